@@ -1,0 +1,116 @@
+// SymbolId: a shared, immutable identifier of a symbol, compared, hashed and ordered by value;
+// its display string and its lossless wire form.
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "symbol/descriptor.hpp"
+
+namespace vornik::symbol {
+
+struct Package {
+  std::string manager;
+  std::string name;
+  std::string version;
+  friend bool operator==(const Package&, const Package&) = default;
+};
+
+struct GlobalRepr {
+  std::string scheme;
+  Package package;
+  std::string lang;
+  std::vector<Descriptor> descriptors;
+  friend bool operator==(const GlobalRepr&, const GlobalRepr&) = default;
+};
+
+struct LocalRepr {
+  std::string file;
+  std::string id;
+  friend bool operator==(const LocalRepr&, const LocalRepr&) = default;
+};
+
+using SymbolRepr = std::variant<GlobalRepr, LocalRepr>;
+
+/// The lossless record form of an identifier.
+struct SymbolIdWire {
+  std::uint32_t version = 1;
+  std::string scip;
+  std::optional<std::string> lang;
+  std::optional<std::string> file;
+  friend bool operator==(const SymbolIdWire&, const SymbolIdWire&) = default;
+};
+
+/// The failure of turning a wire record into an identifier.
+struct SymbolIdWireError {
+  enum class Kind : std::uint8_t { UnsupportedVersion, InvalidScip, InvalidGlobalWire, InvalidLocalWire };
+  Kind kind;
+  std::uint32_t version = 0;                              // UnsupportedVersion only
+  SymbolParseError parse_error = SymbolParseError::Empty;  // InvalidScip only
+  std::string text() const;
+  friend bool operator==(const SymbolIdWireError&, const SymbolIdWireError&) = default;
+};
+
+class SymbolId {
+ public:
+  /// An empty global identifier (empty scheme, package and lang, no descriptors).
+  SymbolId();
+
+  /// scheme "vornik", empty package, the given tag and path.
+  [[nodiscard]] static SymbolId global(std::string_view lang, std::vector<Descriptor> descriptors);
+  [[nodiscard]] static SymbolId local(std::string file, std::string id);
+  [[nodiscard]] static SymbolId from_repr(SymbolRepr repr);
+
+  const SymbolRepr& repr() const noexcept { return *repr_; }
+  bool is_global() const noexcept { return repr_->index() == 0; }
+  bool is_local() const noexcept { return repr_->index() == 1; }
+  const GlobalRepr* as_global() const noexcept { return std::get_if<GlobalRepr>(repr_.get()); }
+  const LocalRepr* as_local() const noexcept { return std::get_if<LocalRepr>(repr_.get()); }
+  bool same_handle(const SymbolId& other) const noexcept { return repr_ == other.repr_; }
+
+  friend bool operator==(const SymbolId& a, const SymbolId& b) noexcept;
+  /// The canonical order: every global before every local; texts bytewise, a proper prefix first.
+  std::strong_ordering cmp(const SymbolId& other) const noexcept;
+  friend std::strong_ordering operator<=>(const SymbolId& a, const SymbolId& b) noexcept { return a.cmp(b); }
+  /// Consistent with equality; never stored or printed.
+  std::size_t hash() const noexcept { return hash_; }
+
+  /// Names of the Namespace steps in order (views into this identifier); nothing for a local one.
+  std::vector<std::string_view> namespaces_iter() const;
+  /// Copies of namespaces_iter().
+  std::vector<std::string> namespace_names() const;
+
+  /// The SCIP-style display string.
+  std::string to_scip_string() const;
+  void push_scip_string(std::string& out) const;
+  [[nodiscard]] static std::expected<SymbolId, SymbolParseError> from_scip_string(std::string_view text);
+
+  SymbolIdWire to_wire() const;
+  [[nodiscard]] static std::expected<SymbolId, SymbolIdWireError> try_from_wire(SymbolIdWire wire);
+
+  /// SymbolId(Global { scheme: "vornik", package: Package { .. }, lang: "rust", descriptors: [..] })
+  std::string debug_text() const;
+
+ private:
+  explicit SymbolId(std::shared_ptr<const SymbolRepr> repr);
+  std::shared_ptr<const SymbolRepr> repr_;
+  std::size_t hash_ = 0;
+};
+
+std::string debug_text(const Package& package);
+std::string debug_text(const SymbolRepr& repr);
+
+}  // namespace vornik::symbol
+
+template <>
+struct std::hash<vornik::symbol::SymbolId> {
+  std::size_t operator()(const vornik::symbol::SymbolId& id) const noexcept { return id.hash(); }
+};
