@@ -1,0 +1,33 @@
+// The language front ends the driver chooses from. Each parses one whole file and returns
+// its facts unvalidated; the driver keeps the first symbol of each identifier and validates.
+#pragma once
+
+#include <string_view>
+
+#include "error.hpp"
+#include "extract/binding.hpp"
+#include "graph/types.hpp"
+#include "lang.hpp"
+
+namespace vornik::extract {
+
+using graph::FileFacts;
+
+// Python: the rules bind SQL in string literals.
+[[nodiscard]] Result<FileFacts> extract_python(std::string_view source, std::string_view path,
+                                               const BindingRules& rules);
+
+// TypeScript and JavaScript (lang typescript or javascript) and Svelte scripts (lang svelte, no rules).
+// The grammar is tsx for paths ending ".tsx"/".jsx", typescript otherwise.
+[[nodiscard]] Result<FileFacts> extract_ecmascript(std::string_view source, std::string_view path, Language lang,
+                                                   const BindingRules* rules);
+
+struct SvelteExtractor {
+  [[nodiscard]] static Result<FileFacts> extract_facts(std::string_view source, std::string_view path);
+};
+
+struct SqlExtractor {
+  [[nodiscard]] static Result<FileFacts> extract_facts(std::string_view source, std::string_view path);
+};
+
+}  // namespace vornik::extract
