@@ -1,0 +1,119 @@
+# The tree-sitter runtime and every grammar, compiled as C from the pinned npm packages
+# into one static library, vornik_grammars.
+#
+# Each grammar's parser.c and scanner.c are partially linked into one object that keeps
+# only tree_sitter_<name> global: several scanners define non-static helpers (token_name,
+# OPERATORS, ...) that would otherwise clash with each other or with our own code.
+#
+# Set VORNIK_GRAMMARS_LIB to an already built libvornik_grammars.a to import it instead of
+# compiling the grammars again (developer build directories, the sanitizer build).
+
+set(VORNIK_NODE_MODULES "${PROJECT_SOURCE_DIR}/node_modules")
+set(VORNIK_TS_RUNTIME "${VORNIK_NODE_MODULES}/tree-sitter/vendor/tree-sitter/lib")
+set(VORNIK_TS_INCLUDE "${VORNIK_TS_RUNTIME}/include")
+
+if(NOT EXISTS "${VORNIK_TS_INCLUDE}/tree_sitter/api.h")
+  message(FATAL_ERROR
+    "tree-sitter sources not found under ${VORNIK_NODE_MODULES}.\n"
+    "Run `npm ci --ignore-scripts` in ${PROJECT_SOURCE_DIR} (or ./scripts/setup.sh) first.")
+endif()
+
+# The partial link keeps every grammar symbol private except its language function, so the
+# final Python module must not re-export the language functions either.
+set(VORNIK_GRAMMARS_LINK_OPTIONS "LINKER:--exclude-libs,ALL")
+
+set(VORNIK_GRAMMARS_LIB "" CACHE FILEPATH
+    "Prebuilt libvornik_grammars.a to import instead of compiling the grammars")
+
+if(VORNIK_GRAMMARS_LIB)
+  if(NOT EXISTS "${VORNIK_GRAMMARS_LIB}")
+    message(FATAL_ERROR "VORNIK_GRAMMARS_LIB=${VORNIK_GRAMMARS_LIB} does not exist; build it with "
+                        "`cmake --build <dir> --target vornik_grammars` in another build directory.")
+  endif()
+  message(STATUS "vornik: importing grammars from ${VORNIK_GRAMMARS_LIB}")
+  add_library(vornik_grammars STATIC IMPORTED GLOBAL)
+  set_target_properties(vornik_grammars PROPERTIES
+    IMPORTED_LOCATION "${VORNIK_GRAMMARS_LIB}"
+    INTERFACE_INCLUDE_DIRECTORIES "${VORNIK_TS_INCLUDE}"
+    INTERFACE_LINK_OPTIONS "${VORNIK_GRAMMARS_LINK_OPTIONS}")
+  return()
+endif()
+
+# Language name (the suffix of tree_sitter_<name>) and its source directory under node_modules.
+set(VORNIK_GRAMMAR_SOURCES
+  "bash|tree-sitter-bash/src"
+  "c|tree-sitter-c/src"
+  "c_sharp|tree-sitter-c-sharp/src"
+  "cpp|tree-sitter-cpp/src"
+  "go|tree-sitter-go/src"
+  "hcl|@tree-sitter-grammars/tree-sitter-hcl/src"
+  "java|tree-sitter-java/src"
+  "kotlin|@tree-sitter-grammars/tree-sitter-kotlin/src"
+  "lua|@tree-sitter-grammars/tree-sitter-lua/src"
+  "luau|tree-sitter-luau/src"
+  "pascal|tree-sitter-pascal/src"
+  "php|tree-sitter-php/php/src"
+  "python|tree-sitter-python/src"
+  "ruby|tree-sitter-ruby/src"
+  "rust|tree-sitter-rust/src"
+  "scala|tree-sitter-scala/src"
+  "solidity|tree-sitter-solidity/src"
+  "sql|@derekstride/tree-sitter-sql/src"
+  "svelte|@tree-sitter-grammars/tree-sitter-svelte/src"
+  "swift|tree-sitter-swift/src"
+  "tsx|tree-sitter-typescript/tsx/src"
+  "typescript|tree-sitter-typescript/typescript/src")
+
+# Generated parsers are huge tables: -O2 costs little over -O0 and parsing is the hot path.
+# Debug info on them is useless and slows the build, so it is off whatever the build type.
+set(VORNIK_GRAMMAR_C_OPTIONS -O2 -g0 -w)
+
+set(grammar_objects "")
+foreach(entry IN LISTS VORNIK_GRAMMAR_SOURCES)
+  string(REPLACE "|" ";" entry "${entry}")
+  list(GET entry 0 name)
+  list(GET entry 1 rel_dir)
+  set(dir "${VORNIK_NODE_MODULES}/${rel_dir}")
+  if(NOT EXISTS "${dir}/parser.c")
+    message(FATAL_ERROR "grammar ${name}: ${dir}/parser.c is missing; run `npm ci --ignore-scripts`.")
+  endif()
+  set(sources "${dir}/parser.c")
+  if(EXISTS "${dir}/scanner.c")
+    list(APPEND sources "${dir}/scanner.c")
+  endif()
+
+  set(obj_target vornik_grammar_${name})
+  add_library(${obj_target} OBJECT ${sources})
+  # Each package ships its own tree_sitter/parser.h; scanners may include ../../common/*.h.
+  target_include_directories(${obj_target} PRIVATE "${dir}")
+  target_compile_options(${obj_target} PRIVATE ${VORNIK_GRAMMAR_C_OPTIONS})
+  set_target_properties(${obj_target} PROPERTIES
+    C_STANDARD 11 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF
+    C_VISIBILITY_PRESET hidden POSITION_INDEPENDENT_CODE ON)
+
+  set(merged "${CMAKE_CURRENT_BINARY_DIR}/grammars/${name}.o")
+  add_custom_command(
+    OUTPUT "${merged}"
+    COMMAND "${CMAKE_LINKER}" -r -o "${merged}.partial" "$<TARGET_OBJECTS:${obj_target}>"
+    COMMAND "${CMAKE_OBJCOPY}" "--keep-global-symbol=tree_sitter_${name}" "${merged}.partial" "${merged}"
+    COMMAND "${CMAKE_COMMAND}" -E rm -f "${merged}.partial"
+    DEPENDS ${obj_target} "$<TARGET_OBJECTS:${obj_target}>"
+    COMMENT "Localizing grammar ${name}"
+    COMMAND_EXPAND_LISTS VERBATIM)
+  list(APPEND grammar_objects "${merged}")
+endforeach()
+file(MAKE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/grammars")
+set_source_files_properties(${grammar_objects} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+
+add_library(vornik_grammars STATIC "${VORNIK_TS_RUNTIME}/src/lib.c" ${grammar_objects})
+target_include_directories(vornik_grammars
+  PUBLIC "${VORNIK_TS_INCLUDE}"
+  PRIVATE "${VORNIK_TS_RUNTIME}/src" "${VORNIK_TS_RUNTIME}/src/wasm")
+# Without these, le16toh and friends are undeclared in the runtime and fail at load time.
+target_compile_definitions(vornik_grammars PRIVATE _POSIX_C_SOURCE=200112L _DEFAULT_SOURCE)
+target_compile_options(vornik_grammars PRIVATE -O2 -w)
+target_link_options(vornik_grammars INTERFACE ${VORNIK_GRAMMARS_LINK_OPTIONS})
+set_target_properties(vornik_grammars PROPERTIES
+  C_STANDARD 11 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF
+  POSITION_INDEPENDENT_CODE ON
+  ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
