@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Installs whatever is missing (Debian packages, pytest and hypothesis, the pinned grammar
+# sources), configures and builds into build/, and runs the example. Safe to run again: each
+# step is skipped when its result is already there.
+#
+#   ./scripts/setup.sh              set up, build, run the example
+#   ./scripts/setup.sh --no-example set up and build only (used by scripts/test.sh)
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$ROOT"
+BUILD_DIR="${VORNIK_BUILD_DIR:-$ROOT/build}"
+PYTHON="${PYTHON:-python3}"
+JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+RUN_EXAMPLE=1
+[[ "${1:-}" == "--no-example" ]] && RUN_EXAMPLE=0
+
+log() { printf '==> %s\n' "$*"; }
+
+as_root() {
+  if [[ $(id -u) -eq 0 ]]; then "$@"
+  elif command -v sudo >/dev/null; then sudo "$@"
+  else echo "setup: need root (or sudo) to run: $*" >&2; exit 1
+  fi
+}
+
+APT_UPDATED=0
+apt_install() {
+  (($# == 0)) && return 0
+  if ! command -v apt-get >/dev/null; then
+    echo "setup: missing $*, and this is not a Debian-like system; install them by hand" >&2
+    exit 1
+  fi
+  if ((APT_UPDATED == 0)); then
+    log "apt-get update"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    APT_UPDATED=1
+  fi
+  log "apt-get install $*"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@"
+}
+
+has_deb() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
+# --- system packages -------------------------------------------------------------------------
+missing=()
+command -v cmake >/dev/null || missing+=(cmake)
+command -v g++ >/dev/null || missing+=(g++)
+command -v ninja >/dev/null || missing+=(ninja-build)
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
+[[ -f /usr/include/gtest/gtest.h ]] || missing+=(libgtest-dev)
+command -v "$PYTHON" >/dev/null || missing+=(python3 python3-pip python3-venv)
+apt_install "${missing[@]}"
+# CMake may also have come from elsewhere; the build needs 3.25.
+cmake_version="$(cmake --version | head -1 | awk '{print $3}')"
+if [[ "$(printf '%s\n3.25\n' "$cmake_version" | sort -V | head -1)" != "3.25" ]]; then
+  echo "setup: cmake $cmake_version found, 3.25 or newer needed" >&2
+  exit 1
+fi
+
+# Python headers of the interpreter that runs the tests (the module is built against it).
+if ! "$PYTHON" -c 'import os, sysconfig, sys; sys.exit(not os.path.exists(os.path.join(sysconfig.get_paths()["include"], "Python.h")))'; then
+  apt_install python3-dev
+fi
+
+# --- Python test tools -----------------------------------------------------------------------
+if ! "$PYTHON" -c 'import pytest, hypothesis' 2>/dev/null; then
+  log "installing pytest and hypothesis for $("$PYTHON" -c 'import sys; print(sys.executable)')"
+  if ! "$PYTHON" -m pip --version >/dev/null 2>&1 ||
+     ! "$PYTHON" -m pip install --quiet --disable-pip-version-check pytest hypothesis; then
+    # Debian's own interpreter refuses pip installs into the system; take its packages.
+    apt_install python3-pytest python3-hypothesis
+  fi
+  "$PYTHON" -c 'import pytest, hypothesis'
+fi
+
+# --- pinned grammar sources ------------------------------------------------------------------
+lock_sum="$(sha256sum package-lock.json | cut -d' ' -f1)"
+stamp="node_modules/.vornik-lock.sha256"
+if [[ ! -f "$stamp" || "$(cat "$stamp")" != "$lock_sum" ]]; then
+  log "npm ci --ignore-scripts"
+  npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
+  echo "$lock_sum" > "$stamp"
+fi
+
+# --- configure and build ---------------------------------------------------------------------
+log "building in $BUILD_DIR"
+cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja --no-warn-unused-cli \
+      -DPython3_EXECUTABLE="$(command -v "$PYTHON")" >/dev/null
+cmake --build "$BUILD_DIR" -j "$JOBS"
+
+if ((RUN_EXAMPLE)); then
+  log "example: $BUILD_DIR/vornik_example $ROOT"
+  "$BUILD_DIR/vornik_example" "$ROOT"
+fi
