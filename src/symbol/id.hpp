@@ -61,8 +61,13 @@ struct SymbolIdWireError {
 
 class SymbolId {
  public:
-  /// An empty global identifier (empty scheme, package and lang, no descriptors).
-  SymbolId();
+  /// An empty global identifier (empty scheme, package and lang, no descriptors). Shares one
+  /// static representation, so it costs no allocation; a moved-from identifier becomes this value.
+  SymbolId() noexcept;
+  SymbolId(const SymbolId&) = default;
+  SymbolId& operator=(const SymbolId&) = default;
+  SymbolId(SymbolId&& other) noexcept;
+  SymbolId& operator=(SymbolId&& other) noexcept;
 
   /// scheme "vornik", empty package, the given tag and path.
   [[nodiscard]] static SymbolId global(std::string_view lang, std::vector<Descriptor> descriptors);

@@ -1,0 +1,181 @@
+// SymbolId: construction, the precomputed hash, equality and the canonical order.
+#include "symbol/id.hpp"
+
+#include <bit>
+#include <cstring>
+
+namespace vornik::symbol {
+
+namespace {
+
+// The representation every default identifier points at; constant-initialised, so it exists
+// before any static SymbolId of another file is built.
+constinit const SymbolRepr kEmptyRepr{};
+
+// A handle to kEmptyRepr without a control block: copying it touches no counter.
+std::shared_ptr<const SymbolRepr> empty_handle() noexcept {
+  return std::shared_ptr<const SymbolRepr>(std::shared_ptr<const SymbolRepr>(), &kEmptyRepr);
+}
+
+// Streaming 64-bit hash over the bytes equality compares; texts end in 0xFF, which never occurs
+// in UTF-8, so neighbouring texts cannot run together.
+class Hasher {
+ public:
+  void word(std::uint64_t value) noexcept {
+    unsigned char bytes[8];
+    std::memcpy(bytes, &value, 8);
+    append(bytes, 8);
+  }
+  void text(std::string_view value) noexcept {
+    append(reinterpret_cast<const unsigned char*>(value.data()), value.size());
+    const unsigned char end = 0xFF;
+    append(&end, 1);
+  }
+  std::size_t finish() noexcept {
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, pending_, pending_size_);
+    mix(tail ^ (static_cast<std::uint64_t>(pending_size_) << 56));
+    std::uint64_t h = state_ ^ length_;
+    // The final avalanche of MurmurHash3.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h);
+  }
+
+ private:
+  void mix(std::uint64_t word) noexcept {
+    state_ ^= std::rotl(word * 0x87c37b91114253d5ULL, 31) * 0x4cf5ad432745937fULL;
+    state_ = std::rotl(state_, 27) * 5 + 0x52dce729;
+  }
+  void append(const unsigned char* data, std::size_t size) noexcept {
+    length_ += size;
+    while (size > 0) {
+      const std::size_t take = std::min<std::size_t>(size, 8 - pending_size_);
+      std::memcpy(pending_ + pending_size_, data, take);
+      pending_size_ += take;
+      data += take;
+      size -= take;
+      if (pending_size_ == 8) {
+        std::uint64_t word;
+        std::memcpy(&word, pending_, 8);
+        mix(word);
+        pending_size_ = 0;
+      }
+    }
+  }
+
+  std::uint64_t state_ = 0x9e3779b97f4a7c15ULL;
+  std::uint64_t length_ = 0;
+  unsigned char pending_[8] = {};
+  std::size_t pending_size_ = 0;
+};
+
+std::size_t hash_repr(const SymbolRepr& repr) noexcept {
+  Hasher hasher;
+  hasher.word(repr.index());
+  if (const auto* local = std::get_if<LocalRepr>(&repr)) {
+    hasher.text(local->file);
+    hasher.text(local->id);
+    return hasher.finish();
+  }
+  const auto& global = std::get<GlobalRepr>(repr);
+  hasher.text(global.scheme);
+  hasher.text(global.package.manager);
+  hasher.text(global.package.name);
+  hasher.text(global.package.version);
+  hasher.text(global.lang);
+  hasher.word(global.descriptors.size());
+  for (const Descriptor& descriptor : global.descriptors) {
+    hasher.word(static_cast<std::uint64_t>(descriptor.kind));
+    hasher.text(descriptor.name);
+    if (descriptor.kind == Descriptor::Kind::Method) hasher.text(descriptor.disambiguator.text());
+  }
+  return hasher.finish();
+}
+
+std::size_t empty_hash() noexcept {
+  static const std::size_t hash = hash_repr(kEmptyRepr);
+  return hash;
+}
+
+std::strong_ordering compare_globals(const GlobalRepr& a, const GlobalRepr& b) noexcept {
+  if (auto c = compare_bytes(a.scheme, b.scheme); c != 0) return c;
+  if (auto c = compare_bytes(a.package.manager, b.package.manager); c != 0) return c;
+  if (auto c = compare_bytes(a.package.name, b.package.name); c != 0) return c;
+  if (auto c = compare_bytes(a.package.version, b.package.version); c != 0) return c;
+  if (auto c = compare_bytes(a.lang, b.lang); c != 0) return c;
+  const std::size_t common = std::min(a.descriptors.size(), b.descriptors.size());
+  for (std::size_t idx = 0; idx < common; ++idx)
+    if (auto c = a.descriptors[idx].cmp(b.descriptors[idx]); c != 0) return c;
+  return a.descriptors.size() <=> b.descriptors.size();
+}
+
+}  // namespace
+
+SymbolId::SymbolId() noexcept : repr_(empty_handle()), hash_(empty_hash()) {}
+
+SymbolId::SymbolId(std::shared_ptr<const SymbolRepr> repr) : repr_(std::move(repr)), hash_(hash_repr(*repr_)) {}
+
+SymbolId::SymbolId(SymbolId&& other) noexcept : repr_(std::move(other.repr_)), hash_(other.hash_) {
+  other.repr_ = empty_handle();
+  other.hash_ = empty_hash();
+}
+
+SymbolId& SymbolId::operator=(SymbolId&& other) noexcept {
+  if (this != &other) {
+    repr_ = std::move(other.repr_);
+    hash_ = other.hash_;
+    other.repr_ = empty_handle();
+    other.hash_ = empty_hash();
+  }
+  return *this;
+}
+
+SymbolId SymbolId::global(std::string_view lang, std::vector<Descriptor> descriptors) {
+  return from_repr(GlobalRepr{"vornik", Package{}, std::string(lang), std::move(descriptors)});
+}
+
+SymbolId SymbolId::local(std::string file, std::string id) {
+  return from_repr(LocalRepr{std::move(file), std::move(id)});
+}
+
+SymbolId SymbolId::from_repr(SymbolRepr repr) {
+  return SymbolId(std::make_shared<const SymbolRepr>(std::move(repr)));
+}
+
+bool operator==(const SymbolId& a, const SymbolId& b) noexcept {
+  if (a.repr_ == b.repr_) return true;
+  if (a.hash_ != b.hash_) return false;
+  return *a.repr_ == *b.repr_;
+}
+
+std::strong_ordering SymbolId::cmp(const SymbolId& other) const noexcept {
+  const auto* a_global = as_global();
+  const auto* b_global = other.as_global();
+  if (a_global && b_global) return compare_globals(*a_global, *b_global);
+  if (a_global) return std::strong_ordering::less;
+  if (b_global) return std::strong_ordering::greater;
+  const auto& a = *as_local();
+  const auto& b = *other.as_local();
+  if (auto c = compare_bytes(a.file, b.file); c != 0) return c;
+  return compare_bytes(a.id, b.id);
+}
+
+std::vector<std::string_view> SymbolId::namespaces_iter() const {
+  std::vector<std::string_view> names;
+  if (const auto* global = as_global())
+    for (const Descriptor& descriptor : global->descriptors)
+      if (descriptor.kind == Descriptor::Kind::Namespace) names.push_back(descriptor.name);
+  return names;
+}
+
+std::vector<std::string> SymbolId::namespace_names() const {
+  std::vector<std::string> names;
+  for (std::string_view name : namespaces_iter()) names.emplace_back(name);
+  return names;
+}
+
+}  // namespace vornik::symbol
