@@ -1,0 +1,21 @@
+#include "query/src/query_error.hpp"
+
+namespace vornik::query {
+
+std::string QueryError::text() const {
+  switch (kind()) {
+    case Kind::DuplicateSymbolId: return "duplicate symbol id: " + symbol_id()->to_scip_string();
+    case Kind::DuplicateEdgeKey: return "duplicate edge key: " + edge_key()->debug_text();
+  }
+  return {};
+}
+
+std::string QueryError::debug_text() const {
+  switch (kind()) {
+    case Kind::DuplicateSymbolId: return "DuplicateSymbolId(" + symbol_id()->debug_text() + ")";
+    case Kind::DuplicateEdgeKey: return "DuplicateEdgeKey(" + edge_key()->debug_text() + ")";
+  }
+  return {};
+}
+
+}  // namespace vornik::query
