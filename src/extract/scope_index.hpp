@@ -1,0 +1,36 @@
+// The innermost scope of many byte offsets against one finished scope list, in O(log n) each
+// instead of a pass over every scope per offset.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "graph/types.hpp"
+
+namespace vornik::extract {
+
+class ScopeIndex {
+ public:
+  /// Indexes a copy of the spans; later changes to the list are not seen.
+  explicit ScopeIndex(std::span<const graph::Scope> scopes);
+
+  /// The scope containing `offset` (start <= offset < end) with the smallest span; of equally
+  /// small spans the one later in the list. None when no scope contains it.
+  std::optional<std::uint64_t> innermost(std::uint64_t offset) const;
+
+ private:
+  struct Best {
+    std::uint64_t size = 0;
+    std::uint64_t index = kNone;
+  };
+  static constexpr std::uint64_t kNone = UINT64_MAX;
+  static bool better(const Best& a, const Best& b) noexcept;  // is a preferred over b
+
+  std::vector<std::uint64_t> cuts_;  // sorted distinct span bounds; elementary pieces lie between
+  std::vector<Best> tree_;           // segment tree over the pieces, best scope covering each node
+  std::size_t leaves_ = 0;
+};
+
+}  // namespace vornik::extract

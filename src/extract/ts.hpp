@@ -1,0 +1,90 @@
+// Owners for tree-sitter objects and the parse every front end starts with.
+//
+// Every tree-sitter object enters its owner on the line that creates it, so parser, tree,
+// query, query cursor and tree cursor are released on every path, errors included:
+//
+//   auto parsed = ts::parse_file(tree_sitter_python(), source, path);
+//   if (!parsed) return std::unexpected(parsed.error());
+//   TSNode root = parsed->root();
+//
+// A TSNode borrows from its tree: it passes by value and never outlives the ParsedTree.
+#pragma once
+
+#include <tree_sitter/api.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "error.hpp"
+
+namespace vornik::ts {
+
+template <auto Free>
+struct Freer {
+  void operator()(auto* p) const noexcept { Free(p); }
+};
+template <class T, auto Free>
+using Owned = std::unique_ptr<T, Freer<Free>>;
+
+using Parser = Owned<TSParser, &ts_parser_delete>;
+using Tree = Owned<TSTree, &ts_tree_delete>;
+using Query = Owned<TSQuery, &ts_query_delete>;
+using QueryCursor = Owned<TSQueryCursor, &ts_query_cursor_delete>;
+/// A grammar handle; deleting a compiled-in grammar is a no-op, a wasm one is reference counted.
+using LanguageHandle = Owned<const TSLanguage, &ts_language_delete>;
+
+/// The grammar ABI versions this runtime accepts.
+inline constexpr std::uint32_t kMinAbiVersion = 13;
+inline constexpr std::uint32_t kMaxAbiVersion = 15;
+
+/// A TSTreeCursor owned by value: deleted with the object, never copied.
+/// Moves are restricted to the subtree of the node it was made at.
+class Cursor {
+ public:
+  explicit Cursor(TSNode node) noexcept : cursor_(ts_tree_cursor_new(node)) {}
+  ~Cursor() { ts_tree_cursor_delete(&cursor_); }
+  Cursor(const Cursor&) = delete;
+  Cursor& operator=(const Cursor&) = delete;
+
+  TSNode node() const noexcept { return ts_tree_cursor_current_node(&cursor_); }
+  /// The field id under which the current node hangs in its parent; 0 when none.
+  TSFieldId field_id() const noexcept { return ts_tree_cursor_current_field_id(&cursor_); }
+  bool to_first_child() noexcept { return ts_tree_cursor_goto_first_child(&cursor_); }
+  bool to_next_sibling() noexcept { return ts_tree_cursor_goto_next_sibling(&cursor_); }
+  bool to_parent() noexcept { return ts_tree_cursor_goto_parent(&cursor_); }
+  /// Depth below the node the cursor was made (or last reset) at.
+  std::uint32_t depth() const noexcept { return ts_tree_cursor_current_depth(&cursor_); }
+  /// Restarts at another node, reusing the cursor's memory.
+  void reset(TSNode node) noexcept { ts_tree_cursor_reset(&cursor_, node); }
+
+ private:
+  TSTreeCursor cursor_;
+};
+
+/// A syntax tree and the grammar it was parsed with, released together.
+class ParsedTree {
+ public:
+  ParsedTree(LanguageHandle language, Tree tree) noexcept
+      : language_(std::move(language)), tree_(std::move(tree)) {}
+
+  TSNode root() const noexcept { return ts_tree_root_node(tree_.get()); }
+  const TSLanguage* language() const noexcept { return language_.get(); }
+  const TSTree* tree() const noexcept { return tree_.get(); }
+
+ private:
+  LanguageHandle language_;  // declared first: the tree goes before its grammar
+  Tree tree_;
+};
+
+/// Parses the whole text once as UTF-8 with no previous tree. None when the grammar's ABI
+/// version is outside 13..15, when the text is 4 GiB or longer (tree-sitter offsets are
+/// 32-bit) or when the parser gives no tree. Takes over `grammar` in every case.
+[[nodiscard]] std::optional<ParsedTree> parse_text(const TSLanguage* grammar, std::string_view text);
+
+/// The front-end frame: parse_text, with every failure as the Parse error of `path`.
+[[nodiscard]] Result<ParsedTree> parse_file(const TSLanguage* grammar, std::string_view source,
+                                            std::string_view path);
+
+}  // namespace vornik::ts
