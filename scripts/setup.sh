@@ -50,6 +50,7 @@ command -v ninja >/dev/null || missing+=(ninja-build)
 command -v node >/dev/null || missing+=(nodejs)
 command -v npm >/dev/null || missing+=(npm)
 [[ -f /usr/include/gtest/gtest.h ]] || missing+=(libgtest-dev)
+[[ -f /usr/include/benchmark/benchmark.h ]] || missing+=(libbenchmark-dev)  # bench/, run by hand
 command -v "$PYTHON" >/dev/null || missing+=(python3 python3-pip python3-venv)
 apt_install "${missing[@]}"
 # CMake may also have come from elsewhere; the build needs 3.25.

@@ -34,7 +34,7 @@ elif ((status != 0)); then
 fi
 
 log "C++ tests under ASan and UBSan ($ASAN_DIR)"
-cmake -S "$ROOT" -B "$ASAN_DIR" -G Ninja -DVORNIK_SANITIZE=ON -DVORNIK_PYTHON=OFF \
+cmake -S "$ROOT" -B "$ASAN_DIR" -G Ninja -DVORNIK_SANITIZE=ON -DVORNIK_PYTHON=OFF -DVORNIK_BENCH=OFF \
       -DVORNIK_GRAMMARS_LIB="$BUILD_DIR/libvornik_grammars.a" >/dev/null
 cmake --build "$ASAN_DIR" -j "$JOBS"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
