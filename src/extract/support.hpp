@@ -51,6 +51,10 @@ struct ExtractContext {
 
 /// The source slice of `node` (a view, no copy), or "<invalid utf8>" when it is not valid UTF-8.
 std::string_view node_text(TSNode node, std::string_view source);
+/// The source slice of `node` when it is valid UTF-8; none otherwise.
+std::optional<std::string_view> node_text_if_valid(TSNode node, std::string_view source);
+/// Whether `text` is well-formed UTF-8 (no surrogates, overlong forms or values past U+10FFFF).
+bool is_valid_utf8(std::string_view text) noexcept;
 /// A copy of the text of `node`'s child under `field`; none when there is no such child.
 std::optional<std::string> field_text(TSNode node, std::string_view field, std::string_view source);
 /// A copy of the text of the first direct child (named or anonymous) of exactly `kind`; none when none.

@@ -1,0 +1,96 @@
+// A fixed choice over the languages: no registry, no state. A language whose front end is not
+// built yet answers UnsupportedLanguage with the path.
+#include "extract/dispatch.hpp"
+
+#include <unordered_set>
+
+#include "extract/frontends.hpp"
+#include "graph/validate.hpp"
+
+namespace vornik::extract {
+namespace {
+
+Result<graph::FileFacts> not_served(std::string_view path) {
+  return std::unexpected(VornikError::unsupported_language(std::string(path)));
+}
+
+Result<graph::FileFacts> run_front_end(Language lang, std::string_view source, std::string_view path,
+                                       const BindingRules& rules) {
+  (void)source;
+  (void)rules;
+  switch (lang) {
+    // Front ends switch their arm on as they land: extract_python(source, path, rules),
+    // extract_ecmascript(source, path, lang, &rules), SvelteExtractor::extract_facts(source, path),
+    // SqlExtractor::extract_facts(source, path).
+    case Language::TypeScript:
+    case Language::JavaScript:
+    case Language::Python:
+    case Language::Sql:
+    case Language::Svelte:
+      return not_served(path);
+    case Language::Rust:
+    case Language::Go:
+    case Language::Shell:
+    case Language::C:
+    case Language::Cpp:
+    case Language::Java:
+    case Language::Ruby:
+    case Language::Php:
+    case Language::Swift:
+    case Language::Kotlin:
+    case Language::Solidity:
+    case Language::Hcl:
+    case Language::CSharp:
+    case Language::Scala:
+    case Language::Dart:
+    case Language::Lua:
+    case Language::Luau:
+    case Language::Pascal:
+      return not_served(path);
+  }
+  return not_served(path);
+}
+
+struct IdHash {
+  std::size_t operator()(const graph::SymbolId* id) const noexcept { return id->hash(); }
+};
+struct IdEqual {
+  bool operator()(const graph::SymbolId* a, const graph::SymbolId* b) const noexcept {
+    return a->same_handle(*b) || *a == *b;
+  }
+};
+
+}  // namespace
+
+Result<graph::FileFacts> extract_file_with_bindings(Language lang, std::string_view source, std::string_view path,
+                                                    const BindingRules& rules) {
+  Result<graph::FileFacts> facts = run_front_end(lang, source, path, rules);
+  if (!facts) return facts;
+  return normalize_and_validate(std::move(*facts), lang, source, path);
+}
+
+Result<graph::FileFacts> normalize_and_validate(graph::FileFacts facts, Language lang, std::string_view source,
+                                                std::string_view path) {
+  std::vector<graph::Symbol>& symbols = facts.symbols;
+  // Decide first, move after: the set points into the list.
+  std::vector<bool> keep(symbols.size());
+  {
+    std::unordered_set<const graph::SymbolId*, IdHash, IdEqual> seen(symbols.size());
+    for (std::size_t i = 0; i < symbols.size(); ++i) keep[i] = seen.insert(&symbols[i].id).second;
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    if (!keep[i]) continue;
+    if (kept != i) symbols[kept] = std::move(symbols[i]);
+    ++kept;
+  }
+  symbols.erase(symbols.begin() + static_cast<std::ptrdiff_t>(kept), symbols.end());
+
+  const graph::ValidationContext context{path, source.size(), lang};
+  if (Result<void> valid = graph::validate_file_facts_with_context(facts, context); !valid) {
+    return std::unexpected(std::move(valid.error()));
+  }
+  return facts;
+}
+
+}  // namespace vornik::extract

@@ -1,0 +1,96 @@
+// References, bindings and scope assignment.
+#include <algorithm>
+#include <numeric>
+
+#include "extract/support.hpp"
+
+namespace vornik::extract {
+namespace {
+
+Reference bare_reference(std::string_view name, TSNode node, std::string_view path, RefRole role) {
+  Reference ref;
+  ref.name = std::string(name);
+  ref.occ = node_occurrence(path, node);
+  ref.role = role;
+  return ref;
+}
+
+}  // namespace
+
+Occurrence node_occurrence(std::string_view path, TSNode node) {
+  const TSPoint point = ts_node_start_point(node);
+  return Occurrence{std::string(path), point.row + 1, point.column, ts_node_start_byte(node)};
+}
+
+void push_ref(std::vector<Reference>& refs, std::string_view name, TSNode node, std::string_view path, RefRole role) {
+  if (name.empty()) return;
+  refs.push_back(bare_reference(name, node, path, role));
+}
+
+void push_type_ref(std::vector<Reference>& refs, std::string_view name, TSNode node, std::string_view path,
+                   TypeRefContext ctx) {
+  if (name.empty()) return;
+  Reference& ref = refs.emplace_back(bare_reference(name, node, path, RefRole::TypeRef));
+  ref.type_ref_ctx = ctx;
+}
+
+void push_import_ref(std::vector<Reference>& refs, std::string_view name, TSNode node, std::string_view path,
+                     std::string_view source_module, std::string_view from_path) {
+  if (name.empty()) return;
+  Reference& ref = refs.emplace_back(bare_reference(name, node, path, RefRole::Import));
+  ref.source_module = std::string(source_module);
+  if (!from_path.empty()) ref.from_path = std::string(from_path);
+}
+
+std::vector<Binding> definition_bindings(std::span<const Symbol> symbols) {
+  std::vector<Binding> bindings;
+  bindings.reserve(symbols.size());
+  for (const Symbol& symbol : symbols) {
+    bindings.push_back(Binding{0, symbol.name, symbol.span.start, BindingKind::Definition,
+                               graph::BindingTarget::definition(symbol.id), std::nullopt});
+  }
+  return bindings;
+}
+
+std::vector<Binding> import_bindings(std::span<const Reference> refs, std::span<const Scope> scopes) {
+  std::vector<Binding> bindings;
+  const bool has_imports =
+      std::any_of(refs.begin(), refs.end(), [](const Reference& ref) { return ref.role == RefRole::Import; });
+  if (!has_imports) return bindings;
+  const ScopeIndex index(scopes);
+  for (const Reference& ref : refs) {
+    if (ref.role != RefRole::Import) continue;
+    bindings.push_back(Binding{index.innermost(ref.occ.byte).value_or(0), ref.name, ref.occ.byte, BindingKind::Import,
+                               graph::BindingTarget::import(ref.from_path.value_or(std::string())), std::nullopt});
+  }
+  return bindings;
+}
+
+void push_typed_binding(std::vector<Binding>& bindings, std::string name, std::uint64_t offset, BindingKind kind,
+                        const ScopeIndex& scopes, std::optional<std::string> type_name) {
+  bindings.push_back(Binding{scopes.innermost(offset).value_or(0), std::move(name), offset, kind,
+                             graph::BindingTarget::local(), std::move(type_name)});
+}
+
+std::optional<std::uint64_t> innermost_scope(std::uint64_t offset, std::span<const Scope> scopes) {
+  std::optional<std::uint64_t> best;
+  std::uint64_t best_size = 0;
+  for (std::size_t i = 0; i < scopes.size(); ++i) {
+    const graph::ByteSpan& span = scopes[i].span;
+    if (!(span.start <= offset && offset < span.end)) continue;
+    const std::uint64_t size = span.end - span.start;
+    if (!best || size <= best_size) {
+      best = i;
+      best_size = size;
+    }
+  }
+  return best;
+}
+
+void attach_reference_scopes(std::vector<Reference>& refs, std::span<const Scope> scopes) {
+  if (refs.empty()) return;
+  const ScopeIndex index(scopes);
+  for (Reference& ref : refs) ref.scope = index.innermost(ref.occ.byte);
+}
+
+}  // namespace vornik::extract

@@ -1,0 +1,202 @@
+// Node text, symbols and one-line signatures.
+#include <algorithm>
+#include <cstring>
+
+#include "extract/support.hpp"
+#include "unicode_tables.hpp"
+
+namespace vornik::extract {
+bool is_valid_utf8(std::string_view text) noexcept {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 1;
+    if (!unicode::decode_utf8(text.substr(i), length)) return false;
+    i += length;
+  }
+  return true;
+}
+
+namespace {
+
+bool is_opening(char32_t c) { return c == '(' || c == '[' || c == '{'; }
+bool is_closing(char32_t c) { return c == ')' || c == ']' || c == '}'; }
+
+// Words of `piece` (runs of non-white-space characters) joined by single spaces.
+std::string join_words(std::string_view piece) {
+  std::string out;
+  out.reserve(piece.size());
+  bool pending_space = false;
+  std::size_t i = 0;
+  while (i < piece.size()) {
+    std::size_t length = 1;
+    std::optional<char32_t> c = unicode::decode_utf8(piece.substr(i), length);
+    if (c && unicode::is_white_space(*c)) {
+      pending_space = !out.empty();
+    } else {
+      if (pending_space) out += ' ';
+      pending_space = false;
+      out.append(piece.substr(i, length));
+    }
+    i += length;
+  }
+  return out;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t length = 1;
+    std::optional<char32_t> c = unicode::decode_utf8(text.substr(start), length);
+    if (!c || !unicode::is_white_space(*c)) break;
+    start += length;
+  }
+  // From the back: find the end after the last character that is not white space.
+  std::size_t end = start;
+  std::size_t i = start;
+  while (i < text.size()) {
+    std::size_t length = 1;
+    std::optional<char32_t> c = unicode::decode_utf8(text.substr(i), length);
+    i += length;
+    if (!c || !unicode::is_white_space(*c)) end = i;
+  }
+  return text.substr(start, end - start);
+}
+
+}  // namespace
+
+std::optional<std::string_view> node_text_if_valid(TSNode node, std::string_view source) {
+  const std::size_t start = std::min<std::size_t>(ts_node_start_byte(node), source.size());
+  const std::size_t end = std::clamp<std::size_t>(ts_node_end_byte(node), start, source.size());
+  std::string_view text = source.substr(start, end - start);
+  if (!is_valid_utf8(text)) return std::nullopt;
+  return text;
+}
+
+std::string_view node_text(TSNode node, std::string_view source) {
+  return node_text_if_valid(node, source).value_or(kInvalidUtf8);
+}
+
+std::optional<std::string> field_text(TSNode node, std::string_view field, std::string_view source) {
+  TSNode child = ts_node_child_by_field_name(node, field.data(), static_cast<std::uint32_t>(field.size()));
+  if (ts_node_is_null(child)) return std::nullopt;
+  return std::string(node_text(child, source));
+}
+
+std::optional<TSNode> child_of_kind(TSNode node, std::string_view kind) {
+  std::optional<TSNode> found;
+  ts::Cursor cursor(node);
+  if (!cursor.to_first_child()) return found;
+  do {
+    TSNode child = cursor.node();
+    if (std::string_view(ts_node_type(child)) == kind) return child;
+  } while (cursor.to_next_sibling());
+  return found;
+}
+
+std::optional<std::string> child_text(TSNode node, std::string_view kind, std::string_view source) {
+  std::optional<TSNode> child = child_of_kind(node, kind);
+  if (!child) return std::nullopt;
+  return std::string(node_text(*child, source));
+}
+
+bool is_field_of(TSNode node, TSNode parent, std::string_view field) {
+  if (ts_node_is_null(parent)) return false;
+  TSNode child = ts_node_child_by_field_name(parent, field.data(), static_cast<std::uint32_t>(field.size()));
+  return !ts_node_is_null(child) && ts_node_eq(child, node);
+}
+
+Symbol make_symbol(const ExtractContext& ctx, TSNode node, std::string name, SymbolKind kind, Visibility visibility,
+                   std::vector<Descriptor> descriptors, std::string signature) {
+  Symbol symbol;
+  symbol.id = symbol::SymbolId::global(ctx.lang.as_str(), std::move(descriptors));
+  symbol.name = std::move(name);
+  symbol.kind = kind;
+  symbol.visibility = visibility;
+  symbol.file = std::string(ctx.path);
+  symbol.line = ts_node_start_point(node).row + 1;
+  symbol.span = {ts_node_start_byte(node), ts_node_end_byte(node)};
+  symbol.signature = std::move(signature);
+  return symbol;
+}
+
+std::string module_name(std::span<const std::string> namespaces, std::string_view path) {
+  if (!namespaces.empty()) return namespaces.back();
+  const std::size_t slash = path.rfind('/');
+  std::string_view file_name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return std::string(file_name.substr(0, file_name.find('.')));
+}
+
+Symbol module_symbol(Language lang, std::span<const std::string> namespaces, std::string_view path,
+                     std::uint64_t source_len) {
+  std::string name = module_name(namespaces, path);
+  std::vector<Descriptor> descriptors;
+  if (!namespaces.empty()) {
+    descriptors.reserve(namespaces.size());
+    for (const std::string& part : namespaces) descriptors.push_back(Descriptor::namespace_(part));
+  } else if (!name.empty()) {
+    descriptors.push_back(Descriptor::namespace_(name));
+  }
+  Symbol symbol;
+  symbol.id = symbol::SymbolId::global(lang.as_str(), std::move(descriptors));
+  symbol.name = std::move(name);
+  symbol.kind = SymbolKind::Module;
+  symbol.visibility = Visibility::Public;
+  symbol.file = std::string(path);
+  symbol.line = 1;
+  symbol.span = {0, source_len};
+  return symbol;
+}
+
+std::vector<Descriptor> member_descriptors(std::span<const std::string> namespaces, std::string_view owner,
+                                           Descriptor member) {
+  std::vector<Descriptor> descriptors;
+  descriptors.reserve(namespaces.size() + 2);
+  for (const std::string& part : namespaces) descriptors.push_back(Descriptor::namespace_(part));
+  descriptors.push_back(Descriptor::type(std::string(owner)));
+  descriptors.push_back(std::move(member));
+  return descriptors;
+}
+
+std::string one_line_signature(std::string_view text, std::string_view stops) {
+  std::int32_t depth = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t length = 1;
+    std::optional<char32_t> c = unicode::decode_utf8(text.substr(i), length);
+    if (c) {
+      if (depth == 0 && *c < 0x80 && stops.find(static_cast<char>(*c)) != std::string_view::npos) {
+        return join_words(text.substr(0, i));
+      }
+      // Wrapping arithmetic: a text can hold more brackets than a 32-bit counter.
+      if (is_opening(*c)) depth = static_cast<std::int32_t>(static_cast<std::uint32_t>(depth) + 1u);
+      if (is_closing(*c)) depth = static_cast<std::int32_t>(static_cast<std::uint32_t>(depth) - 1u);
+    }
+    i += length;
+  }
+  return join_words(text.substr(0, text.find('\n')));
+}
+
+std::string_view simple_type_name(std::string_view text, std::string_view separator) {
+  text = text.substr(0, text.find('<'));
+  // An empty separator is found at the very end, leaving nothing.
+  const std::size_t at = text.rfind(separator);
+  if (at != std::string_view::npos) text = text.substr(at + separator.size());
+  return trim_white_space(text);
+}
+
+bool is_static(TSNode node, std::string_view source) {
+  bool found = false;
+  for_each_child(node, [&](TSNode child, TSFieldId) {
+    if (!found && std::string_view(ts_node_type(child)) == "storage_class_specifier" &&
+        node_text(child, source) == "static") {
+      found = true;
+    }
+  });
+  return found;
+}
+
+}  // namespace vornik::extract
