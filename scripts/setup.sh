@@ -40,8 +40,6 @@ apt_install() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@"
 }
 
-has_deb() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-
 # --- system packages -------------------------------------------------------------------------
 missing=()
 command -v cmake >/dev/null || missing+=(cmake)
