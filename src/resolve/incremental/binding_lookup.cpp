@@ -1,0 +1,167 @@
+// Binding lookup for every reference of a file in one walk over its scope tree: each name keeps
+// a stack of the enclosing scopes that bind it, so a lookup never visits scopes without the name.
+#include "resolve/incremental/binding_lookup.hpp"
+
+#include <algorithm>
+#include <numeric>
+#include <unordered_map>
+
+namespace vornik::resolve::incremental {
+
+using graph::BindingKind;
+using graph::FileFacts;
+
+namespace {
+
+constexpr std::uint32_t kNone = ~std::uint32_t{0};
+
+// A binding's rank among visible ones: the greater intro wins, then the later position.
+struct Rank {
+  std::uint64_t intro = 0;
+  std::uint32_t pos = kNone;
+  bool is_set() const noexcept { return pos != kNone; }
+  friend auto operator<=>(const Rank&, const Rank&) = default;
+};
+
+// The bindings of one name in one scope.
+struct Group {
+  std::uint32_t name = 0;
+  Rank fixed;                         // best Param, Import or Definition binding: visible everywhere
+  std::uint32_t locals_begin = 0;     // Local bindings, ascending rank, in `locals`
+  std::uint32_t locals_end = 0;
+};
+
+// Compressed lists per index: the items of index i are items[begin[i] .. begin[i + 1]).
+struct Buckets {
+  std::vector<std::uint32_t> begin;
+  std::vector<std::uint32_t> items;
+
+  template <class KeyOf>
+  static Buckets build(std::size_t keys, std::size_t count, KeyOf key_of) {
+    Buckets b;
+    b.begin.assign(keys + 1, 0);
+    for (std::uint32_t item = 0; item < count; ++item)
+      if (auto key = key_of(item); key < keys) ++b.begin[key + 1];
+    std::partial_sum(b.begin.begin(), b.begin.end(), b.begin.begin());
+    b.items.resize(b.begin.back());
+    std::vector<std::uint32_t> next(b.begin.begin(), b.begin.end() - 1);
+    for (std::uint32_t item = 0; item < count; ++item)
+      if (auto key = key_of(item); key < keys) b.items[next[key]++] = item;
+    return b;
+  }
+  std::span<const std::uint32_t> of(std::size_t key) const {
+    return std::span(items).subspan(begin[key], begin[key + 1] - begin[key]);
+  }
+};
+
+}  // namespace
+
+std::vector<std::optional<std::uint32_t>> lookup_bindings(const FileFacts& facts,
+                                                          std::span<const BindingQuery> queries) {
+  std::vector<std::optional<std::uint32_t>> found(queries.size());
+  const auto& scopes = facts.scopes;
+  const auto& bindings = facts.bindings;
+  if (scopes.empty() || bindings.empty() || queries.empty()) return found;
+
+  std::unordered_map<std::string_view, std::uint32_t> name_ids;
+  std::vector<std::uint32_t> name_of(bindings.size());
+  for (std::uint32_t pos = 0; pos < bindings.size(); ++pos)
+    name_of[pos] = name_ids.try_emplace(bindings[pos].name, static_cast<std::uint32_t>(name_ids.size())).first->second;
+
+  // Sort the bindings by scope, name, intro and position: each group is then one run.
+  std::vector<std::uint32_t> order(bindings.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::ranges::sort(order, [&](std::uint32_t a, std::uint32_t b) {
+    const auto& x = bindings[a];
+    const auto& y = bindings[b];
+    if (x.scope != y.scope) return x.scope < y.scope;
+    if (name_of[a] != name_of[b]) return name_of[a] < name_of[b];
+    if (x.intro != y.intro) return x.intro < y.intro;
+    return a < b;
+  });
+  std::vector<Group> groups;
+  std::vector<std::uint64_t> group_scope;
+  std::vector<Rank> locals;
+  locals.reserve(bindings.size());
+  for (std::size_t run = 0; run < order.size();) {
+    const std::uint64_t scope = bindings[order[run]].scope;
+    const std::uint32_t name = name_of[order[run]];
+    Group group{name, {}, static_cast<std::uint32_t>(locals.size()), 0};
+    for (; run < order.size() && bindings[order[run]].scope == scope && name_of[order[run]] == name; ++run) {
+      const std::uint32_t pos = order[run];
+      const Rank rank{bindings[pos].intro, pos};
+      if (bindings[pos].kind == BindingKind::Local)
+        locals.push_back(rank);
+      else
+        group.fixed = rank;  // the run ascends, so the last one ranks highest
+    }
+    group.locals_end = static_cast<std::uint32_t>(locals.size());
+    groups.push_back(group);
+    group_scope.push_back(scope);
+  }
+  const Buckets groups_of_scope =
+      Buckets::build(scopes.size(), groups.size(), [&](std::uint32_t g) { return group_scope[g]; });
+
+  // Queries whose name no binding carries find nothing and are left out of the walk.
+  std::vector<std::uint32_t> query_name(queries.size(), kNone);
+  for (std::uint32_t q = 0; q < queries.size(); ++q)
+    if (auto it = name_ids.find(queries[q].name); it != name_ids.end()) query_name[q] = it->second;
+  const Buckets queries_of_scope = Buckets::build(scopes.size(), queries.size(), [&](std::uint32_t q) {
+    return query_name[q] == kNone ? scopes.size() : queries[q].scope;
+  });
+  const Buckets children = Buckets::build(scopes.size(), scopes.size(), [&](std::uint32_t s) {
+    return scopes[s].parent ? *scopes[s].parent : scopes.size();
+  });
+
+  auto winner = [&](const Group& group, std::uint64_t byte) {
+    Rank best = group.fixed;
+    const auto first = locals.begin() + group.locals_begin;
+    const auto last = locals.begin() + group.locals_end;
+    auto visible_end = std::upper_bound(first, last, byte, [](std::uint64_t b, const Rank& r) { return b < r.intro; });
+    if (visible_end != first) {
+      const Rank& local = *(visible_end - 1);
+      if (!best.is_set() || best < local) best = local;
+    }
+    return best;
+  };
+
+  // Pre-order walk of the scope forest with an explicit stack; entering a scope pushes its groups
+  // on their names' stacks, leaving it pops them.
+  std::vector<std::vector<std::uint32_t>> binders(name_ids.size());
+  struct Frame {
+    std::uint32_t scope;
+    std::uint32_t next_child;
+  };
+  std::vector<Frame> walk;
+  auto enter = [&](std::uint32_t scope) {
+    for (std::uint32_t g : groups_of_scope.of(scope)) binders[groups[g].name].push_back(g);
+    for (std::uint32_t q : queries_of_scope.of(scope)) {
+      const auto& stack = binders[query_name[q]];
+      for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        const Rank best = winner(groups[*it], queries[q].byte);
+        if (best.is_set()) {
+          found[q] = best.pos;
+          break;
+        }
+      }
+    }
+    walk.push_back({scope, 0});
+  };
+  for (std::uint32_t root = 0; root < scopes.size(); ++root) {
+    if (scopes[root].parent) continue;
+    enter(root);
+    while (!walk.empty()) {
+      Frame& frame = walk.back();
+      const auto kids = children.of(frame.scope);
+      if (frame.next_child < kids.size()) {
+        enter(kids[frame.next_child++]);
+        continue;
+      }
+      for (std::uint32_t g : groups_of_scope.of(frame.scope)) binders[groups[g].name].pop_back();
+      walk.pop_back();
+    }
+  }
+  return found;
+}
+
+}  // namespace vornik::resolve::incremental

@@ -1,0 +1,87 @@
+// Second half of the tier "scope": the definitions and re-exports of every file in one index,
+// through which each pending reference is stitched to its single fitting definition.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "resolve/incremental/subgraph.hpp"
+#include "resolve/name_groups.hpp"
+
+namespace vornik::resolve::incremental {
+
+/// One symbol of one file's subgraph; two files defining one identifier give two instances.
+struct DefinitionInstance {
+  const std::string* file = nullptr;  // the subgraph's path, shared by all its instances
+  std::uint32_t index = 0;            // position in that file's own symbols
+  graph::SymbolId id;
+};
+
+class GlobalIndex {
+ public:
+  /// Indexes the subgraphs, which must outlive the index.
+  explicit GlobalIndex(std::span<const FileSubgraph> subgraphs);
+  GlobalIndex(const GlobalIndex&) = delete;
+  GlobalIndex& operator=(const GlobalIndex&) = delete;
+
+  /// The single non-module definition of `name` (with namespaces: whose namespaces end with them).
+  [[nodiscard]] std::optional<graph::SymbolId> unique_match(std::string_view name,
+                                                           std::span<const std::string> namespaces) const;
+  /// As unique_match, over modules by their name.
+  [[nodiscard]] std::optional<graph::SymbolId> unique_module_match(std::string_view name,
+                                                                  std::span<const std::string> namespaces) const;
+  /// As unique_match, over type-like definitions.
+  [[nodiscard]] std::optional<graph::SymbolId> unique_type_match(std::string_view name,
+                                                                std::span<const std::string> namespaces) const;
+  /// The single definition of `name` whose namespaces or enclosing path end with `namespaces`.
+  [[nodiscard]] std::optional<graph::SymbolId> unique_qualified_match(std::string_view name,
+                                                                     std::span<const std::string> namespaces) const;
+  /// The single global definition found at the path `namespaces` + `name` or, following
+  /// re-exports, at any path they lead to; re-export cycles end where they close.
+  [[nodiscard]] std::optional<graph::SymbolId> unique_reexport_match(std::string_view name,
+                                                                    std::span<const std::string> namespaces,
+                                                                    bool types_only) const;
+
+ private:
+  // Definitions filed directly at a path: global ones named by its last element, whose
+  // namespaces end with the elements before it. Capped at two.
+  FirstTwo direct_instances(std::span<const std::string_view> path, bool types_only) const;
+  // Definitions at a re-exported path and every path reachable from it. Capped at two.
+  FirstTwo reachable_instances(std::uint32_t path_id, bool types_only) const;
+  std::optional<graph::SymbolId> single(const FirstTwo& found) const;
+  std::optional<std::uint32_t> find_path(std::span<const std::string_view> path) const;
+  std::uint32_t intern_path(std::span<const std::string_view> path);
+
+  std::vector<DefinitionInstance> instances_;
+  NameGroup::IdOf id_of_;
+  NameGroups definitions_by_name_;
+  NameGroups modules_by_name_;
+  NameGroups types_by_name_;
+
+  // Re-exports as a graph over interned paths: an edge from module + name to each target.
+  std::unordered_map<std::string, std::uint32_t> path_ids_;  // keyed by an unambiguous encoding
+  std::vector<std::vector<std::string_view>> paths_;
+  std::vector<std::vector<std::uint32_t>> reexport_targets_;
+
+  // Results per path, filled a strongly connected component at a time (index 0: all kinds,
+  // 1: types only), with the walk's bookkeeping.
+  struct Reach {
+    std::vector<FirstTwo> result;
+    std::vector<std::uint32_t> order;  // discovery order + 1; 0 = not visited
+    std::vector<std::uint32_t> low;
+    std::vector<bool> done;
+    std::vector<bool> on_stack;
+    std::uint32_t counter = 0;
+  };
+  mutable Reach reach_[2];
+};
+
+/// The edge of a pending reference, when exactly one definition fits it and is not its source.
+[[nodiscard]] std::optional<graph::Edge> resolve_pending(const PendingRef& pending, const GlobalIndex& index);
+
+}  // namespace vornik::resolve::incremental

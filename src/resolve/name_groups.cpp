@@ -1,0 +1,42 @@
+// Tail indexes of large name groups, built on first use.
+#include "resolve/name_groups.hpp"
+
+#include "resolve/support.hpp"
+
+namespace vornik::resolve {
+
+std::uint64_t tail_hash_step(std::uint64_t hash, std::string_view segment) noexcept {
+  std::uint64_t h = hash ^ (std::hash<std::string_view>{}(segment) + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2));
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  return h;
+}
+
+std::span<const std::uint32_t> NameGroup::find(PathKind kind, std::uint64_t hash, const IdOf& id_of) const {
+  auto& index = by_tail_[static_cast<std::size_t>(kind)];
+  if (!index) {
+    index = std::make_unique<TailIndex>();
+    std::vector<std::string_view> path;
+    for (std::uint32_t entry : entries_) {
+      const graph::SymbolId& id = id_of(entry);
+      if (!id.is_global()) continue;
+      if (kind == PathKind::Namespaces)
+        namespace_path(id, path);
+      else
+        enclosing_path(id, path);
+      // File the entry under every tail, the empty one first; entries stay ascending per tail.
+      std::uint64_t tail = kTailHashSeed;
+      (*index)[tail].push_back(entry);
+      for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        tail = tail_hash_step(tail, *it);
+        (*index)[tail].push_back(entry);
+      }
+    }
+  }
+  auto it = index->find(hash);
+  if (it == index->end()) return {};
+  return it->second;
+}
+
+}  // namespace vornik::resolve

@@ -1,0 +1,182 @@
+// What both resolvers share: the prologue, definition keys, path tests and edge making.
+#include "resolve/support.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <numeric>
+#include <queue>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "graph/validate.hpp"
+
+namespace vornik::resolve {
+
+using graph::ByteSpan;
+using graph::Edge;
+using graph::FileFacts;
+using graph::Symbol;
+
+Result<Prologue> run_prologue(std::span<const FileFacts> files) {
+  // Every file is validated, also those a later copy of the same path replaces.
+  for (const FileFacts& facts : files) {
+    if (auto checked = graph::validate_structure(facts); !checked) return std::unexpected(std::move(checked.error()));
+  }
+  Prologue prologue;
+  prologue.kept = dedup_files_last_wins(files);
+  std::size_t total = 0;
+  for (const FileFacts* facts : prologue.kept) total += facts->symbols.size();
+  prologue.symbols.reserve(total);
+  for (const FileFacts* facts : prologue.kept)
+    prologue.symbols.insert(prologue.symbols.end(), facts->symbols.begin(), facts->symbols.end());
+  retain_first_symbol_by_id(prologue.symbols);
+  return prologue;
+}
+
+std::vector<const FileFacts*> dedup_files_last_wins(std::span<const FileFacts> files) {
+  std::unordered_map<std::string_view, std::size_t> last_position;
+  last_position.reserve(files.size());
+  for (std::size_t file_idx = 0; file_idx < files.size(); ++file_idx)
+    last_position.insert_or_assign(std::string_view(files[file_idx].file), file_idx);
+  std::vector<const FileFacts*> kept;
+  kept.reserve(last_position.size());
+  for (std::size_t file_idx = 0; file_idx < files.size(); ++file_idx)
+    if (last_position.at(files[file_idx].file) == file_idx) kept.push_back(&files[file_idx]);
+  return kept;
+}
+
+void retain_first_symbol_by_id(std::vector<Symbol>& symbols) {
+  std::unordered_set<SymbolId> seen;
+  seen.reserve(symbols.size());
+  std::erase_if(symbols, [&](const Symbol& symbol) { return !seen.insert(symbol.id).second; });
+}
+
+std::vector<std::string_view> normalize_from_path(std::string_view text) {
+  std::vector<std::string_view> segments;
+  std::size_t begin = 0;
+  for (std::size_t pos = 0; pos <= text.size(); ++pos) {
+    if (pos < text.size() && text[pos] != '.' && text[pos] != '/' && text[pos] != ':') continue;
+    const std::string_view segment = text.substr(begin, pos - begin);
+    begin = pos + 1;
+    if (segment.empty() || segment == "." || segment == ".." || segment == "self" || segment == "crate" ||
+        segment == "super")
+      continue;
+    segments.push_back(segment);
+  }
+  return segments;
+}
+
+std::optional<std::string_view> definition_key(const SymbolId& id) {
+  if (const auto* local = id.as_local()) return std::string_view(local->id);
+  const auto& steps = id.as_global()->descriptors;
+  if (steps.empty()) return std::nullopt;
+  return std::string_view(steps.back().name);
+}
+
+void namespace_path(const SymbolId& id, std::vector<std::string_view>& out) {
+  out.clear();
+  const auto* global = id.as_global();
+  if (global == nullptr) return;
+  for (const auto& step : global->descriptors)
+    if (step.kind == symbol::Descriptor::Kind::Namespace) out.emplace_back(step.name);
+}
+
+void enclosing_path(const SymbolId& id, std::vector<std::string_view>& out) {
+  out.clear();
+  const auto* global = id.as_global();
+  if (global == nullptr || global->descriptors.empty()) return;
+  for (std::size_t step_idx = 0; step_idx + 1 < global->descriptors.size(); ++step_idx)
+    out.emplace_back(global->descriptors[step_idx].name);
+}
+
+std::vector<std::optional<std::uint32_t>> innermost_symbols(std::span<const ByteSpan> candidates,
+                                                            std::span<const std::uint64_t> bytes) {
+  std::vector<std::optional<std::uint32_t>> found(bytes.size());
+  if (candidates.empty() || bytes.empty()) return found;
+
+  // Sweep the bytes in ascending order; a span opens at its start and, once a byte reaches its
+  // end, is dead for every later byte too, so it can be dropped lazily from the heap top.
+  std::vector<std::uint32_t> by_start;
+  by_start.reserve(candidates.size());
+  for (std::uint32_t candidate_idx = 0; candidate_idx < candidates.size(); ++candidate_idx)
+    if (candidates[candidate_idx].start < candidates[candidate_idx].end) by_start.push_back(candidate_idx);
+  std::ranges::stable_sort(by_start, {}, [&](std::uint32_t idx) { return candidates[idx].start; });
+
+  std::vector<std::uint32_t> by_byte(bytes.size());
+  std::iota(by_byte.begin(), by_byte.end(), 0u);
+  std::ranges::stable_sort(by_byte, {}, [&](std::uint32_t idx) { return bytes[idx]; });
+
+  // Narrowest first, then first in candidate order.
+  auto wider = [&](std::uint32_t a, std::uint32_t b) {
+    const std::uint64_t width_a = candidates[a].end - candidates[a].start;
+    const std::uint64_t width_b = candidates[b].end - candidates[b].start;
+    return width_a != width_b ? width_a > width_b : a > b;
+  };
+  std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, decltype(wider)> open(wider);
+  std::size_t next_start = 0;
+  for (std::uint32_t query_idx : by_byte) {
+    const std::uint64_t byte = bytes[query_idx];
+    while (next_start < by_start.size() && candidates[by_start[next_start]].start <= byte)
+      open.push(by_start[next_start++]);
+    while (!open.empty() && candidates[open.top()].end <= byte) open.pop();
+    if (!open.empty()) found[query_idx] = open.top();
+  }
+  return found;
+}
+
+Edge make_edge(const SymbolId& from, const SymbolId& to, const graph::Reference& ref, graph::Confidence confidence,
+               graph::Provenance provenance) {
+  if (ref.cross_artifact) {
+    confidence = graph::Confidence::NameOnly;
+    provenance = graph::Provenance::CrossArtifact;
+  }
+  return Edge{from, to, ref.role, confidence, provenance, ref.occ};
+}
+
+namespace {
+
+std::uint64_t mix(std::uint64_t h) noexcept {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  return h ^ (h >> 33);
+}
+
+std::size_t edge_key_hash(const Edge& edge) noexcept {
+  std::uint64_t h = edge.from.hash();
+  h = mix(h ^ edge.to.hash());
+  h = mix(h ^ std::hash<std::string_view>{}(edge.occ.file));
+  h = mix(h ^ edge.occ.byte);
+  h = mix(h ^ (static_cast<std::uint64_t>(edge.role) << 8 | static_cast<std::uint64_t>(edge.provenance)));
+  return static_cast<std::size_t>(h);
+}
+
+bool same_edge_key(const Edge& a, const Edge& b) noexcept {
+  return a.role == b.role && a.provenance == b.provenance && a.occ.byte == b.occ.byte && a.occ.file == b.occ.file &&
+         a.from == b.from && a.to == b.to;
+}
+
+}  // namespace
+
+void drop_repeated_edge_keys(std::vector<Edge>& edges) {
+  auto hash = [&](std::size_t idx) { return edge_key_hash(edges[idx]); };
+  auto equal = [&](std::size_t a, std::size_t b) { return same_edge_key(edges[a], edges[b]); };
+  std::unordered_set<std::size_t, decltype(hash), decltype(equal)> seen(edges.size(), hash, equal);
+  std::vector<bool> keep(edges.size());
+  bool any_repeat = false;
+  for (std::size_t edge_idx = 0; edge_idx < edges.size(); ++edge_idx) {
+    keep[edge_idx] = seen.insert(edge_idx).second;
+    any_repeat = any_repeat || !keep[edge_idx];
+  }
+  if (!any_repeat) return;
+  std::size_t out = 0;
+  for (std::size_t edge_idx = 0; edge_idx < edges.size(); ++edge_idx)
+    if (keep[edge_idx]) {
+      if (out != edge_idx) edges[out] = std::move(edges[edge_idx]);
+      ++out;
+    }
+  edges.resize(out);
+}
+
+}  // namespace vornik::resolve

@@ -1,0 +1,107 @@
+// What both resolvers share: the prologue (validation, last facts per path, first symbol per
+// identifier), definition keys, namespace tests, import-path normalisation and edge making.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.hpp"
+#include "graph/types.hpp"
+
+namespace vornik::resolve {
+
+using graph::SymbolId;
+
+/// A reference with more candidates than this gets at most one edge in the tier "name".
+inline constexpr std::size_t kMaxCandidates = 64;
+
+/// The kept files and the merged symbol list every resolver starts from.
+struct Prologue {
+  std::vector<const graph::FileFacts*> kept;  // last facts per path, in input order
+  std::vector<graph::Symbol> symbols;         // first symbol per identifier over the kept files
+};
+
+/// Validates every file (dropped ones too); the first failing file's MalformedFacts is the error.
+[[nodiscard]] Result<Prologue> run_prologue(std::span<const graph::FileFacts> files);
+
+/// The facts that are the last given for their path, in input order.
+[[nodiscard]] std::vector<const graph::FileFacts*> dedup_files_last_wins(std::span<const graph::FileFacts> files);
+
+/// Keeps the first symbol of each identifier, in order.
+void retain_first_symbol_by_id(std::vector<graph::Symbol>& symbols);
+
+/// The namespace segments of an import path or qualifier: split at '.', '/' and ':', without empty
+/// segments and without ".", "..", "self", "crate" and "super". Views into `text`.
+[[nodiscard]] std::vector<std::string_view> normalize_from_path(std::string_view text);
+
+/// A local identifier's id text; for a global one the name of its last step; none without steps.
+[[nodiscard]] std::optional<std::string_view> definition_key(const SymbolId& id);
+
+/// Struct, Enum, Trait, Interface, Class, TypeAlias, Table and View.
+[[nodiscard]] constexpr bool is_type_like(graph::SymbolKind kind) noexcept {
+  const auto value = static_cast<unsigned>(kind);
+  return value <= 15 && ((0xC3CCu >> value) & 1u) != 0;
+}
+
+/// The names of the Namespace steps of a global identifier, in order (nothing for a local one).
+void namespace_path(const SymbolId& id, std::vector<std::string_view>& out);
+/// The names of every step but the last, of every variant (nothing for a local one).
+void enclosing_path(const SymbolId& id, std::vector<std::string_view>& out);
+
+namespace detail {
+template <class Str>
+bool ends_with(std::span<const std::string_view> path, std::span<const Str> tail) {
+  if (path.size() < tail.size()) return false;
+  const std::size_t offset = path.size() - tail.size();
+  for (std::size_t i = 0; i < tail.size(); ++i)
+    if (path[offset + i] != std::string_view(tail[i])) return false;
+  return true;
+}
+}  // namespace detail
+
+/// True when `namespaces` is not empty and the identifier's Namespace names end with it.
+template <class Str>
+[[nodiscard]] bool namespaces_end_with(const SymbolId& id, std::span<const Str> namespaces) {
+  const auto* global = id.as_global();
+  if (namespaces.empty() || global == nullptr || global->descriptors.empty()) return false;
+  // Walk the steps from the end, skipping every one that is not a Namespace.
+  std::size_t remaining = namespaces.size();
+  for (auto it = global->descriptors.rbegin(); it != global->descriptors.rend() && remaining > 0; ++it) {
+    if (it->kind != symbol::Descriptor::Kind::Namespace) continue;
+    if (it->name != std::string_view(namespaces[remaining - 1])) return false;
+    --remaining;
+  }
+  return remaining == 0;
+}
+
+/// True when `path` is not empty and the names of every step but the last end with it.
+template <class Str>
+[[nodiscard]] bool enclosing_path_ends_with(const SymbolId& id, std::span<const Str> path) {
+  const auto* global = id.as_global();
+  if (path.empty() || global == nullptr || global->descriptors.empty()) return false;
+  const auto& steps = global->descriptors;
+  if (steps.size() - 1 < path.size()) return false;
+  const std::size_t offset = steps.size() - 1 - path.size();
+  for (std::size_t i = 0; i < path.size(); ++i)
+    if (steps[offset + i].name != std::string_view(path[i])) return false;
+  return true;
+}
+
+/// For each byte, the candidate with the narrowest span containing it (start <= byte < end), the
+/// earlier candidate on equal widths; none when no span contains it. One sorted sweep for all bytes.
+[[nodiscard]] std::vector<std::optional<std::uint32_t>> innermost_symbols(std::span<const graph::ByteSpan> candidates,
+                                                                          std::span<const std::uint64_t> bytes);
+
+/// The edge made for a reference: `from`, `to`, role and occurrence; a cross-artifact reference's
+/// edge is NameOnly with provenance CrossArtifact whatever the tier chose.
+[[nodiscard]] graph::Edge make_edge(const SymbolId& from, const SymbolId& to, const graph::Reference& ref,
+                                    graph::Confidence confidence, graph::Provenance provenance);
+
+/// Keeps the first of edges with equal keys, in order: the query index refuses repeated keys.
+void drop_repeated_edge_keys(std::vector<graph::Edge>& edges);
+
+}  // namespace vornik::resolve
