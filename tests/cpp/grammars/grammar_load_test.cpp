@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -42,7 +43,7 @@ TEST_P(GrammarLoad, ParsesASampleWithoutErrors) {
   TSNode root = ts_tree_root_node(tree.get());
   char* sexp = ts_node_string(root);
   const std::string printed = sexp;
-  free(sexp);
+  std::free(sexp);
   EXPECT_FALSE(ts_node_has_error(root)) << printed;
   EXPECT_GT(ts_node_named_child_count(root), 0u) << printed;
 }
