@@ -66,8 +66,6 @@ class GraphIndex {
   /// Never fails; an unknown root gives no rows and `truncated` false.
   ImpactResult impact(const graph::SymbolId& root, const ImpactParams& params) const;
 
-  std::size_t symbol_count() const noexcept { return symbols_.size(); }
-  std::size_t edge_count() const noexcept { return edges_.size(); }
   /// Every identifier the index knows (symbols and edge endpoints), in identifier order.
   std::span<const graph::SymbolId> ids() const noexcept { return ids_; }
 
