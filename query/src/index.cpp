@@ -121,9 +121,12 @@ std::expected<GraphIndex, QueryError> GraphIndex::build(graph::Vornik graph) {
   EdgeKeyLess key_less{edges, from, to};
   std::sort(edge_order.begin(), edge_order.end(), key_less);
   std::size_t first_repeat = edges.size();
-  for (std::size_t k = 1; k < edge_order.size(); ++k)
-    if (key_less.cmp(edge_order[k - 1], edge_order[k]) == 0) first_repeat = std::min<std::size_t>(first_repeat, edge_order[k]);
-  if (first_repeat < edges.size()) return std::unexpected(QueryError::duplicate_edge_key(edges[first_repeat].key()));
+  for (std::size_t k = 1; k < edge_order.size(); ++k) {
+    if (key_less.cmp(edge_order[k - 1], edge_order[k]) == 0)
+      first_repeat = std::min<std::size_t>(first_repeat, edge_order[k]);
+  }
+  if (first_repeat < edges.size())
+    return std::unexpected(QueryError::duplicate_edge_key(edges[first_repeat].key()));
 
   // Symbols by identifier, then by name.
   std::vector<std::uint32_t> symbol_order(symbols.size());
@@ -187,7 +190,8 @@ std::string_view GraphIndex::scip_of(Rank rank) const noexcept {
 }
 
 std::span<const GraphIndex::Pos> GraphIndex::incoming_of(Rank rank) const noexcept {
-  return std::span<const Pos>(incoming_).subspan(incoming_begin_[rank], incoming_begin_[rank + 1] - incoming_begin_[rank]);
+  return std::span<const Pos>(incoming_).subspan(incoming_begin_[rank],
+                                                 incoming_begin_[rank + 1] - incoming_begin_[rank]);
 }
 
 const graph::Symbol* GraphIndex::symbol(const graph::SymbolId& id) const noexcept {
@@ -198,7 +202,8 @@ const graph::Symbol* GraphIndex::symbol(const graph::SymbolId& id) const noexcep
 }
 
 std::vector<const graph::Symbol*> GraphIndex::symbols_named(std::string_view name) const {
-  auto [first, last] = text_range(by_name_, name, [this](std::uint32_t i) -> std::string_view { return symbols_[i].name; });
+  auto [first, last] =
+      text_range(by_name_, name, [this](std::uint32_t i) -> std::string_view { return symbols_[i].name; });
   std::vector<const graph::Symbol*> found;
   found.reserve(static_cast<std::size_t>(last - first));
   for (auto it = first; it != last; ++it) found.push_back(&symbols_[*it]);

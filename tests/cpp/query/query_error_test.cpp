@@ -37,7 +37,8 @@ TEST(QueryErrorText, GlobalIdsEscapesAndZeroByte) {
 
 TEST(QueryErrorText, DuplicateSymbolIdShowsTheDisplayStringOnly) {
   // The display string leaves out the language and the local file, so these read alike.
-  const std::string global = refusal({{make_symbol(global_id("f", "go"), "f"), make_symbol(global_id("f", "go"), "g")}, {}});
+  const std::string global =
+      refusal({{make_symbol(global_id("f", "go"), "f"), make_symbol(global_id("f", "go"), "g")}, {}});
   EXPECT_EQ(global, "duplicate symbol id: " + global_id("f", "rust").to_scip_string());
   EXPECT_EQ(refusal({{make_symbol(local_id("x.py", "7"), "a"), make_symbol(local_id("x.py", "7"), "a")}, {}}),
             "duplicate symbol id: " + local_id("y.py", "7").to_scip_string());

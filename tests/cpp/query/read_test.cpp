@@ -44,9 +44,11 @@ TEST(Adjacent, FilterTestsAreIndependentAndConfidenceIsAtLeast) {
   EXPECT_EQ(count(at_least(Confidence::NameOnly)), 12u);
   EXPECT_EQ(count(at_least(Confidence::Exact)), 4u);
   EXPECT_EQ(count({Confidence::Heuristic, RefRole::Read, std::nullopt}), 8u);
-  EXPECT_EQ(count({Confidence::Scoped, RefRole::Call, Provenance::ScopeGraph}), 2u);
-  for (const Edge* e : index.adjacent(EdgeSide::Incoming, b, {Confidence::Scoped, RefRole::Call, Provenance::ScopeGraph}))
-    EXPECT_TRUE(e->confidence >= Confidence::Scoped && e->role == RefRole::Call && e->provenance == Provenance::ScopeGraph);
+  const EdgeFilter both{Confidence::Scoped, RefRole::Call, Provenance::ScopeGraph};
+  EXPECT_EQ(count(both), 2u);
+  for (const Edge* e : index.adjacent(EdgeSide::Incoming, b, both))
+    EXPECT_TRUE(e->confidence >= Confidence::Scoped && e->role == RefRole::Call &&
+                e->provenance == Provenance::ScopeGraph);
 }
 
 TEST(Adjacent, MatchesBruteForceOnRandomGraphsUnderEveryFilter) {
