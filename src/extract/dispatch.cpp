@@ -24,9 +24,12 @@ Result<graph::FileFacts> run_front_end(Language lang, std::string_view source, s
     // SqlExtractor::extract_facts(source, path).
     case Language::TypeScript:
     case Language::JavaScript:
-    case Language::Python:
-    case Language::Sql:
+      return extract_ecmascript(source, path, lang, &rules);
     case Language::Svelte:
+      return SvelteExtractor::extract_facts(source, path);
+    case Language::Python:
+      return extract_python(source, path, rules);
+    case Language::Sql:
       return not_served(path);
     case Language::Rust:
     case Language::Go:
