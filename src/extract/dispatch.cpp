@@ -30,7 +30,7 @@ Result<graph::FileFacts> run_front_end(Language lang, std::string_view source, s
     case Language::Python:
       return extract_python(source, path, rules);
     case Language::Sql:
-      return not_served(path);
+      return SqlExtractor::extract_facts(source, path);
     case Language::Rust:
     case Language::Go:
     case Language::Shell:

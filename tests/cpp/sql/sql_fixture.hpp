@@ -9,7 +9,6 @@
 
 #include "extract/binding.hpp"
 #include "extract/dispatch.hpp"
-#include "extract/frontends.hpp"
 #include "graph/types.hpp"
 #include "symbol/id.hpp"
 
@@ -21,9 +20,7 @@ using symbol::SymbolId;
 
 /// The driver's validated facts for one SQL file.
 inline Result<FileFacts> extract_sql(std::string_view source, std::string_view path = "db/schema.sql") {
-  Result<FileFacts> facts = SqlExtractor::extract_facts(source, path);
-  if (!facts) return facts;
-  return normalize_and_validate(std::move(*facts), Language::Sql, source, path);
+  return extract_file_with_bindings(Language::Sql, source, path, BindingRules{});
 }
 
 inline SymbolId sql_id(std::vector<Descriptor> descriptors) { return SymbolId::global("sql", std::move(descriptors)); }
