@@ -15,7 +15,7 @@ namespace ecmascript {
 namespace {
 
 // The call references are gathered by the walk (a query cursor loses matches on very deep
-// trees); the query texts are still compiled so that they stay the definition of what the
+// trees and costs more); the query texts are still compiled, as the definition of what the
 // walk finds.
 constexpr std::string_view kCallQuery =
     "(call_expression\n"
@@ -48,10 +48,21 @@ Result<void> check_query(const TSLanguage* grammar, std::string_view text, Langu
 }
 
 // Calls, then the self marker (no expected receiver text), then the receiver marker.
-Result<void> check_call_queries(const TSLanguage* grammar, Language lang) {
+Result<void> compile_call_queries(const TSLanguage* grammar, Language lang) {
   if (auto ok = check_query(grammar, kCallQuery, lang, false); !ok) return ok;
   if (auto ok = check_query(grammar, kSelfQuery, lang, false); !ok) return ok;
   return check_query(grammar, kReceiverQuery, lang, true);
+}
+
+// Compiling one query against a TypeScript grammar takes several milliseconds, more than
+// parsing a typical file. The texts and grammars are fixed, so the outcome is too: it is
+// worked out once per grammar and process, and an error is re-tagged with the caller's language.
+Result<void> check_call_queries(bool tsx, Language lang) {
+  static const Result<void> typescript = compile_call_queries(tree_sitter_typescript(), Language::TypeScript);
+  static const Result<void> tsx_result = compile_call_queries(tree_sitter_tsx(), Language::TypeScript);
+  const Result<void>& checked = tsx ? tsx_result : typescript;
+  if (checked) return {};
+  return std::unexpected(VornikError::invalid_query(std::string(lang.as_str()), checked.error().detail()));
 }
 
 }  // namespace
@@ -90,7 +101,8 @@ bool is_tsx_path(std::string_view path) { return path.ends_with(".tsx") || path.
 Result<FileFacts> extract_ecmascript(std::string_view source, std::string_view path, Language lang,
                                      const BindingRules* rules) {
   using namespace ecmascript;
-  const TSLanguage* grammar = is_tsx_path(path) ? tree_sitter_tsx() : tree_sitter_typescript();
+  const bool tsx = is_tsx_path(path);
+  const TSLanguage* grammar = tsx ? tree_sitter_tsx() : tree_sitter_typescript();
   auto parsed = ts::parse_file(grammar, source, path);
   if (!parsed) return std::unexpected(std::move(parsed.error()));
   const TSNode root = parsed->root();
@@ -106,7 +118,7 @@ Result<FileFacts> extract_ecmascript(std::string_view source, std::string_view p
   symbols.push_back(module_symbol(lang, namespaces, path, source.size()));
   const std::string module_id = symbols.back().id.to_scip_string();
 
-  if (auto ok = check_call_queries(parsed->language(), lang); !ok) return std::unexpected(std::move(ok.error()));
+  if (auto ok = check_call_queries(tsx, lang); !ok) return std::unexpected(std::move(ok.error()));
 
   WalkResult walked = walk_file(root, WalkInput{syntax, source, path, lang, rules, module_id});
   attach_reference_scopes(walked.references, walked.scopes);
