@@ -1,0 +1,143 @@
+// Extraction against a bare tree-sitter parse of the same text, per language. Each benchmark
+// times both on one generated file (a seeded unit repeated with numbered names) and reports
+// parse_ms, extract_ms and their ratio. A language is one line of kLanguages; languages whose
+// front end is not served yet are skipped.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "extract/dispatch.hpp"
+#include "extract/grammars.hpp"
+#include "extract/ts.hpp"
+
+namespace {
+
+using namespace vornik;
+
+struct BenchLanguage {
+  Language lang;
+  const TSLanguage* (*grammar)();  // what a bare parse of the whole file uses
+  std::string_view path;
+  std::string_view unit;  // "{n}" becomes the unit's number
+  std::string_view prologue = {};
+  std::string_view epilogue = {};
+};
+
+constexpr std::string_view kPython = R"(import os.path{n}
+from pkg{n} import thing{n} as alias{n}
+
+class Widget{n}(Base{n}):
+    def run{n}(self, count: int) -> str:
+        value{n} = self.helper{n}(count)
+        for item in range(count):
+            print(item, value{n}, alias{n}.call{n}())
+        return cursor.execute("SELECT id FROM table{n} JOIN other ON table{n}.id = other.id")
+
+def helper{n}(a, b=2):
+    return Widget{n}().run{n}(a + b)
+)";
+
+constexpr std::string_view kTypeScript = R"(import { thing{n} } from "./mod{n}";
+export class Widget{n} extends Base{n} implements Face{n} {
+  private count{n}: number = 0;
+  run{n}(value: string): string {
+    const local{n}: Widget{n} = this.helper{n}(value);
+    if (local{n}.length > 3) { console.log(local{n}, other.call{n}()); }
+    return knex.raw("SELECT id FROM table{n}");
+  }
+  helper{n}(v: string): string { return v + thing{n}(v); }
+}
+export function make{n}(x: number): Widget{n} { return new Widget{n}(); }
+)";
+
+constexpr std::string_view kJavaScript = R"(import { thing{n} } from "./mod{n}";
+export class Widget{n} extends Base{n} {
+  run{n}(value) {
+    const local{n} = this.helper{n}(value);
+    if (local{n}.length > 3) { console.log(local{n}, other.call{n}()); }
+    return knex.raw("SELECT id FROM table{n}");
+  }
+  helper{n}(v) { return v + thing{n}(v); }
+}
+export function make{n}(x) { return new Widget{n}(); }
+)";
+
+constexpr std::string_view kSql = R"(CREATE TABLE table{n} (id INT PRIMARY KEY, name TEXT);
+CREATE VIEW view{n} AS SELECT t.id, o.name FROM table{n} t JOIN other{n} o ON t.id = o.id
+  WHERE t.id IN (SELECT id FROM sub{n});
+INSERT INTO table{n} (id, name) VALUES (1, 'a');
+)";
+
+constexpr BenchLanguage kLanguages[] = {
+    {Language::Python, tree_sitter_python, "bench/gen.py", kPython},
+    {Language::TypeScript, tree_sitter_typescript, "bench/gen.ts", kTypeScript},
+    {Language::JavaScript, tree_sitter_typescript, "bench/gen.js", kJavaScript},
+    {Language::Svelte, tree_sitter_svelte, "bench/Gen.svelte", kJavaScript, "<script>\n", "</script>\n<p>done</p>\n"},
+    {Language::Sql, tree_sitter_sql, "bench/gen.sql", kSql},
+};
+
+constexpr int kUnits = 2000;
+
+std::string generate(const BenchLanguage& language) {
+  std::mt19937 random(42);  // numbers are shuffled so names do not grow in source order
+  std::string out(language.prologue);
+  for (int i = 0; i < kUnits; ++i) {
+    const std::string n = std::to_string(random() % 100000);
+    std::string_view unit = language.unit;
+    for (std::size_t at = unit.find("{n}"); at != std::string_view::npos; at = unit.find("{n}")) {
+      out += unit.substr(0, at);
+      out += n;
+      unit.remove_prefix(at + 3);
+    }
+    out += unit;
+  }
+  out += language.epilogue;
+  return out;
+}
+
+void extract_vs_parse(benchmark::State& state, const BenchLanguage& language) {
+  const std::string source = generate(language);
+  const extract::BindingRules rules = extract::BindingRules::with_defaults();
+  if (Result<graph::FileFacts> probe = extract::extract_file_with_bindings(language.lang, source, language.path, rules);
+      !probe) {
+    state.SkipWithError(probe.error().text().c_str());
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::duration parse_time{};
+  Clock::duration extract_time{};
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    Result<ts::ParsedTree> parsed = ts::parse_file(language.grammar(), source, language.path);
+    benchmark::DoNotOptimize(parsed);
+    parsed = std::unexpected(VornikError::parse(""));  // the tree goes inside the timed part
+    const Clock::time_point parsed_at = Clock::now();
+    Result<graph::FileFacts> facts = extract::extract_file_with_bindings(language.lang, source, language.path, rules);
+    benchmark::DoNotOptimize(facts);
+    facts = std::unexpected(VornikError::parse(""));
+    const Clock::time_point extracted_at = Clock::now();
+    parse_time += parsed_at - start;
+    extract_time += extracted_at - parsed_at;
+  }
+  const auto ms = [&](Clock::duration total) {
+    return std::chrono::duration<double, std::milli>(total).count() / static_cast<double>(state.iterations());
+  };
+  state.counters["bytes"] = static_cast<double>(source.size());
+  state.counters["parse_ms"] = ms(parse_time);
+  state.counters["extract_ms"] = ms(extract_time);
+  state.counters["ratio"] = ms(extract_time) / ms(parse_time);
+}
+
+const bool kRegistered = [] {
+  for (const BenchLanguage& language : kLanguages) {
+    benchmark::RegisterBenchmark(("extract_vs_parse/" + std::string(language.lang.as_str())).c_str(),
+                                 [&language](benchmark::State& state) { extract_vs_parse(state, language); })
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
+
+}  // namespace
