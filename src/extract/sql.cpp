@@ -72,9 +72,10 @@ class SqlSyntax {
   TSNode name_child(TSNode node) const { return field_child(node, name_field_); }
   TSNode schema_child(TSNode node) const { return field_child(node, schema_field_); }
 
-  /// The first direct child of `kind`, named or anonymous; a null node when none.
-  TSNode first_child(TSNode node, SqlKind kind) {
-    ts::Cursor cursor(node);
+  /// The first direct child of `kind`, named or anonymous; a null node when none. `cursor` is
+  /// scratch space, reset to `node`.
+  TSNode first_child(TSNode node, SqlKind kind, ts::Cursor& cursor) {
+    cursor.reset(node);
     if (!cursor.to_first_child()) return TSNode{};
     do {
       if (this->kind(cursor.node()) == kind) return cursor.node();
@@ -174,7 +175,7 @@ std::string statement_signature(TSNode node, std::string_view source) {
 // Everything the SQL front end collects from one tree.
 class SqlFactsWalk {
  public:
-  SqlFactsWalk(ExtractContext ctx, const TSLanguage* language) : ctx_(ctx), syntax_(language) {}
+  SqlFactsWalk(ExtractContext ctx, TSNode root) : ctx_(ctx), syntax_(ts_node_language(root)), children_(root) {}
 
   void run(TSNode root) {
     scopes_.push_back(graph::Scope{std::nullopt, {0, ctx_.source.size()}, graph::ScopeKind::Module});
@@ -253,7 +254,7 @@ class SqlFactsWalk {
   // The unquoted name and schema of the statement's first direct object reference; none when
   // it has none or that has no name.
   std::optional<ObjectName> object_name_and_schema(TSNode statement) {
-    const TSNode reference = syntax_.first_child(statement, SqlKind::ObjectReference);
+    const TSNode reference = syntax_.first_child(statement, SqlKind::ObjectReference, children_);
     if (ts_node_is_null(reference)) return std::nullopt;
     const TSNode name = syntax_.name_child(reference);
     if (ts_node_is_null(name)) return std::nullopt;
@@ -268,17 +269,20 @@ class SqlFactsWalk {
     definitions_.push_back(make_symbol(ctx_, node, table->name, SymbolKind::Table, Visibility::Public,
                                        build_descriptors(table->schema, table->name, nullptr),
                                        statement_signature(node, ctx_.source)));
-    const TSNode columns = syntax_.first_child(node, SqlKind::ColumnDefinitions);
+    const TSNode columns = syntax_.first_child(node, SqlKind::ColumnDefinitions, children_);
     if (ts_node_is_null(columns)) return;
-    for_each_child(columns, [&](TSNode column, TSFieldId) {
-      if (syntax_.kind(column) != SqlKind::ColumnDefinition) return;
+    children_.reset(columns);
+    if (!children_.to_first_child()) return;
+    do {
+      const TSNode column = children_.node();
+      if (syntax_.kind(column) != SqlKind::ColumnDefinition) continue;
       const TSNode name = syntax_.name_child(column);
-      if (ts_node_is_null(name)) return;
+      if (ts_node_is_null(name)) continue;
       std::string column_name = unquoted_text(name, ctx_.source);
       std::vector<Descriptor> descriptors = build_descriptors(table->schema, table->name, &column_name);
       definitions_.push_back(make_symbol(ctx_, column, std::move(column_name), SymbolKind::Column, Visibility::Public,
                                          std::move(descriptors), statement_signature(column, ctx_.source)));
-    });
+    } while (children_.to_next_sibling());
   }
 
   void add_view(TSNode node) {
@@ -290,7 +294,7 @@ class SqlFactsWalk {
   }
 
   void add_cte(TSNode node) {
-    const TSNode identifier = syntax_.first_child(node, SqlKind::Identifier);
+    const TSNode identifier = syntax_.first_child(node, SqlKind::Identifier, children_);
     if (ts_node_is_null(identifier)) return;
     std::string name = unquoted_text(identifier, ctx_.source);
     if (name.empty()) return;
@@ -311,6 +315,7 @@ class SqlFactsWalk {
   std::vector<Cte> ctes_;
   std::vector<SqlEntityRef> entities_;
   std::vector<graph::Scope> scopes_;
+  ts::Cursor children_;  // scratch for looking at a node's direct children, reused to spare allocations
 };
 
 }  // namespace
@@ -335,7 +340,7 @@ void collect_entity_refs(TSNode root, std::string_view source, std::vector<SqlEn
 Result<FileFacts> SqlExtractor::extract_facts(std::string_view source, std::string_view path) {
   Result<ts::ParsedTree> parsed = ts::parse_file(tree_sitter_sql(), source, path);
   if (!parsed) return std::unexpected(parsed.error());
-  SqlFactsWalk walk(ExtractContext{source, path, Language::Sql}, parsed->language());
+  SqlFactsWalk walk(ExtractContext{source, path, Language::Sql}, parsed->root());
   walk.run(parsed->root());
   return std::move(walk).finish();
 }
