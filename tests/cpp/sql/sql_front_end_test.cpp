@@ -1,3 +1,4 @@
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -189,6 +190,13 @@ TEST(SqlFrontEnd, InvalidUtf8InANodeReadsAsTheReplacementText) {
   EXPECT_EQ(facts->symbols[0].name, "t");
   EXPECT_EQ(facts->symbols[0].signature, "<invalid utf8>");
   EXPECT_EQ(facts->symbols[1].signature, "a int");
+
+  // A quoted name holding a stray byte is itself not UTF-8: the replacement text is its name.
+  facts = extract_sql("CREATE TABLE \"a\xff\" (x int);\nSELECT * FROM \"b\xfe\";");
+  ASSERT_TRUE(facts) << facts.error().text();
+  EXPECT_EQ(facts->symbols[0].name, "<invalid utf8>");
+  EXPECT_EQ(facts->symbols[0].id, sql_id({Descriptor::type("<invalid utf8>")}));
+  EXPECT_EQ(sql_testing::ref_names(facts->references), (std::vector<std::string>{"<invalid utf8>@2"}));
 }
 
 TEST(SqlFrontEnd, EmptyFileAndModuleNames) {
@@ -213,6 +221,26 @@ TEST(SqlFrontEnd, EmptyFileAndModuleNames) {
     EXPECT_TRUE(facts->references.empty());
     EXPECT_TRUE(facts->bindings.empty());
     EXPECT_TRUE(facts->ffi_exports.empty());
+  }
+}
+
+TEST(SqlFrontEnd, TokenSoupAlwaysGivesValidFacts) {
+  // Broken SQL of every shape parses with error nodes; whatever the walk makes of it must pass
+  // the driver's validation (spans, scope parents, reference and binding scopes).
+  const std::vector<std::string_view> tokens{
+      "CREATE", "TABLE", "VIEW", "MATERIALIZED", "WITH", "AS", "SELECT", "*", "FROM", "JOIN", "ON", "WHERE",
+      "IN", "(", ")", ",", ";", ".", "a", "s.t", "\"q\"", "`b`", "\"\"", "int", "VARCHAR(3)", "REFERENCES",
+      "INSERT", "INTO", "VALUES", "1", "'x'", "\n", " ", "\xff", "\xc3", "--", "/*", "*/"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    std::string source;
+    const std::size_t length = random() % 60;
+    for (std::size_t i = 0; i < length; ++i) {
+      source += tokens[random() % tokens.size()];
+      if (random() % 3 != 0) source += ' ';
+    }
+    auto facts = extract_sql(source);
+    ASSERT_TRUE(facts) << facts.error().text() << "\nsource: " << source;
   }
 }
 
