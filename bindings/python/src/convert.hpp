@@ -1,0 +1,155 @@
+// Every conversion between Python objects and the records, and the one table that turns an
+// error value into a Python exception. Everything here runs with the interpreter lock held.
+#pragma once
+
+#include <Python.h>
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <new>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.hpp"
+#include "extract/binding.hpp"
+#include "graph/json.hpp"
+#include "graph/read_error.hpp"
+#include "graph/types.hpp"
+#include "py_ref.hpp"
+#include "query/src/edge_filter.hpp"
+#include "query/src/impact.hpp"
+#include "query/src/query_error.hpp"
+
+namespace vornik::py {
+
+using graph::ReadError;
+using graph::ReadResult;
+
+// --- errors -------------------------------------------------------------------------------
+
+/// Sets ValueError with `text`; returns an empty Ref.
+Ref raise_value_error(std::string_view text);
+/// The error table: core, query and read errors all become ValueError with their text.
+Ref raise(const VornikError& error);
+Ref raise(const query::QueryError& error);
+Ref raise(const ReadError& error);
+/// Sets the internal-fault exception (derived from BaseException, not registered in the module).
+void raise_internal_fault(std::string_view what) noexcept;
+
+/// Runs an entry point's body so that no C++ exception reaches Python: returns what the body
+/// hands back (null with the Python error set on failure); bad_alloc becomes MemoryError.
+template <class Body>
+PyObject* guard(Body&& body) noexcept {
+  try {
+    return body().release();
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (const std::exception& e) {
+    raise_internal_fault(e.what());
+  } catch (...) {
+    raise_internal_fault("unknown C++ exception");
+  }
+  return nullptr;
+}
+
+/// The qualified name of the object's type ("int", "MyClass.Inner").
+std::string type_name(PyObject* obj);
+/// "'int' object is not an instance of 'str'", or "'None' is not an instance of 'str'".
+std::string type_mismatch_text(PyObject* obj, std::string_view expected);
+/// "unexpected type: " and the type-mismatch text.
+ReadError unexpected_type(PyObject* obj, std::string_view expected);
+/// Takes the pending Python exception as a read error: its type's qualified name, ": ", and its
+/// str() (or "<exception str() failed>"). Clears the exception.
+ReadError pending_error();
+/// A caller's text between double quotes with backslash escapes, as error messages show it.
+std::string quoted(std::string_view text);
+
+// --- arguments ----------------------------------------------------------------------------
+
+/// A callable's parameters: all positional-or-keyword, the first `required` of them required.
+struct Signature {
+  const char* callable;  // "extract()", "GraphIndex.incoming()"
+  std::span<const char* const> names;
+  std::size_t required;
+};
+
+/// Binds fast-call arguments to parameters (borrowed; null where an optional one is left out).
+/// False with TypeError set on a count, keyword or repetition fault.
+bool bind_arguments(const Signature& signature, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                    std::span<PyObject*> out);
+/// The same for a tuple of positional values and a dict of keywords (either may be null).
+bool bind_tuple_arguments(const Signature& signature, PyObject* args, PyObject* kwargs, std::span<PyObject*> out);
+
+/// A str parameter as UTF-8 (valid while `value` lives); on failure the exception is set and
+/// carries the note "while processing '{name}'".
+std::optional<std::string_view> text_argument(PyObject* value, const char* name);
+/// An unsigned 32-bit parameter, by the object's index; failures as text_argument.
+std::optional<std::uint32_t> u32_argument(PyObject* value, const char* name);
+
+// --- readers from Python objects -----------------------------------------------------------
+
+/// A caller's query-binding rule as read, before its language tag is checked.
+struct RawRule {
+  std::string lang;
+  std::string construct;
+  std::uint64_t sql_arg = 0;
+};
+
+/// The `files` of build_graph: a sequence (or else a set) of per-file facts.
+[[nodiscard]] ReadResult<std::vector<graph::FileFacts>> read_files(PyObject* files);
+[[nodiscard]] ReadResult<graph::FileFacts> read_file_facts(PyObject* obj);
+/// The `custom_rules` of extract_with_bindings: a sequence (or else a set) of rule mappings.
+[[nodiscard]] ReadResult<std::vector<RawRule>> read_custom_rules(PyObject* rules);
+/// An identifier as a display string, a wire mapping or a sequence of two to four wire items.
+[[nodiscard]] ReadResult<graph::SymbolId> read_symbol_id(PyObject* obj);
+
+/// Converts a Python value into a JSON value without recursion: mappings and dataclass instances
+/// become objects (str keys only), sequences and sets arrays. `bytes_as_text` reads bytes and
+/// bytearray as text (identifiers); otherwise they are of no JSON form.
+[[nodiscard]] ReadResult<graph::Json> to_json(PyObject* obj, bool bytes_as_text);
+/// Python values of a JSON value: dicts with the object's (sorted) key order, lists, str, int, bool, None.
+Ref from_json(const graph::Json& value);
+
+// --- the arguments of the query methods -------------------------------------------------------
+
+/// The identifier argument of a query: only a dict, read as a wire record. ValueError otherwise.
+std::optional<graph::SymbolId> symbol_id_argument(PyObject* obj);
+/// min_confidence (none: Heuristic), then role, then provenance; ValueError on a bad name.
+std::optional<query::EdgeFilter> edge_filter(std::optional<std::string_view> role,
+                                             std::optional<std::string_view> min_confidence,
+                                             std::optional<std::string_view> provenance);
+
+// --- writers: records to dictionaries ------------------------------------------------------------
+
+/// Builds the dictionary forms of one call's results; the key and variant-name strings it makes
+/// are shared within that call's result only. Every method returns an empty Ref with the Python
+/// error set when the interpreter fails.
+class Writer {
+ public:
+  Writer();
+  ~Writer();
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  Ref facts(const graph::FileFacts& facts);
+  Ref graph(const graph::Vornik& graph);
+  Ref symbol(const graph::Symbol& symbol);
+  Ref edge(const graph::Edge& edge);
+  Ref symbol_id(const graph::SymbolId& id);
+  Ref symbols(std::span<const graph::Symbol* const> symbols);
+  Ref edges(std::span<const graph::Edge* const> edges);
+  Ref symbol_ids(std::span<const graph::SymbolId* const> ids);
+
+ private:
+  struct Cache;
+  std::unique_ptr<Cache> cache_;
+};
+
+/// The impact answer as a JSON value: {"steps": [rows], "truncated": bool}, keys sorted.
+graph::Json impact_to_json(const query::ImpactResult& result);
+
+}  // namespace vornik::py

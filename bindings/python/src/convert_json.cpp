@@ -1,0 +1,382 @@
+// Python values to JSON values and back. The way in walks the caller's containers with an
+// explicit stack, refuses a container inside itself and stops at a fixed depth, so no caller
+// value reaches the C stack's limits or runs forever.
+#include <cmath>
+#include <unordered_set>
+
+#include "convert.hpp"
+#include "graph/json_id.hpp"
+
+namespace vornik::py {
+
+namespace {
+
+using graph::Json;
+using graph::read_error;
+
+// Deeper than any record form by far; nesting beyond it is refused rather than followed.
+constexpr std::size_t kMaxDepth = 10'000;
+
+std::unexpected<ReadError> fail(ReadError error) { return std::unexpected(std::move(error)); }
+std::unexpected<ReadError> fail_pending() { return std::unexpected(pending_error()); }
+
+ReadResult<bool> is_instance_of_abc(PyObject* obj, const char* abc_name) {
+  Ref module = Ref::steal(PyImport_ImportModule("collections.abc"));
+  if (!module) return fail_pending();
+  Ref abc = Ref::steal(PyObject_GetAttrString(module.get(), abc_name));
+  if (!abc) return fail_pending();
+  const int found = PyObject_IsInstance(obj, abc.get());
+  if (found < 0) return fail_pending();
+  return found == 1;
+}
+
+ReadResult<std::string> utf8_text(PyObject* text) {
+  Py_ssize_t size = 0;
+  const char* data = PyUnicode_AsUTF8AndSize(text, &size);
+  if (data == nullptr) return fail_pending();
+  return std::string(data, static_cast<std::size_t>(size));
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  Ref decoded = Ref::steal(PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "strict"));
+  if (!decoded) PyErr_Clear();
+  return static_cast<bool>(decoded);
+}
+
+ReadResult<Json> integer_json(PyObject* obj) {
+  int overflow = 0;
+  const long long value = PyLong_AsLongLongAndOverflow(obj, &overflow);
+  if (value == -1 && PyErr_Occurred()) return fail_pending();
+  if (overflow == 0) return Json(static_cast<std::int64_t>(value));
+  if (overflow > 0) {
+    const unsigned long long big = PyLong_AsUnsignedLongLong(obj);
+    if (!(big == static_cast<unsigned long long>(-1) && PyErr_Occurred())) return Json(static_cast<std::uint64_t>(big));
+    PyErr_Clear();
+  }
+  // Outside both 64-bit ranges: a 128-bit number is out of the JSON range, a longer one is
+  // refused by the interpreter's own conversion.
+  Ref bits = Ref::steal(PyObject_CallMethod(obj, "bit_length", nullptr));
+  if (!bits) return fail_pending();
+  const long long bit_count = PyLong_AsLongLong(bits.get());
+  if (bit_count <= 128) return read_error("JSON number out of range");
+  (void)PyLong_AsLongLong(obj);
+  if (!PyErr_Occurred()) PyErr_SetString(PyExc_OverflowError, "int too big to convert");
+  return fail_pending();
+}
+
+// One container being converted: its items so far and where the walk stands in it.
+struct Frame {
+  enum class Shape : std::uint8_t { Sequence, Set, Dict, Mapping };
+  Shape shape;
+  Ref source;    // the container, held while converted
+  Ref keys;      // Mapping: keys() as a list; Set: the iterator
+  Ref values;    // Mapping: values() as a list
+  Py_ssize_t index = 0;  // Sequence, Mapping: next position; Dict: PyDict_Next position
+  Py_ssize_t size = 0;   // Sequence, Mapping: items to visit
+  Json::Array array;
+  Json::Object members;
+  std::string key;  // Dict, Mapping: key of the item being converted
+};
+
+class Converter {
+ public:
+  explicit Converter(bool bytes_as_text) : bytes_as_text_(bytes_as_text) {}
+
+  ReadResult<Json> run(PyObject* root) {
+    std::optional<Json> done;
+    if (auto opened = open(root, done); !opened) return fail(std::move(opened.error()));
+    while (!done) {
+      Frame& frame = stack_.back();
+      Ref item;
+      auto next = next_item(frame, item);
+      if (!next) return fail(std::move(next.error()));
+      if (!*next) {
+        Json finished = close(frame);
+        on_path_.erase(frame.source.get());
+        stack_.pop_back();
+        if (stack_.empty()) {
+          done = std::move(finished);
+        } else {
+          attach(stack_.back(), std::move(finished));
+        }
+        continue;
+      }
+      std::optional<Json> leaf;
+      if (auto opened = open(item.get(), leaf); !opened) return fail(std::move(opened.error()));
+      if (leaf) attach(stack_.back(), std::move(*leaf));
+    }
+    return std::move(*done);
+  }
+
+ private:
+  // A scalar sets `leaf`; a container becomes a new frame on the stack.
+  ReadResult<void> open(PyObject* obj, std::optional<Json>& leaf) {
+    if (obj == Py_None) {
+      leaf.emplace();
+      return {};
+    }
+    if (PyBool_Check(obj)) {
+      leaf.emplace(obj == Py_True);
+      return {};
+    }
+    if (PyLong_Check(obj)) {
+      auto number = integer_json(obj);
+      if (!number) return fail(std::move(number.error()));
+      leaf.emplace(std::move(*number));
+      return {};
+    }
+    if (PyList_Check(obj) || PyTuple_Check(obj)) return push_sequence(obj);
+    if (PyDict_Check(obj)) return push(Frame::Shape::Dict, obj);
+    if (PyUnicode_Check(obj)) {
+      auto text = utf8_text(obj);
+      if (!text) return fail(std::move(text.error()));
+      leaf.emplace(std::move(*text));
+      return {};
+    }
+    if (PyBytes_Check(obj) || PyByteArray_Check(obj)) {
+      if (!bytes_as_text_) return read_error("unsupported type " + type_name(obj));
+      return bytes(obj, leaf);
+    }
+    if (PyFloat_Check(obj)) {
+      const double value = PyFloat_AsDouble(obj);
+      if (value == -1.0 && PyErr_Occurred()) return fail_pending();
+      // A JSON number is finite; NaN and the infinities have no form but null.
+      if (std::isfinite(value)) {
+        leaf.emplace(value);
+      } else {
+        leaf.emplace();
+      }
+      return {};
+    }
+    if (PyAnySet_Check(obj)) return push(Frame::Shape::Set, obj);
+    auto sequence = is_instance_of_abc(obj, "Sequence");
+    if (!sequence) return fail(std::move(sequence.error()));
+    if (*sequence) return push_sequence(obj);
+    auto mapping = is_instance_of_abc(obj, "Mapping");
+    if (!mapping) return fail(std::move(mapping.error()));
+    if (*mapping) return push(Frame::Shape::Mapping, obj);
+    if (Ref fields = Ref::steal(PyObject_GetAttrString(obj, "__dataclass_fields__"))) return push_dataclass(obj, fields);
+    PyErr_Clear();
+    return read_error("unsupported type " + type_name(obj));
+  }
+
+  ReadResult<void> bytes(PyObject* obj, std::optional<Json>& leaf) {
+    const bool is_bytes = PyBytes_Check(obj);
+    const char* data = is_bytes ? PyBytes_AsString(obj) : PyByteArray_AsString(obj);
+    const Py_ssize_t size = is_bytes ? PyBytes_Size(obj) : PyByteArray_Size(obj);
+    if (data == nullptr || size < 0) return fail_pending();
+    const std::string_view content(data, static_cast<std::size_t>(size));
+    if (is_valid_utf8(content)) {
+      leaf.emplace(std::string(content));
+      return {};
+    }
+    // Not text: an array of the byte values, which no identifier shape accepts.
+    Json::Array items;
+    items.reserve(content.size());
+    for (unsigned char byte : content) items.emplace_back(static_cast<std::uint64_t>(byte));
+    leaf.emplace(std::move(items));
+    return {};
+  }
+
+  ReadResult<void> enter(PyObject* obj) {
+    if (stack_.size() >= kMaxDepth)
+      return read_error("value nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    if (!on_path_.insert(obj).second) return read_error("value contains itself");
+    return {};
+  }
+
+  ReadResult<void> push(Frame::Shape shape, PyObject* obj) {
+    if (auto entered = enter(obj); !entered) return entered;
+    Frame& frame = stack_.emplace_back();
+    frame.shape = shape;
+    frame.source = Ref::borrow(obj);
+    if (shape == Frame::Shape::Set) {
+      frame.keys = Ref::steal(PyObject_GetIter(obj));
+      if (!frame.keys) return fail_pending();
+    } else if (shape == Frame::Shape::Mapping) {
+      frame.keys = Ref::steal(PyMapping_Keys(obj));
+      if (!frame.keys) return fail_pending();
+      frame.values = Ref::steal(PyMapping_Values(obj));
+      if (!frame.values) return fail_pending();
+      frame.size = PyMapping_Size(obj);
+      if (frame.size < 0) return fail_pending();
+    }
+    return {};
+  }
+
+  ReadResult<void> push_sequence(PyObject* obj) {
+    if (auto entered = enter(obj); !entered) return entered;
+    Frame& frame = stack_.emplace_back();
+    frame.shape = Frame::Shape::Sequence;
+    frame.source = Ref::borrow(obj);
+    frame.size = PySequence_Size(obj);
+    if (frame.size < 0) return fail_pending();
+    frame.array.reserve(static_cast<std::size_t>(frame.size));
+    return {};
+  }
+
+  // A dataclass instance reads as the mapping of its declared fields to the values in __dict__.
+  ReadResult<void> push_dataclass(PyObject* obj, const Ref& fields) {
+    if (!PyDict_Check(fields.get())) return fail(unexpected_type(fields.get(), "dict"));
+    Ref dict = Ref::steal(PyObject_GetAttrString(obj, "__dict__"));
+    if (!dict) return fail_pending();
+    if (!PyDict_Check(dict.get())) return fail(unexpected_type(dict.get(), "dict"));
+    if (auto entered = enter(obj); !entered) return entered;
+    Frame& frame = stack_.emplace_back();
+    frame.shape = Frame::Shape::Mapping;
+    frame.source = Ref::borrow(obj);
+    frame.keys = Ref::steal(PyDict_Keys(fields.get()));
+    if (!frame.keys) return fail_pending();
+    frame.size = PyList_Size(frame.keys.get());
+    Ref values = Ref::steal(PyList_New(frame.size));
+    if (!values) return fail_pending();
+    for (Py_ssize_t i = 0; i < frame.size; ++i) {
+      PyObject* key = PyList_GetItem(frame.keys.get(), i);
+      PyObject* value = PyDict_GetItemWithError(dict.get(), key);
+      if (value == nullptr) {
+        if (!PyErr_Occurred()) PyErr_SetObject(PyExc_KeyError, key);
+        return fail_pending();
+      }
+      Py_INCREF(value);
+      PyList_SetItem(values.get(), i, value);
+    }
+    frame.values = std::move(values);
+    return {};
+  }
+
+  // The frame's next item (false when it has none left); for mappings also its key text.
+  ReadResult<bool> next_item(Frame& frame, Ref& item) {
+    switch (frame.shape) {
+      case Frame::Shape::Sequence:
+        if (frame.index >= frame.size) return false;
+        item = Ref::steal(PySequence_GetItem(frame.source.get(), frame.index++));
+        if (!item) return fail_pending();
+        return true;
+      case Frame::Shape::Set:
+        item = Ref::steal(PyIter_Next(frame.keys.get()));
+        if (!item) {
+          if (PyErr_Occurred()) return fail_pending();
+          return false;
+        }
+        return true;
+      case Frame::Shape::Dict: {
+        PyObject* key = nullptr;
+        PyObject* value = nullptr;
+        if (!PyDict_Next(frame.source.get(), &frame.index, &key, &value)) return false;
+        Ref held_key = Ref::borrow(key);
+        item = Ref::borrow(value);
+        return take_key(frame, held_key.get());
+      }
+      case Frame::Shape::Mapping: {
+        if (frame.index >= frame.size) return false;
+        Ref key = Ref::borrow(PyList_GetItem(frame.keys.get(), frame.index));
+        if (!key) return fail_pending();
+        item = Ref::borrow(PyList_GetItem(frame.values.get(), frame.index));
+        if (!item) return fail_pending();
+        ++frame.index;
+        return take_key(frame, key.get());
+      }
+    }
+    return false;
+  }
+
+  ReadResult<bool> take_key(Frame& frame, PyObject* key) {
+    if (!PyUnicode_Check(key)) return read_error("dict keys must have type str");
+    auto text = utf8_text(key);
+    if (!text) return fail(std::move(text.error()));
+    frame.key = std::move(*text);
+    return true;
+  }
+
+  static Json close(Frame& frame) {
+    if (frame.shape == Frame::Shape::Sequence || frame.shape == Frame::Shape::Set) return Json(std::move(frame.array));
+    return Json::object(std::move(frame.members));
+  }
+
+  static void attach(Frame& frame, Json value) {
+    if (frame.shape == Frame::Shape::Sequence || frame.shape == Frame::Shape::Set) {
+      frame.array.push_back(std::move(value));
+    } else {
+      frame.members.emplace_back(std::move(frame.key), std::move(value));
+    }
+  }
+
+  bool bytes_as_text_;
+  std::vector<Frame> stack_;
+  std::unordered_set<PyObject*> on_path_;  // containers open on the stack
+};
+
+}  // namespace
+
+ReadResult<Json> to_json(PyObject* obj, bool bytes_as_text) { return Converter(bytes_as_text).run(obj); }
+
+Ref from_json(const Json& value) {
+  switch (value.kind()) {
+    case Json::Kind::Null: return Ref::borrow(Py_None);
+    case Json::Kind::Bool: return Ref::borrow(value.as_bool() ? Py_True : Py_False);
+    case Json::Kind::UInt: return Ref::steal(PyLong_FromUnsignedLongLong(value.as_uint()));
+    case Json::Kind::Int: return Ref::steal(PyLong_FromLongLong(value.as_int()));
+    case Json::Kind::Float: return Ref::steal(PyFloat_FromDouble(value.as_float()));
+    case Json::Kind::String: {
+      const std::string& text = value.as_string();
+      return Ref::steal(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+    }
+    case Json::Kind::Array: {
+      const Json::Array& items = value.as_array();
+      Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(items.size())));
+      if (!list) return {};
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        // Our own answers only, a handful of levels deep: recursion is bounded here.
+        Ref item = from_json(items[i]);
+        if (!item) return {};
+        PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item.release());
+      }
+      return list;
+    }
+    case Json::Kind::Object: {
+      Ref dict = Ref::steal(PyDict_New());
+      if (!dict) return {};
+      for (const Json::Member& member : value.as_object()) {
+        Ref item = from_json(member.second);
+        if (!item) return {};
+        if (PyDict_SetItemString(dict.get(), member.first.c_str(), item.get()) != 0) return {};
+      }
+      return dict;
+    }
+  }
+  return {};
+}
+
+Json impact_to_json(const query::ImpactResult& result) {
+  Json::Array steps;
+  steps.reserve(result.steps.size());
+  for (const query::ImpactStep& step : result.steps) {
+    const graph::Edge& edge = step.via;
+    Json::Object occ;
+    occ.emplace_back("byte", Json(std::uint64_t{edge.occ.byte}));
+    occ.emplace_back("col", Json(std::uint64_t{edge.occ.col}));
+    occ.emplace_back("file", Json(edge.occ.file));
+    occ.emplace_back("line", Json(std::uint64_t{edge.occ.line}));
+    Json via = Json::object({});
+    via.put("confidence", graph::confidence_to_json(edge.confidence));
+    graph::put_symbol_id_json(via, "from", edge.from);
+    via.put("occ", Json::object(std::move(occ)));
+    via.put("provenance", Json(std::string(graph::name_of(edge.provenance))));
+    via.put("role", Json(std::string(graph::name_of(edge.role))));
+    graph::put_symbol_id_json(via, "to", edge.to);
+
+    Json::Object row;
+    row.emplace_back("depth", Json(std::uint64_t{step.depth}));
+    row.emplace_back("parent", graph::symbol_id_to_json(step.parent));
+    row.emplace_back("path_confidence", graph::confidence_to_json(step.path_confidence));
+    row.emplace_back("symbol", graph::symbol_id_to_json(step.symbol));
+    row.emplace_back("via", std::move(via));
+    steps.push_back(Json::object(std::move(row)));
+  }
+  Json::Object answer;
+  answer.emplace_back("steps", Json(std::move(steps)));
+  answer.emplace_back("truncated", Json(result.truncated));
+  return Json::object(std::move(answer));
+}
+
+}  // namespace vornik::py

@@ -1,0 +1,484 @@
+// Reading per-file facts, query-binding rules and identifiers from Python objects. Records come
+// from a dataclass instance or a mapping, lists from a sequence or else a set; values are read as
+// their keys are met, and absent required fields are reported after the last entry.
+#include <array>
+#include <bitset>
+#include <limits>
+
+#include "convert.hpp"
+#include "graph/json_id.hpp"
+
+namespace vornik::py {
+
+namespace {
+
+using graph::read_error;
+using Unit = std::expected<void, ReadError>;
+
+std::unexpected<ReadError> fail(ReadError error) { return std::unexpected(std::move(error)); }
+std::unexpected<ReadError> fail_pending() { return std::unexpected(pending_error()); }
+
+// --- shapes -------------------------------------------------------------------------------
+
+ReadResult<bool> is_instance_of_abc(PyObject* obj, const char* abc_name) {
+  Ref module = Ref::steal(PyImport_ImportModule("collections.abc"));
+  if (!module) return fail_pending();
+  Ref abc = Ref::steal(PyObject_GetAttrString(module.get(), abc_name));
+  if (!abc) return fail_pending();
+  const int found = PyObject_IsInstance(obj, abc.get());
+  if (found < 0) return fail_pending();
+  return found == 1;
+}
+
+ReadResult<bool> is_mapping(PyObject* obj) {
+  if (PyDict_Check(obj)) return true;
+  return is_instance_of_abc(obj, "Mapping");
+}
+
+ReadResult<bool> is_sequence(PyObject* obj) {
+  if (PyList_Check(obj) || PyTuple_Check(obj)) return true;
+  return is_instance_of_abc(obj, "Sequence");
+}
+
+ReadResult<std::string_view> utf8_of(PyObject* text) {
+  Py_ssize_t size = 0;
+  const char* data = PyUnicode_AsUTF8AndSize(text, &size);
+  if (data == nullptr) return fail_pending();
+  return std::string_view(data, static_cast<std::size_t>(size));
+}
+
+// --- scalar values ------------------------------------------------------------------------
+
+ReadResult<std::string> read_text(PyObject* obj) {
+  if (!PyUnicode_Check(obj)) return fail(unexpected_type(obj, "str"));
+  auto text = utf8_of(obj);
+  if (!text) return fail(std::move(text.error()));
+  return std::string(*text);
+}
+
+ReadResult<std::optional<std::string>> read_optional_text(PyObject* obj) {
+  if (obj == Py_None) return std::optional<std::string>();
+  auto text = read_text(obj);
+  if (!text) return fail(std::move(text.error()));
+  return std::optional<std::string>(std::move(*text));
+}
+
+// An int, or the result of the object's __index__.
+ReadResult<Ref> integer_of(PyObject* obj) {
+  if (PyLong_Check(obj)) return Ref::borrow(obj);
+  Ref index = Ref::steal(PyNumber_Index(obj));
+  if (!index) return fail_pending();
+  return index;
+}
+
+ReadResult<std::uint32_t> read_u32(PyObject* obj) {
+  auto integer = integer_of(obj);
+  if (!integer) return fail(std::move(integer.error()));
+  const long long value = PyLong_AsLongLong(integer->get());
+  if (value == -1 && PyErr_Occurred()) return fail_pending();
+  if (value < 0 || value > std::numeric_limits<std::uint32_t>::max())
+    return read_error("OverflowError: out of range integral type conversion attempted");
+  return static_cast<std::uint32_t>(value);
+}
+
+ReadResult<std::uint64_t> read_u64(PyObject* obj) {
+  auto integer = integer_of(obj);
+  if (!integer) return fail(std::move(integer.error()));
+  const unsigned long long value = PyLong_AsUnsignedLongLong(integer->get());
+  if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return fail_pending();
+  return static_cast<std::uint64_t>(value);
+}
+
+ReadResult<std::optional<std::uint64_t>> read_optional_u64(PyObject* obj) {
+  if (obj == Py_None) return std::optional<std::uint64_t>();
+  auto value = read_u64(obj);
+  if (!value) return fail(std::move(value.error()));
+  return std::optional<std::uint64_t>(*value);
+}
+
+ReadResult<bool> read_truth(PyObject* obj) {
+  const int truth = PyObject_IsTrue(obj);
+  if (truth < 0) return fail_pending();
+  return truth == 1;
+}
+
+// --- records and lists --------------------------------------------------------------------
+
+// Visits a record's entries in order: a dataclass instance by its declared fields, else a
+// mapping by keys() paired with values(), as many as len() says.
+template <class Visit>
+Unit for_each_entry(PyObject* obj, Visit&& visit) {
+  if (Ref fields = Ref::steal(PyObject_GetAttrString(obj, "__dataclass_fields__"))) {
+    if (!PyDict_Check(fields.get())) return fail(unexpected_type(fields.get(), "dict"));
+    Ref dict = Ref::steal(PyObject_GetAttrString(obj, "__dict__"));
+    if (!dict) return fail_pending();
+    if (!PyDict_Check(dict.get())) return fail(unexpected_type(dict.get(), "dict"));
+    Ref keys = Ref::steal(PyDict_Keys(fields.get()));
+    if (!keys) return fail_pending();
+    const Py_ssize_t count = PyList_Size(keys.get());
+    for (Py_ssize_t i = 0; i < count; ++i) {
+      Ref key = Ref::borrow(PyList_GetItem(keys.get(), i));
+      if (!key) return fail_pending();
+      Ref value = Ref::borrow(PyDict_GetItemWithError(dict.get(), key.get()));
+      if (!value) {
+        if (!PyErr_Occurred()) PyErr_SetObject(PyExc_KeyError, key.get());
+        return fail_pending();
+      }
+      if (Unit done = visit(key.get(), value.get()); !done) return done;
+    }
+    return {};
+  }
+  PyErr_Clear();  // any failure of the lookup means: not a dataclass instance
+
+  if (PyDict_CheckExact(obj)) {
+    Py_ssize_t pos = 0;
+    PyObject* raw_key = nullptr;
+    PyObject* raw_value = nullptr;
+    while (PyDict_Next(obj, &pos, &raw_key, &raw_value)) {
+      // Held while read: reading may run the caller's code, which may change the dict.
+      Ref key = Ref::borrow(raw_key);
+      Ref value = Ref::borrow(raw_value);
+      if (Unit done = visit(key.get(), value.get()); !done) return done;
+    }
+    return {};
+  }
+  auto mapping = is_mapping(obj);
+  if (!mapping) return fail(std::move(mapping.error()));
+  if (!*mapping) return fail(unexpected_type(obj, "Mapping"));
+  Ref keys = Ref::steal(PyMapping_Keys(obj));
+  if (!keys) return fail_pending();
+  Ref values = Ref::steal(PyMapping_Values(obj));
+  if (!values) return fail_pending();
+  const Py_ssize_t count = PyMapping_Size(obj);
+  if (count < 0) return fail_pending();
+  for (Py_ssize_t i = 0; i < count; ++i) {
+    // len() may promise more entries than keys() gave: the list's IndexError is the error.
+    Ref key = Ref::borrow(PyList_GetItem(keys.get(), i));
+    if (!key) return fail_pending();
+    Ref value = Ref::borrow(PyList_GetItem(values.get(), i));
+    if (!value) return fail_pending();
+    if (Unit done = visit(key.get(), value.get()); !done) return done;
+  }
+  return {};
+}
+
+// Reads a record: each entry whose key names a field goes to read_field(index, value) at once;
+// then the first required field not met, in declaration order, is missing.
+template <std::size_t N, class ReadField>
+Unit read_record(PyObject* obj, const std::array<std::string_view, N>& names, std::bitset<N> required,
+                 ReadField&& read_field) {
+  std::bitset<N> seen;
+  Unit entries = for_each_entry(obj, [&](PyObject* key, PyObject* value) -> Unit {
+    if (!PyUnicode_Check(key)) return read_error("dict keys must have type str");
+    auto text = utf8_of(key);
+    if (!text) return fail(std::move(text.error()));
+    for (std::size_t i = 0; i < N; ++i) {
+      if (names[i] != *text) continue;
+      if (seen.test(i)) return read_error("duplicate field `" + std::string(names[i]) + "`");
+      seen.set(i);
+      return read_field(i, value);
+    }
+    return {};
+  });
+  if (!entries) return entries;
+  for (std::size_t i = 0; i < N; ++i)
+    if (required.test(i) && !seen.test(i)) return read_error("missing field `" + std::string(names[i]) + "`");
+  return {};
+}
+
+template <std::size_t N>
+constexpr std::bitset<N> all_required() {
+  return std::bitset<N>().set();
+}
+
+// A list: a list, tuple or other Sequence by index (length taken once), else a set in iteration order.
+template <class T, class ReadItem>
+ReadResult<std::vector<T>> read_list(PyObject* obj, ReadItem&& read_item) {
+  std::vector<T> items;
+  const auto take = [&](PyObject* item) -> Unit {
+    auto read = read_item(item);
+    if (!read) return fail(std::move(read.error()));
+    items.push_back(std::move(*read));
+    return {};
+  };
+  auto sequence = is_sequence(obj);
+  if (!sequence) return fail(std::move(sequence.error()));
+  if (*sequence) {
+    const Py_ssize_t count = PySequence_Size(obj);
+    if (count < 0) return fail_pending();
+    items.reserve(static_cast<std::size_t>(count));
+    for (Py_ssize_t i = 0; i < count; ++i) {
+      Ref item = Ref::steal(PySequence_GetItem(obj, i));
+      if (!item) return fail_pending();
+      if (Unit done = take(item.get()); !done) return fail(std::move(done.error()));
+    }
+    return items;
+  }
+  if (!PyAnySet_Check(obj)) return fail(unexpected_type(obj, "Sequence"));
+  Ref iterator = Ref::steal(PyObject_GetIter(obj));
+  if (!iterator) return fail_pending();
+  while (Ref item = Ref::steal(PyIter_Next(iterator.get()))) {
+    if (Unit done = take(item.get()); !done) return fail(std::move(done.error()));
+  }
+  if (PyErr_Occurred()) return fail_pending();
+  return items;
+}
+
+// --- enumerations -------------------------------------------------------------------------
+
+// An enumeration value read by name: the variant's index and, in the one-key mapping form, the
+// value under the key. `with_data` marks the variants that carry a value.
+struct Tag {
+  std::size_t index;
+  Ref payload;  // null in the string form
+};
+
+template <std::size_t N>
+ReadResult<Tag> read_tag(PyObject* obj, const std::array<std::string_view, N>& names,
+                         std::bitset<N> with_data = {}) {
+  const auto variant = [&](std::string_view name, Ref payload) -> ReadResult<Tag> {
+    for (std::size_t i = 0; i < N; ++i) {
+      if (names[i] != name) continue;
+      if (with_data.test(i) && !payload) return read_error("invalid type: unit variant, expected newtype variant");
+      return Tag{i, std::move(payload)};
+    }
+    return read_error(graph::unknown_variant_text(name, names));
+  };
+  if (PyUnicode_Check(obj)) {
+    auto name = utf8_of(obj);
+    if (!name) return fail(std::move(name.error()));
+    return variant(*name, Ref());
+  }
+  auto mapping = is_mapping(obj);
+  if (!mapping) return fail(std::move(mapping.error()));
+  if (!*mapping) return read_error("expected either a str or dict for enum");
+  const Py_ssize_t size = PyMapping_Size(obj);
+  if (size < 0) return fail_pending();
+  if (size != 1) return read_error("expected tagged enum dict to have exactly 1 key");
+  Ref keys = Ref::steal(PyMapping_Keys(obj));
+  if (!keys) return fail_pending();
+  Ref key = Ref::borrow(PyList_GetItem(keys.get(), 0));
+  if (!key) return fail_pending();
+  if (!PyUnicode_Check(key.get())) return read_error("dict keys must have type str");
+  Ref payload = Ref::steal(PyObject_GetItem(obj, key.get()));
+  if (!payload) return fail_pending();
+  auto name = utf8_of(key.get());
+  if (!name) return fail(std::move(name.error()));
+  return variant(*name, std::move(payload));
+}
+
+template <class E>
+ReadResult<E> read_unit_enum(PyObject* obj) {
+  auto tag = read_tag(obj, graph::variant_names<E>());
+  if (!tag) return fail(std::move(tag.error()));
+  return static_cast<E>(tag->index);
+}
+
+ReadResult<graph::EntryPoint> read_entry_point(PyObject* obj) {
+  auto tag = read_tag(obj, graph::kEntryPointNames, std::bitset<2>("10"));
+  if (!tag) return fail(std::move(tag.error()));
+  if (tag->index == 0) return graph::EntryPoint::main();
+  auto route = read_text(tag->payload.get());
+  if (!route) return fail(std::move(route.error()));
+  return graph::EntryPoint::http_route(std::move(*route));
+}
+
+ReadResult<graph::BindingTarget> read_binding_target(PyObject* obj) {
+  auto tag = read_tag(obj, graph::kBindingTargetNames, std::bitset<3>("110"));
+  if (!tag) return fail(std::move(tag.error()));
+  switch (static_cast<graph::BindingTarget::Kind>(tag->index)) {
+    case graph::BindingTarget::Kind::Local: return graph::BindingTarget::local();
+    case graph::BindingTarget::Kind::Import: {
+      auto path = read_text(tag->payload.get());
+      if (!path) return fail(std::move(path.error()));
+      return graph::BindingTarget::import(std::move(*path));
+    }
+    case graph::BindingTarget::Kind::Def: {
+      auto id = read_symbol_id(tag->payload.get());
+      if (!id) return fail(std::move(id.error()));
+      return graph::BindingTarget::definition(std::move(*id));
+    }
+  }
+  return read_error("unknown binding target");
+}
+
+ReadResult<std::optional<graph::TypeRefContext>> read_type_ref_context(PyObject* obj) {
+  if (obj == Py_None) return std::optional<graph::TypeRefContext>();
+  auto context = read_unit_enum<graph::TypeRefContext>(obj);
+  if (!context) return fail(std::move(context.error()));
+  return std::optional<graph::TypeRefContext>(*context);
+}
+
+// --- records ------------------------------------------------------------------------------
+
+template <class T, class U>
+Unit store(T& field, ReadResult<U> read) {
+  if (!read) return fail(std::move(read.error()));
+  field = std::move(*read);
+  return {};
+}
+
+ReadResult<graph::ByteSpan> read_byte_span(PyObject* obj) {
+  static constexpr std::array<std::string_view, 2> kNames = {"start", "end"};
+  graph::ByteSpan span;
+  Unit read = read_record(obj, kNames, all_required<2>(), [&](std::size_t i, PyObject* value) {
+    return store(i == 0 ? span.start : span.end, read_u64(value));
+  });
+  if (!read) return fail(std::move(read.error()));
+  return span;
+}
+
+ReadResult<graph::Symbol> read_symbol(PyObject* obj) {
+  static constexpr std::array<std::string_view, 9> kNames = {"id",   "name", "kind", "visibility", "entry_points",
+                                                             "file", "line", "span", "signature"};
+  graph::Symbol symbol;
+  Unit read = read_record(obj, kNames, all_required<9>(), [&](std::size_t i, PyObject* value) -> Unit {
+    switch (i) {
+      case 0: return store(symbol.id, read_symbol_id(value));
+      case 1: return store(symbol.name, read_text(value));
+      case 2: return store(symbol.kind, read_unit_enum<graph::SymbolKind>(value));
+      case 3: return store(symbol.visibility, read_unit_enum<graph::Visibility>(value));
+      case 4: return store(symbol.entry_points, read_list<graph::EntryPoint>(value, read_entry_point));
+      case 5: return store(symbol.file, read_text(value));
+      case 6: return store(symbol.line, read_u32(value));
+      case 7: return store(symbol.span, read_byte_span(value));
+      default: return store(symbol.signature, read_text(value));
+    }
+  });
+  if (!read) return fail(std::move(read.error()));
+  return symbol;
+}
+
+ReadResult<graph::Scope> read_scope(PyObject* obj) {
+  static constexpr std::array<std::string_view, 3> kNames = {"parent", "span", "kind"};
+  graph::Scope scope;
+  Unit read = read_record(obj, kNames, std::bitset<3>("110"), [&](std::size_t i, PyObject* value) -> Unit {
+    switch (i) {
+      case 0: return store(scope.parent, read_optional_u64(value));
+      case 1: return store(scope.span, read_byte_span(value));
+      default: return store(scope.kind, read_unit_enum<graph::ScopeKind>(value));
+    }
+  });
+  if (!read) return fail(std::move(read.error()));
+  return scope;
+}
+
+ReadResult<graph::Occurrence> read_occurrence(PyObject* obj) {
+  static constexpr std::array<std::string_view, 4> kNames = {"file", "line", "col", "byte"};
+  graph::Occurrence occ;
+  Unit read = read_record(obj, kNames, all_required<4>(), [&](std::size_t i, PyObject* value) -> Unit {
+    switch (i) {
+      case 0: return store(occ.file, read_text(value));
+      case 1: return store(occ.line, read_u32(value));
+      case 2: return store(occ.col, read_u32(value));
+      default: return store(occ.byte, read_u64(value));
+    }
+  });
+  if (!read) return fail(std::move(read.error()));
+  return occ;
+}
+
+ReadResult<graph::Reference> read_reference(PyObject* obj) {
+  static constexpr std::array<std::string_view, 12> kNames = {
+      "name",      "occ",   "role",         "source_module",  "from_path",    "imported_name",
+      "is_reexport", "qualifier", "scope", "type_ref_ctx", "cross_artifact", "self_receiver"};
+  graph::Reference ref;
+  Unit read = read_record(obj, kNames, std::bitset<12>("000000000111"), [&](std::size_t i, PyObject* value) -> Unit {
+    switch (i) {
+      case 0: return store(ref.name, read_text(value));
+      case 1: return store(ref.occ, read_occurrence(value));
+      case 2: return store(ref.role, read_unit_enum<graph::RefRole>(value));
+      case 3: return store(ref.source_module, read_optional_text(value));
+      case 4: return store(ref.from_path, read_optional_text(value));
+      case 5: return store(ref.imported_name, read_optional_text(value));
+      case 6: return store(ref.is_reexport, read_truth(value));
+      case 7: return store(ref.qualifier, read_optional_text(value));
+      case 8: return store(ref.scope, read_optional_u64(value));
+      case 9: return store(ref.type_ref_ctx, read_type_ref_context(value));
+      case 10: return store(ref.cross_artifact, read_truth(value));
+      default: return store(ref.self_receiver, read_truth(value));
+    }
+  });
+  if (!read) return fail(std::move(read.error()));
+  return ref;
+}
+
+ReadResult<graph::Binding> read_binding(PyObject* obj) {
+  static constexpr std::array<std::string_view, 6> kNames = {"scope", "name", "intro", "kind", "target", "type_name"};
+  graph::Binding binding;
+  Unit read = read_record(obj, kNames, std::bitset<6>("011111"), [&](std::size_t i, PyObject* value) -> Unit {
+    switch (i) {
+      case 0: return store(binding.scope, read_u64(value));
+      case 1: return store(binding.name, read_text(value));
+      case 2: return store(binding.intro, read_u64(value));
+      case 3: return store(binding.kind, read_unit_enum<graph::BindingKind>(value));
+      case 4: return store(binding.target, read_binding_target(value));
+      default: return store(binding.type_name, read_optional_text(value));
+    }
+  });
+  if (!read) return fail(std::move(read.error()));
+  return binding;
+}
+
+ReadResult<graph::FfiExport> read_ffi_export(PyObject* obj) {
+  static constexpr std::array<std::string_view, 3> kNames = {"symbol", "abi", "export_name"};
+  graph::FfiExport ffi;
+  Unit read = read_record(obj, kNames, all_required<3>(), [&](std::size_t i, PyObject* value) -> Unit {
+    switch (i) {
+      case 0: return store(ffi.symbol, read_symbol_id(value));
+      case 1: return store(ffi.abi, read_unit_enum<graph::FfiAbi>(value));
+      default: return store(ffi.export_name, read_text(value));
+    }
+  });
+  if (!read) return fail(std::move(read.error()));
+  return ffi;
+}
+
+ReadResult<RawRule> read_rule(PyObject* obj) {
+  static constexpr std::array<std::string_view, 3> kNames = {"lang", "construct", "sql_arg"};
+  RawRule rule;
+  Unit read = read_record(obj, kNames, all_required<3>(), [&](std::size_t i, PyObject* value) -> Unit {
+    switch (i) {
+      case 0: return store(rule.lang, read_text(value));
+      case 1: return store(rule.construct, read_text(value));
+      default: return store(rule.sql_arg, read_u64(value));
+    }
+  });
+  if (!read) return fail(std::move(read.error()));
+  return rule;
+}
+
+}  // namespace
+
+ReadResult<graph::FileFacts> read_file_facts(PyObject* obj) {
+  static constexpr std::array<std::string_view, 7> kNames = {"file",   "lang",     "symbols",    "references",
+                                                             "scopes", "bindings", "ffi_exports"};
+  graph::FileFacts facts;
+  Unit read = read_record(obj, kNames, all_required<7>(), [&](std::size_t i, PyObject* value) -> Unit {
+    switch (i) {
+      case 0: return store(facts.file, read_text(value));
+      case 1: return store(facts.lang, read_text(value));
+      case 2: return store(facts.symbols, read_list<graph::Symbol>(value, read_symbol));
+      case 3: return store(facts.references, read_list<graph::Reference>(value, read_reference));
+      case 4: return store(facts.scopes, read_list<graph::Scope>(value, read_scope));
+      case 5: return store(facts.bindings, read_list<graph::Binding>(value, read_binding));
+      default: return store(facts.ffi_exports, read_list<graph::FfiExport>(value, read_ffi_export));
+    }
+  });
+  if (!read) return fail(std::move(read.error()));
+  return facts;
+}
+
+ReadResult<std::vector<graph::FileFacts>> read_files(PyObject* files) {
+  return read_list<graph::FileFacts>(files, read_file_facts);
+}
+
+ReadResult<std::vector<RawRule>> read_custom_rules(PyObject* rules) { return read_list<RawRule>(rules, read_rule); }
+
+ReadResult<graph::SymbolId> read_symbol_id(PyObject* obj) {
+  auto neutral = to_json(obj, /*bytes_as_text=*/true);
+  if (!neutral) return fail(std::move(neutral.error()));
+  return graph::read_symbol_id_json(std::move(*neutral));
+}
+
+}  // namespace vornik::py
