@@ -305,7 +305,8 @@ class SqlFactsWalk {
   }
 
   std::uint64_t add_scope(TSNode node, std::uint64_t parent) {
-    scopes_.push_back(graph::Scope{parent, {ts_node_start_byte(node), ts_node_end_byte(node)}, graph::ScopeKind::Other});
+    const graph::ByteSpan span{ts_node_start_byte(node), ts_node_end_byte(node)};
+    scopes_.push_back(graph::Scope{parent, span, graph::ScopeKind::Other});
     return scopes_.size() - 1;
   }
 
