@@ -9,6 +9,8 @@ Tables:
 - White_Space (PropList.txt): trimming of package fields in display strings.
 - Debug-escaped characters: general categories Cc, Cf, Cs, Co, Cn, Zl, Zp and Zs (except U+0020),
   plus Grapheme_Extend (DerivedCoreProperties.txt); written as \\u{...} in debug text.
+- Uppercase (DerivedCoreProperties.txt): names that begin with an uppercase letter are exported
+  in Go.
 - Non-ASCII characters whose full lowercase mapping is all ASCII (UnicodeData.txt simple mapping,
   overridden by the unconditional entries of SpecialCasing.txt): the only ones that can lowercase
   into a file extension.
@@ -106,6 +108,7 @@ def main():
     categories = general_categories(ucd)
     white_space = property_set(os.path.join(ucd, "PropList.txt"), "White_Space")
     grapheme_extend = property_set(os.path.join(ucd, "DerivedCoreProperties.txt"), "Grapheme_Extend")
+    uppercase = property_set(os.path.join(ucd, "DerivedCoreProperties.txt"), "Uppercase")
 
     non_printing = {"Cc", "Cf", "Cs", "Co", "Zl", "Zp", "Zs"}
     escaped = set(grapheme_extend)
@@ -139,6 +142,7 @@ def main():
     ]
     emit_ranges(out, "kWhiteSpace", white_space)
     emit_ranges(out, "kDebugEscaped", escaped)
+    emit_ranges(out, "kUppercase", uppercase)
     out.append("struct LowerToAscii {")
     out.append("  char32_t code;")
     out.append("  std::string_view lower;")
@@ -152,6 +156,7 @@ def main():
     out.append("")
     out.append("std::span<const CodeRange> white_space() noexcept { return {kWhiteSpace, kWhiteSpaceSize}; }")
     out.append("std::span<const CodeRange> debug_escaped() noexcept { return {kDebugEscaped, kDebugEscapedSize}; }")
+    out.append("std::span<const CodeRange> uppercase() noexcept { return {kUppercase, kUppercaseSize}; }")
     out.append("")
     out.append("std::optional<std::string_view> ascii_lowercase_of(char32_t code) noexcept {")
     out.append("  for (const LowerToAscii& entry : kLowerToAscii)")

@@ -21,6 +21,8 @@ std::span<const CodeRange> white_space() noexcept;
 /// Characters debug text writes as \u{...}: categories Cc, Cf, Cs, Co, Cn, Zl, Zp, Zs (not U+0020)
 /// and Grapheme_Extend, sorted.
 std::span<const CodeRange> debug_escaped() noexcept;
+/// Characters with the Uppercase property, sorted.
+std::span<const CodeRange> uppercase() noexcept;
 /// The full lowercase of a non-ASCII character when it is all ASCII (the Kelvin sign gives "k").
 std::optional<std::string_view> ascii_lowercase_of(char32_t code) noexcept;
 
@@ -31,6 +33,7 @@ inline bool in_ranges(std::span<const CodeRange> table, char32_t code) noexcept 
 }
 
 inline bool is_white_space(char32_t code) noexcept { return in_ranges(white_space(), code); }
+inline bool is_uppercase(char32_t code) noexcept { return in_ranges(uppercase(), code); }
 
 /// Decodes one UTF-8 character at the start of `text`; sets `length` to the bytes used.
 /// A malformed sequence decodes as its first byte alone (length 1) and returns none.
