@@ -13,13 +13,13 @@ std::uint64_t tail_hash_step(std::uint64_t hash, std::string_view segment) noexc
   return h;
 }
 
-std::span<const std::uint32_t> NameGroup::find(PathKind kind, std::uint64_t hash, const IdOf& id_of) const {
-  auto& index = by_tail_[static_cast<std::size_t>(kind)];
-  if (!index) {
-    index = std::make_unique<TailIndex>();
+std::span<const std::uint32_t> NameGroups::find_tail(std::uint32_t key, PathKind kind, std::uint64_t hash) const {
+  auto [index_it, added] = tails_.try_emplace(std::uint64_t{key} * 2 + static_cast<std::uint64_t>(kind));
+  TailIndex& index = index_it->second;
+  if (added) {
     std::vector<std::string_view> path;
-    for (std::uint32_t entry : entries_) {
-      const graph::SymbolId& id = id_of(entry);
+    for (std::uint32_t entry : entries(key)) {
+      const graph::SymbolId& id = id_of_(entry);
       if (!id.is_global()) continue;
       if (kind == PathKind::Namespaces)
         namespace_path(id, path);
@@ -27,15 +27,15 @@ std::span<const std::uint32_t> NameGroup::find(PathKind kind, std::uint64_t hash
         enclosing_path(id, path);
       // File the entry under every tail, the empty one first; entries stay ascending per tail.
       std::uint64_t tail = kTailHashSeed;
-      (*index)[tail].push_back(entry);
+      index[tail].push_back(entry);
       for (auto it = path.rbegin(); it != path.rend(); ++it) {
         tail = tail_hash_step(tail, *it);
-        (*index)[tail].push_back(entry);
+        index[tail].push_back(entry);
       }
     }
   }
-  auto it = index->find(hash);
-  if (it == index->end()) return {};
+  auto it = index.find(hash);
+  if (it == index.end()) return {};
   return it->second;
 }
 

@@ -5,13 +5,13 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "graph/types.hpp"
+#include "resolve/buckets.hpp"
 
 namespace vornik::resolve {
 
@@ -47,44 +47,39 @@ std::uint64_t tail_hash(std::span<const Str> tail) noexcept {
   return hash;
 }
 
-/// The entries of one name, ascending, and (for large groups) their index by path tails.
-class NameGroup {
+/// Entries grouped by a key id (an interned name), ascending within each group.
+class NameGroups {
  public:
   using IdOf = std::function<const graph::SymbolId&(std::uint32_t)>;
 
-  const std::vector<std::uint32_t>& entries() const noexcept { return entries_; }
-  void push(std::uint32_t entry) { entries_.push_back(entry); }
+  NameGroups() = default;
+  /// Groups entries 0 .. entry_count-1 under key_of(entry); a key >= key_count leaves the entry
+  /// out. `id_of` gives an entry's identifier when a tail index is built.
+  template <class KeyOf>
+  NameGroups(std::size_t key_count, std::size_t entry_count, KeyOf key_of, IdOf id_of)
+      : groups_(Buckets::build(key_count, entry_count, key_of)), id_of_(std::move(id_of)) {}
 
-  /// A superset, ascending, of the entries with a global identifier whose `kind` path ends with
-  /// `tail` (an empty tail: every global entry). Callers test each entry they get.
+  std::span<const std::uint32_t> entries(std::uint32_t key) const { return groups_.of(key); }
+
+  /// A superset, ascending, of the entries of `key` with a global identifier whose `kind` path
+  /// ends with `tail` (an empty tail: every global entry). Callers test each entry they get.
   template <class Str>
-  std::span<const std::uint32_t> candidates(PathKind kind, std::span<const Str> tail, const IdOf& id_of) const {
-    if (entries_.size() <= kScanLimit) return entries_;
-    return find(kind, tail_hash(tail), id_of);
+  std::span<const std::uint32_t> candidates(std::uint32_t key, PathKind kind, std::span<const Str> tail) const {
+    const auto group = entries(key);
+    if (group.size() <= kScanLimit) return group;
+    return find_tail(key, kind, tail_hash(tail));
   }
 
  private:
   // Groups this small are scanned; a larger one builds its tail index on first use.
   static constexpr std::size_t kScanLimit = 16;
-
-  std::span<const std::uint32_t> find(PathKind kind, std::uint64_t hash, const IdOf& id_of) const;
-
-  std::vector<std::uint32_t> entries_;
   using TailIndex = std::unordered_map<std::uint64_t, std::vector<std::uint32_t>>;
-  mutable std::unique_ptr<TailIndex> by_tail_[2];
-};
 
-/// Name groups keyed by a text (views into data that outlives the map).
-class NameGroups {
- public:
-  void add(std::string_view name, std::uint32_t entry) { groups_[name].push(entry); }
-  const NameGroup* find(std::string_view name) const {
-    auto it = groups_.find(name);
-    return it == groups_.end() ? nullptr : &it->second;
-  }
+  std::span<const std::uint32_t> find_tail(std::uint32_t key, PathKind kind, std::uint64_t hash) const;
 
- private:
-  std::unordered_map<std::string_view, NameGroup> groups_;
+  Buckets groups_;
+  IdOf id_of_;
+  mutable std::unordered_map<std::uint64_t, TailIndex> tails_;  // by key * 2 + kind
 };
 
 }  // namespace vornik::resolve

@@ -160,14 +160,23 @@ bool same_edge_key(const Edge& a, const Edge& b) noexcept {
 }  // namespace
 
 void drop_repeated_edge_keys(std::vector<Edge>& edges) {
-  auto hash = [&](std::size_t idx) { return edge_key_hash(edges[idx]); };
-  auto equal = [&](std::size_t a, std::size_t b) { return same_edge_key(edges[a], edges[b]); };
-  std::unordered_set<std::size_t, decltype(hash), decltype(equal)> seen(edges.size(), hash, equal);
-  std::vector<bool> keep(edges.size());
+  // Open addressing over edge positions, the table at most half full.
+  std::size_t capacity = 16;
+  while (capacity < edges.size() * 2) capacity *= 2;
+  constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
+  std::vector<std::uint32_t> table(capacity, kEmpty);
+  std::vector<bool> keep(edges.size(), true);
   bool any_repeat = false;
   for (std::size_t edge_idx = 0; edge_idx < edges.size(); ++edge_idx) {
-    keep[edge_idx] = seen.insert(edge_idx).second;
-    any_repeat = any_repeat || !keep[edge_idx];
+    std::size_t at = edge_key_hash(edges[edge_idx]) & (capacity - 1);
+    for (; table[at] != kEmpty; at = (at + 1) & (capacity - 1))
+      if (same_edge_key(edges[table[at]], edges[edge_idx])) break;
+    if (table[at] == kEmpty) {
+      table[at] = static_cast<std::uint32_t>(edge_idx);
+    } else {
+      keep[edge_idx] = false;
+      any_repeat = true;
+    }
   }
   if (!any_repeat) return;
   std::size_t out = 0;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <unordered_map>
 
+#include "resolve/buckets.hpp"
+#include "resolve/interner.hpp"
 #include "resolve/name_groups.hpp"
 #include "resolve/support.hpp"
 
@@ -21,18 +23,6 @@ using graph::SymbolKind;
 
 namespace {
 
-struct KeyInFile {
-  std::string_view key;
-  std::string_view file;
-  friend bool operator==(const KeyInFile&, const KeyInFile&) = default;
-};
-struct KeyInFileHash {
-  std::size_t operator()(const KeyInFile& k) const noexcept {
-    const std::size_t h = std::hash<std::string_view>{}(k.key);
-    return h ^ (std::hash<std::string_view>{}(k.file) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
-  }
-};
-
 // The symbols of `any_indices` under one key that lie in one file: how many, and the first.
 struct FileHits {
   std::uint32_t count = 0;
@@ -42,33 +32,37 @@ struct FileHits {
 // Which of the maps a candidate list comes from; decides whether `from` is in it.
 enum class MapKind : std::uint8_t { Definitions, Modules, Any, AnyTypes };
 
+constexpr std::uint32_t kNoKey = ~std::uint32_t{0};
+
 class SymbolTable {
  public:
-  explicit SymbolTable(const std::vector<Symbol>& symbols) : symbols_(symbols), key_of_(symbols.size()) {
-    id_of_ = [this](std::uint32_t pos) -> const graph::SymbolId& { return symbols_[pos].id; };
+  explicit SymbolTable(const std::vector<Symbol>& symbols)
+      : symbols_(symbols), key_of_(symbols.size(), kNoKey), file_of_(symbols.size()) {
     for (std::uint32_t pos = 0; pos < symbols.size(); ++pos) {
       const Symbol& symbol = symbols[pos];
-      by_file_[symbol.file].push_back(pos);
-      std::optional<std::string_view> key;
-      if (symbol.kind == SymbolKind::Module) {
-        key = symbol.name;
-        modules_.add(*key, pos);
-      } else if ((key = definition_key(symbol.id))) {
-        definitions_.add(*key, pos);
-        if (is_type_like(symbol.kind)) any_types_.add(*key, pos);
-      }
-      if (!key) continue;
-      key_of_[pos] = key;
-      any_.add(*key, pos);
-      FileHits& hits = any_in_file_[KeyInFile{*key, symbol.file}];
-      if (hits.count++ == 0) hits.first = pos;
+      file_of_[pos] = files_.intern(symbol.file);
+      const auto key = symbol.kind == SymbolKind::Module ? std::optional<std::string_view>(symbol.name)
+                                                         : definition_key(symbol.id);
+      if (key) key_of_[pos] = keys_.intern(*key);
     }
+    const std::size_t key_count = keys_.size();
+    const std::size_t count = symbols.size();
+    auto id_of = [this](std::uint32_t pos) -> const graph::SymbolId& { return symbols_[pos].id; };
+    auto keyed_if = [&](auto accepts) {
+      return [&, accepts](std::size_t pos) {
+        return key_of_[pos] != kNoKey && accepts(symbols[pos].kind) ? std::size_t{key_of_[pos]} : key_count;
+      };
+    };
+    definitions_ = NameGroups(key_count, count, keyed_if([](SymbolKind k) { return k != SymbolKind::Module; }), id_of);
+    modules_ = NameGroups(key_count, count, keyed_if([](SymbolKind k) { return k == SymbolKind::Module; }), id_of);
+    any_ = NameGroups(key_count, count, keyed_if([](SymbolKind) { return true; }), id_of);
+    any_types_ = NameGroups(key_count, count, keyed_if([](SymbolKind k) { return is_type_like(k); }), id_of);
+    by_file_ = Buckets::build(files_.size(), count, [&](std::size_t pos) { return file_of_[pos]; });
   }
 
   void resolve_file(const FileFacts& facts, std::vector<Edge>& edges) const {
-    static const std::vector<std::uint32_t> kNoSymbols;
-    auto file_it = by_file_.find(facts.file);
-    const auto& in_file = file_it == by_file_.end() ? kNoSymbols : file_it->second;
+    const auto file = files_.find(facts.file);
+    const auto in_file = file ? by_file_.of(*file) : std::span<const std::uint32_t>();
 
     std::vector<graph::ByteSpan> spans;
     spans.reserve(in_file.size());
@@ -80,7 +74,7 @@ class SymbolTable {
 
     for (std::size_t ref_idx = 0; ref_idx < facts.references.size(); ++ref_idx) {
       const Reference& ref = facts.references[ref_idx];
-      std::optional<std::uint32_t> from = implemented_type(ref, facts.file);
+      std::optional<std::uint32_t> from = implemented_type(ref, file);
       if (!from && enclosing[ref_idx]) from = in_file[*enclosing[ref_idx]];
       if (!from) continue;
       resolve_reference(ref, *from, edges);
@@ -90,18 +84,38 @@ class SymbolTable {
  private:
   // An implementation names its type in the qualifier: that type is the source of the edge
   // when the file (or, failing that, the whole input) has exactly one symbol of that name.
-  std::optional<std::uint32_t> implemented_type(const Reference& ref, std::string_view file) const {
+  std::optional<std::uint32_t> implemented_type(const Reference& ref, std::optional<std::uint32_t> file) const {
     if (ref.role != RefRole::IsImplementation || !ref.qualifier) return std::nullopt;
-    const NameGroup* named = any_.find(*ref.qualifier);
-    if (named == nullptr) return std::nullopt;
-    auto hits_it = any_in_file_.find(KeyInFile{*ref.qualifier, file});
-    const FileHits hits = hits_it == any_in_file_.end() ? FileHits{} : hits_it->second;
+    const auto key = keys_.find(*ref.qualifier);
+    if (!key) return std::nullopt;
+    const auto named = any_.entries(*key);
+    const FileHits hits = file ? hits_in_file(*key, *file) : FileHits{};
     if (hits.count == 1) return hits.first;
-    if (hits.count == 0 && named->entries().size() == 1) return named->entries().front();
+    if (hits.count == 0 && named.size() == 1) return named.front();
     return std::nullopt;
   }
 
-  bool is_in_map(std::uint32_t pos, std::string_view key, MapKind map) const {
+  FileHits hits_in_file(std::uint32_t key, std::uint32_t file) const {
+    const auto named = any_.entries(key);
+    constexpr std::size_t kScanLimit = 16;
+    if (named.size() <= kScanLimit) {
+      FileHits hits;
+      for (std::uint32_t pos : named)
+        if (file_of_[pos] == file && hits.count++ == 0) hits.first = pos;
+      return hits;
+    }
+    // A common name: count its symbols per file once.
+    auto [by_file, added] = hits_by_file_.try_emplace(key);
+    if (added)
+      for (std::uint32_t pos : named) {
+        FileHits& hits = by_file->second[file_of_[pos]];
+        if (hits.count++ == 0) hits.first = pos;
+      }
+    auto it = by_file->second.find(file);
+    return it == by_file->second.end() ? FileHits{} : it->second;
+  }
+
+  bool is_in_map(std::uint32_t pos, std::uint32_t key, MapKind map) const {
     if (key_of_[pos] != key) return false;
     const SymbolKind kind = symbols_[pos].kind;
     switch (map) {
@@ -114,20 +128,20 @@ class SymbolTable {
   }
 
   void resolve_reference(const Reference& ref, std::uint32_t from, std::vector<Edge>& edges) const {
+    const auto key = keys_.find(ref.name);
+    if (!key) return;
     MapKind map = MapKind::Definitions;
     if (ref.role == RefRole::ModuleRef)
       map = MapKind::Modules;
     else if (ref.role == RefRole::TypeRef)
       map = ref.type_ref_ctx ? MapKind::AnyTypes : MapKind::Any;
     // A typed reference counts only type-like candidates: their own list holds exactly those.
-    const NameGroups& groups = map == MapKind::Modules       ? modules_
-                               : map == MapKind::Any         ? any_
-                               : map == MapKind::AnyTypes    ? any_types_
-                                                             : definitions_;
-    const NameGroup* group = groups.find(ref.name);
-    if (group == nullptr) return;
-    const auto& candidates = group->entries();
-    const std::size_t count = candidates.size() - (is_in_map(from, ref.name, map) ? 1 : 0);
+    const NameGroups& groups = map == MapKind::Modules    ? modules_
+                               : map == MapKind::Any      ? any_
+                               : map == MapKind::AnyTypes ? any_types_
+                                                          : definitions_;
+    const auto candidates = groups.entries(*key);
+    const std::size_t count = candidates.size() - (is_in_map(from, *key, map) ? 1 : 0);
     if (count == 0) return;
 
     std::vector<std::string_view> expected;
@@ -140,7 +154,7 @@ class SymbolTable {
       // edge, and it stays Scoped and SymbolTable even for a cross-artifact reference.
       if (namespaces.empty()) return;
       FirstTwo matches;
-      for (std::uint32_t pos : group->candidates(PathKind::Namespaces, namespaces, id_of_)) {
+      for (std::uint32_t pos : groups.candidates(*key, PathKind::Namespaces, namespaces)) {
         if (pos == from || !namespaces_end_with(symbols_[pos].id, namespaces)) continue;
         matches.add(pos);
         if (matches.is_full()) return;
@@ -167,14 +181,16 @@ class SymbolTable {
   }
 
   const std::vector<Symbol>& symbols_;
-  std::vector<std::optional<std::string_view>> key_of_;  // the key under which `any_indices` files it
-  NameGroup::IdOf id_of_;
+  Interner keys_;                     // definition keys and module names
+  Interner files_;                    // symbol files
+  std::vector<std::uint32_t> key_of_;   // per position: its key in `keys_`, or kNoKey
+  std::vector<std::uint32_t> file_of_;  // per position: its file in `files_`
   NameGroups definitions_;  // definition_indices
   NameGroups modules_;      // module_indices
   NameGroups any_;          // any_indices
   NameGroups any_types_;    // the type-like entries of any_indices
-  std::unordered_map<std::string_view, std::vector<std::uint32_t>> by_file_;  // file_indices
-  std::unordered_map<KeyInFile, FileHits, KeyInFileHash> any_in_file_;
+  Buckets by_file_;         // file_indices
+  mutable std::unordered_map<std::uint32_t, std::unordered_map<std::uint32_t, FileHits>> hits_by_file_;
 };
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <numeric>
-#include <unordered_map>
+
+#include "resolve/buckets.hpp"
+#include "resolve/interner.hpp"
 
 namespace vornik::resolve::incremental {
 
@@ -31,29 +33,6 @@ struct Group {
   std::uint32_t locals_end = 0;
 };
 
-// Compressed lists per index: the items of index i are items[begin[i] .. begin[i + 1]).
-struct Buckets {
-  std::vector<std::uint32_t> begin;
-  std::vector<std::uint32_t> items;
-
-  template <class KeyOf>
-  static Buckets build(std::size_t keys, std::size_t count, KeyOf key_of) {
-    Buckets b;
-    b.begin.assign(keys + 1, 0);
-    for (std::uint32_t item = 0; item < count; ++item)
-      if (auto key = key_of(item); key < keys) ++b.begin[key + 1];
-    std::partial_sum(b.begin.begin(), b.begin.end(), b.begin.begin());
-    b.items.resize(b.begin.back());
-    std::vector<std::uint32_t> next(b.begin.begin(), b.begin.end() - 1);
-    for (std::uint32_t item = 0; item < count; ++item)
-      if (auto key = key_of(item); key < keys) b.items[next[key]++] = item;
-    return b;
-  }
-  std::span<const std::uint32_t> of(std::size_t key) const {
-    return std::span(items).subspan(begin[key], begin[key + 1] - begin[key]);
-  }
-};
-
 }  // namespace
 
 std::vector<std::optional<std::uint32_t>> lookup_bindings(const FileFacts& facts,
@@ -63,10 +42,9 @@ std::vector<std::optional<std::uint32_t>> lookup_bindings(const FileFacts& facts
   const auto& bindings = facts.bindings;
   if (scopes.empty() || bindings.empty() || queries.empty()) return found;
 
-  std::unordered_map<std::string_view, std::uint32_t> name_ids;
+  Interner name_ids;
   std::vector<std::uint32_t> name_of(bindings.size());
-  for (std::uint32_t pos = 0; pos < bindings.size(); ++pos)
-    name_of[pos] = name_ids.try_emplace(bindings[pos].name, static_cast<std::uint32_t>(name_ids.size())).first->second;
+  for (std::uint32_t pos = 0; pos < bindings.size(); ++pos) name_of[pos] = name_ids.intern(bindings[pos].name);
 
   // Sort the bindings by scope, name, intro and position: each group is then one run.
   std::vector<std::uint32_t> order(bindings.size());
@@ -100,16 +78,16 @@ std::vector<std::optional<std::uint32_t>> lookup_bindings(const FileFacts& facts
     group_scope.push_back(scope);
   }
   const Buckets groups_of_scope =
-      Buckets::build(scopes.size(), groups.size(), [&](std::uint32_t g) { return group_scope[g]; });
+      Buckets::build(scopes.size(), groups.size(), [&](std::size_t g) { return group_scope[g]; });
 
   // Queries whose name no binding carries find nothing and are left out of the walk.
   std::vector<std::uint32_t> query_name(queries.size(), kNone);
   for (std::uint32_t q = 0; q < queries.size(); ++q)
-    if (auto it = name_ids.find(queries[q].name); it != name_ids.end()) query_name[q] = it->second;
-  const Buckets queries_of_scope = Buckets::build(scopes.size(), queries.size(), [&](std::uint32_t q) {
+    if (auto name = name_ids.find(queries[q].name)) query_name[q] = *name;
+  const Buckets queries_of_scope = Buckets::build(scopes.size(), queries.size(), [&](std::size_t q) {
     return query_name[q] == kNone ? scopes.size() : queries[q].scope;
   });
-  const Buckets children = Buckets::build(scopes.size(), scopes.size(), [&](std::uint32_t s) {
+  const Buckets children = Buckets::build(scopes.size(), scopes.size(), [&](std::size_t s) {
     return scopes[s].parent ? *scopes[s].parent : scopes.size();
   });
 

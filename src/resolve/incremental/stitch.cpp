@@ -12,49 +12,52 @@ using graph::SymbolKind;
 
 namespace {
 
-// Length-prefixed segments, so that no two different paths share an encoding.
-template <class Str>
-std::string encode_path(std::span<const Str> path) {
-  std::string key;
-  for (const auto& segment : path) {
-    const std::string_view text(segment);
-    const std::uint64_t size = text.size();
-    key.append(reinterpret_cast<const char*>(&size), sizeof size);
-    key.append(text);
-  }
-  return key;
-}
-
-std::vector<std::string_view> views_of(std::span<const std::string> texts) { return {texts.begin(), texts.end()}; }
+enum class Filed : std::uint8_t { Module, Definition, Type };
 
 }  // namespace
 
 GlobalIndex::GlobalIndex(std::span<const FileSubgraph> subgraphs) {
-  id_of_ = [this](std::uint32_t entry) -> const graph::SymbolId& { return instances_[entry].id; };
+  std::vector<std::uint32_t> key_of;
+  std::vector<Filed> filed;
   for (const FileSubgraph& subgraph : subgraphs) {
     for (std::uint32_t symbol_idx = 0; symbol_idx < subgraph.symbols.size(); ++symbol_idx) {
       const graph::Symbol& symbol = subgraph.symbols[symbol_idx];
-      const auto entry = static_cast<std::uint32_t>(instances_.size());
       if (symbol.kind == SymbolKind::Module) {
-        modules_by_name_.add(symbol.name, entry);
+        key_of.push_back(keys_.intern(symbol.name));
+        filed.push_back(Filed::Module);
       } else if (auto key = definition_key(symbol.id)) {
-        definitions_by_name_.add(*key, entry);
-        if (is_type_like(symbol.kind)) types_by_name_.add(*key, entry);
+        key_of.push_back(keys_.intern(*key));
+        filed.push_back(is_type_like(symbol.kind) ? Filed::Type : Filed::Definition);
       } else {
         continue;  // a global identifier without steps has no key
       }
       instances_.push_back(DefinitionInstance{&subgraph.file, symbol_idx, symbol.id});
     }
   }
-  // Paths are kept as views into the subgraphs' re-exports.
+  const std::size_t key_count = keys_.size();
+  auto instance_id = [this](std::uint32_t entry) -> const graph::SymbolId& { return instances_[entry].id; };
+  auto keyed_if = [&](auto accepts) {
+    return [&, accepts](std::size_t entry) { return accepts(filed[entry]) ? std::size_t{key_of[entry]} : key_count; };
+  };
+  definitions_by_name_ = NameGroups(key_count, instances_.size(),
+                                    keyed_if([](Filed f) { return f != Filed::Module; }), instance_id);
+  modules_by_name_ = NameGroups(key_count, instances_.size(),
+                                keyed_if([](Filed f) { return f == Filed::Module; }), instance_id);
+  types_by_name_ =
+      NameGroups(key_count, instances_.size(), keyed_if([](Filed f) { return f == Filed::Type; }), instance_id);
+
   std::vector<std::string_view> key_path;
+  std::vector<std::string_view> target_path;
   for (const FileSubgraph& subgraph : subgraphs)
     for (const ReExport& reexport : subgraph.reexports) {
       key_path.assign(reexport.module.begin(), reexport.module.end());
       key_path.push_back(reexport.name);
+      target_path.assign(reexport.target.begin(), reexport.target.end());
       const std::uint32_t from = intern_path(key_path);
-      const std::uint32_t to = intern_path(views_of(reexport.target));
+      const std::uint32_t to = intern_path(target_path);
       reexport_targets_[from].push_back(to);
+      if (ends_reexport_.size() <= path_key_[from]) ends_reexport_.resize(path_key_[from] + 1);
+      ends_reexport_[path_key_[from]] = true;
     }
   for (Reach& reach : reach_) {
     reach.result.resize(paths_.size());
@@ -66,40 +69,38 @@ GlobalIndex::GlobalIndex(std::span<const FileSubgraph> subgraphs) {
 }
 
 std::uint32_t GlobalIndex::intern_path(std::span<const std::string_view> path) {
-  auto [it, added] = path_ids_.try_emplace(encode_path(path), static_cast<std::uint32_t>(paths_.size()));
-  if (added) {
-    paths_.emplace_back(path.begin(), path.end());
-    reexport_targets_.emplace_back();
-  }
-  return it->second;
+  if (auto found = find_path(path)) return *found;
+  const auto id = static_cast<std::uint32_t>(paths_.size());
+  paths_.emplace_back(path.begin(), path.end());
+  path_key_.push_back(keys_.intern(path.back()));
+  reexport_targets_.emplace_back();
+  paths_by_hash_[tail_hash(path)].push_back(id);
+  return id;
 }
 
 std::optional<std::uint32_t> GlobalIndex::find_path(std::span<const std::string_view> path) const {
-  if (path_ids_.empty()) return std::nullopt;
-  auto it = path_ids_.find(encode_path(path));
-  if (it == path_ids_.end()) return std::nullopt;
-  return it->second;
+  auto it = paths_by_hash_.find(tail_hash(path));
+  if (it == paths_by_hash_.end()) return std::nullopt;
+  for (std::uint32_t id : it->second)
+    if (std::ranges::equal(paths_[id], path)) return id;
+  return std::nullopt;
 }
 
-std::optional<graph::SymbolId> GlobalIndex::single(const FirstTwo& found) const {
-  if (found.count != 1) return std::nullopt;
-  return instances_[found.first].id;
+std::optional<graph::SymbolId> GlobalIndex::id_of(std::optional<std::uint32_t> instance) const {
+  if (!instance) return std::nullopt;
+  return instances_[*instance].id;
 }
 
-namespace {
-
-// The single entry of a group (any identifier) when there are no namespaces to test, else the
-// single global one whose namespaces end with them.
-std::optional<std::uint32_t> unique_in(const NameGroup* group, std::span<const std::string> namespaces,
-                                       const NameGroup::IdOf& id_of) {
-  if (group == nullptr) return std::nullopt;
+std::optional<std::uint32_t> GlobalIndex::unique_in(const NameGroups& groups, std::uint32_t key,
+                                                    Namespaces namespaces) const {
   if (namespaces.empty()) {
-    if (group->entries().size() != 1) return std::nullopt;
-    return group->entries().front();
+    const auto group = groups.entries(key);
+    if (group.size() != 1) return std::nullopt;
+    return group.front();
   }
   FirstTwo found;
-  for (std::uint32_t entry : group->candidates(PathKind::Namespaces, namespaces, id_of)) {
-    if (!namespaces_end_with(id_of(entry), namespaces)) continue;
+  for (std::uint32_t entry : groups.candidates(key, PathKind::Namespaces, namespaces)) {
+    if (!namespaces_end_with(instances_[entry].id, namespaces)) continue;
     found.add(entry);
     if (found.is_full()) return std::nullopt;
   }
@@ -107,33 +108,7 @@ std::optional<std::uint32_t> unique_in(const NameGroup* group, std::span<const s
   return found.first;
 }
 
-}  // namespace
-
-std::optional<graph::SymbolId> GlobalIndex::unique_match(std::string_view name,
-                                                         std::span<const std::string> namespaces) const {
-  auto entry = unique_in(definitions_by_name_.find(name), namespaces, id_of_);
-  if (!entry) return std::nullopt;
-  return instances_[*entry].id;
-}
-
-std::optional<graph::SymbolId> GlobalIndex::unique_module_match(std::string_view name,
-                                                                std::span<const std::string> namespaces) const {
-  auto entry = unique_in(modules_by_name_.find(name), namespaces, id_of_);
-  if (!entry) return std::nullopt;
-  return instances_[*entry].id;
-}
-
-std::optional<graph::SymbolId> GlobalIndex::unique_type_match(std::string_view name,
-                                                              std::span<const std::string> namespaces) const {
-  auto entry = unique_in(types_by_name_.find(name), namespaces, id_of_);
-  if (!entry) return std::nullopt;
-  return instances_[*entry].id;
-}
-
-std::optional<graph::SymbolId> GlobalIndex::unique_qualified_match(std::string_view name,
-                                                                   std::span<const std::string> namespaces) const {
-  const NameGroup* group = definitions_by_name_.find(name);
-  if (group == nullptr) return std::nullopt;
+std::optional<std::uint32_t> GlobalIndex::unique_qualified(std::uint32_t key, Namespaces namespaces) const {
   auto fits = [&](std::uint32_t entry) {
     const graph::SymbolId& id = instances_[entry].id;
     return namespaces_end_with(id, namespaces) || enclosing_path_ends_with(id, namespaces);
@@ -141,27 +116,37 @@ std::optional<graph::SymbolId> GlobalIndex::unique_qualified_match(std::string_v
   // A fitting definition is under the tail in one of the two paths; look in both.
   FirstTwo found;
   for (PathKind kind : {PathKind::Namespaces, PathKind::Enclosing})
-    for (std::uint32_t entry : group->candidates(kind, namespaces, id_of_)) {
+    for (std::uint32_t entry : definitions_by_name_.candidates(key, kind, namespaces)) {
       if (!fits(entry)) continue;
       found.add(entry);
       if (found.is_full()) return std::nullopt;
     }
-  return single(found);
+  if (found.count != 1) return std::nullopt;
+  return found.first;
 }
 
-FirstTwo GlobalIndex::direct_instances(std::span<const std::string_view> path, bool types_only) const {
+template <class Str>
+FirstTwo GlobalIndex::direct_instances(std::uint32_t key, std::span<const Str> prefix, bool types_only) const {
   FirstTwo found;
-  if (path.empty()) return found;
-  const NameGroup* group = (types_only ? types_by_name_ : definitions_by_name_).find(path.back());
-  if (group == nullptr) return found;
-  const auto prefix = path.first(path.size() - 1);
-  for (std::uint32_t entry : group->candidates(PathKind::Namespaces, prefix, id_of_)) {
+  const NameGroups& groups = types_only ? types_by_name_ : definitions_by_name_;
+  for (std::uint32_t entry : groups.candidates(key, PathKind::Namespaces, prefix)) {
     const graph::SymbolId& id = instances_[entry].id;
     if (!id.is_global() || (!prefix.empty() && !namespaces_end_with(id, prefix))) continue;
     found.add(entry);
     if (found.is_full()) break;
   }
   return found;
+}
+
+GlobalIndex::ReExportMatch GlobalIndex::reexport_match(std::uint32_t key, std::string_view name,
+                                                       Namespaces namespaces, bool types_only) const {
+  if (key < ends_reexport_.size() && ends_reexport_[key]) {
+    std::vector<std::string_view> path(namespaces.begin(), namespaces.end());
+    path.push_back(name);
+    if (auto path_id = find_path(path); path_id && !reexport_targets_[*path_id].empty())
+      return {reachable_instances(*path_id, types_only), true};
+  }
+  return {direct_instances(key, namespaces, types_only), false};
 }
 
 // The set a path yields is the union of the direct definitions of every path reachable from it
@@ -209,7 +194,9 @@ FirstTwo GlobalIndex::reachable_instances(std::uint32_t start, bool types_only) 
     const auto members_begin = std::find(stack.rbegin(), stack.rend(), path).base() - 1;
     FirstTwo result;
     for (auto it = members_begin; it != stack.end() && !result.is_full(); ++it) {
-      const FirstTwo own = direct_instances(paths_[*it], types_only);
+      const auto& path = paths_[*it];
+      const FirstTwo own =
+          direct_instances(path_key_[*it], std::span<const std::string_view>(path).first(path.size() - 1), types_only);
       if (own.count > 0) result.add(own.first);
       if (own.count > 1) result.add(own.second);
       for (std::uint32_t target : reexport_targets_[*it]) {
@@ -229,36 +216,66 @@ FirstTwo GlobalIndex::reachable_instances(std::uint32_t start, bool types_only) 
   return reach.result[start];
 }
 
-std::optional<graph::SymbolId> GlobalIndex::unique_reexport_match(std::string_view name,
-                                                                  std::span<const std::string> namespaces,
+std::optional<graph::SymbolId> GlobalIndex::target_of(const PendingRef& pending) const {
+  const auto key = keys_.find(pending.name);
+  if (!key) return std::nullopt;  // nothing is defined, re-exported or a module by that name
+  const Namespaces namespaces = pending.expected_namespaces;
+  auto single = [&](const FirstTwo& found) {
+    return found.count == 1 ? std::optional<std::uint32_t>(found.first) : std::nullopt;
+  };
+  // Without re-exports to follow, the direct match under non-empty namespaces is the same
+  // search as unique_match over the same group, so its failure decides that one too.
+  auto repeats_direct = [&](const ReExportMatch& match) { return !match.followed && !namespaces.empty(); };
+
+  if (pending.role == RefRole::ModuleRef) return id_of(unique_in(modules_by_name_, *key, namespaces));
+  if (pending.role == RefRole::TypeRef && pending.typed) {
+    const ReExportMatch match = reexport_match(*key, pending.name, namespaces, true);
+    if (match.found.count == 1 || repeats_direct(match)) return id_of(single(match.found));
+    return id_of(unique_in(types_by_name_, *key, namespaces));
+  }
+  const ReExportMatch match = reexport_match(*key, pending.name, namespaces, false);
+  if (match.found.count == 1) return id_of(match.found.first);
+  if (pending.role == RefRole::TypeRef) {
+    if (auto module = unique_in(modules_by_name_, *key, namespaces)) return id_of(module);
+    if (repeats_direct(match)) return std::nullopt;
+    return id_of(unique_in(definitions_by_name_, *key, namespaces));
+  }
+  if (pending.qualified) return id_of(unique_qualified(*key, namespaces));
+  if (repeats_direct(match)) return std::nullopt;
+  return id_of(unique_in(definitions_by_name_, *key, namespaces));
+}
+
+std::optional<graph::SymbolId> GlobalIndex::unique_match(std::string_view name, Namespaces namespaces) const {
+  const auto key = keys_.find(name);
+  return key ? id_of(unique_in(definitions_by_name_, *key, namespaces)) : std::nullopt;
+}
+
+std::optional<graph::SymbolId> GlobalIndex::unique_module_match(std::string_view name, Namespaces namespaces) const {
+  const auto key = keys_.find(name);
+  return key ? id_of(unique_in(modules_by_name_, *key, namespaces)) : std::nullopt;
+}
+
+std::optional<graph::SymbolId> GlobalIndex::unique_type_match(std::string_view name, Namespaces namespaces) const {
+  const auto key = keys_.find(name);
+  return key ? id_of(unique_in(types_by_name_, *key, namespaces)) : std::nullopt;
+}
+
+std::optional<graph::SymbolId> GlobalIndex::unique_qualified_match(std::string_view name,
+                                                                   Namespaces namespaces) const {
+  const auto key = keys_.find(name);
+  return key ? id_of(unique_qualified(*key, namespaces)) : std::nullopt;
+}
+
+std::optional<graph::SymbolId> GlobalIndex::unique_reexport_match(std::string_view name, Namespaces namespaces,
                                                                   bool types_only) const {
-  std::vector<std::string_view> path(namespaces.begin(), namespaces.end());
-  path.push_back(name);
-  if (auto path_id = find_path(path); path_id && !reexport_targets_[*path_id].empty())
-    return single(reachable_instances(*path_id, types_only));
-  return single(direct_instances(path, types_only));
+  const auto key = keys_.find(name);
+  if (!key) return std::nullopt;
+  const FirstTwo found = reexport_match(*key, name, namespaces, types_only).found;
+  return found.count == 1 ? id_of(found.first) : std::nullopt;
 }
 
 std::optional<graph::Edge> resolve_pending(const PendingRef& pending, const GlobalIndex& index) {
-  const std::string_view name = pending.name;
-  const std::span<const std::string> namespaces = pending.expected_namespaces;
-  std::optional<graph::SymbolId> target;
-  if (pending.role == RefRole::ModuleRef) {
-    target = index.unique_module_match(name, namespaces);
-  } else if (pending.role == RefRole::TypeRef && pending.typed) {
-    target = index.unique_reexport_match(name, namespaces, true);
-    if (!target) target = index.unique_type_match(name, namespaces);
-  } else if (pending.role == RefRole::TypeRef) {
-    target = index.unique_reexport_match(name, namespaces, false);
-    if (!target) target = index.unique_module_match(name, namespaces);
-    if (!target) target = index.unique_match(name, namespaces);
-  } else if (pending.qualified) {
-    target = index.unique_reexport_match(name, namespaces, false);
-    if (!target) target = index.unique_qualified_match(name, namespaces);
-  } else {
-    target = index.unique_reexport_match(name, namespaces, false);
-    if (!target) target = index.unique_match(name, namespaces);
-  }
+  auto target = index.target_of(pending);
   if (!target || *target == pending.from) return std::nullopt;
 
   graph::Edge edge{pending.from, std::move(*target), pending.role, pending.confidence,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "resolve/incremental/subgraph.hpp"
+#include "resolve/interner.hpp"
 #include "resolve/name_groups.hpp"
 
 namespace vornik::resolve::incremental {
@@ -24,48 +25,63 @@ struct DefinitionInstance {
 
 class GlobalIndex {
  public:
+  using Namespaces = std::span<const std::string>;
+
   /// Indexes the subgraphs, which must outlive the index.
   explicit GlobalIndex(std::span<const FileSubgraph> subgraphs);
   GlobalIndex(const GlobalIndex&) = delete;
   GlobalIndex& operator=(const GlobalIndex&) = delete;
 
-  /// The single non-module definition of `name` (with namespaces: whose namespaces end with them).
-  [[nodiscard]] std::optional<graph::SymbolId> unique_match(std::string_view name,
-                                                           std::span<const std::string> namespaces) const;
+  /// The single definition a pending reference fits, by the rules of its role; none when no
+  /// definition or more than one fits.
+  [[nodiscard]] std::optional<graph::SymbolId> target_of(const PendingRef& pending) const;
+
+  /// The single non-module definition of `name`: without namespaces the only one, whatever its
+  /// identifier; with namespaces the only one whose namespaces end with them.
+  [[nodiscard]] std::optional<graph::SymbolId> unique_match(std::string_view name, Namespaces namespaces) const;
   /// As unique_match, over modules by their name.
-  [[nodiscard]] std::optional<graph::SymbolId> unique_module_match(std::string_view name,
-                                                                  std::span<const std::string> namespaces) const;
+  [[nodiscard]] std::optional<graph::SymbolId> unique_module_match(std::string_view name, Namespaces namespaces) const;
   /// As unique_match, over type-like definitions.
-  [[nodiscard]] std::optional<graph::SymbolId> unique_type_match(std::string_view name,
-                                                                std::span<const std::string> namespaces) const;
+  [[nodiscard]] std::optional<graph::SymbolId> unique_type_match(std::string_view name, Namespaces namespaces) const;
   /// The single definition of `name` whose namespaces or enclosing path end with `namespaces`.
   [[nodiscard]] std::optional<graph::SymbolId> unique_qualified_match(std::string_view name,
-                                                                     std::span<const std::string> namespaces) const;
-  /// The single global definition found at the path `namespaces` + `name` or, following
-  /// re-exports, at any path they lead to; re-export cycles end where they close.
-  [[nodiscard]] std::optional<graph::SymbolId> unique_reexport_match(std::string_view name,
-                                                                    std::span<const std::string> namespaces,
+                                                                     Namespaces namespaces) const;
+  /// The single global definition at the path `namespaces` + `name` or, following re-exports, at
+  /// any path they lead to; re-export cycles end where they close.
+  [[nodiscard]] std::optional<graph::SymbolId> unique_reexport_match(std::string_view name, Namespaces namespaces,
                                                                     bool types_only) const;
 
  private:
-  // Definitions filed directly at a path: global ones named by its last element, whose
-  // namespaces end with the elements before it. Capped at two.
-  FirstTwo direct_instances(std::span<const std::string_view> path, bool types_only) const;
+  struct ReExportMatch {
+    FirstTwo found;
+    bool followed = false;  // the path had re-exports to follow
+  };
+
+  std::optional<std::uint32_t> unique_in(const NameGroups& groups, std::uint32_t key, Namespaces namespaces) const;
+  std::optional<std::uint32_t> unique_qualified(std::uint32_t key, Namespaces namespaces) const;
+  ReExportMatch reexport_match(std::uint32_t key, std::string_view name, Namespaces namespaces,
+                               bool types_only) const;
+  // Global definitions filed directly at prefix + the key's name: those whose namespaces end with
+  // the prefix (an empty prefix: all). Capped at two.
+  template <class Str>
+  FirstTwo direct_instances(std::uint32_t key, std::span<const Str> prefix, bool types_only) const;
   // Definitions at a re-exported path and every path reachable from it. Capped at two.
   FirstTwo reachable_instances(std::uint32_t path_id, bool types_only) const;
-  std::optional<graph::SymbolId> single(const FirstTwo& found) const;
+  std::optional<graph::SymbolId> id_of(std::optional<std::uint32_t> instance) const;
   std::optional<std::uint32_t> find_path(std::span<const std::string_view> path) const;
   std::uint32_t intern_path(std::span<const std::string_view> path);
 
   std::vector<DefinitionInstance> instances_;
-  NameGroup::IdOf id_of_;
+  Interner keys_;  // definition keys, module names and the last elements of re-export paths
   NameGroups definitions_by_name_;
   NameGroups modules_by_name_;
   NameGroups types_by_name_;
 
   // Re-exports as a graph over interned paths: an edge from module + name to each target.
-  std::unordered_map<std::string, std::uint32_t> path_ids_;  // keyed by an unambiguous encoding
-  std::vector<std::vector<std::string_view>> paths_;
+  std::vector<bool> ends_reexport_;  // per key: some re-export is filed under a path ending in it
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> paths_by_hash_;
+  std::vector<std::vector<std::string_view>> paths_;  // views into the subgraphs' re-exports
+  std::vector<std::uint32_t> path_key_;               // key of each path's last element
   std::vector<std::vector<std::uint32_t>> reexport_targets_;
 
   // Results per path, filled a strongly connected component at a time (index 0: all kinds,

@@ -32,14 +32,14 @@ struct ReExport {
 
 struct FileSubgraph {
   std::string file;
-  std::vector<graph::Symbol> symbols;  // the file's own symbols, before any merging
+  std::span<const graph::Symbol> symbols;  // the file's own symbols, before any merging (borrowed)
   std::vector<graph::Edge> edges;
   std::vector<PendingRef> pending;
   std::vector<ReExport> reexports;
 };
 
 /// Resolves one file against its own scopes and bindings. The facts must have passed structure
-/// validation.
+/// validation and outlive the subgraph.
 [[nodiscard]] FileSubgraph build_subgraph(const graph::FileFacts& facts);
 
 /// The file's re-exports, in reference order.

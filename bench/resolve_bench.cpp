@@ -1,0 +1,266 @@
+// Both resolution tiers on synthetic inputs of 1k, 4k and 16k files (about 50 symbols and 200
+// references each, from a seeded generator), and the growth of the time per 4x more input.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "graph/types.hpp"
+#include "resolve/scope_graph.hpp"
+#include "resolve/symbol_table.hpp"
+
+namespace {
+
+using namespace vornik;
+using graph::BindingKind;
+using graph::BindingTarget;
+using graph::FileFacts;
+using graph::RefRole;
+using graph::SymbolKind;
+using symbol::Descriptor;
+
+constexpr std::uint64_t kSlot = 200;  // bytes per item of a file
+constexpr int kItems = 49;            // plus the file's module symbol
+constexpr int kRefsPerItem = 4;       // ~200 per file
+constexpr int kCommonNames = 40;      // names shared by a growing number of files ("new", "get", ...)
+
+std::string crate_of(int file) { return "c" + std::to_string(file % 32); }
+std::string module_of(int file) { return "m" + std::to_string(file); }
+std::string unique_name(int file, int item) { return "u" + std::to_string(file) + "_" + std::to_string(item); }
+
+class Generator {
+ public:
+  Generator(int files, std::uint64_t seed) : files_(files), rng_(seed) {}
+
+  std::vector<FileFacts> run() {
+    std::vector<FileFacts> out;
+    out.reserve(static_cast<std::size_t>(files_));
+    for (int file = 0; file < files_; ++file) out.push_back(make_file(file));
+    return out;
+  }
+
+ private:
+  int pick(int n) { return static_cast<int>(rng_() % static_cast<std::uint64_t>(n)); }
+  bool chance(int percent) { return pick(100) < percent; }
+  int other_file() { return pick(files_); }
+
+  // 15% common names, 50% a vocabulary of 8 names per file (a few definitions each), the rest unique.
+  std::string item_name(int file, int item) {
+    const int r = pick(100);
+    if (r < 15) return "common" + std::to_string(pick(kCommonNames));
+    if (r < 65) return "v" + std::to_string(pick(files_ * 8));
+    return unique_name(file, item);
+  }
+
+  FileFacts make_file(int file) {
+    FileFacts facts;
+    facts.file = "src/" + crate_of(file) + "/" + module_of(file) + ".rs";
+    facts.lang = "rust";
+    const std::vector<std::string> namespaces{crate_of(file), module_of(file)};
+    const std::uint64_t length = kSlot * (kItems + 1);
+
+    auto add_symbol = [&](std::string name, SymbolKind kind, graph::ByteSpan span, std::vector<Descriptor> steps) {
+      graph::Symbol symbol;
+      symbol.id = graph::SymbolId::global("rust", std::move(steps));
+      symbol.name = std::move(name);
+      symbol.kind = kind;
+      symbol.file = facts.file;
+      symbol.line = static_cast<std::uint32_t>(span.start / 40 + 1);
+      symbol.span = span;
+      facts.symbols.push_back(std::move(symbol));
+    };
+    add_symbol(module_of(file), SymbolKind::Module, {0, length}, symbol::namespace_descriptors(namespaces));
+    facts.scopes.push_back({std::nullopt, {0, length}, graph::ScopeKind::Module});
+
+    std::set<std::string> used;
+    std::vector<std::string> types;
+    std::vector<std::string> names;
+    for (int item = 0; item < kItems; ++item) {
+      const std::uint64_t start = kSlot * static_cast<std::uint64_t>(item + 1);
+      std::string name = item_name(file, item);
+      if (!used.insert(name).second) name = unique_name(file, item);
+      used.insert(name);
+      std::vector<Descriptor> steps = symbol::namespace_descriptors(namespaces);
+      SymbolKind kind = SymbolKind::Function;
+      const int r = pick(100);
+      if (r < 20 || types.empty()) {
+        kind = chance(2) ? SymbolKind::Table : SymbolKind::Struct;
+        steps.push_back(Descriptor::type(name));
+        types.push_back(name);
+      } else if (r < 40) {
+        kind = SymbolKind::Method;
+        steps.push_back(Descriptor::type(types[static_cast<std::size_t>(pick(static_cast<int>(types.size())))]));
+        steps.push_back(Descriptor::method(name));
+      } else {
+        steps.push_back(Descriptor::term(name));
+      }
+      add_symbol(name, kind, {start, start + kSlot - 10}, std::move(steps));
+      names.push_back(name);
+
+      const auto function_scope = facts.scopes.size();
+      facts.scopes.push_back({0, {start, start + kSlot - 10}, graph::ScopeKind::Function});
+      facts.scopes.push_back({function_scope, {start + 50, start + 150}, graph::ScopeKind::Block});
+      facts.bindings.push_back({0, name, start, BindingKind::Definition,
+                                BindingTarget::definition(facts.symbols.back().id), std::nullopt});
+      for (int p = 0; p < 2; ++p)
+        facts.bindings.push_back({function_scope, "param" + std::to_string(p), start + 5, BindingKind::Param,
+                                  BindingTarget::local(), std::nullopt});
+      for (int l = 0; l < 2; ++l)
+        facts.bindings.push_back({function_scope + 1, "local" + std::to_string(l), start + 60 + 10 * l,
+                                  BindingKind::Local, BindingTarget::local(), std::nullopt});
+    }
+
+    for (int item = 0; item < kItems; ++item) {
+      const std::uint64_t start = kSlot * static_cast<std::uint64_t>(item + 1);
+      for (int k = 0; k < kRefsPerItem; ++k) {
+        const std::uint64_t byte = start + 20 + 40 * static_cast<std::uint64_t>(k);
+        const bool in_block = byte >= start + 50 && byte < start + 150;
+        add_reference(facts, names, types, byte, 1 + 2 * static_cast<std::uint64_t>(item) + (in_block ? 1 : 0));
+      }
+    }
+    return facts;
+  }
+
+  void add_reference(FileFacts& facts, const std::vector<std::string>& names,
+                     const std::vector<std::string>& types, std::uint64_t byte, std::uint64_t scope) {
+    graph::Reference ref;
+    ref.occ = graph::Occurrence{facts.file, static_cast<std::uint32_t>(byte / 40 + 1), 0, byte};
+    ref.scope = scope;
+    const int r = pick(100);
+    if (r < 25) {
+      ref.role = RefRole::Call;
+      const int s = pick(100);
+      ref.name = s < 40   ? "v" + std::to_string(pick(files_ * 8))
+                 : s < 60 ? "common" + std::to_string(pick(kCommonNames))
+                 : s < 80 ? names[static_cast<std::size_t>(pick(kItems))]
+                          : unique_name(other_file(), pick(kItems));
+    } else if (r < 40) {
+      ref.role = RefRole::Read;
+      ref.name = (scope % 2 == 0 ? "local" : "param") + std::to_string(pick(2));
+    } else if (r < 45) {
+      ref.role = RefRole::Write;
+      ref.name = "local" + std::to_string(pick(2));
+    } else if (r < 55) {
+      ref.role = RefRole::TypeRef;
+      ref.type_ref_ctx = graph::TypeRefContext::ParameterType;
+      ref.name = chance(50) ? types[static_cast<std::size_t>(pick(static_cast<int>(types.size())))]
+                            : "v" + std::to_string(pick(files_ * 8));
+    } else if (r < 65) {
+      // An imported name of another file, with its import binding.
+      const int other = other_file();
+      ref.role = RefRole::Import;
+      ref.name = unique_name(other, pick(kItems));
+      ref.from_path = "crate::" + crate_of(other) + "::" + module_of(other);
+      ref.is_reexport = chance(20);
+      facts.bindings.push_back({scope, ref.name, byte, BindingKind::Import, BindingTarget::import(*ref.from_path),
+                                std::nullopt});
+    } else if (r < 75) {
+      const int other = other_file();
+      ref.role = RefRole::Call;
+      ref.name = unique_name(other, pick(kItems));
+      ref.qualifier = chance(50) ? crate_of(other) + "::" + module_of(other) : module_of(other);
+    } else if (r < 80) {
+      ref.role = RefRole::ModuleRef;
+      ref.name = module_of(other_file());
+    } else if (r < 85) {
+      ref.role = RefRole::IsImplementation;
+      ref.name = "v" + std::to_string(pick(files_ * 8));
+      ref.qualifier = types[static_cast<std::size_t>(pick(static_cast<int>(types.size())))];
+    } else if (r < 90) {
+      ref.role = RefRole::TypeRef;
+      ref.cross_artifact = true;
+      ref.name = "v" + std::to_string(pick(files_ * 8));
+    } else {
+      ref.role = RefRole::Call;
+      ref.name = "common" + std::to_string(pick(kCommonNames));
+      ref.qualifier = types[static_cast<std::size_t>(pick(static_cast<int>(types.size())))];
+    }
+    facts.references.push_back(std::move(ref));
+  }
+
+  int files_;
+  std::mt19937_64 rng_;
+};
+
+// One input in memory at a time: the benchmarks are registered size by size.
+const std::vector<FileFacts>& input(int files) {
+  static int cached_size = -1;
+  static std::vector<FileFacts> cached;
+  if (cached_size != files) {
+    cached.clear();
+    cached.shrink_to_fit();
+    cached = Generator(files, 20240601).run();
+    cached_size = files;
+  }
+  return cached;
+}
+
+template <class Resolver>
+void resolve_files(benchmark::State& state, int files) {
+  const auto& facts = input(files);
+  std::size_t edges = 0;
+  for (auto _ : state) {
+    auto graph = Resolver{}.resolve(facts);
+    if (!graph) {
+      state.SkipWithError(graph.error().text().c_str());
+      return;
+    }
+    edges = graph->edges.size();
+    benchmark::DoNotOptimize(graph);
+  }
+  state.counters["files"] = files;
+  state.counters["edges"] = static_cast<double>(edges);
+}
+
+// Prints each tier's time growth per 4x more files after the usual table.
+class GrowthReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+        const std::string& name = run.run_name.function_name;  // "<tier>/<files>"
+        seconds_[name.substr(0, name.find('/'))][static_cast<int>(run.counters.at("files"))] =
+            run.GetAdjustedRealTime() / 1e3;
+      }
+  }
+  void print_growth() const {
+    std::printf("\ngrowth per 4x files (target <= 5x):\n");
+    for (const auto& [tier, by_size] : seconds_) {
+      std::printf("  %-8s", tier.c_str());
+      const double* previous = nullptr;
+      for (const auto& [files, seconds] : by_size) {
+        std::printf("  %5dk: %7.3f s", files / 1000, seconds);
+        if (previous) std::printf(" (x%.2f)", seconds / *previous);
+        previous = &seconds;
+      }
+      std::printf("\n");
+    }
+  }
+
+ private:
+  std::map<std::string, std::map<int, double>> seconds_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int files : {1000, 4000, 16000}) {
+    benchmark::RegisterBenchmark("name", [files](benchmark::State& s) {
+      resolve_files<resolve::SymbolTableResolver>(s, files);
+    })->Unit(benchmark::kMillisecond)->UseRealTime()->Name("name/" + std::to_string(files));
+    benchmark::RegisterBenchmark("scope", [files](benchmark::State& s) {
+      resolve_files<resolve::ScopeGraphResolver>(s, files);
+    })->Unit(benchmark::kMillisecond)->UseRealTime()->Name("scope/" + std::to_string(files));
+  }
+  benchmark::Initialize(&argc, argv);
+  GrowthReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_growth();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,42 @@
+// Lists of items per key in two flat arrays: the items of key k are items[begin[k] .. begin[k+1]),
+// in ascending item order. Built in two counting passes, so no list allocates on its own.
+#pragma once
+
+#include <cstdint>
+#include <numeric>
+#include <span>
+#include <vector>
+
+namespace vornik::resolve {
+
+class Buckets {
+ public:
+  Buckets() = default;
+
+  /// Files items 0 .. item_count-1 under key_of(item); a key >= key_count leaves the item out.
+  template <class KeyOf>
+  static Buckets build(std::size_t key_count, std::size_t item_count, KeyOf key_of) {
+    Buckets b;
+    b.begin_.assign(key_count + 1, 0);
+    for (std::size_t item = 0; item < item_count; ++item)
+      if (const std::size_t key = key_of(item); key < key_count) ++b.begin_[key + 1];
+    std::partial_sum(b.begin_.begin(), b.begin_.end(), b.begin_.begin());
+    b.items_.resize(b.begin_.back());
+    std::vector<std::uint32_t> next(b.begin_.begin(), b.begin_.end() - 1);
+    for (std::size_t item = 0; item < item_count; ++item)
+      if (const std::size_t key = key_of(item); key < key_count)
+        b.items_[next[key]++] = static_cast<std::uint32_t>(item);
+    return b;
+  }
+
+  std::span<const std::uint32_t> of(std::size_t key) const {
+    if (key + 1 >= begin_.size()) return {};
+    return std::span(items_).subspan(begin_[key], begin_[key + 1] - begin_[key]);
+  }
+
+ private:
+  std::vector<std::uint32_t> begin_;
+  std::vector<std::uint32_t> items_;
+};
+
+}  // namespace vornik::resolve
