@@ -62,7 +62,6 @@ void emit_embedded_sql_refs(TSNode argument, std::string_view content_kind, std:
   // The host tree already knows where the literal starts; lines are counted on from there.
   const std::uint64_t base = ts_node_start_byte(*content);
   ForwardPosition position(source, base, ts_node_start_point(*content));
-  refs.reserve(refs.size() + entities.size());
   for (SqlEntityRef& entity : entities) {
     const std::uint64_t byte = base + entity.byte;
     const auto [line, col] = position.advance_to(byte);
