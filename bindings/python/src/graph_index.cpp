@@ -249,13 +249,43 @@ PyType_Slot kSlots[] = {
 // No BASETYPE flag (no subclasses), no GC flag (no references held), no dict or weakref slots.
 PyType_Spec kSpec = {"GraphIndex", static_cast<int>(sizeof(GraphIndexObject)), 0, Py_TPFLAGS_DEFAULT, kSlots};
 
+// A type named without a module makes the host warn (DeprecationWarning), and under `-W error`
+// that warning would fail the import: the warning is silenced for the creation, and
+// `__module__` is set afterwards so that help() and pickle's lookups find the class.
+PyObject* create_type() {
+  Ref warnings = Ref::steal(PyImport_ImportModule("warnings"));
+  Ref catcher = warnings ? Ref::steal(PyObject_CallMethod(warnings.get(), "catch_warnings", nullptr)) : Ref();
+  Ref entered = catcher ? Ref::steal(PyObject_CallMethod(catcher.get(), "__enter__", nullptr)) : Ref();
+  Ref ignored = entered ? Ref::steal(PyObject_CallMethod(warnings.get(), "simplefilter", "sO", "ignore",
+                                                         PyExc_DeprecationWarning))
+                        : Ref();
+  if (!ignored) return nullptr;
+  PyObject* type = PyType_FromSpec(&kSpec);
+  PyObject* raw_type = nullptr;
+  PyObject* raw_value = nullptr;
+  PyObject* raw_traceback = nullptr;
+  PyErr_Fetch(&raw_type, &raw_value, &raw_traceback);
+  Ref exited = Ref::steal(PyObject_CallMethod(catcher.get(), "__exit__", "OOO", Py_None, Py_None, Py_None));
+  if (raw_type != nullptr) {
+    PyErr_Restore(raw_type, raw_value, raw_traceback);
+    Py_XDECREF(type);
+    return nullptr;
+  }
+  Ref module_name = Ref::steal(PyUnicode_FromString("vornik"));
+  if (!exited || !module_name || PyObject_SetAttrString(type, "__module__", module_name.get()) != 0) {
+    Py_XDECREF(type);
+    return nullptr;
+  }
+  return type;
+}
+
 }  // namespace
 
 Ref graph_index_type() {
   // One type object for every module object of the process; made under the interpreter lock.
   static PyObject* type = nullptr;
   if (type == nullptr) {
-    type = PyType_FromSpec(&kSpec);
+    type = create_type();
     if (type == nullptr) {
       PyObject* cause_type = nullptr;
       PyObject* cause = nullptr;

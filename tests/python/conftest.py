@@ -1,0 +1,94 @@
+"""Shared fixtures: the module under test, front-end probes and a small extract-resolve-index road."""
+import pytest
+
+import vornik
+
+_PROBES = {
+    "python": ("probe.py", "def probe():\n    pass\n"),
+    "typescript": ("probe.ts", "function probe() {}\n"),
+    "javascript": ("probe.js", "function probe() {}\n"),
+    "svelte": ("probe.svelte", "<script>function probe() {}</script>\n"),
+    "sql": ("probe.sql", "CREATE TABLE probe (id int);\n"),
+}
+
+
+def front_end_served(lang):
+    """True once the language's front end is built; the driver says "unsupported language" before."""
+    path, source = _PROBES[lang]
+    try:
+        vornik.extract(path, source)
+    except ValueError as error:
+        if str(error).startswith("unsupported language"):
+            return False
+        raise
+    return True
+
+
+def needs(lang):
+    return pytest.mark.skipif(not front_end_served(lang), reason=f"{lang} front end not built yet")
+
+
+def extract_all(sources):
+    return [vornik.extract(path, source) for path, source in sources.items()]
+
+
+@pytest.fixture
+def build_index():
+    """Extracts the given sources, resolves them with the tier and indexes the graph."""
+
+    def build(sources, tier="name"):
+        facts = extract_all(sources)
+        graph = vornik.build_graph(facts, tier)
+        return facts, graph, vornik.GraphIndex(graph)
+
+    return build
+
+
+def wire(scip, lang=None, file=None):
+    out = {"version": 1, "scip": scip}
+    if lang is not None:
+        out["lang"] = lang
+    if file is not None:
+        out["file"] = file
+    return out
+
+
+def symbol_dict(name="f", scip=None, lang="python", file="a.py", **overrides):
+    out = {
+        "id": wire(scip or f"vornik . . . a/{name}().", lang=lang),
+        "name": name,
+        "kind": "Function",
+        "visibility": "Public",
+        "entry_points": [],
+        "file": file,
+        "line": 1,
+        "span": {"start": 0, "end": 5},
+        "signature": "",
+    }
+    out.update(overrides)
+    return out
+
+
+def edge_dict(from_id, to_id, byte=0, role="Call", confidence="NameOnly", provenance="SymbolTable", file="a.py"):
+    return {
+        "from": from_id,
+        "to": to_id,
+        "role": role,
+        "confidence": confidence,
+        "provenance": provenance,
+        "occ": {"file": file, "line": 1, "col": byte, "byte": byte},
+    }
+
+
+def facts_dict(file="a.py", lang="python", **overrides):
+    out = {
+        "file": file,
+        "lang": lang,
+        "symbols": [],
+        "references": [],
+        "scopes": [],
+        "bindings": [],
+        "ffi_exports": [],
+    }
+    out.update(overrides)
+    return out
