@@ -1,0 +1,175 @@
+"""Caller values that are deep, self-containing or misbehaving: clean errors, no crash, no leak."""
+import collections.abc
+import gc
+import sys
+
+import pytest
+
+import vornik
+from conftest import facts_dict, symbol_dict, wire
+
+
+def nested_list(depth):
+    value = []
+    for _ in range(depth):
+        value = [value]
+    return value
+
+
+def nested_dict(depth):
+    value = {}
+    for _ in range(depth):
+        value = {"k": value}
+    return value
+
+
+DEEP_LIST = nested_list(1_000_000)
+DEEP_DICT = nested_dict(200_000)
+
+
+def self_containing():
+    value = []
+    value.append(value)
+    return value
+
+
+def wide_self_containing():
+    value = []
+    value.extend([1, value] * 50)
+    return value
+
+
+@pytest.mark.parametrize(
+    "bad",
+    [DEEP_LIST, DEEP_DICT, self_containing(), wide_self_containing()],
+    ids=["deep-list", "deep-dict", "self-list", "wide-self-list"],
+)
+def test_graph_argument(bad):
+    with pytest.raises(ValueError, match="value (nested deeper than|contains itself)"):
+        vornik.GraphIndex({"symbols": [], "edges": [], "meta": bad})
+
+
+@pytest.mark.parametrize("bad", [DEEP_LIST, self_containing()], ids=["deep-list", "self-list"])
+def test_identifier_in_facts(bad):
+    with pytest.raises(ValueError, match="value (nested deeper than|contains itself)"):
+        vornik.build_graph([facts_dict(symbols=[symbol_dict(id=bad)])])
+
+
+@pytest.mark.parametrize("bad", [DEEP_LIST, self_containing()], ids=["deep-list", "self-list"])
+def test_lists_in_facts_and_rules(bad):
+    with pytest.raises(ValueError, match="'list' object is not an instance of 'Mapping'"):
+        vornik.build_graph([facts_dict(references=bad)])
+    with pytest.raises(ValueError, match="'list' object is not an instance of 'Mapping'"):
+        vornik.extract_with_bindings("a.py", "", bad)
+    with pytest.raises(ValueError):
+        vornik.GraphIndex(wire("x") | {"symbols": bad, "edges": []})
+
+
+def test_moderate_nesting_under_unknown_keys_is_accepted():
+    graph = {"symbols": [], "edges": [], "meta": nested_list(5_000)}
+    assert vornik.GraphIndex(graph).ids_with_scip("x") == []
+
+
+class Shifty(collections.abc.Mapping):
+    """A mapping whose parts can each be told to raise or to disagree."""
+
+    def __init__(self, data, fail=None, length=None):
+        self.data, self.fail, self.length = data, fail, length
+
+    def __getitem__(self, key):
+        if self.fail == "getitem":
+            raise LookupError("no items today")
+        return self.data[key]
+
+    def __iter__(self):
+        return iter(self.data)
+
+    def __len__(self):
+        if self.fail == "len":
+            raise RuntimeError("no length")
+        return len(self.data) if self.length is None else self.length
+
+    def keys(self):
+        if self.fail == "keys":
+            raise RuntimeError("no keys")
+        return list(self.data)
+
+    def values(self):
+        return list(self.data.values())
+
+
+class RaisingStr(str):
+    def __eq__(self, other):
+        raise RuntimeError("eq")
+
+    def __hash__(self):
+        return hash(str(self))
+
+
+@pytest.mark.parametrize(
+    ("facts", "message"),
+    [
+        (Shifty(facts_dict(), fail="keys"), "RuntimeError: no keys"),
+        (Shifty(facts_dict(), fail="len"), "RuntimeError: no length"),
+        (Shifty(facts_dict(), length=99), "IndexError: list index out of range"),
+        (facts_dict(symbols=[symbol_dict(kind=Shifty({"Function": 1}, fail="getitem"))]), "LookupError: no items today"),
+        (facts_dict(symbols=[symbol_dict(kind=Shifty({"Function": 1}, length=2))]),
+         "expected tagged enum dict to have exactly 1 key"),
+        (facts_dict(symbols=[symbol_dict(kind=Shifty({}, length=1))]), "IndexError: list index out of range"),
+    ],
+)
+def test_misbehaving_mappings(facts, message):
+    with pytest.raises(ValueError) as caught:
+        vornik.build_graph([facts])
+    assert str(caught.value) == message
+
+
+def test_raising_eq_on_keys_is_never_called():
+    facts = {RaisingStr(key): value for key, value in facts_dict().items()}
+    assert vornik.build_graph([facts]) == {"symbols": [], "edges": []}
+    graph = {RaisingStr("symbols"): [], RaisingStr("edges"): []}
+    assert vornik.GraphIndex(graph).symbols_named(RaisingStr("x")) == []
+
+
+def test_mutating_the_input_while_it_is_read():
+    facts = facts_dict()
+
+    class Mutator:
+        def __index__(self):
+            facts.clear()
+            facts.update({"other": 1})
+            return 1
+
+    facts["symbols"] = [symbol_dict(line=Mutator())]
+    with pytest.raises(ValueError):
+        vornik.build_graph([facts])
+
+
+def test_reference_counts_are_unchanged_by_calls():
+    facts = facts_dict(symbols=[symbol_dict()])
+    graph = vornik.build_graph([facts])
+    index = vornik.GraphIndex(graph)
+    sym_id = graph["symbols"][0]["id"]
+    bad_files = [facts_dict(symbols=[symbol_dict(kind="nope")])]
+    watched = [facts, graph, sym_id, bad_files, bad_files[0], "Call"]
+    before = [sys.getrefcount(obj) for obj in watched]
+    for _ in range(50):
+        vornik.build_graph([facts])
+        vornik.GraphIndex(graph)
+        index.symbol(sym_id)
+        index.incoming(sym_id, 5, role="Call")
+        index.impact(sym_id, 2, 5)
+        for call in (lambda: vornik.build_graph(bad_files), lambda: index.incoming(sym_id, 0),
+                     lambda: vornik.GraphIndex({"symbols": [{"id": "x"}], "edges": []})):
+            with pytest.raises(ValueError):
+                call()
+    gc.collect()
+    assert [sys.getrefcount(obj) for obj in watched] == before
+
+
+def test_index_lives_without_its_source_dictionary():
+    graph = {"symbols": [symbol_dict()], "edges": []}
+    index = vornik.GraphIndex(graph)
+    del graph
+    gc.collect()
+    assert index.symbols_named("f")[0]["name"] == "f"

@@ -1,0 +1,143 @@
+"""The whole road: sources to facts, both tiers, the index and its queries, per served language."""
+import pytest
+
+import vornik
+from conftest import needs
+
+TIERS = ["name", "scope"]
+
+
+def ids_named(index, name):
+    return [symbol["id"] for symbol in index.symbols_named(name)]
+
+
+def callers(index, name):
+    (target,) = ids_named(index, name)
+    return sorted(edge["from"]["scip"] for edge in index.incoming(target, 100, role="Call"))
+
+
+@needs("python")
+@pytest.mark.parametrize("tier", TIERS)
+def test_python_call_across_files(build_index, tier):
+    facts, graph, index = build_index(
+        {
+            "pkg/util.py": "def fetch_rows():\n    return []\n",
+            "pkg/main.py": "from pkg.util import fetch_rows\n\ndef handler():\n    return fetch_rows()\n",
+        },
+        tier,
+    )
+    assert [f["lang"] for f in facts] == ["python", "python"]
+    assert callers(index, "fetch_rows") == [ids_named(index, "handler")[0]["scip"]]
+    assert all(edge["provenance"] in ("SymbolTable", "ScopeGraph") for edge in graph["edges"])
+    (fetch,) = ids_named(index, "fetch_rows")
+    impact = index.impact(fetch, 5, 50)
+    handler = ids_named(index, "handler")[0]
+    assert {"lang": "python", "scip": handler["scip"], "version": 1} in [row["symbol"] for row in impact["steps"]]
+
+
+@needs("python")
+def test_python_sql_binding_rules():
+    source = "def load(db):\n    db.execute('SELECT * FROM accounts')\n    db.run_sql('SELECT * FROM audit_log')\n"
+    plain = vornik.extract("q.py", source)
+    bound = vornik.extract_with_bindings("q.py", source)
+    custom = vornik.extract_with_bindings("q.py", source, [{"lang": "python", "construct": "run_sql", "sql_arg": 0}])
+
+    def tables(facts):
+        return sorted(r["name"] for r in facts["references"] if r["cross_artifact"])
+
+    assert tables(plain) == []
+    assert tables(bound) == ["accounts"]
+    assert tables(custom) == ["accounts", "audit_log"]
+    assert vornik.extract_with_bindings("q.py", source, None) == bound
+    assert vornik.extract_with_bindings("q.py", source, []) == bound
+    rule = {"lang": "python", "construct": "run_sql", "sql_arg": 0, "note": object()}
+    assert vornik.extract_with_bindings("q.py", source, (rule,)) == custom
+
+
+@needs("typescript")
+@pytest.mark.parametrize("tier", TIERS)
+def test_typescript_and_javascript_import_and_call(build_index, tier):
+    _, graph, index = build_index(
+        {
+            "src/api.ts": "export function loadUsers(): string[] { return []; }\n",
+            "src/view.js": "import { loadUsers } from './api';\nexport function render() { return loadUsers(); }\n",
+        },
+        tier,
+    )
+    assert vornik.language_of("src/view.js") == "javascript"
+    assert callers(index, "loadUsers") == [ids_named(index, "render")[0]["scip"]]
+    assert graph["symbols"] and graph["edges"]
+
+
+@needs("svelte")
+def test_svelte_script_calls_are_facts():
+    facts = vornik.extract(
+        "App.svelte", "<script>\n  function refresh() { reloadAll(); }\n</script>\n<button on:click={refresh}/>\n"
+    )
+    assert facts["lang"] == "svelte"
+    assert "refresh" in [s["name"] for s in facts["symbols"]]
+    assert "reloadAll" in [r["name"] for r in facts["references"]]
+    vornik.GraphIndex(vornik.build_graph([facts], "scope"))
+
+
+@needs("sql")
+@pytest.mark.parametrize("tier", TIERS)
+def test_sql_tables_and_python_code_referring_to_them(build_index, tier):
+    sources = {
+        "schema.sql": "CREATE TABLE customers (id INT, name TEXT);\nCREATE VIEW active AS SELECT * FROM customers;\n",
+    }
+    facts = [vornik.extract(path, source) for path, source in sources.items()]
+    if vornik.language_of("q.py") and not _unserved("q.py"):
+        facts.append(vornik.extract_with_bindings("q.py", "def q(db):\n    db.execute('SELECT id FROM customers')\n"))
+    graph = vornik.build_graph(facts, tier)
+    index = vornik.GraphIndex(graph)
+    kinds = {s["name"]: s["kind"] for s in graph["symbols"]}
+    assert kinds["customers"] == "Table" and kinds["active"] == "View"
+    (table,) = ids_named(index, "customers")
+    incoming = index.incoming(table, 100)
+    assert incoming, "the view and the Python query refer to the table"
+    assert any(edge["provenance"] == "CrossArtifact" for edge in incoming) or len(facts) == 1
+
+
+def _unserved(path):
+    try:
+        vornik.extract(path, "")
+    except ValueError:
+        return True
+    return False
+
+
+def test_language_of_table():
+    cases = {"lib.rs": "rust", "A.HPP": "cpp", "x.tsx": "typescript", "x.mjs": "javascript", "Makefile": None,
+             "x.txt": None, "x.svelte": "svelte", "q.SQL": "sql"}
+    assert {path: vornik.language_of(path) for path in cases} == cases
+
+
+@pytest.mark.parametrize(
+    ("call", "message"),
+    [
+        (lambda: vornik.extract("x.txt", ""), "unsupported language for `x.txt`"),
+        (lambda: vornik.extract_with_bindings("a.py", "", [{"lang": "Rust", "construct": "q", "sql_arg": 0}]),
+         'unknown language tag "Rust"'),
+        (lambda: vornik.extract_with_bindings("x.txt", "", [{"lang": "rust ", "construct": "q", "sql_arg": 0}]),
+         'unknown language tag "rust "'),
+        (lambda: vornik.extract_with_bindings("a.py", "", [{"lang": "rust", "construct": "q"}]),
+         "missing field `sql_arg`"),
+        (lambda: vornik.extract_with_bindings("a.py", "", [{}]), "missing field `lang`"),
+        (lambda: vornik.extract_with_bindings("a.py", "", {}),
+         "unexpected type: 'dict' object is not an instance of 'Sequence'"),
+        (lambda: vornik.extract_with_bindings("a.py", "", "r"),
+         "unexpected type: 'str' object is not an instance of 'Mapping'"),
+        (lambda: vornik.extract_with_bindings("a.py", "", [{"lang": 1, "construct": "q", "sql_arg": 0}]),
+         "unexpected type: 'int' object is not an instance of 'str'"),
+        (lambda: vornik.extract_with_bindings("a.py", "", [{"lang": "rust", "construct": "q", "sql_arg": -1}]),
+         "OverflowError: can't convert negative int to unsigned"),
+        (lambda: vornik.extract_with_bindings(
+            "a.py", "", [{"lang": "rust", "construct": "q", "sql_arg": 0}, {"lang": "nope", "construct": "", "sql_arg": 0}]),
+         'unknown language tag "nope"'),
+    ],
+)
+def test_extraction_errors(call, message):
+    with pytest.raises(ValueError) as caught:
+        call()
+    assert str(caught.value) == message
