@@ -33,8 +33,8 @@ bool needs_field(Kind kind, const Frame* parent) {
          (parent != nullptr && parent->kind == Kind::FunctionDefinition);
 }
 
-void walk_references_and_scopes(TSNode root, const Grammar& grammar, python::ReferenceCollector& references,
-                                python::ScopeCollector& scopes) {
+void walk_references_and_scopes(TSNode root, const Grammar& grammar, std::string_view source,
+                                python::ReferenceCollector& references, python::ScopeCollector& scopes) {
   ts::Cursor cursor(root);
   std::vector<Frame> ancestors;  // ancestors.back() is the current node's parent
   for (;;) {
@@ -60,7 +60,10 @@ void walk_references_and_scopes(TSNode root, const Grammar& grammar, python::Ref
                                                                                field == grammar.body));
     const std::uint64_t scope = scopes.visit(site, scope_visible, parent != nullptr ? parent->scope : 0);
 
-    if (cursor.to_first_child()) {
+    // Quotes, content and escapes of a plain string hold nothing the passes look at.
+    const bool enter = ts_node_child_count(node) > 0 &&
+                       (kind != Kind::String || python::string_may_hold_code(node, source));
+    if (enter && cursor.to_first_child()) {
       const bool opens_import = kind == Kind::ImportStatement || kind == Kind::ImportFromStatement;
       ancestors.push_back(Frame{node, kind, field, inside_import || opens_import, scope_visible, scope});
       continue;
@@ -78,7 +81,7 @@ Result<FileFacts> extract_python(std::string_view source, std::string_view path,
   Result<ts::ParsedTree> parsed = ts::parse_file(tree_sitter_python(), source, path);
   if (!parsed) return std::unexpected(parsed.error());
   const TSNode root = parsed->root();
-  const Grammar grammar(parsed->language());
+  const Grammar& grammar = python::python_grammar();
 
   const std::vector<std::string> namespaces = python::python_namespaces(path);
   const ExtractContext ctx{source, path, Language::Python};
@@ -92,11 +95,11 @@ Result<FileFacts> extract_python(std::string_view source, std::string_view path,
   if (python::has_main_guard(root, grammar, source)) module.entry_points = {graph::EntryPoint::main()};
   symbols.push_back(std::move(module));
 
-  if (Result<void> checked = python::check_call_queries(grammar.language()); !checked)
+  if (Result<void> checked = python::check_call_queries(); !checked)
     return std::unexpected(checked.error());
   python::ReferenceCollector reference_passes(grammar, source, path, source_module, rules);
   python::ScopeCollector scope_passes(grammar, source);
-  walk_references_and_scopes(root, grammar, reference_passes, scope_passes);
+  walk_references_and_scopes(root, grammar, source, reference_passes, scope_passes);
 
   std::vector<Reference> references = reference_passes.take();
   std::vector<graph::Scope> scopes = std::move(scope_passes.scopes());

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "extract/grammars.hpp"
 #include "extract/python_passes.hpp"
 
 namespace vornik::extract::python {
@@ -87,6 +88,24 @@ Grammar::Grammar(const TSLanguage* language) : language_(language) {
   return_type = field_id(language, "return_type");
   superclasses = field_id(language, "superclasses");
   type = field_id(language, "type");
+}
+
+const Grammar& python_grammar() {
+  static const Grammar grammar(tree_sitter_python());
+  return grammar;
+}
+
+bool string_may_hold_code(TSNode string, std::string_view source) {
+  if (ts_node_has_error(string)) return true;
+  // The prefix letters before the opening quote, as the grammar's scanner reads them.
+  for (std::size_t at = ts_node_start_byte(string); at < source.size(); ++at) {
+    switch (source[at]) {
+      case 'f': case 'F': return true;
+      case 'r': case 'R': case 'b': case 'B': case 'u': case 'U': continue;
+      default: return false;
+    }
+  }
+  return false;
 }
 
 std::optional<TSNode> find_child_kind(const Grammar& grammar, TSNode node, Kind kind) {

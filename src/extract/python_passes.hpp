@@ -51,6 +51,13 @@ class Grammar {
   std::vector<Kind> kinds_;
 };
 
+/// The tables of tree_sitter_python(); the grammar is compiled in, so they are built once.
+const Grammar& python_grammar();
+
+/// Whether the passes need to look inside a "string" node: only the interpolations of a
+/// format string (a prefix with f or F) hold code, or error nodes the parser put there.
+bool string_may_hold_code(TSNode string, std::string_view source);
+
 /// The child of `node` under `field`, or none.
 inline std::optional<TSNode> field_child(TSNode node, TSFieldId field) {
   if (field == 0) return std::nullopt;
@@ -96,9 +103,9 @@ inline constexpr std::string_view kReceiverQuery =
     "\n(call\n  function: (attribute object: (identifier) @receiver attribute: (identifier) @callee))\n";
 static_assert(kCallQuery.size() == 100 && kReceiverQuery.size() == 95);
 
-/// Compiles the call and receiver queries and checks the captures the call collector and the
-/// two markers need; the first failure is their InvalidQuery error.
-[[nodiscard]] Result<void> check_call_queries(const TSLanguage* language);
+/// Compiles the call and receiver queries for the Python grammar and checks the captures the
+/// call collector and the two markers need; the first failure is their InvalidQuery error.
+[[nodiscard]] Result<void> check_call_queries();
 
 /// A node of the reference walk, with what its parent and grandparent tell about it.
 struct Site {

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "extract/embedded_sql.hpp"
+#include "extract/grammars.hpp"
 #include "extract/python_passes.hpp"
 #include "extract/ts_query.hpp"
 
@@ -22,7 +23,9 @@ constexpr std::size_t kMinNameBytes = 3;
 
 }  // namespace
 
-Result<void> check_call_queries(const TSLanguage* language) {
+namespace {
+
+Result<void> compile_call_queries(const TSLanguage* language) {
   // The call collector, then the receiver marker; the self marker compiles the receiver query
   // again and needs no capture the receiver marker has not already required.
   Result<ts::Query> calls = compile_query(language, kCallQuery, Language::Python);
@@ -36,6 +39,16 @@ Result<void> check_call_queries(const TSLanguage* language) {
   if (!capture_id(receivers->get(), "receiver"))
     return std::unexpected(VornikError::invalid_query("python", "missing @receiver capture"));
   return {};
+}
+
+}  // namespace
+
+Result<void> check_call_queries() {
+  // Compiling a query against the Python grammar takes milliseconds, about as long as parsing
+  // a typical file. Texts and grammar are fixed, so the outcome is too: it is worked out once
+  // per process.
+  static const Result<void> checked = compile_call_queries(tree_sitter_python());
+  return checked;
 }
 
 ReferenceCollector::ReferenceCollector(const Grammar& grammar, std::string_view source, std::string_view path,

@@ -81,7 +81,7 @@ def handler(arg=default_value()):
 }
 
 TEST(PythonCalls, QueriesCompileWithTheirCaptures) {
-  EXPECT_TRUE(python::check_call_queries(tree_sitter_python()));
+  EXPECT_TRUE(python::check_call_queries());
 }
 
 }  // namespace
