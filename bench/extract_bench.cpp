@@ -5,9 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "extract/dispatch.hpp"
 #include "extract/grammars.hpp"
@@ -131,7 +136,72 @@ void extract_vs_parse(benchmark::State& state, const BenchLanguage& language) {
   state.counters["ratio"] = ms(extract_time) / ms(parse_time);
 }
 
+// Real code: every ".py" file under the directory named by VORNIK_BENCH_PYTHON_CORPUS (for
+// instance an interpreter's lib/python3.x), each parsed and extracted on its own; the counters
+// are the totals over all files.
+struct CorpusFile {
+  std::string path;
+  std::string source;
+};
+
+std::vector<CorpusFile> read_corpus(const char* root) {
+  std::vector<CorpusFile> files;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (!it->is_regular_file() || it->path().extension() != ".py") continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    files.push_back({std::filesystem::relative(it->path(), root).string(), std::move(text).str()});
+  }
+  return files;
+}
+
+void python_corpus(benchmark::State& state) {
+  const char* root = std::getenv("VORNIK_BENCH_PYTHON_CORPUS");
+  if (root == nullptr) {
+    state.SkipWithError("set VORNIK_BENCH_PYTHON_CORPUS to a directory of Python files");
+    return;
+  }
+  const std::vector<CorpusFile> files = read_corpus(root);
+  const extract::BindingRules rules = extract::BindingRules::with_defaults();
+  using Clock = std::chrono::steady_clock;
+  Clock::duration parse_time{};
+  Clock::duration extract_time{};
+  std::size_t bytes = 0;
+  std::size_t failed = 0;
+  for (const CorpusFile& file : files) bytes += file.source.size();
+  for (auto _ : state) {
+    for (const CorpusFile& file : files) {
+      const Clock::time_point start = Clock::now();
+      Result<ts::ParsedTree> parsed = ts::parse_file(tree_sitter_python(), file.source, file.path);
+      benchmark::DoNotOptimize(parsed);
+      parsed = std::unexpected(VornikError::parse(""));
+      const Clock::time_point parsed_at = Clock::now();
+      Result<graph::FileFacts> facts =
+          extract::extract_file_with_bindings(Language::Python, file.source, file.path, rules);
+      if (!facts) ++failed;
+      benchmark::DoNotOptimize(facts);
+      facts = std::unexpected(VornikError::parse(""));
+      const Clock::time_point extracted_at = Clock::now();
+      parse_time += parsed_at - start;
+      extract_time += extracted_at - parsed_at;
+    }
+  }
+  const auto ms = [&](Clock::duration total) {
+    return std::chrono::duration<double, std::milli>(total).count() / static_cast<double>(state.iterations());
+  };
+  state.counters["files"] = static_cast<double>(files.size());
+  state.counters["failed"] = static_cast<double>(failed) / static_cast<double>(state.iterations());
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["parse_ms"] = ms(parse_time);
+  state.counters["extract_ms"] = ms(extract_time);
+  state.counters["ratio"] = ms(extract_time) / ms(parse_time);
+}
+
 const bool kRegistered = [] {
+  benchmark::RegisterBenchmark("extract_vs_parse_corpus/python", python_corpus)->Unit(benchmark::kMillisecond);
   for (const BenchLanguage& language : kLanguages) {
     benchmark::RegisterBenchmark(("extract_vs_parse/" + std::string(language.lang.as_str())).c_str(),
                                  [&language](benchmark::State& state) { extract_vs_parse(state, language); })
