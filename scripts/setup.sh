@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs whatever is missing (Debian packages, pytest and hypothesis, the pinned grammar
-# sources), configures and builds into build/, and runs the example. Safe to run again: each
-# step is skipped when its result is already there.
+# sources), configures and builds into build/ (the Python module lands in build/python/), and
+# runs the example, examples/summary.py, on this repository. Safe to run again: each step is
+# skipped when its result is already there.
 #
 #   ./scripts/setup.sh              set up, build, run the example
 #   ./scripts/setup.sh --no-example set up and build only (used by scripts/test.sh)
@@ -90,6 +91,6 @@ cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja --no-warn-unused-cli \
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
 if ((RUN_EXAMPLE)); then
-  log "example: $BUILD_DIR/vornik_example $ROOT"
-  "$BUILD_DIR/vornik_example" "$ROOT"
+  log "example: PYTHONPATH=$BUILD_DIR/python $PYTHON examples/summary.py $ROOT"
+  PYTHONPATH="$BUILD_DIR/python" "$PYTHON" "$ROOT/examples/summary.py" "$ROOT"
 fi

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the C++ tests (normal build), the Python tests, then the C++
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/, which
-# imports the grammar library of build/ instead of compiling the grammars twice.
+# Builds and runs every test: the C++ tests (normal build), the Python tests against the module
+# in build/python/, the Python tests once more against a wheel built by `pip wheel .` and
+# installed into build-wheel/site/, then the C++ tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan/. The wheel and sanitizer builds import the grammar
+# library of build/ instead of compiling the grammars again.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -20,18 +22,29 @@ log() { printf '==> %s\n' "$*"; }
 log "C++ tests"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
 
-log "Python tests"
-export PYTHONPATH="$BUILD_DIR/python${PYTHONPATH:+:$PYTHONPATH}"
-set +e
-"$PYTHON" -m pytest -q tests/python
-status=$?
-set -e
-if ((status == 5)) && [[ -z "$(find tests/python -name 'test_*.py' -o -name '*_test.py' | head -1)" ]]; then
-  log "no Python tests yet (pytest exit 5, tests/python holds no test files)"
-elif ((status != 0)); then
-  echo "test: pytest failed with exit status $status" >&2
-  exit "$status"
-fi
+# Runs pytest with the module found in $1 only, and checks that it was that copy that ran.
+run_pytest_with() {
+  local module_dir="$1"
+  PYTHONPATH="$module_dir" "$PYTHON" -c \
+    'import sys, vornik; sys.exit(not vornik.__file__.startswith(sys.argv[1]))' "$module_dir" || {
+    echo "test: vornik was not imported from $module_dir" >&2
+    exit 1
+  }
+  PYTHONPATH="$module_dir" "$PYTHON" -m pytest -q -p no:cacheprovider tests/python
+}
+
+log "Python tests (module in $BUILD_DIR/python)"
+run_pytest_with "$BUILD_DIR/python"
+
+WHEEL_DIR="${VORNIK_WHEEL_DIR:-$ROOT/build-wheel}"
+log "Python wheel: pip wheel, install into $WHEEL_DIR/site, tests again"
+rm -rf "$WHEEL_DIR/dist" "$WHEEL_DIR/site"
+"$PYTHON" -m pip wheel "$ROOT" --no-deps --quiet --disable-pip-version-check -w "$WHEEL_DIR/dist" \
+  -C build-dir="$WHEEL_DIR/cmake" \
+  -C cmake.define.VORNIK_GRAMMARS_LIB="$BUILD_DIR/libvornik_grammars.a"
+PIP_BREAK_SYSTEM_PACKAGES=1 "$PYTHON" -m pip install --no-deps --quiet --disable-pip-version-check \
+  --target "$WHEEL_DIR/site" "$WHEEL_DIR"/dist/vornik-*-abi3-*.whl
+run_pytest_with "$WHEEL_DIR/site"
 
 log "C++ tests under ASan and UBSan ($ASAN_DIR)"
 cmake -S "$ROOT" -B "$ASAN_DIR" -G Ninja -DVORNIK_SANITIZE=ON -DVORNIK_PYTHON=OFF -DVORNIK_BENCH=OFF \
