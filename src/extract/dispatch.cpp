@@ -32,6 +32,7 @@ Result<graph::FileFacts> run_front_end(Language lang, std::string_view source, s
     case Language::Sql:
       return SqlExtractor::extract_facts(source, path);
     case Language::Rust:
+      return RustExtractor::extract_impl(source, path, rules);
     case Language::Go:
     case Language::Shell:
     case Language::C:

@@ -13,6 +13,12 @@ namespace vornik::extract {
 
 using graph::FileFacts;
 
+// Rust: the rules bind SQL handed to query macros and functions.
+struct RustExtractor {
+  [[nodiscard]] static Result<FileFacts> extract_impl(std::string_view source, std::string_view path,
+                                                      const BindingRules& rules);
+};
+
 // Python: the rules bind SQL in string literals.
 [[nodiscard]] Result<FileFacts> extract_python(std::string_view source, std::string_view path,
                                                const BindingRules& rules);
