@@ -2,6 +2,7 @@
 // references each, from a seeded generator), and the growth of the time per 4x more input.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -216,7 +217,8 @@ void resolve_files(benchmark::State& state, int files) {
   state.counters["edges"] = static_cast<double>(edges);
 }
 
-// Prints each tier's time growth per 4x more files after the usual table.
+// Prints each tier's time growth per 4x more files after the usual table (with repetitions, from
+// the fastest run of each size: the machine's other load only ever adds time).
 class GrowthReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -224,8 +226,10 @@ class GrowthReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs)
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
         const std::string& name = run.run_name.function_name;  // "<tier>/<files>"
-        seconds_[name.substr(0, name.find('/'))][static_cast<int>(run.counters.at("files"))] =
-            run.GetAdjustedRealTime() / 1e3;
+        const double seconds = run.GetAdjustedRealTime() / 1e3;
+        auto [it, added] =
+            seconds_[name.substr(0, name.find('/'))].try_emplace(static_cast<int>(run.counters.at("files")), seconds);
+        it->second = std::min(it->second, seconds);  // the best of --benchmark_repetitions
       }
   }
   void print_growth() const {

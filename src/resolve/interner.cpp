@@ -9,7 +9,9 @@ std::size_t Interner::slot_of(std::string_view text, std::uint64_t hash) const {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     const Slot& slot = slots_[at];
-    if (slot.id == kEmpty || (slot.hash == hash && texts_[slot.id] == text)) return at;
+    if (slot.id == kEmpty ||
+        (slot.hash == hash && std::string_view(arena_).substr(slot.offset, slot.length) == text))
+      return at;
   }
 }
 
@@ -26,12 +28,12 @@ void Interner::grow() {
 }
 
 std::uint32_t Interner::intern(std::string_view text) {
-  if ((texts_.size() + 1) * 2 > slots_.size()) grow();
+  if ((count_ + 1) * 2 > slots_.size()) grow();
   const std::uint64_t hash = std::hash<std::string_view>{}(text);
   Slot& slot = slots_[slot_of(text, hash)];
   if (slot.id == kEmpty) {
-    slot = Slot{hash, static_cast<std::uint32_t>(texts_.size())};
-    texts_.push_back(text);
+    slot = Slot{hash, arena_.size(), static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(count_++)};
+    arena_.append(text);
   }
   return slot.id;
 }

@@ -13,6 +13,20 @@ std::uint64_t tail_hash_step(std::uint64_t hash, std::string_view segment) noexc
   return h;
 }
 
+NamespaceFilter NamespaceFilter::of(const graph::SymbolId& id) {
+  NamespaceFilter filter;
+  filter.is_global = id.is_global();
+  std::vector<std::string_view> path;
+  namespace_path(id, path);
+  filter.depth = static_cast<std::uint32_t>(path.size());
+  std::uint64_t hash = kTailHashSeed;
+  for (std::size_t length = 1; length <= 2 && length <= path.size(); ++length) {
+    hash = tail_hash_step(hash, path[path.size() - length]);
+    filter.tails[length - 1] = hash;
+  }
+  return filter;
+}
+
 std::span<const std::uint32_t> NameGroups::find_tail(std::uint32_t key, PathKind kind, std::uint64_t hash) const {
   auto [index_it, added] = tails_.try_emplace(std::uint64_t{key} * 2 + static_cast<std::uint64_t>(kind));
   TailIndex& index = index_it->second;

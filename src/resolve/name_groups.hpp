@@ -47,6 +47,23 @@ std::uint64_t tail_hash(std::span<const Str> tail) noexcept {
   return hash;
 }
 
+/// A compact summary of an identifier's Namespace names that rules out most tails without
+/// touching the identifier itself (each identifier lives in its own allocation).
+struct NamespaceFilter {
+  std::uint64_t tails[2] = {};  // tail_hash of the last name and of the last two
+  std::uint32_t depth = 0;      // number of Namespace names
+  bool is_global = false;
+
+  static NamespaceFilter of(const graph::SymbolId& id);
+  /// False when the identifier's namespaces certainly do not end with a tail of `tail_size`
+  /// names hashing to `hash` (an empty tail: true for any global identifier).
+  bool may_end_with(std::size_t tail_size, std::uint64_t hash) const noexcept {
+    if (!is_global || depth < tail_size) return false;
+    if (tail_size == 0 || tail_size > 2) return true;
+    return tails[tail_size - 1] == hash;
+  }
+};
+
 /// Entries grouped by a key id (an interned name), ascending within each group.
 class NameGroups {
  public:

@@ -6,7 +6,6 @@
 #include <numeric>
 #include <queue>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "graph/validate.hpp"
 
@@ -16,6 +15,63 @@ using graph::ByteSpan;
 using graph::Edge;
 using graph::FileFacts;
 using graph::Symbol;
+
+namespace {
+
+// For items 0 .. count-1, whether each is the first of its equals: open addressing over item
+// positions with the table at most half full, so no node is allocated per item.
+template <class Hash, class Equal>
+std::vector<bool> first_occurrences(std::size_t count, Hash hash, Equal equal) {
+  std::size_t capacity = 16;
+  while (capacity < count * 2) capacity *= 2;
+  constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
+  std::vector<std::uint32_t> table(capacity, kEmpty);
+  std::vector<bool> first(count, true);
+  for (std::size_t idx = 0; idx < count; ++idx) {
+    std::size_t at = static_cast<std::size_t>(hash(idx)) & (capacity - 1);
+    while (table[at] != kEmpty && !equal(table[at], idx)) at = (at + 1) & (capacity - 1);
+    if (table[at] == kEmpty)
+      table[at] = static_cast<std::uint32_t>(idx);
+    else
+      first[idx] = false;
+  }
+  return first;
+}
+
+template <class T>
+void keep_marked(std::vector<T>& items, const std::vector<bool>& keep) {
+  std::size_t out = 0;
+  for (std::size_t idx = 0; idx < items.size(); ++idx) {
+    if (!keep[idx]) continue;
+    if (out != idx) items[out] = std::move(items[idx]);
+    ++out;
+  }
+  items.resize(out);
+}
+
+std::uint64_t mix(std::uint64_t h) noexcept {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  return h ^ (h >> 33);
+}
+
+std::size_t edge_key_hash(const Edge& edge) noexcept {
+  std::uint64_t h = edge.from.hash();
+  h = mix(h ^ edge.to.hash());
+  h = mix(h ^ std::hash<std::string_view>{}(edge.occ.file));
+  h = mix(h ^ edge.occ.byte);
+  h = mix(h ^ (static_cast<std::uint64_t>(edge.role) << 8 | static_cast<std::uint64_t>(edge.provenance)));
+  return static_cast<std::size_t>(h);
+}
+
+bool same_edge_key(const Edge& a, const Edge& b) noexcept {
+  return a.role == b.role && a.provenance == b.provenance && a.occ.byte == b.occ.byte && a.occ.file == b.occ.file &&
+         a.from == b.from && a.to == b.to;
+}
+
+}  // namespace
 
 Result<Prologue> run_prologue(std::span<const FileFacts> files) {
   // Every file is validated, also those a later copy of the same path replaces.
@@ -46,9 +102,10 @@ std::vector<const FileFacts*> dedup_files_last_wins(std::span<const FileFacts> f
 }
 
 void retain_first_symbol_by_id(std::vector<Symbol>& symbols) {
-  std::unordered_set<SymbolId> seen;
-  seen.reserve(symbols.size());
-  std::erase_if(symbols, [&](const Symbol& symbol) { return !seen.insert(symbol.id).second; });
+  const auto first = first_occurrences(
+      symbols.size(), [&](std::size_t idx) { return symbols[idx].id.hash(); },
+      [&](std::size_t a, std::size_t b) { return symbols[a].id == symbols[b].id; });
+  keep_marked(symbols, first);
 }
 
 std::vector<std::string_view> normalize_from_path(std::string_view text) {
@@ -133,59 +190,11 @@ Edge make_edge(const SymbolId& from, const SymbolId& to, const graph::Reference&
   return Edge{from, to, ref.role, confidence, provenance, ref.occ};
 }
 
-namespace {
-
-std::uint64_t mix(std::uint64_t h) noexcept {
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
-  return h ^ (h >> 33);
-}
-
-std::size_t edge_key_hash(const Edge& edge) noexcept {
-  std::uint64_t h = edge.from.hash();
-  h = mix(h ^ edge.to.hash());
-  h = mix(h ^ std::hash<std::string_view>{}(edge.occ.file));
-  h = mix(h ^ edge.occ.byte);
-  h = mix(h ^ (static_cast<std::uint64_t>(edge.role) << 8 | static_cast<std::uint64_t>(edge.provenance)));
-  return static_cast<std::size_t>(h);
-}
-
-bool same_edge_key(const Edge& a, const Edge& b) noexcept {
-  return a.role == b.role && a.provenance == b.provenance && a.occ.byte == b.occ.byte && a.occ.file == b.occ.file &&
-         a.from == b.from && a.to == b.to;
-}
-
-}  // namespace
-
 void drop_repeated_edge_keys(std::vector<Edge>& edges) {
-  // Open addressing over edge positions, the table at most half full.
-  std::size_t capacity = 16;
-  while (capacity < edges.size() * 2) capacity *= 2;
-  constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
-  std::vector<std::uint32_t> table(capacity, kEmpty);
-  std::vector<bool> keep(edges.size(), true);
-  bool any_repeat = false;
-  for (std::size_t edge_idx = 0; edge_idx < edges.size(); ++edge_idx) {
-    std::size_t at = edge_key_hash(edges[edge_idx]) & (capacity - 1);
-    for (; table[at] != kEmpty; at = (at + 1) & (capacity - 1))
-      if (same_edge_key(edges[table[at]], edges[edge_idx])) break;
-    if (table[at] == kEmpty) {
-      table[at] = static_cast<std::uint32_t>(edge_idx);
-    } else {
-      keep[edge_idx] = false;
-      any_repeat = true;
-    }
-  }
-  if (!any_repeat) return;
-  std::size_t out = 0;
-  for (std::size_t edge_idx = 0; edge_idx < edges.size(); ++edge_idx)
-    if (keep[edge_idx]) {
-      if (out != edge_idx) edges[out] = std::move(edges[edge_idx]);
-      ++out;
-    }
-  edges.resize(out);
+  const auto first = first_occurrences(
+      edges.size(), [&](std::size_t idx) { return edge_key_hash(edges[idx]); },
+      [&](std::size_t a, std::size_t b) { return same_edge_key(edges[a], edges[b]); });
+  keep_marked(edges, first);
 }
 
 }  // namespace vornik::resolve

@@ -32,6 +32,7 @@ GlobalIndex::GlobalIndex(std::span<const FileSubgraph> subgraphs) {
         continue;  // a global identifier without steps has no key
       }
       instances_.push_back(DefinitionInstance{&subgraph.file, symbol_idx, symbol.id});
+      filters_.push_back(NamespaceFilter::of(symbol.id));
     }
   }
   const std::size_t key_count = keys_.size();
@@ -99,7 +100,9 @@ std::optional<std::uint32_t> GlobalIndex::unique_in(const NameGroups& groups, st
     return group.front();
   }
   FirstTwo found;
+  const std::uint64_t hash = tail_hash(namespaces);
   for (std::uint32_t entry : groups.candidates(key, PathKind::Namespaces, namespaces)) {
+    if (!filters_[entry].may_end_with(namespaces.size(), hash)) continue;
     if (!namespaces_end_with(instances_[entry].id, namespaces)) continue;
     found.add(entry);
     if (found.is_full()) return std::nullopt;
@@ -129,9 +132,10 @@ template <class Str>
 FirstTwo GlobalIndex::direct_instances(std::uint32_t key, std::span<const Str> prefix, bool types_only) const {
   FirstTwo found;
   const NameGroups& groups = types_only ? types_by_name_ : definitions_by_name_;
+  const std::uint64_t hash = tail_hash(prefix);
   for (std::uint32_t entry : groups.candidates(key, PathKind::Namespaces, prefix)) {
-    const graph::SymbolId& id = instances_[entry].id;
-    if (!id.is_global() || (!prefix.empty() && !namespaces_end_with(id, prefix))) continue;
+    if (!filters_[entry].may_end_with(prefix.size(), hash)) continue;
+    if (!prefix.empty() && !namespaces_end_with(instances_[entry].id, prefix)) continue;
     found.add(entry);
     if (found.is_full()) break;
   }

@@ -72,6 +72,7 @@ class GlobalIndex {
   std::uint32_t intern_path(std::span<const std::string_view> path);
 
   std::vector<DefinitionInstance> instances_;
+  std::vector<NamespaceFilter> filters_;  // per instance
   Interner keys_;  // definition keys, module names and the last elements of re-export paths
   NameGroups definitions_by_name_;
   NameGroups modules_by_name_;
