@@ -24,7 +24,7 @@ struct Frame {
   TSFieldId field;
   bool inside_import;   // the node or an ancestor is an import statement
   bool scope_visible;   // the node is reached by the scope walk
-  std::uint64_t scope;  // the innermost scope the node opens or lies in
+  std::uint64_t scope;  // the scope its children lie in: its own, or the one around it
 };
 
 /// The walk needs a node's field only to tell callees, reads and function bodies apart.
@@ -56,8 +56,9 @@ void walk_references_and_scopes(TSNode root, const Grammar& grammar, std::string
     references.visit(site, inside_import);
 
     // Only a function's body leads the scope walk on; its name, parameters and annotations do not.
-    const bool scope_visible = parent == nullptr || (parent->scope_visible && (parent->kind != Kind::FunctionDefinition ||
-                                                                               field == grammar.body));
+    const bool scope_visible =
+        parent == nullptr ||
+        (parent->scope_visible && (parent->kind != Kind::FunctionDefinition || field == grammar.body));
     const std::uint64_t scope = scopes.visit(site, scope_visible, parent != nullptr ? parent->scope : 0);
 
     // Quotes, content and escapes of a plain string hold nothing the passes look at.

@@ -133,12 +133,14 @@ class ReferenceCollector {
   std::vector<graph::Reference> take();
 
  private:
-  void add_call(const Site& site);
+  void collect_call(const Site& site);
   void collect_inheritance(TSNode class_node);
   void collect_imports(const Site& site);
   void emit_module_path_refs(TSNode path_node, bool leave_out_last);
+  void collect_type_references(TSNode node, TSFieldId annotation, graph::TypeRefContext context);
   void emit_type_node(TSNode type_node, graph::TypeRefContext context);
-  void add_read(const Site& site);
+  void collect_read(const Site& site);
+  void collect_write(TSNode assignment);
   void collect_query_bindings(TSNode call);
 
   const Grammar& grammar_;

@@ -61,8 +61,8 @@ ReferenceCollector::ReferenceCollector(const Grammar& grammar, std::string_view 
 void ReferenceCollector::visit(const Site& site, bool inside_import) {
   switch (site.kind) {
     case Kind::Identifier:
-      add_call(site);
-      add_read(site);
+      collect_call(site);
+      collect_read(site);
       return;
     case Kind::Call:
       if (!python_rules_.empty()) collect_query_bindings(site.node);
@@ -74,34 +74,39 @@ void ReferenceCollector::visit(const Site& site, bool inside_import) {
     case Kind::ImportFromStatement:
       if (!inside_import) collect_imports(site);
       return;
-    case Kind::Assignment: {
-      if (std::optional<TSNode> type = field_child(site.node, grammar_.type))
-        emit_type_node(*type, TypeRefContext::Field);
-      std::optional<TSNode> left = field_child(site.node, grammar_.left);
-      if (left && grammar_.kind(*left) == Kind::Identifier) {
-        const std::string_view name = node_text(*left, source_);
-        if (name.size() >= kMinNameBytes) push_ref(writes_, name, *left, path_, RefRole::Write);
-      }
+    case Kind::Assignment:
+      collect_type_references(site.node, grammar_.type, TypeRefContext::Field);
+      collect_write(site.node);
       return;
-    }
     case Kind::TypedParameter:
     case Kind::TypedDefaultParameter:
-      if (std::optional<TSNode> type = field_child(site.node, grammar_.type))
-        emit_type_node(*type, TypeRefContext::ParameterType);
+      collect_type_references(site.node, grammar_.type, TypeRefContext::ParameterType);
       return;
     case Kind::FunctionDefinition:
-      if (std::optional<TSNode> type = field_child(site.node, grammar_.return_type))
-        emit_type_node(*type, TypeRefContext::ReturnType);
+      collect_type_references(site.node, grammar_.return_type, TypeRefContext::ReturnType);
       return;
     default:
       return;
   }
 }
 
+void ReferenceCollector::collect_type_references(TSNode node, TSFieldId annotation, TypeRefContext context) {
+  if (std::optional<TSNode> type = field_child(node, annotation)) emit_type_node(*type, context);
+}
+
+// Only a plain name is written: tuple, attribute and subscript targets are not, nor are
+// augmented assignments (another node kind).
+void ReferenceCollector::collect_write(TSNode assignment) {
+  std::optional<TSNode> left = field_child(assignment, grammar_.left);
+  if (!left || grammar_.kind(*left) != Kind::Identifier) return;
+  const std::string_view name = node_text(*left, source_);
+  if (name.size() >= kMinNameBytes) push_ref(writes_, name, *left, path_, RefRole::Write);
+}
+
 // The call query, as a test on its "callee": the name of `name(...)` or the member of
 // `object.name(...)`. The receiver query's effect comes along: a plain-name receiver becomes
 // the qualifier, except "self", which flags the call instead.
-void ReferenceCollector::add_call(const Site& site) {
+void ReferenceCollector::collect_call(const Site& site) {
   std::optional<TSNode> receiver;
   if (site.parent_kind == Kind::Call && site.field == grammar_.function) {
     // a plain call: no receiver
@@ -245,7 +250,7 @@ void ReferenceCollector::emit_type_node(TSNode type_node, TypeRefContext context
   }
 }
 
-void ReferenceCollector::add_read(const Site& site) {
+void ReferenceCollector::collect_read(const Site& site) {
   if (ts_node_is_null(site.parent)) return;
   switch (site.parent_kind) {
     case Kind::Call:

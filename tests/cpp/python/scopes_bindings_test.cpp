@@ -47,7 +47,8 @@ TEST(PythonScopes, ModuleThenFunctionsInDocumentOrder) {
   std::vector<std::string> scopes;
   for (const graph::Scope& scope : facts.scopes)
     scopes.push_back(std::string(graph::name_of(scope.kind)) + " " + std::to_string(scope.span.start) + ".." +
-                     std::to_string(scope.span.end) + " parent=" + (scope.parent ? std::to_string(*scope.parent) : "-"));
+                     std::to_string(scope.span.end) +
+                     " parent=" + (scope.parent ? std::to_string(*scope.parent) : "-"));
   const auto span_of = [](std::string_view head, std::string_view last) {
     const std::uint64_t start = offset_of(kScopes, head);
     return std::to_string(start) + ".." + std::to_string(kScopes.find(last, start) + last.size());
