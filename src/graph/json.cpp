@@ -49,9 +49,20 @@ Json::Json(std::int64_t value) noexcept {
 }
 
 Json Json::object(Object members) {
-  // Stable, so that among equal keys the last given stays last and is the one kept.
-  std::stable_sort(members.begin(), members.end(),
-                   [](const Member& a, const Member& b) { return a.first < b.first; });
+  // Stable, so that among equal keys the last given stays last and is the one kept. Records
+  // have a handful of keys: an insertion sort moves fewer members than a merge sort there.
+  const auto by_key = [](const Member& a, const Member& b) { return a.first < b.first; };
+  if (members.size() <= 16) {
+    for (std::size_t i = 1; i < members.size(); ++i) {
+      if (!by_key(members[i], members[i - 1])) continue;
+      Member moving = std::move(members[i]);
+      std::size_t j = i;
+      for (; j > 0 && by_key(moving, members[j - 1]); --j) members[j] = std::move(members[j - 1]);
+      members[j] = std::move(moving);
+    }
+  } else {
+    std::stable_sort(members.begin(), members.end(), by_key);
+  }
   std::size_t kept = 0;
   for (std::size_t i = 0; i < members.size(); ++i) {
     if (i + 1 < members.size() && members[i].first == members[i + 1].first) continue;

@@ -69,7 +69,9 @@ std::optional<SymbolIdWire> wire_from_array(Json::Array& items) {
 
 }  // namespace
 
-ReadResult<SymbolId> read_symbol_id_json(Json value) {
+ReadResult<SymbolId> read_symbol_id_json(Json value) { return SymbolIdJsonReader().read(std::move(value)); }
+
+ReadResult<SymbolId> SymbolIdJsonReader::read(Json value) {
   if (value.kind() == Json::Kind::String) {
     auto parsed = SymbolId::from_scip_string(value.as_string());
     if (!parsed) return read_error(std::string(symbol::to_text(parsed.error())));
@@ -82,8 +84,21 @@ ReadResult<SymbolId> read_symbol_id_json(Json value) {
     wire = wire_from_array(value.as_array());
   }
   if (!wire) return read_error(std::string(kUntaggedInputText));
+  // The key holds every field: the version, which optional fields are present, and the texts.
+  std::string key = std::to_string(wire->version);
+  key.push_back(wire->lang ? 'L' : '-');
+  key.push_back(wire->file ? 'F' : '-');
+  for (const std::string* part : {wire->lang ? &*wire->lang : nullptr, wire->file ? &*wire->file : nullptr}) {
+    if (part == nullptr) continue;
+    key.append(std::to_string(part->size()));
+    key.push_back(':');
+    key.append(*part);
+  }
+  key.append(wire->scip);
+  if (auto it = made_.find(key); it != made_.end()) return it->second;
   auto id = SymbolId::try_from_wire(std::move(*wire));
   if (!id) return read_error(id.error().text());
+  made_.emplace(std::move(key), *id);
   return std::move(*id);
 }
 

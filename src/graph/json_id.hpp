@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include "graph/json.hpp"
 #include "graph/read_error.hpp"
@@ -17,6 +18,16 @@ inline constexpr std::string_view kUntaggedInputText = "data did not match any v
 /// failure); an object or array must be a wire record (else kUntaggedInputText) and is then
 /// converted, failing with the wire error's text.
 [[nodiscard]] ReadResult<SymbolId> read_symbol_id_json(Json value);
+
+/// read_symbol_id_json for the many identifiers of one graph: a wire record met before gives
+/// the identifier made then (one shared handle, no second parse of its display string).
+class SymbolIdJsonReader {
+ public:
+  [[nodiscard]] ReadResult<SymbolId> read(Json value);
+
+ private:
+  std::unordered_map<std::string, SymbolId> made_;  // by the wire record's fields, joined
+};
 
 /// {"lang"|"file", "scip", "version": 1}; the absent one of lang and file is left out.
 Json symbol_id_to_json(const SymbolId& id);

@@ -96,9 +96,8 @@ ReadResult<E> read_unit_enum(Json& value) {
 // A record read from an object (sorted keys) or an array (by position). `Fields` holds the
 // partial record: `kNames` in declaration order, `kStruct` for messages, and read(i, value).
 template <class Fields>
-auto read_record(Json value) -> ReadResult<decltype(std::declval<Fields>().finish())> {
+auto read_record(Json value, Fields fields = {}) -> ReadResult<decltype(std::declval<Fields>().finish())> {
   constexpr std::size_t kCount = Fields::kNames.size();
-  Fields fields;
   if (value.kind() == Json::Kind::Object) {
     std::bitset<kCount> seen;
     for (Json::Member& member : value.as_object()) {
@@ -164,10 +163,11 @@ struct SymbolFields {
   static constexpr std::array<std::string_view, 9> kNames = {"id",   "name", "kind", "visibility", "entry_points",
                                                              "file", "line", "span", "signature"};
   static constexpr std::string_view kStruct = "Symbol";
+  SymbolIdJsonReader* ids = nullptr;  // null: a reader of its own
   Symbol symbol;
   Unit read(std::size_t i, Json& value) {
     switch (i) {
-      case 0: return store(symbol.id, read_symbol_id_json(std::move(value)));
+      case 0: return store(symbol.id, ids ? ids->read(std::move(value)) : read_symbol_id_json(std::move(value)));
       case 1: return store(symbol.name, read_string(value));
       case 2: return store(symbol.kind, read_unit_enum<SymbolKind>(value));
       case 3: return store(symbol.visibility, read_unit_enum<Visibility>(value));
@@ -185,11 +185,12 @@ struct EdgeFields {
   static constexpr std::array<std::string_view, 6> kNames = {"from",       "to",         "role",
                                                              "confidence", "provenance", "occ"};
   static constexpr std::string_view kStruct = "Edge";
+  SymbolIdJsonReader* ids = nullptr;  // null: a reader of its own
   Edge edge;
   Unit read(std::size_t i, Json& value) {
     switch (i) {
-      case 0: return store(edge.from, read_symbol_id_json(std::move(value)));
-      case 1: return store(edge.to, read_symbol_id_json(std::move(value)));
+      case 0: return store(edge.from, ids ? ids->read(std::move(value)) : read_symbol_id_json(std::move(value)));
+      case 1: return store(edge.to, ids ? ids->read(std::move(value)) : read_symbol_id_json(std::move(value)));
       case 2: return store(edge.role, read_unit_enum<RefRole>(value));
       case 3: return store(edge.confidence, read_unit_enum<Confidence>(value));
       case 4: return store(edge.provenance, read_unit_enum<Provenance>(value));
@@ -202,17 +203,27 @@ struct EdgeFields {
 struct GraphFields {
   static constexpr std::array<std::string_view, 2> kNames = {"symbols", "edges"};
   static constexpr std::string_view kStruct = "Vornik";
+  SymbolIdJsonReader* ids = nullptr;  // shared by every identifier of the graph
   Vornik graph;
   Unit read(std::size_t i, Json& value) {
-    if (i == 0) return store(graph.symbols, read_list<Symbol>(value, read_symbol_json));
-    return store(graph.edges, read_list<Edge>(value, read_edge_json));
+    if (i == 0) {
+      return store(graph.symbols, read_list<Symbol>(value, [this](Json item) {
+                     return read_record(std::move(item), SymbolFields{.ids = ids});
+                   }));
+    }
+    return store(graph.edges, read_list<Edge>(value, [this](Json item) {
+                   return read_record(std::move(item), EdgeFields{.ids = ids});
+                 }));
   }
   Vornik finish() { return std::move(graph); }
 };
 
 }  // namespace
 
-ReadResult<Vornik> read_graph_json(Json value) { return read_record<GraphFields>(std::move(value)); }
+ReadResult<Vornik> read_graph_json(Json value) {
+  SymbolIdJsonReader ids;
+  return read_record(std::move(value), GraphFields{.ids = &ids});
+}
 ReadResult<Symbol> read_symbol_json(Json value) { return read_record<SymbolFields>(std::move(value)); }
 ReadResult<Edge> read_edge_json(Json value) { return read_record<EdgeFields>(std::move(value)); }
 ReadResult<Occurrence> read_occurrence_json(Json value) { return read_record<OccurrenceFields>(std::move(value)); }

@@ -16,6 +16,8 @@ using graph::read_error;
 
 // Deeper than any record form by far; nesting beyond it is refused rather than followed.
 constexpr std::size_t kMaxDepth = 10'000;
+// Depth up to which containers are not checked against their ancestors (records nest far less).
+constexpr std::size_t kUnwatchedDepth = 32;
 
 std::unexpected<ReadError> fail(ReadError error) { return std::unexpected(std::move(error)); }
 std::unexpected<ReadError> fail_pending() { return std::unexpected(pending_error()); }
@@ -83,6 +85,16 @@ class Converter {
   explicit Converter(bool bytes_as_text) : bytes_as_text_(bytes_as_text) {}
 
   ReadResult<Json> run(PyObject* root) {
+    // Nothing converted here is a Python object, so the cyclic collector has nothing to gain
+    // from running in between; it pauses for the walk (caller code it may call included).
+    const bool collector_was_enabled = PyGC_Disable() == 1;
+    ReadResult<Json> result = walk(root);
+    if (collector_was_enabled) PyGC_Enable();
+    return result;
+  }
+
+ private:
+  ReadResult<Json> walk(PyObject* root) {
     std::optional<Json> done;
     if (auto opened = open(root, done); !opened) return fail(std::move(opened.error()));
     while (!done) {
@@ -92,7 +104,7 @@ class Converter {
       if (!next) return fail(std::move(next.error()));
       if (!*next) {
         Json finished = close(frame);
-        on_path_.erase(frame.source.get());
+        if (stack_.size() > kUnwatchedDepth) on_path_.erase(frame.source.get());
         stack_.pop_back();
         if (stack_.empty()) {
           done = std::move(finished);
@@ -108,9 +120,13 @@ class Converter {
     return std::move(*done);
   }
 
- private:
   // A scalar sets `leaf`; a container becomes a new frame on the stack.
   ReadResult<void> open(PyObject* obj, std::optional<Json>& leaf) {
+    // The exact built-in types first: the checks below call into the host for each value.
+    PyTypeObject* type = Py_TYPE(obj);
+    if (type == &PyUnicode_Type) return text(obj, leaf);
+    if (type == &PyDict_Type) return push_dict(obj);
+    if (type == &PyList_Type) return push_sequence(obj);
     if (obj == Py_None) {
       leaf.emplace();
       return {};
@@ -126,13 +142,8 @@ class Converter {
       return {};
     }
     if (PyList_Check(obj) || PyTuple_Check(obj)) return push_sequence(obj);
-    if (PyDict_Check(obj)) return push(Frame::Shape::Dict, obj);
-    if (PyUnicode_Check(obj)) {
-      auto text = utf8_text(obj);
-      if (!text) return fail(std::move(text.error()));
-      leaf.emplace(std::move(*text));
-      return {};
-    }
+    if (PyDict_Check(obj)) return push_dict(obj);
+    if (PyUnicode_Check(obj)) return text(obj, leaf);
     if (PyBytes_Check(obj) || PyByteArray_Check(obj)) {
       if (!bytes_as_text_) return read_error("unsupported type " + type_name(obj));
       return bytes(obj, leaf);
@@ -160,6 +171,19 @@ class Converter {
     return read_error("unsupported type " + type_name(obj));
   }
 
+  ReadResult<void> text(PyObject* obj, std::optional<Json>& leaf) {
+    auto text = utf8_text(obj);
+    if (!text) return fail(std::move(text.error()));
+    leaf.emplace(std::move(*text));
+    return {};
+  }
+
+  ReadResult<void> push_dict(PyObject* obj) {
+    if (auto pushed = push(Frame::Shape::Dict, obj); !pushed) return pushed;
+    stack_.back().members.reserve(static_cast<std::size_t>(PyDict_Size(obj)));
+    return {};
+  }
+
   ReadResult<void> bytes(PyObject* obj, std::optional<Json>& leaf) {
     const bool is_bytes = PyBytes_Check(obj);
     const char* data = is_bytes ? PyBytes_AsString(obj) : PyByteArray_AsString(obj);
@@ -181,7 +205,8 @@ class Converter {
   ReadResult<void> enter(PyObject* obj) {
     if (stack_.size() >= kMaxDepth)
       return read_error("value nested deeper than " + std::to_string(kMaxDepth) + " levels");
-    if (!on_path_.insert(obj).second) return read_error("value contains itself");
+    // A container inside itself nests without end, so only deep paths need watching.
+    if (stack_.size() >= kUnwatchedDepth && !on_path_.insert(obj).second) return read_error("value contains itself");
     return {};
   }
 

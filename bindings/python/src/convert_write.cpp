@@ -82,6 +82,8 @@ struct Writer::Cache {
   std::array<Ref, 72> names;  // variant names, by enumeration offset + value
   std::string last_file;
   Ref last_file_text;
+  std::string last_lang;
+  Ref last_lang_text;
 
   PyObject* key(Key k) {
     Ref& slot = keys[static_cast<std::size_t>(k)];
@@ -111,7 +113,34 @@ struct Writer::Cache {
     }
     return Ref::borrow(last_file_text.get());
   }
+
+  Ref lang(const std::string& tag) {
+    if (!last_lang_text || tag != last_lang) {
+      last_lang_text = new_text(tag);
+      last_lang = tag;
+    }
+    return Ref::borrow(last_lang_text.get());
+  }
 };
+
+namespace {
+
+// The results are built from our own values only, so no caller code runs meanwhile: the cyclic
+// collector, which would otherwise scan the young containers again and again, pauses for it.
+class CollectorPause {
+ public:
+  CollectorPause() : was_enabled_(PyGC_Disable() == 1) {}
+  ~CollectorPause() {
+    if (was_enabled_) PyGC_Enable();
+  }
+  CollectorPause(const CollectorPause&) = delete;
+  CollectorPause& operator=(const CollectorPause&) = delete;
+
+ private:
+  bool was_enabled_;
+};
+
+}  // namespace
 
 Writer::Writer() : cache_(std::make_unique<Cache>()) {}
 Writer::~Writer() = default;
@@ -140,7 +169,7 @@ Ref Writer::symbol_id(const graph::SymbolId& id) {
   }
   if (const auto* local = id.as_local()) {
     if (!put(dict.get(), c.key(Key::File), c.file(local->file))) return {};
-  } else if (!put(dict.get(), c.key(Key::Lang), new_text(id.as_global()->lang))) {
+  } else if (!put(dict.get(), c.key(Key::Lang), c.lang(id.as_global()->lang))) {
     return {};
   }
   return dict;
@@ -193,6 +222,7 @@ Ref Writer::edge(const graph::Edge& edge) {
 }
 
 Ref Writer::facts(const graph::FileFacts& facts) {
+  CollectorPause pause;
   Cache& c = *cache_;
   Ref symbols = list_of(facts.symbols, [&](const graph::Symbol& s) { return symbol(s); });
   if (!symbols) return {};
@@ -288,6 +318,7 @@ Ref Writer::facts(const graph::FileFacts& facts) {
 }
 
 Ref Writer::graph(const graph::Vornik& graph) {
+  CollectorPause pause;
   Ref symbols = list_of(graph.symbols, [&](const graph::Symbol& s) { return symbol(s); });
   if (!symbols) return {};
   Ref edges = list_of(graph.edges, [&](const graph::Edge& e) { return edge(e); });
@@ -301,10 +332,12 @@ Ref Writer::graph(const graph::Vornik& graph) {
 }
 
 Ref Writer::symbols(std::span<const graph::Symbol* const> symbols) {
+  CollectorPause pause;
   return list_of(symbols, [&](const graph::Symbol* s) { return symbol(*s); });
 }
 
 Ref Writer::edges(std::span<const graph::Edge* const> edges) {
+  CollectorPause pause;
   return list_of(edges, [&](const graph::Edge* e) { return edge(*e); });
 }
 
