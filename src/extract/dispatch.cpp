@@ -34,6 +34,7 @@ Result<graph::FileFacts> run_front_end(Language lang, std::string_view source, s
     case Language::Rust:
       return RustExtractor::extract_impl(source, path, rules);
     case Language::Go:
+      return GoExtractor::extract_facts(source, path);
     case Language::Shell:
     case Language::C:
     case Language::Cpp:

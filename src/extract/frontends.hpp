@@ -36,4 +36,8 @@ struct SqlExtractor {
   [[nodiscard]] static Result<FileFacts> extract_facts(std::string_view source, std::string_view path);
 };
 
+struct GoExtractor {
+  [[nodiscard]] static Result<FileFacts> extract_facts(std::string_view source, std::string_view path);
+};
+
 }  // namespace vornik::extract
