@@ -108,7 +108,9 @@ ReadResult<bool> read_truth(PyObject* obj) {
 // mapping by keys() paired with values(), as many as len() says.
 template <class Visit>
 Unit for_each_entry(PyObject* obj, Visit&& visit) {
-  if (Ref fields = Ref::steal(PyObject_GetAttrString(obj, "__dataclass_fields__"))) {
+  // A plain dict has no such attribute (its type cannot be changed): no failed lookup to pay for.
+  Ref fields = PyDict_CheckExact(obj) ? Ref() : Ref::steal(PyObject_GetAttrString(obj, "__dataclass_fields__"));
+  if (fields) {
     if (!PyDict_Check(fields.get())) return fail(unexpected_type(fields.get(), "dict"));
     Ref dict = Ref::steal(PyObject_GetAttrString(obj, "__dict__"));
     if (!dict) return fail_pending();
@@ -128,7 +130,7 @@ Unit for_each_entry(PyObject* obj, Visit&& visit) {
     }
     return {};
   }
-  PyErr_Clear();  // any failure of the lookup means: not a dataclass instance
+  if (!PyDict_CheckExact(obj)) PyErr_Clear();  // any failure of the lookup means: not a dataclass instance
 
   if (PyDict_CheckExact(obj)) {
     Py_ssize_t pos = 0;
