@@ -217,8 +217,8 @@ void resolve_files(benchmark::State& state, int files) {
   state.counters["edges"] = static_cast<double>(edges);
 }
 
-// Prints each tier's time growth per 4x more files after the usual table (with repetitions, from
-// the fastest run of each size: the machine's other load only ever adds time).
+// Prints each tier's CPU time growth per 4x more files after the usual table (with repetitions,
+// from the fastest run of each size: the machine's other load only ever adds time).
 class GrowthReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -226,14 +226,14 @@ class GrowthReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs)
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
         const std::string& name = run.run_name.function_name;  // "<tier>/<files>"
-        const double seconds = run.GetAdjustedRealTime() / 1e3;
+        const double seconds = run.GetAdjustedCPUTime() / 1e3;
         auto [it, added] =
             seconds_[name.substr(0, name.find('/'))].try_emplace(static_cast<int>(run.counters.at("files")), seconds);
         it->second = std::min(it->second, seconds);  // the best of --benchmark_repetitions
       }
   }
   void print_growth() const {
-    std::printf("\ngrowth per 4x files (target <= 5x):\n");
+    std::printf("\nCPU time growth per 4x files (target <= 5x):\n");
     for (const auto& [tier, by_size] : seconds_) {
       std::printf("  %-8s", tier.c_str());
       const double* previous = nullptr;
@@ -256,10 +256,10 @@ int main(int argc, char** argv) {
   for (int files : {1000, 4000, 16000}) {
     benchmark::RegisterBenchmark("name", [files](benchmark::State& s) {
       resolve_files<resolve::SymbolTableResolver>(s, files);
-    })->Unit(benchmark::kMillisecond)->UseRealTime()->Name("name/" + std::to_string(files));
+    })->Unit(benchmark::kMillisecond)->Name("name/" + std::to_string(files));
     benchmark::RegisterBenchmark("scope", [files](benchmark::State& s) {
       resolve_files<resolve::ScopeGraphResolver>(s, files);
-    })->Unit(benchmark::kMillisecond)->UseRealTime()->Name("scope/" + std::to_string(files));
+    })->Unit(benchmark::kMillisecond)->Name("scope/" + std::to_string(files));
   }
   benchmark::Initialize(&argc, argv);
   GrowthReporter reporter;

@@ -107,6 +107,19 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"none_fit_among_many", 70, 0, false, {}}),
     [](const auto& info) { return info.param.name; });
 
+TEST(NameTier, ImportWithoutFromPathIsNotNarrowed) {
+  FileBuilder defs("defs.rs");
+  defs.function("fetch", {0, 10}, {"util", "net"});
+  defs.function("fetch", {10, 20}, {"other"});
+  EXPECT_EQ(name_edges({defs, caller_of("fetch", RefRole::Import)}),
+            (Lines{"main -> util::net::fetch Import NameOnly SymbolTable @10",
+                   "main -> other::fetch Import NameOnly SymbolTable @10"}));
+  // A from_path of nothing but `crate` narrows nothing either.
+  FileBuilder rooted = caller_of("fetch", RefRole::Import);
+  rooted.facts().references.back().from_path = "crate";
+  EXPECT_EQ(name_edges({defs, rooted}).size(), 2u);
+}
+
 TEST(NameTier, OversizedImportIgnoresTheEnclosingSymbolAsMatch) {
   // The only definition under util::net is the importing function itself.
   FileBuilder defs("defs.rs");
