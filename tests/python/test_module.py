@@ -180,3 +180,12 @@ def test_module_is_a_single_abi3_file():
 def test_build_graph_tier_type_error_comes_before_files():
     with pytest.raises(TypeError):
         vornik.build_graph([facts_dict(file=3)], tier=1)
+
+
+def test_import_is_clean_when_warnings_are_errors():
+    import os
+    import subprocess
+
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(vornik.__file__))
+    code = "import vornik; assert vornik.GraphIndex.__module__ == 'vornik'"
+    subprocess.run([sys.executable, "-W", "error", "-c", code], check=True, env=env)

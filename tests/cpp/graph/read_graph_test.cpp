@@ -119,6 +119,22 @@ TEST(ReadGraph, ObjectAndArrayFormsReadAlike) {
   EXPECT_EQ(*from_arrays, *from_objects);
 }
 
+TEST(ReadGraph, RepeatedWireRecordsShareOneIdentifierAndOnlyEqualOnes) {
+  auto read = read_graph_json(json(graph_text("[]", R"j([
+      [[1, "vornik . . . a/", "python"], [1, "vornik . . . a/", "go"], "Call", "Exact", "External", ["a", 1, 1, 1]],
+      [[1, "vornik . . . a/", "python"], {"version": 1, "scip": "vornik . . . a/", "lang": "go", "file": null},
+       "Call", "Exact", "External", ["a", 1, 1, 2]],
+      [[1, "local 1", null, "a.py"], [1, "local 1", null, "b.py"], "Call", "Exact", "External", ["a", 1, 1, 3]]])j")));
+  ASSERT_TRUE(read) << read.error().message;
+  const auto& edges = read->edges;
+  EXPECT_NE(edges[0].from, edges[0].to);
+  EXPECT_TRUE(edges[0].from.same_handle(edges[1].from));
+  EXPECT_TRUE(edges[0].to.same_handle(edges[1].to));
+  EXPECT_EQ(edges[1].to, SymbolId::global("go", {Descriptor::namespace_("a")}));
+  EXPECT_EQ(edges[2].from, SymbolId::local("a.py", "1"));
+  EXPECT_EQ(edges[2].to, SymbolId::local("b.py", "1"));
+}
+
 struct FaultCase {
   std::string name;
   std::string graph;
