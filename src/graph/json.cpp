@@ -77,8 +77,10 @@ Json Json::object(Object members) {
 
 Json& Json::operator=(Json&& other) noexcept {
   if (this != &other) {
+    // Taken out first: `other` may live inside this value (x = std::move(x.as_array()[0])).
+    Json taken(std::move(other));
     release_children();
-    value_ = std::move(other.value_);
+    value_ = std::move(taken.value_);
   }
   return *this;
 }

@@ -38,7 +38,9 @@ TEST(JsonModel, ObjectsKeepSortedUniqueKeysAndTearDownDeepValuesIteratively) {
     wrapper.push_back(std::move(deep));
     deep = Json(std::move(wrapper));
   }
-  // Leaving scope must not overflow the stack.
+  // Leaving scope must not overflow the stack; neither must unwrapping one level in place.
+  deep = std::move(deep.as_array()[0]);
+  EXPECT_EQ(deep.kind(), Json::Kind::Array);
 }
 
 TEST(JsonModel, Descriptions) {
