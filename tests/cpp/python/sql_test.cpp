@@ -59,6 +59,12 @@ TEST(PythonSql, OnlyLiteralTextBinds) {
   EXPECT_TRUE(sql_refs(extract(source, "pkg/mod.py", BindingRules::with_defaults())).empty());
 }
 
+TEST(PythonSql, FormatStringBindsItsTextBeforeTheFirstInterpolation) {
+  constexpr std::string_view source = "cur.execute(f'SELECT * FROM users WHERE id = {uid} AND x IN (SELECT y FROM other)')\n";
+  const graph::FileFacts facts = extract(source, "pkg/mod.py", BindingRules::with_defaults());
+  EXPECT_EQ(sql_refs(facts), std::vector<std::string>{"users" + at(source, "users") + " sql 1:28"});
+}
+
 TEST(PythonSql, PlainExtractionBindsNothing) {
   EXPECT_TRUE(sql_refs(extract("conn.execute('SELECT * FROM users')\n")).empty());
 }
