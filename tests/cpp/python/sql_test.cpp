@@ -60,7 +60,8 @@ TEST(PythonSql, OnlyLiteralTextBinds) {
 }
 
 TEST(PythonSql, FormatStringBindsItsTextBeforeTheFirstInterpolation) {
-  constexpr std::string_view source = "cur.execute(f'SELECT * FROM users WHERE id = {uid} AND x IN (SELECT y FROM other)')\n";
+  constexpr std::string_view source =
+      "cur.execute(f'SELECT * FROM users WHERE id = {uid} AND x IN (SELECT y FROM other)')\n";
   const graph::FileFacts facts = extract(source, "pkg/mod.py", BindingRules::with_defaults());
   EXPECT_EQ(sql_refs(facts), std::vector<std::string>{"users" + at(source, "users") + " sql 1:28"});
 }
