@@ -44,4 +44,8 @@ struct GoExtractor {
   [[nodiscard]] static Result<FileFacts> extract_facts(std::string_view source, std::string_view path);
 };
 
+struct JavaExtractor {
+  [[nodiscard]] static Result<FileFacts> extract_facts(std::string_view source, std::string_view path);
+};
+
 }  // namespace vornik::extract

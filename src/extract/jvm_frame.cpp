@@ -1,0 +1,101 @@
+// Namespaces from paths, the query-text check and the assembly of a front end's facts.
+#include "extract/jvm_frame.hpp"
+
+#include "extract/ts_query.hpp"
+
+namespace vornik::extract::frame {
+
+std::vector<std::string> split_name(std::string_view text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(separator, start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) parts.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::vector<std::string> path_namespaces(std::string_view path, std::span<const std::string_view> suffixes,
+                                         std::span<const std::string_view> folders) {
+  for (std::string_view suffix : suffixes) {
+    if (path.ends_with(suffix)) {
+      path.remove_suffix(suffix.size());
+      break;
+    }
+  }
+  for (std::string_view folder : folders) {
+    if (path.starts_with(folder)) {
+      path.remove_prefix(folder.size());
+      break;
+    }
+  }
+  return split_name(path, '/');
+}
+
+std::vector<Descriptor> namespace_descriptors(std::span<const std::string> namespaces) {
+  std::vector<Descriptor> descriptors;
+  descriptors.reserve(namespaces.size() + 2);
+  for (const std::string& name : namespaces) descriptors.push_back(Descriptor::namespace_(name));
+  return descriptors;
+}
+
+TSFieldId field_id(const TSLanguage* language, std::string_view name) {
+  return ts_language_field_id_for_name(language, name.data(), static_cast<std::uint32_t>(name.size()));
+}
+
+Result<void> check_queries(const TSLanguage* grammar, Language lang, std::initializer_list<QueryCheck> queries) {
+  const std::string tag(lang.as_str());
+  for (const QueryCheck& check : queries) {
+    Result<ts::Query> query = compile_query(grammar, check.text, lang);
+    if (!query) return std::unexpected(std::move(query.error()));
+    if (!capture_id(query->get(), "callee")) return std::unexpected(VornikError::invalid_query(tag, "missing @callee capture"));
+    const bool has_receiver = capture_id(query->get(), "receiver").has_value();
+    switch (check.use) {
+      case QueryUse::Calls:
+      case QueryUse::SelfMarker:
+        break;
+      case QueryUse::SelfMarkerWithText:
+        if (!has_receiver) {
+          return std::unexpected(
+              VornikError::invalid_query(tag, "expected_receiver_text set but query has no @receiver capture"));
+        }
+        break;
+      case QueryUse::ReceiverMarker:
+        if (!has_receiver) return std::unexpected(VornikError::invalid_query(tag, "missing @receiver capture"));
+        break;
+    }
+  }
+  return {};
+}
+
+graph::FileFacts finish_facts(Language lang, std::string_view path, std::vector<Symbol> symbols,
+                              std::vector<Reference> references, std::vector<Scope> scopes,
+                              std::span<PendingBinding> locals, std::vector<Binding> definitions) {
+  attach_reference_scopes(references, scopes);
+  std::vector<Binding> bindings;
+  if (!locals.empty()) {
+    const ScopeIndex index(scopes);
+    bindings.reserve(locals.size() + definitions.size());
+    for (PendingBinding& local : locals) {
+      const std::optional<std::uint64_t> scope = index.innermost(local.intro);
+      if (local.unless_in_module_scope && scope.value_or(0) == 0) continue;
+      bindings.push_back(Binding{scope.value_or(0), std::move(local.name), local.intro, local.kind,
+                                 graph::BindingTarget::local(), std::move(local.type_name)});
+    }
+  }
+  append(bindings, std::move(definitions));
+  append(bindings, import_bindings(references, scopes));
+
+  graph::FileFacts facts;
+  facts.file = std::string(path);
+  facts.lang = std::string(lang.as_str());
+  facts.symbols = std::move(symbols);
+  facts.references = std::move(references);
+  facts.scopes = std::move(scopes);
+  facts.bindings = std::move(bindings);
+  return facts;
+}
+
+}  // namespace vornik::extract::frame

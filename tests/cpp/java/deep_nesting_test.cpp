@@ -1,0 +1,52 @@
+// Java sources nested 100,000 and 1,000,000 levels deep give facts (or a clean error), never a
+// crash: every pass walks with an explicit stack.
+#include <gtest/gtest.h>
+
+#include "java/jvm_fixture.hpp"
+
+namespace vornik::extract {
+namespace {
+
+std::string repeat(std::string_view piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+class JavaDeepNesting : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(JavaDeepNesting, Parentheses) {
+  const std::size_t depth = GetParam();
+  const std::string source =
+      "class A { int f() { return " + repeat("(", depth) + "value" + repeat(")", depth) + "; } }\n";
+  Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Java, source, "A.java", {});
+  ASSERT_TRUE(facts) << facts.error().text();
+  EXPECT_EQ(jvm_testing::names_of(*facts, graph::RefRole::Read), (jvm_testing::Rows{"value"}));
+}
+
+TEST_P(JavaDeepNesting, BlocksAndLambdas) {
+  const std::size_t depth = GetParam();
+  const std::string source = "class A { void f() { " + repeat("{ ", depth) + "run(); " + repeat("} ", depth) +
+                             "Fn g = " + repeat("x -> ", depth) + "call(x); } }\n";
+  Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Java, source, "A.java", {});
+  ASSERT_TRUE(facts) << facts.error().text();
+  // Module, class, method, then one scope per block and per lambda.
+  EXPECT_EQ(facts->scopes.size(), 3 + 2 * depth);
+  EXPECT_EQ(jvm_testing::names_of(*facts, graph::RefRole::Call), (jvm_testing::Rows{"run", "call"}));
+}
+
+TEST_P(JavaDeepNesting, GenericTypesAndCalls) {
+  const std::size_t depth = GetParam() / 4;
+  const std::string source = "class A { " + repeat("Box<", depth) + "Leaf" + repeat(">", depth) +
+                             " field; void f() { run(" + repeat("wrap(", depth) + repeat(")", depth) + "); } }\n";
+  Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Java, source, "A.java", {});
+  ASSERT_TRUE(facts) << facts.error().text();
+  EXPECT_EQ(jvm_testing::refs_of(*facts, graph::RefRole::TypeRef).size(), depth + 1);
+  EXPECT_EQ(jvm_testing::refs_of(*facts, graph::RefRole::Call).size(), depth + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, JavaDeepNesting, testing::Values(100'000, 1'000'000));
+
+}  // namespace
+}  // namespace vornik::extract
