@@ -46,13 +46,16 @@ Result<FileFacts> GoExtractor::extract_facts(std::string_view source, std::strin
   const std::optional<std::string> package = go::go_package_name(root, grammar, source);
   const std::vector<std::string> namespaces = go::go_namespaces(path, package);
   const ExtractContext ctx{source, path, Language::Go};
+  if (Result<void> checked = go::check_call_query(); !checked) return std::unexpected(checked.error());
+
+  // Symbols come from the root's children, which the walk of the other passes meets first.
   std::vector<graph::Symbol> symbols;
-  go::collect_symbols(root, grammar, ctx, namespaces, package == "main", symbols);
+  const bool is_main_package = package == "main";
+  go::WalkResult walked = go::walk_file(root, grammar, source, [&](TSNode child, go::Scratch& scratch) {
+    go::collect_symbols(child, grammar, ctx, namespaces, is_main_package, scratch, symbols);
+  });
   std::vector<graph::Binding> definitions = definition_bindings(symbols);
   symbols.push_back(module_symbol(Language::Go, namespaces, path, source.size()));
-
-  if (Result<void> checked = go::check_call_query(); !checked) return std::unexpected(checked.error());
-  go::WalkResult walked = go::walk_file(root, grammar, source);
 
   std::vector<graph::Reference> references = build_references(walked, path);
   attach_reference_scopes(references, walked.scopes);

@@ -9,7 +9,7 @@
 namespace vornik::extract::go {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Kind>, 38> kKindNames = {{
+constexpr std::array<std::pair<std::string_view, Kind>, 40> kKindNames = {{
     {"identifier", Kind::Identifier},
     {"field_identifier", Kind::FieldIdentifier},
     {"type_identifier", Kind::TypeIdentifier},
@@ -48,6 +48,8 @@ constexpr std::array<std::pair<std::string_view, Kind>, 38> kKindNames = {{
     {"short_var_declaration", Kind::ShortVarDeclaration},
     {"range_clause", Kind::RangeClause},
     {"block", Kind::Block},
+    {"interpreted_string_literal", Kind::StringLiteral},
+    {"raw_string_literal", Kind::StringLiteral},
 }};
 
 TSFieldId field_id(const TSLanguage* language, std::string_view name) {

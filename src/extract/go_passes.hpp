@@ -7,6 +7,7 @@
 #include <tree_sitter/api.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,7 +31,7 @@ enum class Kind : std::uint8_t {
   ParameterList, ParameterDeclaration, VariadicParameterDeclaration, FieldDeclaration,
   QualifiedType, GenericType, PointerType, MapType, SliceType, ArrayType, ChannelType,
   CallExpression, SelectorExpression, ExpressionList, CompositeLiteral,
-  AssignmentStatement, ShortVarDeclaration, RangeClause, Block,
+  AssignmentStatement, ShortVarDeclaration, RangeClause, Block, StringLiteral,
 };
 
 /// Node kinds by grammar symbol and the field ids of the Go grammar, looked up once per file so
@@ -65,6 +66,35 @@ inline std::optional<TSNode> field_child(TSNode node, TSFieldId field) {
   return child;
 }
 
+/// Reusable working memory of the Go passes: cursors for looking at direct children and the
+/// stack of the type walks, so that looking around a node allocates nothing.
+struct Scratch {
+  explicit Scratch(TSNode root) : outer(root), inner(root), types(root) {}
+  ts::Cursor outer;  // a loop over direct children
+  ts::Cursor inner;  // a loop nested in an `outer` loop
+  ts::Cursor types;  // the type walks' own
+  std::vector<std::pair<TSNode, graph::TypeRefContext>> stack;
+};
+
+/// Calls `fn(child)` for each direct child of `node`, named and anonymous, in order; `cursor`
+/// is reset to `node` (so `fn` must not use it).
+template <class Fn>
+void each_child(ts::Cursor& cursor, TSNode node, Fn&& fn) {
+  cursor.reset(node);
+  if (!cursor.to_first_child()) return;
+  do {
+    fn(cursor.node());
+  } while (cursor.to_next_sibling());
+}
+
+/// As each_child, for the named children only.
+template <class Fn>
+void each_named_child(ts::Cursor& cursor, TSNode node, Fn&& fn) {
+  each_child(cursor, node, [&](TSNode child) {
+    if (ts_node_is_named(child)) fn(child);
+  });
+}
+
 // --- namespaces and symbols ----------------------------------------------------------------
 
 /// The name in the file's first package clause; none without a clause, an identifier or text.
@@ -80,16 +110,18 @@ graph::Visibility go_visibility(std::string_view name);
 /// A method named exactly "ServeHTTP" serves HTTP: one HttpRoute entry point of that name.
 std::vector<graph::EntryPoint> entry_points_for_go(std::string_view name);
 
-/// The symbols of the root's direct children: vars, consts, types, functions and methods.
-void collect_symbols(TSNode root, const Grammar& grammar, const ExtractContext& ctx,
-                     std::span<const std::string> namespaces, bool is_main_package,
+/// The symbols of one direct child of the root: vars, consts, types, functions and methods
+/// (nothing inside a body becomes a symbol). The driver feeds the children in order.
+void collect_symbols(TSNode child, const Grammar& grammar, const ExtractContext& ctx,
+                     std::span<const std::string> namespaces, bool is_main_package, Scratch& scratch,
                      std::vector<graph::Symbol>& symbols);
 
 // --- type expressions ------------------------------------------------------------------------
 
 /// The one type name of a type expression, through pointers, qualified names and generic
 /// instantiations; none for slices, maps, channels, function, struct and interface types.
-std::optional<std::string> go_type_leaf_name(TSNode node, const Grammar& grammar, std::string_view source);
+std::optional<std::string> go_type_leaf_name(TSNode node, const Grammar& grammar, std::string_view source,
+                                             Scratch& scratch);
 
 /// A reference found by a pass, kept small until the driver builds the list in pass order;
 /// its texts are views of the source (or of a constant).
@@ -110,7 +142,7 @@ void push_found(std::vector<FoundRef>& refs, std::string_view name, TSNode node,
 /// Appends a TypeRef for every type name inside the type expression `node`; names under type
 /// arguments take the context GenericArg, all others `context`.
 void type_leaf(TSNode node, const Grammar& grammar, std::string_view source, graph::TypeRefContext context,
-               std::vector<FoundRef>& refs);
+               Scratch& scratch, std::vector<FoundRef>& refs);
 
 // --- the walk ----------------------------------------------------------------------------------
 
@@ -131,8 +163,13 @@ struct WalkResult {
   std::vector<graph::Binding> bindings;  // local and parameter bindings, placed in their scopes
 };
 
+/// Called with each direct child of the root, in order, before the walk goes below it.
+using TopLevelVisitor = std::function<void(TSNode child, Scratch& scratch)>;
+
 /// One pre-order walk over the whole tree feeding the call, import, type, read and write passes,
-/// the scope pass and the local binding pass; each keeps the order its own walk would give.
-WalkResult walk_file(TSNode root, const Grammar& grammar, std::string_view source);
+/// the scope pass and the local binding pass; each keeps the order its own walk would give. The
+/// root's children are also handed to `top_level`, which saves a second pass over them.
+WalkResult walk_file(TSNode root, const Grammar& grammar, std::string_view source,
+                     const TopLevelVisitor& top_level);
 
 }  // namespace vornik::extract::go

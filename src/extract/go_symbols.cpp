@@ -14,8 +14,8 @@ using graph::Visibility;
 class SymbolMaker {
  public:
   SymbolMaker(const Grammar& grammar, const ExtractContext& ctx, std::span<const std::string> namespaces,
-              std::vector<Symbol>& symbols)
-      : grammar_(grammar), ctx_(ctx), namespaces_(namespaces), symbols_(symbols) {}
+              std::vector<Symbol>& symbols, Scratch& scratch)
+      : grammar_(grammar), ctx_(ctx), namespaces_(namespaces), symbols_(symbols), scratch_(scratch) {}
 
   /// Appends the symbol of `node` with the namespaces, then `owner` as a Type when given, then `last`.
   Symbol& add(TSNode node, std::string name, SymbolKind kind, Descriptor last,
@@ -33,7 +33,7 @@ class SymbolMaker {
 
   /// One symbol per direct "identifier" child of a var or const spec.
   void add_spec_names(TSNode spec, SymbolKind kind) {
-    for_each_child(spec, [&](TSNode child, TSFieldId) {
+    each_child(scratch_.inner, spec, [&](TSNode child) {
       if (grammar_.kind(child) != Kind::Identifier) return;
       std::string name(node_text(child, ctx_.source));
       add(spec, name, kind, Descriptor::term(name));
@@ -42,26 +42,29 @@ class SymbolMaker {
 
   void add_var_declaration(TSNode declaration) {
     // The specs of a parenthesised group sit under a var_spec_list (unlike a const group's).
-    for_each_child(declaration, [&](TSNode child, TSFieldId) {
+    // Three levels of loops: the group's specs are collected first.
+    std::vector<TSNode> specs;
+    each_child(scratch_.outer, declaration, [&](TSNode child) {
       const Kind kind = grammar_.kind(child);
       if (kind == Kind::VarSpec) {
-        add_spec_names(child, SymbolKind::Static);
+        specs.push_back(child);
       } else if (kind == Kind::VarSpecList) {
-        for_each_child(child, [&](TSNode spec, TSFieldId) {
-          if (grammar_.kind(spec) == Kind::VarSpec) add_spec_names(spec, SymbolKind::Static);
+        each_child(scratch_.inner, child, [&](TSNode spec) {
+          if (grammar_.kind(spec) == Kind::VarSpec) specs.push_back(spec);
         });
       }
     });
+    for (TSNode spec : specs) add_spec_names(spec, SymbolKind::Static);
   }
 
   void add_const_declaration(TSNode declaration) {
-    for_each_child(declaration, [&](TSNode child, TSFieldId) {
+    each_child(scratch_.outer, declaration, [&](TSNode child) {
       if (grammar_.kind(child) == Kind::ConstSpec) add_spec_names(child, SymbolKind::Const);
     });
   }
 
   void add_type_declaration(TSNode declaration) {
-    for_each_child(declaration, [&](TSNode child, TSFieldId) {
+    each_child(scratch_.outer, declaration, [&](TSNode child) {
       const Kind kind = grammar_.kind(child);
       if (kind != Kind::TypeSpec && kind != Kind::TypeAlias) return;
       std::optional<TSNode> name_node = field_child(child, grammar_.name);
@@ -99,36 +102,39 @@ class SymbolMaker {
 
  private:
   /// The type of the receiver's first parameter, down to its own name (Server for s *Server).
-  std::optional<std::string> owner_of(TSNode method) const {
+  std::optional<std::string> owner_of(TSNode method) {
     std::optional<TSNode> receiver = field_child(method, grammar_.receiver);
     if (!receiver) return std::nullopt;
     std::optional<TSNode> parameter;
-    for_each_named_child(*receiver, [&](TSNode child, TSFieldId) {
+    each_named_child(scratch_.outer, *receiver, [&](TSNode child) {
       if (!parameter && grammar_.kind(child) == Kind::ParameterDeclaration) parameter = child;
     });
     if (!parameter) return std::nullopt;
     std::optional<TSNode> type = field_child(*parameter, grammar_.type);
     if (!type) return std::nullopt;
-    return go_type_leaf_name(*type, grammar_, ctx_.source);
+    return go_type_leaf_name(*type, grammar_, ctx_.source, scratch_);
   }
 
   const Grammar& grammar_;
   const ExtractContext& ctx_;
   std::span<const std::string> namespaces_;
   std::vector<Symbol>& symbols_;
+  Scratch& scratch_;
 };
 
 }  // namespace
 
 std::optional<std::string> go_package_name(TSNode root, const Grammar& grammar, std::string_view source) {
-  std::optional<TSNode> clause;
-  for_each_child(root, [&](TSNode child, TSFieldId) {
-    if (!clause && grammar.kind(child) == Kind::PackageClause) clause = child;
-  });
-  if (!clause) return std::nullopt;
-  std::optional<std::string> name = child_text(*clause, "package_identifier", source);
-  if (!name || name->empty()) return std::nullopt;
-  return name;
+  ts::Cursor cursor(root);
+  if (!cursor.to_first_child()) return std::nullopt;
+  do {
+    const TSNode child = cursor.node();
+    if (grammar.kind(child) != Kind::PackageClause) continue;
+    std::optional<std::string> name = child_text(child, "package_identifier", source);
+    if (!name || name->empty()) return std::nullopt;
+    return name;
+  } while (cursor.to_next_sibling());
+  return std::nullopt;
 }
 
 std::vector<std::string> go_namespaces(std::string_view path, const std::optional<std::string>& package) {
@@ -165,30 +171,29 @@ std::vector<graph::EntryPoint> entry_points_for_go(std::string_view name) {
   return {};
 }
 
-void collect_symbols(TSNode root, const Grammar& grammar, const ExtractContext& ctx,
-                     std::span<const std::string> namespaces, bool is_main_package, std::vector<Symbol>& symbols) {
-  SymbolMaker maker(grammar, ctx, namespaces, symbols);
-  for_each_child(root, [&](TSNode child, TSFieldId) {
-    switch (grammar.kind(child)) {
-      case Kind::VarDeclaration:
-        maker.add_var_declaration(child);
-        return;
-      case Kind::ConstDeclaration:
-        maker.add_const_declaration(child);
-        return;
-      case Kind::TypeDeclaration:
-        maker.add_type_declaration(child);
-        return;
-      case Kind::MethodDeclaration:
-        maker.add_method(child);
-        return;
-      case Kind::FunctionDeclaration:
-        maker.add_function(child, is_main_package);
-        return;
-      default:
-        return;
-    }
-  });
+void collect_symbols(TSNode child, const Grammar& grammar, const ExtractContext& ctx,
+                     std::span<const std::string> namespaces, bool is_main_package, Scratch& scratch,
+                     std::vector<Symbol>& symbols) {
+  SymbolMaker maker(grammar, ctx, namespaces, symbols, scratch);
+  switch (grammar.kind(child)) {
+    case Kind::VarDeclaration:
+      maker.add_var_declaration(child);
+      return;
+    case Kind::ConstDeclaration:
+      maker.add_const_declaration(child);
+      return;
+    case Kind::TypeDeclaration:
+      maker.add_type_declaration(child);
+      return;
+    case Kind::MethodDeclaration:
+      maker.add_method(child);
+      return;
+    case Kind::FunctionDeclaration:
+      maker.add_function(child, is_main_package);
+      return;
+    default:
+      return;  // the package clause, imports, comments, errors
+  }
 }
 
 }  // namespace vornik::extract::go

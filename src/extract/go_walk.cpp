@@ -68,13 +68,14 @@ struct Spec {
 
 class Walker {
  public:
-  Walker(const Grammar& grammar, std::string_view source) : g_(grammar), source_(source) {
+  Walker(TSNode root, const Grammar& grammar, std::string_view source)
+      : g_(grammar), source_(source), scratch_(root) {
     result_.scopes.push_back(Scope{std::nullopt, {0, source.size()}, ScopeKind::Module});
   }
 
   /// Visits one node, given its parent's and grandparent's frames (null at the root), and
   /// returns the frame its children see.
-  Frame visit(TSNode node, TSFieldId field, const Frame* parent, Frame* parent_mutable, const Frame* grandparent);
+  Frame visit(TSNode node, Kind kind, TSFieldId field, Frame* parent, const Frame* grandparent);
   /// Called when the walk leaves a node whose frame was pushed.
   void leave(const Frame& frame) {
     if (frame.spec >= 0) specs_.pop_back();
@@ -111,10 +112,11 @@ class Walker {
   }
 
   WalkResult finish();
+  /// Working memory that nothing holds between two visits.
+  Scratch& scratch() noexcept { return scratch_; }
 
  private:
-  void visit_identifier(TSNode node, TSFieldId field, const Frame* parent, Frame* parent_mutable,
-                        const Frame* grandparent);
+  void visit_identifier(TSNode node, TSFieldId field, Frame* parent, const Frame* grandparent);
   void visit_field_identifier(TSNode node, TSFieldId field, const Frame* parent, const Frame* grandparent);
   void add_import(TSNode spec);
   void add_types(TSNode node, Kind kind);
@@ -124,19 +126,18 @@ class Walker {
   void bind_range(TSNode clause);
   void bind_params(TSNode function);
   void bind_param_list(TSNode list);
-  std::optional<std::string> composite_type(const std::vector<TSNode>& values, std::uint32_t k) const;
+  std::optional<std::string> composite_type(const std::vector<TSNode>& values, std::uint32_t k);
   void add_local(TSNode identifier, std::optional<std::string> type_name);
 
   const Grammar& g_;
   std::string_view source_;
+  Scratch scratch_;
   WalkResult result_;
   std::vector<Spec> specs_;  // the enclosing var and const specs, innermost last
   std::vector<Draft> drafts_;
 };
 
-Frame Walker::visit(TSNode node, TSFieldId field, const Frame* parent, Frame* parent_mutable,
-                    const Frame* grandparent) {
-  const Kind kind = g_.kind(node);
+Frame Walker::visit(TSNode node, Kind kind, TSFieldId field, Frame* parent, const Frame* grandparent) {
   Frame frame{node, kind, field, true, true, ScopeReach::All, 0};
 
   // Which passes reach this node: the type pass leaves a function's result to the declaration's
@@ -178,7 +179,7 @@ Frame Walker::visit(TSNode node, TSFieldId field, const Frame* parent, Frame* pa
 
   switch (kind) {
     case Kind::Identifier:
-      visit_identifier(node, field, parent, parent_mutable, grandparent);
+      visit_identifier(node, field, parent, grandparent);
       break;
     case Kind::FieldIdentifier:
       visit_field_identifier(node, field, parent, grandparent);
@@ -218,8 +219,7 @@ Frame Walker::visit(TSNode node, TSFieldId field, const Frame* parent, Frame* pa
   return frame;
 }
 
-void Walker::visit_identifier(TSNode node, TSFieldId field, const Frame* parent, Frame* parent_mutable,
-                              const Frame* grandparent) {
+void Walker::visit_identifier(TSNode node, TSFieldId field, Frame* parent, const Frame* grandparent) {
   if (parent == nullptr) return;
   const std::string_view text = node_text(node, source_);
 
@@ -252,7 +252,7 @@ void Walker::visit_identifier(TSNode node, TSFieldId field, const Frame* parent,
 
   // A name declared by a var or const spec inside a function.
   if ((parent->kind == Kind::VarSpec || parent->kind == Kind::ConstSpec) && parent->spec >= 0) {
-    const std::uint32_t k = parent_mutable->identifiers_seen++;
+    const std::uint32_t k = parent->identifiers_seen++;
     if (text == "_") return;
     const Spec& spec = specs_[static_cast<std::size_t>(parent->spec)];
     std::optional<std::string> type_name;
@@ -297,26 +297,26 @@ void Walker::add_types(TSNode node, Kind kind) {
   std::vector<FoundRef>& refs = result_.types;
   if (kind == Kind::FieldDeclaration) {
     if (std::optional<TSNode> type = field_child(node, g_.type))
-      type_leaf(*type, g_, source_, TypeRefContext::Field, refs);
+      type_leaf(*type, g_, source_, TypeRefContext::Field, scratch_, refs);
     return;
   }
   if (is_parameter(kind)) {
     if (std::optional<TSNode> type = field_child(node, g_.type))
-      type_leaf(*type, g_, source_, TypeRefContext::ParameterType, refs);
+      type_leaf(*type, g_, source_, TypeRefContext::ParameterType, scratch_, refs);
     return;
   }
   // A function or method declaration: its results, each once, as ReturnType.
   std::optional<TSNode> result = field_child(node, g_.result);
   if (!result) return;
   if (g_.kind(*result) != Kind::ParameterList) {
-    type_leaf(*result, g_, source_, TypeRefContext::ReturnType, refs);
+    type_leaf(*result, g_, source_, TypeRefContext::ReturnType, scratch_, refs);
     return;
   }
-  for_each_named_child(*result, [&](TSNode child, TSFieldId) {
+  each_named_child(scratch_.outer, *result, [&](TSNode child) {
     if (g_.kind(child) != Kind::ParameterDeclaration) {
-      type_leaf(child, g_, source_, TypeRefContext::ReturnType, refs);
+      type_leaf(child, g_, source_, TypeRefContext::ReturnType, scratch_, refs);
     } else if (std::optional<TSNode> type = field_child(child, g_.type)) {
-      type_leaf(*type, g_, source_, TypeRefContext::ReturnType, refs);
+      type_leaf(*type, g_, source_, TypeRefContext::ReturnType, scratch_, refs);
     }
   });
 }
@@ -324,7 +324,7 @@ void Walker::add_types(TSNode node, Kind kind) {
 void Walker::add_writes(TSNode assignment) {
   std::optional<TSNode> left = field_child(assignment, g_.left);
   if (!left) return;
-  for_each_child(*left, [&](TSNode child, TSFieldId) {
+  each_child(scratch_.outer, *left, [&](TSNode child) {
     if (g_.kind(child) != Kind::Identifier) return;
     const std::string_view text = node_text(child, source_);
     if (text.size() >= kMinNameBytes) push_found(result_.writes, text, child, RefRole::Write);
@@ -336,19 +336,19 @@ void Walker::add_writes(TSNode assignment) {
 void Walker::open_spec(TSNode spec, Kind kind, Frame& frame) {
   Spec entry{kind == Kind::VarSpec, std::nullopt, {}};
   if (entry.is_var) {
-    if (std::optional<TSNode> type = field_child(spec, g_.type)) entry.type_name = go_type_leaf_name(*type, g_, source_);
+    if (std::optional<TSNode> type = field_child(spec, g_.type)) entry.type_name = go_type_leaf_name(*type, g_, source_, scratch_);
     if (std::optional<TSNode> value = field_child(spec, g_.value))
-      for_each_named_child(*value, [&](TSNode child, TSFieldId) { entry.values.push_back(child); });
+      each_named_child(scratch_.outer, *value, [&](TSNode child) { entry.values.push_back(child); });
   }
   frame.spec = static_cast<std::int32_t>(specs_.size());
   specs_.push_back(std::move(entry));
 }
 
-std::optional<std::string> Walker::composite_type(const std::vector<TSNode>& values, std::uint32_t k) const {
+std::optional<std::string> Walker::composite_type(const std::vector<TSNode>& values, std::uint32_t k) {
   if (k >= values.size() || g_.kind(values[k]) != Kind::CompositeLiteral) return std::nullopt;
   std::optional<TSNode> type = field_child(values[k], g_.type);
   if (!type) return std::nullopt;
-  return go_type_leaf_name(*type, g_, source_);
+  return go_type_leaf_name(*type, g_, source_, scratch_);
 }
 
 void Walker::add_local(TSNode identifier, std::optional<std::string> type_name) {
@@ -361,9 +361,9 @@ void Walker::bind_short_var(TSNode declaration) {
   if (!left) return;
   std::vector<TSNode> values;
   if (std::optional<TSNode> right = field_child(declaration, g_.right))
-    for_each_named_child(*right, [&](TSNode child, TSFieldId) { values.push_back(child); });
+    each_named_child(scratch_.outer, *right, [&](TSNode child) { values.push_back(child); });
   std::uint32_t k = 0;
-  for_each_child(*left, [&](TSNode child, TSFieldId) {
+  each_child(scratch_.outer, *left, [&](TSNode child) {
     if (g_.kind(child) != Kind::Identifier) return;
     const std::uint32_t position = k++;
     if (node_text(child, source_) == "_") return;
@@ -374,7 +374,7 @@ void Walker::bind_short_var(TSNode declaration) {
 void Walker::bind_range(TSNode clause) {
   std::optional<TSNode> left = field_child(clause, g_.left);
   if (!left) return;
-  for_each_child(*left, [&](TSNode child, TSFieldId) {
+  each_child(scratch_.outer, *left, [&](TSNode child) {
     if (g_.kind(child) == Kind::Identifier && node_text(child, source_) != "_") add_local(child, std::nullopt);
   });
 }
@@ -386,11 +386,11 @@ void Walker::bind_params(TSNode function) {
 }
 
 void Walker::bind_param_list(TSNode list) {
-  for_each_named_child(list, [&](TSNode parameter, TSFieldId) {
+  each_named_child(scratch_.outer, list, [&](TSNode parameter) {
     if (!is_parameter(g_.kind(parameter))) return;
     std::optional<std::string> type_name;
-    if (std::optional<TSNode> type = field_child(parameter, g_.type)) type_name = go_type_leaf_name(*type, g_, source_);
-    for_each_child(parameter, [&](TSNode child, TSFieldId) {
+    if (std::optional<TSNode> type = field_child(parameter, g_.type)) type_name = go_type_leaf_name(*type, g_, source_, scratch_);
+    each_child(scratch_.inner, parameter, [&](TSNode child) {
       if (g_.kind(child) != Kind::Identifier) return;
       std::string name(node_text(child, source_));
       if (name == "_") return;
@@ -427,21 +427,29 @@ Result<void> check_call_query() {
   return checked;
 }
 
-WalkResult walk_file(TSNode root, const Grammar& grammar, std::string_view source) {
-  Walker walker(grammar, source);
+WalkResult walk_file(TSNode root, const Grammar& grammar, std::string_view source,
+                     const TopLevelVisitor& top_level) {
+  Walker walker(root, grammar, source);
   ts::Cursor cursor(root);
   std::vector<Frame> ancestors;  // ancestors.back() is the current node's parent
   for (;;) {
     const TSNode node = cursor.node();
+    const Kind kind = grammar.kind(node);
     Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
     const Frame* grandparent = ancestors.size() < 2 ? nullptr : &ancestors[ancestors.size() - 2];
-    const TSFieldId field = Walker::needs_field(grammar.kind(node), parent) ? cursor.field_id() : 0;
-    Frame frame = walker.visit(node, field, parent, parent, grandparent);
-    if (cursor.to_first_child()) {
-      ancestors.push_back(frame);
-      continue;
+    const TSFieldId field = Walker::needs_field(kind, parent) ? cursor.field_id() : 0;
+    if (ancestors.size() == 1) top_level(node, walker.scratch());
+    // No pass looks at a leaf of another kind (punctuation, keywords, literals, comments), nor
+    // inside a string literal (quotes, content and escapes).
+    const bool skips_leaf = (kind == Kind::Other || kind == Kind::StringLiteral) && parent != nullptr;
+    if (!skips_leaf || (kind == Kind::Other && ts_node_child_count(node) > 0)) {
+      Frame frame = walker.visit(node, kind, field, parent, grandparent);
+      if (cursor.to_first_child()) {
+        ancestors.push_back(frame);
+        continue;
+      }
+      walker.leave(frame);
     }
-    walker.leave(frame);
     while (!cursor.to_next_sibling()) {
       if (ancestors.empty() || !cursor.to_parent()) return walker.finish();
       walker.leave(ancestors.back());
