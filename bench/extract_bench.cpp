@@ -76,12 +76,31 @@ CREATE VIEW view{n} AS SELECT t.id, o.name FROM table{n} t JOIN other{n} o ON t.
 INSERT INTO table{n} (id, name) VALUES (1, 'a');
 )";
 
+constexpr std::string_view kGo = R"(import "example.com/mod{n}"
+
+type Widget{n} struct {
+	count{n} map[string]*Item{n}
+}
+
+func (w *Widget{n}) Run{n}(value string) (int, error) {
+	local{n} := w.helper{n}(value)
+	for i, item := range local{n} {
+		if item > 3 {
+			fmt.Println(i, mod{n}.Call{n}(item))
+		}
+	}
+	total = total + len(value)
+	return 0, nil
+}
+)";
+
 constexpr BenchLanguage kLanguages[] = {
     {Language::Python, tree_sitter_python, "bench/gen.py", kPython},
     {Language::TypeScript, tree_sitter_typescript, "bench/gen.ts", kTypeScript},
     {Language::JavaScript, tree_sitter_typescript, "bench/gen.js", kJavaScript},
     {Language::Svelte, tree_sitter_svelte, "bench/Gen.svelte", kJavaScript, "<script>\n", "</script>\n<p>done</p>\n"},
     {Language::Sql, tree_sitter_sql, "bench/gen.sql", kSql},
+    {Language::Go, tree_sitter_go, "bench/gen.go", kGo, "package bench\n"},
 };
 
 constexpr int kUnits = 2000;
