@@ -94,6 +94,38 @@ func (w *Widget{n}) Run{n}(value string) (int, error) {
 }
 )";
 
+constexpr std::string_view kC = R"(#include "mod{n}.h"
+#define LIMIT{n} 16
+typedef struct Widget{n} { int count; struct Item{n} *items; } Widget{n};
+
+static int helper{n}(Widget{n} *w, const char *name) {
+  int total = 0;
+  for (int i = 0; i < w->count; i++) {
+    if (check{n}(w->items, name)) { total += lookup{n}(name, LIMIT{n}); }
+  }
+  return total;
+}
+
+int run{n}(struct Item{n} *item, int value) { Widget{n} w = make{n}(item); return helper{n}(&w, "x") + value; }
+)";
+
+constexpr std::string_view kCpp = R"(#include "mod{n}.hpp"
+namespace app{n} {
+class Widget{n} : public Base{n}<int> {
+ public:
+  int run{n}(const std::vector<Item{n}>& items, int value) {
+    int total = 0;
+    for (const auto& item : items) { total += this->helper{n}(item); }
+    auto check = [&](Item{n} i) { return store.find(i) != store.end(); };
+    return total + value;
+  }
+ private:
+  int helper{n}(const Item{n}& item) { return item.size() + lookup{n}(item); }
+  std::map<std::string, Item{n}> store;
+};
+}  // namespace app{n}
+)";
+
 constexpr BenchLanguage kLanguages[] = {
     {Language::Python, tree_sitter_python, "bench/gen.py", kPython},
     {Language::TypeScript, tree_sitter_typescript, "bench/gen.ts", kTypeScript},
@@ -101,6 +133,8 @@ constexpr BenchLanguage kLanguages[] = {
     {Language::Svelte, tree_sitter_svelte, "bench/Gen.svelte", kJavaScript, "<script>\n", "</script>\n<p>done</p>\n"},
     {Language::Sql, tree_sitter_sql, "bench/gen.sql", kSql},
     {Language::Go, tree_sitter_go, "bench/gen.go", kGo, "package bench\n"},
+    {Language::C, tree_sitter_c, "bench/gen.c", kC},
+    {Language::Cpp, tree_sitter_cpp, "bench/gen.cpp", kCpp},
 };
 
 constexpr int kUnits = 2000;

@@ -11,7 +11,7 @@
 namespace vornik::extract::c {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Kind>, 42> kKindNames = {{
+constexpr std::array<std::pair<std::string_view, Kind>, 43> kKindNames = {{
     {"function_definition", Kind::FunctionDefinition},
     {"declaration", Kind::Declaration},
     {"type_definition", Kind::TypeDefinition},
@@ -46,6 +46,7 @@ constexpr std::array<std::pair<std::string_view, Kind>, 42> kKindNames = {{
     {"reference_declarator", Kind::ReferenceDeclarator},
     {"attributed_declarator", Kind::AttributedDeclarator},
     {"parenthesized_declarator", Kind::ParenthesizedDeclarator},
+    {"variadic_declarator", Kind::VariadicDeclarator},
     {"compound_statement", Kind::CompoundStatement},
     {"for_range_loop", Kind::ForRangeLoop},
     {"lambda_expression", Kind::LambdaExpression},

@@ -33,7 +33,7 @@ enum class Kind : std::uint8_t {
   // declarators and names
   Identifier, TypeIdentifier, FieldIdentifier, OperatorName, DestructorName, QualifiedIdentifier,
   FunctionDeclarator, InitDeclarator, ArrayDeclarator, PointerDeclarator, ReferenceDeclarator,
-  AttributedDeclarator, ParenthesizedDeclarator,
+  AttributedDeclarator, ParenthesizedDeclarator, VariadicDeclarator,
   // statements and expressions
   CompoundStatement, ForRangeLoop, LambdaExpression, CallExpression, FieldExpression, AssignmentExpression,
   This,

@@ -35,12 +35,13 @@ Result<graph::FileFacts> run_front_end(Language lang, std::string_view source, s
       return CExtractor::extract_facts(source, path);
     case Language::Java:
       return JavaExtractor::extract_facts(source, path);
+    case Language::Cpp:
+      return CppExtractor::extract_facts(source, path);
     case Language::Rust:
       return RustExtractor::extract_impl(source, path, rules);
     case Language::Go:
       return GoExtractor::extract_facts(source, path);
     case Language::Shell:
-    case Language::Cpp:
     case Language::Ruby:
     case Language::Php:
     case Language::Swift:
