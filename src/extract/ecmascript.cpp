@@ -106,7 +106,7 @@ Result<FileFacts> extract_ecmascript(std::string_view source, std::string_view p
   auto parsed = ts::parse_file(grammar, source, path);
   if (!parsed) return std::unexpected(std::move(parsed.error()));
   const TSNode root = parsed->root();
-  const Syntax syntax(parsed->language());
+  const Syntax& syntax = tsx ? Syntax::tsx() : Syntax::typescript();
 
   const std::vector<std::string> namespaces = module_namespaces(path);
   const ExtractContext ctx{source, path, lang};

@@ -24,27 +24,27 @@ std::vector<Descriptor> with_namespaces(std::span<const std::string> namespaces,
 
 class DeclarationPass {
  public:
-  DeclarationPass(const Syntax& syntax, const ExtractContext& ctx, std::span<const std::string> namespaces,
-                  std::vector<Symbol>& symbols)
-      : syntax_(syntax), ctx_(ctx), namespaces_(namespaces), symbols_(symbols) {}
+  DeclarationPass(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
+                  std::span<const std::string> namespaces, std::vector<Symbol>& symbols)
+      : syntax_(syntax), ctx_(ctx), namespaces_(namespaces), symbols_(symbols), members_(root), lookup_(root) {}
 
   void emit_declaration(TSNode declaration, TSNode statement, Visibility visibility) {
     switch (syntax_.kind(declaration)) {
       case Kind::EnumDeclaration:
-        if (auto name = child_text(declaration, "identifier", ctx_.source)) {
+        if (auto name = first_child_text(declaration, Kind::Identifier)) {
           add(statement, std::move(*name), SymbolKind::Enum, visibility, &Descriptor::type, declaration);
         }
         return;
       case Kind::ClassDeclaration:
       case Kind::AbstractClassDeclaration:
-        if (auto name = child_text(declaration, "type_identifier", ctx_.source)) {
+        if (auto name = first_child_text(declaration, Kind::TypeIdentifier)) {
           add(statement, *name, SymbolKind::Class, visibility, &Descriptor::type, declaration);
           class_methods(declaration, *name);
         }
         return;
       case Kind::FunctionDeclaration:
       case Kind::GeneratorFunctionDeclaration:
-        if (auto name = child_text(declaration, "identifier", ctx_.source)) {
+        if (auto name = first_child_text(declaration, Kind::Identifier)) {
           add(statement, std::move(*name), SymbolKind::Function, visibility, &method_descriptor, declaration);
         }
         return;
@@ -53,14 +53,14 @@ class DeclarationPass {
         variables(declaration, statement, visibility);
         return;
       case Kind::InterfaceDeclaration:
-        if (auto name = child_text(declaration, "type_identifier", ctx_.source)) {
+        if (auto name = first_child_text(declaration, Kind::TypeIdentifier)) {
           add(statement, *name, SymbolKind::Interface, visibility, &Descriptor::type, declaration);
           TSNode body = Syntax::child(declaration, syntax_.body);
           if (!ts_node_is_null(body)) interface_members(body, *name);
         }
         return;
       case Kind::TypeAliasDeclaration:
-        if (auto name = child_text(declaration, "type_identifier", ctx_.source)) {
+        if (auto name = first_child_text(declaration, Kind::TypeIdentifier)) {
           add(statement, *name, SymbolKind::TypeAlias, visibility, &Descriptor::type, declaration);
           TSNode value = Syntax::child(declaration, syntax_.value);
           if (!ts_node_is_null(value) && syntax_.kind(value) == Kind::ObjectType) interface_members(value, *name);
@@ -72,6 +72,13 @@ class DeclarationPass {
   }
 
  private:
+  // The text of the first direct child of `kind` (named kinds only, so tokens never match).
+  std::optional<std::string> first_child_text(TSNode node, Kind kind) {
+    TSNode child = first_child_of_kind(lookup_, syntax_, node, kind);
+    if (ts_node_is_null(child)) return std::nullopt;
+    return std::string(node_text(child, ctx_.source));
+  }
+
   static Descriptor method_descriptor(std::string name) { return Descriptor::method(std::move(name)); }
 
   void add(TSNode statement, std::string name, SymbolKind kind, Visibility visibility,
@@ -86,7 +93,7 @@ class DeclarationPass {
   // identifier child would be the initialiser (`const {a} = obj` declares no `obj`).
   void variables(TSNode declaration, TSNode statement, Visibility visibility) {
     std::optional<std::string> signature;
-    for_each_child(declaration, [&](TSNode declarator, TSFieldId) {
+    each_child(members_, declaration, [&](TSNode declarator, TSFieldId) {
       if (syntax_.kind(declarator) != Kind::VariableDeclarator) return;
       TSNode name = Syntax::child(declarator, syntax_.name);
       if (ts_node_is_null(name) || syntax_.kind(name) != Kind::Identifier) return;
@@ -101,7 +108,7 @@ class DeclarationPass {
   void class_methods(TSNode declaration, const std::string& class_name) {
     TSNode body = Syntax::child(declaration, syntax_.body);
     if (ts_node_is_null(body)) return;
-    for_each_child(body, [&](TSNode method, TSFieldId) {
+    each_child(members_, body, [&](TSNode method, TSFieldId) {
       if (syntax_.kind(method) != Kind::MethodDefinition) return;
       TSNode name = Syntax::child(method, syntax_.name);
       if (ts_node_is_null(name)) return;
@@ -114,8 +121,8 @@ class DeclarationPass {
     });
   }
 
-  Visibility method_visibility(TSNode method) const {
-    std::optional<std::string> modifier = child_text(method, "accessibility_modifier", ctx_.source);
+  Visibility method_visibility(TSNode method) {
+    std::optional<std::string> modifier = first_child_text(method, Kind::AccessibilityModifier);
     if (!modifier) return Visibility::Public;
     if (*modifier == "protected") return Visibility::Protected;
     if (*modifier == "private") return Visibility::Private;
@@ -123,7 +130,7 @@ class DeclarationPass {
   }
 
   void interface_members(TSNode container, const std::string& owner) {
-    for_each_child(container, [&](TSNode member, TSFieldId) {
+    each_child(members_, container, [&](TSNode member, TSFieldId) {
       const Kind kind = syntax_.kind(member);
       if (kind != Kind::MethodSignature && kind != Kind::PropertySignature) return;
       TSNode name = Syntax::child(member, syntax_.name);
@@ -141,23 +148,22 @@ class DeclarationPass {
   const ExtractContext& ctx_;
   std::span<const std::string> namespaces_;
   std::vector<Symbol>& symbols_;
+  ts::Cursor members_;  // walks the members or declarators of one declaration
+  ts::Cursor lookup_;   // finds one child; never held across another lookup
 };
 
 // Top-level assignments to exports.x, module.exports.x and module.exports.
 class CommonJsExportPass {
  public:
-  CommonJsExportPass(const Syntax& syntax, const ExtractContext& ctx, std::span<const std::string> namespaces,
-                     std::vector<Symbol>& symbols)
-      : syntax_(syntax), ctx_(ctx), namespaces_(namespaces), symbols_(symbols) {
+  CommonJsExportPass(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
+                     std::span<const std::string> namespaces, std::vector<Symbol>& symbols)
+      : syntax_(syntax), ctx_(ctx), namespaces_(namespaces), symbols_(symbols), lookup_(root) {
     for (std::size_t idx = 0; idx < symbols_.size(); ++idx) index_symbol(idx);
   }
 
   void statement(TSNode statement) {
     if (syntax_.kind(statement) != Kind::ExpressionStatement) return;
-    TSNode assignment{};
-    for_each_named_child(statement, [&](TSNode child, TSFieldId) {
-      if (ts_node_is_null(assignment) && syntax_.kind(child) == Kind::AssignmentExpression) assignment = child;
-    });
+    TSNode assignment = first_child_of_kind(lookup_, syntax_, statement, Kind::AssignmentExpression);
     if (ts_node_is_null(assignment)) return;
     TSNode left = Syntax::child(assignment, syntax_.left);
     TSNode right = Syntax::child(assignment, syntax_.right);
@@ -263,16 +269,18 @@ class CommonJsExportPass {
   std::span<const std::string> namespaces_;
   std::vector<Symbol>& symbols_;
   std::unordered_map<std::string, std::vector<std::size_t>> by_name_;  // markable symbols
+  ts::Cursor lookup_;
 };
 
 }  // namespace
 
 void collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
                           std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
-  DeclarationPass pass(syntax, ctx, namespaces, symbols);
+  DeclarationPass pass(root, syntax, ctx, namespaces, symbols);
+  ts::Cursor exported(root);
   for_each_child(root, [&](TSNode child, TSFieldId) {
     if (syntax.kind(child) == Kind::ExportStatement) {
-      for_each_child(child, [&](TSNode part, TSFieldId) { pass.emit_declaration(part, child, Visibility::Public); });
+      each_child(exported, child, [&](TSNode part, TSFieldId) { pass.emit_declaration(part, child, Visibility::Public); });
     } else {
       pass.emit_declaration(child, child, Visibility::Private);
     }
@@ -281,7 +289,7 @@ void collect_declarations(TSNode root, const Syntax& syntax, const ExtractContex
 
 void collect_commonjs_exports(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
                               std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
-  CommonJsExportPass pass(syntax, ctx, namespaces, symbols);
+  CommonJsExportPass pass(root, syntax, ctx, namespaces, symbols);
   for_each_child(root, [&](TSNode child, TSFieldId) { pass.statement(child); });
 }
 

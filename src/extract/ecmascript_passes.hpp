@@ -76,7 +76,7 @@ struct ReferenceLists {
 
 class ReferenceCollector {
  public:
-  explicit ReferenceCollector(const WalkInput& in) : in_(in) {}
+  ReferenceCollector(const WalkInput& in, TSNode root) : in_(in), scratch_(root) {}
   /// The references one node adds; `parent` and `grandparent` are null above the root.
   void visit(const Frame& at, const Frame* parent, const Frame* grandparent);
   ReferenceLists lists;
@@ -94,11 +94,12 @@ class ReferenceCollector {
   void query_bindings(TSNode call);
 
   const WalkInput& in_;
+  ts::Cursor scratch_;  // for one level of children at a time
 };
 
 class ScopeCollector {
  public:
-  ScopeCollector(const WalkInput& in, std::uint64_t source_len);
+  ScopeCollector(const WalkInput& in, TSNode root, std::uint64_t source_len);
   /// Sets `at.mode` and `at.scope` for the node's children, appending its scope if it makes one.
   void visit_scope(Frame& at, const Frame& parent);
   /// The parameter and variable bindings one node introduces.
@@ -109,6 +110,7 @@ class ScopeCollector {
 
  private:
   const WalkInput& in_;
+  ts::Cursor scratch_;
 };
 
 struct WalkResult {
@@ -121,6 +123,28 @@ struct WalkResult {
 WalkResult walk_file(TSNode root, const WalkInput& in);
 
 // --- small shared pieces ---------------------------------------------------------------------
+
+/// Calls `fn(child, field_id)` for each direct child of `node`, moving `cursor`, which the
+/// caller keeps between calls to save allocating one per node. `fn` must not use `cursor`.
+template <class Fn>
+void each_child(ts::Cursor& cursor, TSNode node, Fn&& fn) {
+  cursor.reset(node);
+  if (!cursor.to_first_child()) return;
+  do {
+    fn(cursor.node(), cursor.field_id());
+  } while (cursor.to_next_sibling());
+}
+
+/// The first direct child of `kind`, or a null node.
+inline TSNode first_child_of_kind(ts::Cursor& cursor, const Syntax& syntax, TSNode node, Kind kind) {
+  cursor.reset(node);
+  if (!cursor.to_first_child()) return TSNode{};
+  do {
+    TSNode child = cursor.node();
+    if (syntax.kind(child) == kind) return child;
+  } while (cursor.to_next_sibling());
+  return TSNode{};
+}
 
 /// A module text cleaned for from_path: quotes trimmed, a script extension removed.
 std::string cleaned_specifier(TSNode string_node, std::string_view source);

@@ -150,9 +150,9 @@ void ReferenceCollector::call_at_callee(TSNode callee, TSNode member) {
 }
 
 void ReferenceCollector::inheritance_of_interface(TSNode node) {
-  std::optional<TSNode> clause = child_of_kind(node, "extends_type_clause");
-  if (!clause) return;
-  for_each_named_child(*clause, [&](TSNode type, TSFieldId) {
+  TSNode clause = first_child_of_kind(scratch_, in_.syntax, node, Kind::ExtendsTypeClause);
+  if (ts_node_is_null(clause)) return;
+  for_each_named_child(clause, [&](TSNode type, TSFieldId) {
     if (!is_type_name_kind(in_.syntax.kind(type))) return;
     push_ref(lists.inheritance, simple_type_name(node_text(type, in_.source), "."), type, in_.path,
              RefRole::IsImplementation);
@@ -160,9 +160,9 @@ void ReferenceCollector::inheritance_of_interface(TSNode node) {
 }
 
 void ReferenceCollector::inheritance_of_class(TSNode node) {
-  std::optional<TSNode> heritage = child_of_kind(node, "class_heritage");
-  if (!heritage) return;
-  for_each_child(*heritage, [&](TSNode clause, TSFieldId) {
+  TSNode heritage = first_child_of_kind(scratch_, in_.syntax, node, Kind::ClassHeritage);
+  if (ts_node_is_null(heritage)) return;
+  for_each_child(heritage, [&](TSNode clause, TSFieldId) {
     switch (in_.syntax.kind(clause)) {
       case Kind::ExtendsClause: {
         TSNode value = Syntax::child(clause, in_.syntax.value);
@@ -189,9 +189,9 @@ void ReferenceCollector::inheritance_of_class(TSNode node) {
 void ReferenceCollector::es_import(TSNode statement) {
   TSNode source_node = Syntax::child(statement, in_.syntax.source);
   const std::string specifier = ts_node_is_null(source_node) ? std::string() : cleaned_specifier(source_node, in_.source);
-  std::optional<TSNode> clause = child_of_kind(statement, "import_clause");
-  if (!clause) return;
-  for_each_child(*clause, [&](TSNode child, TSFieldId) {
+  TSNode clause = first_child_of_kind(scratch_, in_.syntax, statement, Kind::ImportClause);
+  if (ts_node_is_null(clause)) return;
+  for_each_child(clause, [&](TSNode child, TSFieldId) {
     switch (in_.syntax.kind(child)) {
       case Kind::Identifier:
         push_import_ref(lists.imports, node_text(child, in_.source), child, in_.path, in_.module_id, specifier);
@@ -280,7 +280,9 @@ void ReferenceCollector::type_references(const Frame& at) {
   std::vector<Pending> stack;
   auto push_named_children = [&](TSNode node, TypeRefContext ctx) {
     const std::size_t first = stack.size();
-    for_each_named_child(node, [&](TSNode child, TSFieldId) { stack.push_back({child, ctx}); });
+    each_child(scratch_, node, [&](TSNode child, TSFieldId) {
+      if (ts_node_is_named(child)) stack.push_back({child, ctx});
+    });
     std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
   };
   push_named_children(annotation, context);

@@ -28,7 +28,8 @@ std::optional<std::string> variable_declarator_type_name(TSNode declarator, cons
 
 }  // namespace
 
-ScopeCollector::ScopeCollector(const WalkInput& in, std::uint64_t source_len) : in_(in) {
+ScopeCollector::ScopeCollector(const WalkInput& in, TSNode root, std::uint64_t source_len)
+    : in_(in), scratch_(root) {
   scopes.push_back(Scope{std::nullopt, {0, source_len}, graph::ScopeKind::Module});
 }
 
@@ -79,7 +80,7 @@ void ScopeCollector::visit_bindings(const Frame& at) {
   if (is_function_like(at.kind)) {
     TSNode parameters = Syntax::child(at.node, syntax.parameters);
     if (!ts_node_is_null(parameters)) {
-      for_each_named_child(parameters, [&](TSNode parameter, TSFieldId) {
+      each_child(scratch_, parameters, [&](TSNode parameter, TSFieldId) {
         switch (syntax.kind(parameter)) {
           case Kind::RequiredParameter:
           case Kind::OptionalParameter: {

@@ -2,6 +2,8 @@
 
 #include "extract/ecmascript_syntax.hpp"
 
+#include "extract/grammars.hpp"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -119,6 +121,16 @@ Syntax::Syntax(const TSLanguage* grammar)
     const char* name_text = ts_language_symbol_name(grammar, id);
     if (name_text != nullptr) kinds_[symbol] = kind_named(name_text);
   }
+}
+
+const Syntax& Syntax::typescript() {
+  static const Syntax syntax(tree_sitter_typescript());
+  return syntax;
+}
+
+const Syntax& Syntax::tsx() {
+  static const Syntax syntax(tree_sitter_tsx());
+  return syntax;
 }
 
 }  // namespace vornik::extract::ecmascript

@@ -89,9 +89,14 @@ class Syntax {
  public:
   explicit Syntax(const TSLanguage* grammar);
 
-  /// The kind of a named node; Other for anonymous nodes and kinds the passes do not name.
-  Kind kind(TSNode node) const noexcept {
-    if (!ts_node_is_named(node)) return Kind::Other;
+  /// The tables of the two grammars, built on first use: they depend on the grammar alone.
+  static const Syntax& typescript();
+  static const Syntax& tsx();
+
+  /// The kind of a node; Other for anonymous nodes and kinds the passes do not name.
+  Kind kind(TSNode node) const noexcept { return ts_node_is_named(node) ? named_kind(node) : Kind::Other; }
+  /// The kind of a node known to be named.
+  Kind named_kind(TSNode node) const noexcept {
     const TSSymbol symbol = ts_node_symbol(node);
     return symbol < kinds_.size() ? kinds_[symbol] : Kind::Other;
   }

@@ -7,8 +7,8 @@
 namespace vornik::extract::ecmascript {
 
 WalkResult walk_file(TSNode root, const WalkInput& in) {
-  ReferenceCollector references(in);
-  ScopeCollector scopes(in, in.source.size());
+  ReferenceCollector references(in, root);
+  ScopeCollector scopes(in, root, in.source.size());
 
   // stack.back() is the parent of the cursor's node; the root hands scope 0 to its children.
   std::vector<Frame> stack{Frame{root, in.syntax.kind(root), 0, ScopeMode::Inherit, 0}};
@@ -18,12 +18,18 @@ WalkResult walk_file(TSNode root, const WalkInput& in) {
   bool more = cursor.to_first_child();
   while (more) {
     const Frame& parent = stack.back();
-    Frame at{cursor.node(), Kind::Other, cursor.field_id(), ScopeMode::Off, 0};
-    at.kind = in.syntax.kind(at.node);
-    scopes.visit_scope(at, parent);
-    references.visit(at, &parent, stack.size() >= 2 ? &stack[stack.size() - 2] : nullptr);
-    scopes.visit_bindings(at);
-    if (cursor.to_first_child()) {
+    Frame at{cursor.node(), Kind::Other, 0, ScopeMode::Off, 0};
+    if (ts_node_is_named(at.node)) {
+      at.kind = in.syntax.named_kind(at.node);
+      at.field = cursor.field_id();
+      scopes.visit_scope(at, parent);
+      references.visit(at, &parent, stack.size() >= 2 ? &stack[stack.size() - 2] : nullptr);
+      scopes.visit_bindings(at);
+    } else {
+      scopes.visit_scope(at, parent);  // tokens add nothing; only their (rare) children need a scope
+    }
+    // Nothing inside a string literal is collected: its quotes and fragments need no visit.
+    if (at.kind != Kind::String && cursor.to_first_child()) {
       stack.push_back(at);
       continue;
     }
