@@ -35,6 +35,8 @@ Result<graph::FileFacts> run_front_end(Language lang, std::string_view source, s
       return CExtractor::extract_facts(source, path);
     case Language::Java:
       return JavaExtractor::extract_facts(source, path);
+    case Language::CSharp:
+      return CSharpExtractor::extract_facts(source, path);
     case Language::Cpp:
       return CppExtractor::extract_facts(source, path);
     case Language::Rust:
@@ -48,7 +50,6 @@ Result<graph::FileFacts> run_front_end(Language lang, std::string_view source, s
     case Language::Kotlin:
     case Language::Solidity:
     case Language::Hcl:
-    case Language::CSharp:
     case Language::Scala:
     case Language::Dart:
     case Language::Lua:

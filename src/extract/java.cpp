@@ -23,7 +23,8 @@ Result<FileFacts> JavaExtractor::extract_facts(std::string_view source, std::str
   const std::vector<std::string> namespaces = java::java_namespaces(root, syntax, source, path);
   const ExtractContext ctx{source, path, Language::Java};
   std::vector<Symbol> symbols;
-  java::collect_types(root, syntax, ctx, namespaces, symbols);
+  if (Result<void> declared = java::collect_types(root, syntax, ctx, namespaces, symbols); !declared)
+    return std::unexpected(std::move(declared.error()));
   std::vector<Binding> definitions = definition_bindings(symbols);
   symbols.push_back(module_symbol(Language::Java, namespaces, path, source.size()));
   const std::string module_id_text = symbols.back().id.to_scip_string();

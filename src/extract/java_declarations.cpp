@@ -77,6 +77,12 @@ class MemberCollector {
                   std::vector<Symbol>& symbols)
       : syntax_(syntax), ctx_(ctx), namespaces_(namespaces), symbols_(symbols) {}
 
+  /// Counts the descriptors of one more symbol; false once the file's identifiers exceed the limit.
+  bool charge(std::size_t descriptors) {
+    descriptors_made_ += descriptors;
+    return descriptors_made_ <= frame::kMaxDescriptorsPerFile;
+  }
+
   /// The members of one type body; those of an enum's `enum_body_declarations` in place.
   void collect(TSNode body, std::string_view owner, bool owner_is_interface) {
     for_each_child(body, [&](TSNode child, TSFieldId) {
@@ -101,7 +107,7 @@ class MemberCollector {
     for_each_child(node, [&](TSNode child, TSFieldId field) {
       if (field != syntax_.declarator) return;
       const std::optional<TSNode> name = frame::field_child(child, syntax_.name);
-      if (!name) return;
+      if (!name || !charge(namespaces_.size() + 2)) return;
       if (!signature) signature = one_line_signature(node_text(node, ctx_.source), kSignatureStops);
       std::string text(node_text(*name, ctx_.source));
       std::vector<Descriptor> descriptors = member_descriptors(namespaces_, owner, Descriptor::term(text));
@@ -112,7 +118,7 @@ class MemberCollector {
 
   void method(TSNode node, std::string_view owner, bool owner_is_interface) {
     const std::optional<TSNode> name = frame::field_child(node, syntax_.name);
-    if (!name) return;
+    if (!name || !charge(namespaces_.size() + 2)) return;
     std::string text(node_text(*name, ctx_.source));
     std::vector<graph::EntryPoint> entries = entry_points_for_java(text, node, syntax_, ctx_.source);
     std::vector<Descriptor> descriptors = member_descriptors(namespaces_, owner, Descriptor::method(text));
@@ -127,6 +133,7 @@ class MemberCollector {
   const ExtractContext& ctx_;
   std::span<const std::string> namespaces_;
   std::vector<Symbol>& symbols_;
+  std::uint64_t descriptors_made_ = 0;
 };
 
 }  // namespace
@@ -209,15 +216,15 @@ std::vector<std::string> java_namespaces(TSNode root, const Syntax& syntax, std:
   return frame::path_namespaces(path, kSuffixes, kFolders);
 }
 
-void collect_types(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                   std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
+Result<void> collect_types(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
+                           std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
   MemberCollector members(syntax, ctx, namespaces, symbols);
   for_each_child(root, [&](TSNode child, TSFieldId) {
     const Kind kind = syntax.kind(child);
     const std::optional<SymbolKind> symbol_kind = top_level_kind(kind);
     if (!symbol_kind) return;
     const std::optional<TSNode> name = frame::field_child(child, syntax.name);
-    if (!name) return;
+    if (!name || !members.charge(namespaces.size() + 1)) return;
     std::string text(node_text(*name, ctx.source));
     std::vector<Descriptor> descriptors = frame::namespace_descriptors(namespaces);
     descriptors.push_back(Descriptor::type(text));
@@ -230,6 +237,8 @@ void collect_types(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
       members.collect(*body, text, is_interface);
     }
   });
+  if (!members.charge(0)) return std::unexpected(frame::too_many_descriptors(ctx.path));
+  return {};
 }
 
 void collect_jni_natives(TSNode root, const Syntax& syntax, std::string_view source, std::string_view path,

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "error.hpp"
 #include "extract/jvm_frame.hpp"
 #include "extract/support.hpp"
 #include "graph/types.hpp"
@@ -66,8 +67,9 @@ std::vector<std::string> java_namespaces(TSNode root, const Syntax& syntax, std:
                                          std::string_view path);
 
 /// The top-level types among the root's children, each followed by its members.
-void collect_types(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                   std::span<const std::string> namespaces, std::vector<Symbol>& symbols);
+/// frame::too_many_descriptors when the identifiers would grow past the per-file limit.
+[[nodiscard]] Result<void> collect_types(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
+                                         std::span<const std::string> namespaces, std::vector<Symbol>& symbols);
 
 /// One Call per `native` method of a top-level class, enum, record or interface, named as the
 /// C side exports it: Java_<namespaces joined by _>_<Class>_<method>, or Java_<Class>_<method>.

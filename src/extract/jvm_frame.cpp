@@ -41,6 +41,11 @@ std::vector<Descriptor> namespace_descriptors(std::span<const std::string> names
   return descriptors;
 }
 
+VornikError too_many_descriptors(std::string_view path) {
+  return VornikError::malformed_facts(std::string(path), "symbol identifiers would hold more than " +
+                                                             std::to_string(kMaxDescriptorsPerFile) + " descriptors");
+}
+
 TSFieldId field_id(const TSLanguage* language, std::string_view name) {
   return ts_language_field_id_for_name(language, name.data(), static_cast<std::uint32_t>(name.size()));
 }

@@ -42,6 +42,14 @@ std::vector<std::string> split_name(std::string_view text, char separator);
 /// One Namespace descriptor per namespace, in order.
 std::vector<Descriptor> namespace_descriptors(std::span<const std::string> namespaces);
 
+/// Every identifier holds its whole descriptor path, so symbols nested n deep cost n² descriptors
+/// in all. A front end counts what its symbols hold and, past this many in one file, ends with
+/// too_many_descriptors instead of exhausting memory; no real source comes near it.
+inline constexpr std::uint64_t kMaxDescriptorsPerFile = std::uint64_t{1} << 24;
+
+/// The MalformedFacts error of a file whose identifiers would exceed kMaxDescriptorsPerFile.
+VornikError too_many_descriptors(std::string_view path);
+
 // --- grammar tables --------------------------------------------------------------------------
 
 /// The id of the field called `name`, or 0 when the grammar has none.

@@ -1,5 +1,5 @@
 // Java sources nested 100,000 and 1,000,000 levels deep give facts (or a clean error), never a
-// crash: every pass walks with an explicit stack.
+// crash: every pass walks with an explicit stack, and identifiers have a size limit.
 #include <gtest/gtest.h>
 
 #include "java/jvm_fixture.hpp"
@@ -44,6 +44,18 @@ TEST_P(JavaDeepNesting, GenericTypesAndCalls) {
   ASSERT_TRUE(facts) << facts.error().text();
   EXPECT_EQ(jvm_testing::refs_of(*facts, graph::RefRole::TypeRef).size(), depth + 1);
   EXPECT_EQ(jvm_testing::refs_of(*facts, graph::RefRole::Call).size(), depth + 1);
+}
+
+// Every member's identifier holds every package part: past the per-file limit the front end
+// answers with an error instead of exhausting memory.
+TEST(JavaIdentifierLimit, LongPackageTimesManyMembers) {
+  std::string source = "package " + repeat("p.", 5000) + "q;\nclass A { int ";
+  for (int i = 0; i < 4000; ++i) source += "f" + std::to_string(i) + ", ";
+  source += "last; }\n";
+  Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Java, source, "A.java", {});
+  ASSERT_FALSE(facts);
+  EXPECT_EQ(facts.error().text(),
+            "malformed file facts for `A.java`: symbol identifiers would hold more than 16777216 descriptors");
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, JavaDeepNesting, testing::Values(100'000, 1'000'000));

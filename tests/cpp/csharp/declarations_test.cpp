@@ -1,0 +1,122 @@
+// C# namespaces, symbols, visibility, signatures and entry points, through the driver.
+#include <gtest/gtest.h>
+
+#include "java/jvm_fixture.hpp"
+
+namespace vornik::extract {
+namespace {
+
+using jvm_testing::Rows;
+using jvm_testing::symbol_rows;
+
+graph::FileFacts extract(std::string_view source, std::string_view path = "src/Models/User.cs") {
+  return jvm_testing::extract(Language::CSharp, source, path);
+}
+
+struct NamespaceCase {
+  std::string name, source, path, module_scip;
+};
+class CSharpNamespaces : public testing::TestWithParam<NamespaceCase> {};
+
+TEST_P(CSharpNamespaces, ComeFromTheFirstNamespaceElseThePath) {
+  const NamespaceCase& c = GetParam();
+  const graph::FileFacts facts = extract(c.source, c.path);
+  ASSERT_FALSE(facts.symbols.empty());
+  EXPECT_EQ(facts.symbols.back().id.to_scip_string(), c.module_scip);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CSharpNamespaces,
+    testing::Values(
+        NamespaceCase{"block", "namespace Acme.Billing { }\n", "x/A.cs", "vornik . . . Acme/Billing/"},
+        NamespaceCase{"file_scoped", "namespace Acme.Billing;\nclass A { }\n", "x/A.cs", "vornik . . . Acme/Billing/"},
+        NamespaceCase{"first_only", "namespace A { namespace B { } }\nnamespace X { }\n", "x/A.cs", "vornik . . . A/"},
+        NamespaceCase{"path", "class User { }\n", "src/Models/User.cs", "vornik . . . Models/User/"},
+        NamespaceCase{"suffix_case_counts", "", "Legacy.CS", "vornik . . . `Legacy.CS`/"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CSharpSymbols, TypesMembersAndNesting) {
+  const std::string source =
+      "namespace A {\n"
+      "  namespace B { class C { } }\n"
+      "  public class Outer {\n"
+      "    private int a, b;\n"
+      "    public int Count { get; set; }\n"
+      "    protected internal Outer(int x) { }\n"
+      "    private protected Outer() { }\n"
+      "    class Inner { void Deep() { } }\n"
+      "    delegate void D(); event D E; int this[int i] => 0; ~Outer() { }\n"
+      "    void Body() { class Local { } }\n"
+      "  }\n"
+      "  interface IShape { double Area(); private void Scale(); class Nested { } }\n"
+      "  enum Color { Red, Green = 2 }\n"
+      "  struct P { } record R(int X);\n"
+      "}\n"
+      "namespace X { class Y { } }\n";
+  EXPECT_EQ(symbol_rows(extract(source)),
+            (Rows{"Class C Internal vornik . . . A/C#",
+                  "Class Outer Public vornik . . . A/Outer#",
+                  "Static a Private vornik . . . A/Outer#a.",
+                  "Static b Private vornik . . . A/Outer#b.",
+                  "Method Count Public vornik . . . A/Outer#Count().",
+                  "Method Outer Protected vornik . . . A/Outer#Outer().",
+                  "Class Inner Internal vornik . . . A/Outer#Inner#",
+                  "Method Deep Internal vornik . . . A/Outer#Inner#Deep().",
+                  "Method Body Internal vornik . . . A/Outer#Body().",
+                  "Interface IShape Internal vornik . . . A/IShape#",
+                  "Method Area Public vornik . . . A/IShape#Area().",
+                  "Method Scale Public vornik . . . A/IShape#Scale().",
+                  "Class Nested Public vornik . . . A/IShape#Nested#",
+                  "Enum Color Internal vornik . . . A/Color#",
+                  "Const Red Public vornik . . . A/Color#Red.",
+                  "Const Green Public vornik . . . A/Color#Green.",
+                  "Struct P Internal vornik . . . A/P#",
+                  "Class R Internal vornik . . . A/R#",
+                  "Class Y Internal vornik . . . A/Y#",
+                  "Module A Public vornik . . . A/"}));
+}
+
+TEST(CSharpSymbols, SignaturesAndEntryPoints) {
+  const std::string source =
+      "class Program {\n"
+      "  private int a, b;\n"
+      "  public int Count { get; set; }\n"
+      "  static void Main(string[] args) { }\n"
+      "}\n"
+      "class Other { static int Main() => 0; }\n"
+      "class Third { void Main() { } static void main() { } static int Main { get; } }\n"
+      "enum E { First = 1, Second }\n";
+  const graph::FileFacts facts = extract(source, "P.cs");
+  Rows rows;
+  for (const graph::Symbol& symbol : facts.symbols)
+    rows.push_back(symbol.name + (symbol.entry_points.empty() ? "" : " Main") + " | " + symbol.signature);
+  EXPECT_EQ(rows, (Rows{"Program | class Program", "a | private int a, b", "b | private int a, b",
+                        "Count | public int Count", "Main Main | static void Main(string[] args)",
+                        "Other | class Other", "Main Main | static int Main() => 0", "Third | class Third",
+                        "Main | void Main()", "main | static void main()", "E | enum E", "First | First = 1",
+                        "Second | Second", "P | "}));
+}
+
+TEST(CSharpFrame, EmptyBrokenAndEveryPrefix) {
+  const graph::FileFacts empty = extract("", "src/Empty.cs");
+  EXPECT_EQ(symbol_rows(empty), (Rows{"Module Empty Public vornik . . . Empty/"}));
+  EXPECT_EQ(jvm_testing::scope_rows(empty), (Rows{"0 Module [0,0) -"}));
+  EXPECT_TRUE(empty.references.empty() && empty.bindings.empty());
+  EXPECT_EQ(empty.lang, "csharp");
+
+  const std::string source =
+      "using System.Linq;\nnamespace Acme;\n[Route(\"x\")] public class Repo : Base<Order>, IStore {\n"
+      "  private int count = 0, other;\n  public Order Find(int id, List<Item> items) {\n"
+      "    var order = new Order(); foreach (var item in items) { this.Save(item); }\n"
+      "    try { } catch (IOException ex) { } count += id; return order;\n  }\n"
+      "  static void Main(string[] args) => Run<int>(args);\n}\n";
+  for (std::size_t length = 0; length <= source.size(); ++length) {
+    Result<graph::FileFacts> facts =
+        extract_file_with_bindings(Language::CSharp, std::string_view(source.data(), length), "A.cs", {});
+    ASSERT_TRUE(facts) << length << ": " << facts.error().text();
+  }
+  EXPECT_FALSE(extract("class A { void F(\xff\xfe x) { } }", "B.cs").symbols.empty());
+}
+
+}  // namespace
+}  // namespace vornik::extract

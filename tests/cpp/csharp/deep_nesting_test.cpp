@@ -1,0 +1,58 @@
+// C# sources nested 100,000 and 1,000,000 levels deep give facts or a clean error, never a
+// crash: every pass walks with an explicit stack, and identifiers have a size limit.
+#include <gtest/gtest.h>
+
+#include "java/jvm_fixture.hpp"
+
+namespace vornik::extract {
+namespace {
+
+std::string repeat(std::string_view piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+Result<graph::FileFacts> run(const std::string& source) {
+  return extract_file_with_bindings(Language::CSharp, source, "A.cs", {});
+}
+
+class CSharpDeepNesting : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(CSharpDeepNesting, ParenthesesAndCalls) {
+  const std::size_t depth = GetParam();
+  const std::string source = "class A { int F() { return " + repeat("(", depth) + "value" + repeat(")", depth) +
+                             " + Run(" + repeat("Wrap(", depth / 4) + repeat(")", depth / 4) + "); } }\n";
+  Result<graph::FileFacts> facts = run(source);
+  ASSERT_TRUE(facts) << facts.error().text();
+  EXPECT_EQ(jvm_testing::names_of(*facts, graph::RefRole::Read), (jvm_testing::Rows{"value"}));
+  EXPECT_EQ(jvm_testing::names_of(*facts, graph::RefRole::Call).size(), depth / 4 + 1);
+}
+
+TEST_P(CSharpDeepNesting, Blocks) {
+  const std::size_t depth = GetParam();
+  const std::string source = "class A { void F() { " + repeat("{ ", depth) + "Run(); " + repeat("} ", depth) + "} }\n";
+  Result<graph::FileFacts> facts = run(source);
+  ASSERT_TRUE(facts) << facts.error().text();
+  EXPECT_EQ(facts->scopes.size(), 3 + depth);
+  EXPECT_EQ(facts->scopes.back().parent, depth + 1);
+}
+
+// Each nested type's identifier holds every enclosing type: past the per-file limit (about 5,800
+// levels) the front end answers with an error instead of exhausting memory.
+TEST(CSharpIdentifierLimit, DeeplyNestedTypes) {
+  Result<graph::FileFacts> facts = run(repeat("class C { ", 20'000) + repeat("} ", 20'000));
+  ASSERT_FALSE(facts);
+  EXPECT_EQ(facts.error().text(),
+            "malformed file facts for `A.cs`: symbol identifiers would hold more than 16777216 descriptors");
+  Result<graph::FileFacts> shallow = run(repeat("class C { ", 2000) + repeat("} ", 2000));
+  ASSERT_TRUE(shallow) << shallow.error().text();
+  EXPECT_EQ(shallow->symbols.size(), 2001u);
+  EXPECT_EQ(shallow->symbols[1999].id.to_scip_string().size(), std::string_view("vornik . . . A/").size() + 2000 * 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, CSharpDeepNesting, testing::Values(100'000, 1'000'000));
+
+}  // namespace
+}  // namespace vornik::extract
