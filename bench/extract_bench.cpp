@@ -126,6 +126,42 @@ class Widget{n} : public Base{n}<int> {
 }  // namespace app{n}
 )";
 
+constexpr std::string_view kRust = R"(use crate::store{n}::{Item{n}, Store{n}};
+use std::collections::HashMap;
+
+#[derive(Debug, Clone)]
+pub struct Widget{n}<T> {
+    count{n}: usize,
+    items: HashMap<String, Item{n}>,
+    extra: Vec<T>,
+}
+
+impl<T: Clone> Widget{n}<T> {
+    pub fn run{n}(&mut self, value: &str, store: &Store{n}) -> Result<usize, Error> {
+        let local{n} = self.helper{n}(value);
+        for (key, item) in self.items.iter() {
+            if item.size > 3 { println!("{} {}", key, local{n}); }
+        }
+        self.count{n} += store.lookup{n}(value)?;
+        let rows = sqlx::query("SELECT id FROM table{n} WHERE name = $1").bind(value);
+        Ok(self.count{n} + rows.len())
+    }
+
+    fn helper{n}(&self, v: &str) -> usize { v.len() + Item{n}::default().size }
+}
+
+impl fmt::Display for Widget{n}<u8> {
+    fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result { write!(f, "w{}", self.count{n}) }
+}
+
+#[no_mangle]
+pub extern "C" fn make{n}(x: i32) -> i32 {
+    let w = Widget{n}::<u8>::new();
+    let total = x + w.count{n} as i32;
+    total
+}
+)";
+
 constexpr BenchLanguage kLanguages[] = {
     {Language::Python, tree_sitter_python, "bench/gen.py", kPython},
     {Language::TypeScript, tree_sitter_typescript, "bench/gen.ts", kTypeScript},
@@ -133,6 +169,7 @@ constexpr BenchLanguage kLanguages[] = {
     {Language::Svelte, tree_sitter_svelte, "bench/Gen.svelte", kJavaScript, "<script>\n", "</script>\n<p>done</p>\n"},
     {Language::Sql, tree_sitter_sql, "bench/gen.sql", kSql},
     {Language::Go, tree_sitter_go, "bench/gen.go", kGo, "package bench\n"},
+    {Language::Rust, tree_sitter_rust, "bench/gen.rs", kRust},
     {Language::C, tree_sitter_c, "bench/gen.c", kC},
     {Language::Cpp, tree_sitter_cpp, "bench/gen.cpp", kCpp},
 };
@@ -189,20 +226,27 @@ void extract_vs_parse(benchmark::State& state, const BenchLanguage& language) {
   state.counters["ratio"] = ms(extract_time) / ms(parse_time);
 }
 
-// Real code: every ".py" file under the directory named by VORNIK_BENCH_PYTHON_CORPUS (for
-// instance an interpreter's lib/python3.x), each parsed and extracted on its own; the counters
-// are the totals over all files.
+// Real code: every file with the language's extension under the directory named by its
+// environment variable (for Python an interpreter's lib/python3.x, for Rust a cargo registry's
+// src/), each parsed and extracted on its own; the counters are the totals over all files.
 struct CorpusFile {
   std::string path;
   std::string source;
 };
 
-std::vector<CorpusFile> read_corpus(const char* root) {
+struct Corpus {
+  Language lang;
+  const TSLanguage* (*grammar)();
+  std::string_view extension;
+  const char* variable;
+};
+
+std::vector<CorpusFile> read_corpus(const char* root, std::string_view extension) {
   std::vector<CorpusFile> files;
   std::error_code error;
   for (auto it = std::filesystem::recursive_directory_iterator(root, error);
        !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-    if (!it->is_regular_file() || it->path().extension() != ".py") continue;
+    if (!it->is_regular_file() || it->path().extension() != extension) continue;
     std::ifstream in(it->path(), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -211,13 +255,13 @@ std::vector<CorpusFile> read_corpus(const char* root) {
   return files;
 }
 
-void python_corpus(benchmark::State& state) {
-  const char* root = std::getenv("VORNIK_BENCH_PYTHON_CORPUS");
+void corpus_vs_parse(benchmark::State& state, const Corpus& corpus) {
+  const char* root = std::getenv(corpus.variable);
   if (root == nullptr) {
-    state.SkipWithError("set VORNIK_BENCH_PYTHON_CORPUS to a directory of Python files");
+    state.SkipWithError(("set " + std::string(corpus.variable) + " to a directory of source files").c_str());
     return;
   }
-  const std::vector<CorpusFile> files = read_corpus(root);
+  const std::vector<CorpusFile> files = read_corpus(root, corpus.extension);
   const extract::BindingRules rules = extract::BindingRules::with_defaults();
   using Clock = std::chrono::steady_clock;
   Clock::duration parse_time{};
@@ -228,12 +272,12 @@ void python_corpus(benchmark::State& state) {
   for (auto _ : state) {
     for (const CorpusFile& file : files) {
       const Clock::time_point start = Clock::now();
-      Result<ts::ParsedTree> parsed = ts::parse_file(tree_sitter_python(), file.source, file.path);
+      Result<ts::ParsedTree> parsed = ts::parse_file(corpus.grammar(), file.source, file.path);
       benchmark::DoNotOptimize(parsed);
       parsed = std::unexpected(VornikError::parse(""));
       const Clock::time_point parsed_at = Clock::now();
       Result<graph::FileFacts> facts =
-          extract::extract_file_with_bindings(Language::Python, file.source, file.path, rules);
+          extract::extract_file_with_bindings(corpus.lang, file.source, file.path, rules);
       if (!facts) ++failed;
       benchmark::DoNotOptimize(facts);
       facts = std::unexpected(VornikError::parse(""));
@@ -254,7 +298,15 @@ void python_corpus(benchmark::State& state) {
 }
 
 const bool kRegistered = [] {
-  benchmark::RegisterBenchmark("extract_vs_parse_corpus/python", python_corpus)->Unit(benchmark::kMillisecond);
+  static constexpr Corpus kCorpora[] = {
+      {Language::Python, tree_sitter_python, ".py", "VORNIK_BENCH_PYTHON_CORPUS"},
+      {Language::Rust, tree_sitter_rust, ".rs", "VORNIK_BENCH_RUST_CORPUS"},
+  };
+  for (const Corpus& corpus : kCorpora) {
+    benchmark::RegisterBenchmark(("extract_vs_parse_corpus/" + std::string(corpus.lang.as_str())).c_str(),
+                                 [&corpus](benchmark::State& state) { corpus_vs_parse(state, corpus); })
+        ->Unit(benchmark::kMillisecond);
+  }
   for (const BenchLanguage& language : kLanguages) {
     benchmark::RegisterBenchmark(("extract_vs_parse/" + std::string(language.lang.as_str())).c_str(),
                                  [&language](benchmark::State& state) { extract_vs_parse(state, language); })

@@ -1,8 +1,9 @@
 // The Rust front end: items, FFI exports, references, scopes and bindings of one Rust file.
 //
-// Items and exports come from the root's children alone. Every other pass needs each node of
-// the tree once: a single cursor walk feeds them all, so a file costs one walk on top of its
-// parse, whatever its depth. The five queries that define calls, receivers, type references and
+// Items and exports come from the root's children, every other pass needs each node of the
+// tree once: a single cursor walk feeds them all, so a file costs one walk on top of its parse,
+// whatever its depth. Each pass keeps its own lists, so the facts are those of the passes run
+// one after another in their fixed order. The five queries that define calls, receivers, type references and
 // associated calls are still compiled, and the walk finds exactly what they match, in their order.
 #include <iterator>
 
@@ -64,8 +65,30 @@ struct Frame {
 
 bool is_macro(Kind kind) { return kind == Kind::MacroInvocation || kind == Kind::MacroDefinition; }
 
-void walk_references_and_scopes(TSNode root, const Grammar& grammar, ReferenceCollector& references,
-                                ScopeCollector& scopes) {
+// The passes read a node's field only for names, callees and captured types.
+bool needs_field(Kind kind, Kind parent_kind) {
+  switch (kind) {
+    case Kind::Identifier:
+    case Kind::FieldIdentifier:
+    case Kind::ScopedIdentifier:
+    case Kind::FieldExpression:
+      return true;
+    default:
+      break;
+  }
+  switch (parent_kind) {
+    case Kind::Parameter:
+    case Kind::FunctionItem:
+    case Kind::FieldDeclaration:
+    case Kind::OrderedFieldDeclarationList:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void walk_file(TSNode root, const Grammar& grammar, ItemCollector& items, ReferenceCollector& references,
+               ScopeCollector& scopes) {
   ts::Cursor cursor(root);
   std::vector<Frame> ancestors;  // ancestors.back() is the current node's parent
   for (;;) {
@@ -74,9 +97,10 @@ void walk_references_and_scopes(TSNode root, const Grammar& grammar, ReferenceCo
     const Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
     const Frame* grandparent = ancestors.size() < 2 ? nullptr : &ancestors[ancestors.size() - 2];
 
-    Site site{node, kind, cursor.field_id()};
+    Site site{node, kind};
     site.in_macro = is_macro(kind);
     if (parent != nullptr) {
+      if (needs_field(kind, parent->kind)) site.field = cursor.field_id();
       site.parent = parent->node;
       site.parent_kind = parent->kind;
       site.parent_field = parent->field;
@@ -84,6 +108,7 @@ void walk_references_and_scopes(TSNode root, const Grammar& grammar, ReferenceCo
     }
     if (grandparent != nullptr) site.grandparent_kind = grandparent->kind;
 
+    if (ancestors.size() == 1) items.visit_root_child(node);
     references.visit(site);
     // The scope walk starts at the root's children, inside the Module scope 0.
     const ScopeView view = parent != nullptr ? parent->reach.view_of(node) : ScopeView::ChildrenOnly;
@@ -113,21 +138,24 @@ Result<FileFacts> RustExtractor::extract_impl(std::string_view source, std::stri
 
   const std::vector<std::string> namespaces = rust_namespaces(path);
   const ExtractContext ctx{source, path, Language::Rust};
-  std::vector<graph::Symbol> symbols = collect_item_symbols(root, grammar, ctx, namespaces);
-  // Taken before the Module symbol joins, which therefore has no Definition binding.
-  std::vector<graph::Binding> definitions = definition_bindings(symbols);
-  std::vector<graph::FfiExport> exports = collect_ffi_exports(root, grammar, source, symbols);
-  symbols.push_back(module_symbol(Language::Rust, namespaces, path, source.size()));
-  const std::string source_module = symbols.back().id.to_scip_string();
+  // The module symbol comes last, but its display string is what imports come from.
+  graph::Symbol module = module_symbol(Language::Rust, namespaces, path, source.size());
+  const std::string source_module = module.id.to_scip_string();
 
   // Compiling the five queries costs far more than parsing a typical file; the texts and the
   // grammar are fixed, so the outcome is too, and it is worked out once per process.
   static const Result<void> queries_checked = check_queries(tree_sitter_rust());
   if (!queries_checked) return std::unexpected(queries_checked.error());
 
+  ItemCollector item_passes(grammar, ctx, namespaces);
   ReferenceCollector reference_passes(grammar, source, path, source_module, rules);
   ScopeCollector scope_passes(grammar, source);
-  walk_references_and_scopes(root, grammar, reference_passes, scope_passes);
+  walk_file(root, grammar, item_passes, reference_passes, scope_passes);
+
+  std::vector<graph::Symbol> symbols = std::move(item_passes.symbols());
+  // Taken before the Module symbol joins, which therefore has no Definition binding.
+  std::vector<graph::Binding> definitions = definition_bindings(symbols);
+  symbols.push_back(std::move(module));
 
   std::vector<graph::Reference> references = reference_passes.take();
   std::vector<graph::Scope> scopes = std::move(scope_passes.scopes());
@@ -140,7 +168,7 @@ Result<FileFacts> RustExtractor::extract_impl(std::string_view source, std::stri
   std::move(imports.begin(), imports.end(), std::back_inserter(bindings));
 
   return FileFacts{std::string(path),  "rust",              std::move(symbols), std::move(references),
-                   std::move(scopes), std::move(bindings), std::move(exports)};
+                   std::move(scopes), std::move(bindings), std::move(item_passes.exports())};
 }
 
 }  // namespace vornik::extract

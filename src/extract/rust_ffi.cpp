@@ -2,7 +2,6 @@
 // rule, named by the attribute's name argument or else by the function.
 #include <algorithm>
 #include <array>
-#include <unordered_map>
 
 #include "extract/rust_passes.hpp"
 #include "unicode_tables.hpp"
@@ -137,43 +136,31 @@ bool any_of(const std::array<std::string_view, N>& names, auto&& matches) {
 
 }  // namespace
 
-std::vector<graph::FfiExport> collect_ffi_exports(TSNode root, const Grammar& grammar, std::string_view source,
-                                                  std::span<const graph::Symbol> symbols) {
-  // The first Function symbol starting at each byte.
-  std::unordered_map<std::uint64_t, const graph::Symbol*> functions;
-  for (const graph::Symbol& symbol : symbols) {
-    if (symbol.kind == graph::SymbolKind::Function) functions.try_emplace(symbol.span.start, &symbol);
-  }
-  std::vector<graph::FfiExport> exports;
-  if (functions.empty()) return exports;
+// The function's symbol was just made from the root child the attributes stand above: no
+// other function item starts at its byte.
+void ItemCollector::collect_ffi_exports(const graph::Symbol& function) {
+  if (attributes_.empty()) return;
   std::vector<std::optional<std::string_view>> inner;  // per attribute, in source order
-  for_each_item_with_attributes(grammar, root, [&](TSNode item, std::span<const TSNode> attributes) {
-    if (attributes.empty() || grammar.kind(item) != Kind::FunctionItem) return;
-    auto found = functions.find(ts_node_start_byte(item));
-    if (found == functions.end()) return;
-    const graph::Symbol& function = *found->second;
-    inner.clear();
-    for (TSNode attribute : attributes) inner.push_back(inner_text(node_text(attribute, source)));
+  inner.reserve(attributes_.size());
+  for (TSNode attribute : attributes_) inner.push_back(inner_text(node_text(attribute, ctx_.source)));
 
-    for (const FfiExportRule& rule : kFfiExportRules) {
-      const bool marked = std::ranges::any_of(inner, [&](const std::optional<std::string_view>& t) {
-        return t && any_of(rule.markers, [&](std::string_view marker) { return marker_matches(*t, marker); });
-      });
-      if (!marked) continue;
-      std::string_view export_name = function.name;
-      for (const std::optional<std::string_view>& t : inner) {
-        if (!t || !any_of(rule.name_attributes, [&](std::string_view name) { return name_attribute_matches(*t, name); }))
-          continue;
-        if (std::optional<std::string_view> name = extract_name(*t)) {
-          export_name = *name;
-          break;
-        }
+  for (const FfiExportRule& rule : kFfiExportRules) {
+    const bool marked = std::ranges::any_of(inner, [&](const std::optional<std::string_view>& t) {
+      return t && any_of(rule.markers, [&](std::string_view marker) { return marker_matches(*t, marker); });
+    });
+    if (!marked) continue;
+    std::string_view export_name = function.name;
+    for (const std::optional<std::string_view>& t : inner) {
+      if (!t || !any_of(rule.name_attributes, [&](std::string_view name) { return name_attribute_matches(*t, name); }))
+        continue;
+      if (std::optional<std::string_view> name = extract_name(*t)) {
+        export_name = *name;
+        break;
       }
-      const FfiAbi abi = export_name.size() >= 5 && export_name.starts_with("Java_") ? FfiAbi::Jni : rule.abi;
-      exports.push_back(graph::FfiExport{function.id, abi, std::string(export_name)});
     }
-  });
-  return exports;
+    const FfiAbi abi = export_name.size() >= 5 && export_name.starts_with("Java_") ? FfiAbi::Jni : rule.abi;
+    exports_.push_back(graph::FfiExport{function.id, abi, std::string(export_name)});
+  }
 }
 
 }  // namespace vornik::extract::rust

@@ -76,64 +76,6 @@ std::vector<EntryPoint> entry_points_for_rust(const Grammar& grammar, std::strin
   return entry_points;
 }
 
-// Appends the symbols of a container's members: the direct children of its "body" field.
-struct MemberScan {
-  const Grammar& grammar;
-  const ExtractContext& ctx;
-  std::span<const std::string> namespaces;
-  std::vector<Symbol>& symbols;
-
-  void add(TSNode member, std::optional<std::string> name, SymbolKind kind, Descriptor (*descriptor)(std::string),
-           Visibility visibility, std::string_view owner) {
-    if (!name) return;
-    Descriptor own = descriptor(*name);
-    symbols.push_back(make_symbol(ctx, member, std::move(*name), kind, visibility,
-                                  member_descriptors(namespaces, owner, std::move(own)),
-                                  signature_of(member, ctx.source)));
-  }
-
-  void scan(TSNode container, Kind container_kind, std::string_view owner) {
-    std::optional<TSNode> body = field_child(container, grammar.body);
-    if (!body) return;
-    const auto method = [](std::string n) { return Descriptor::method(std::move(n)); };
-    for_each_child(*body, [&](TSNode member, TSFieldId) {
-      const Kind kind = grammar.kind(member);
-      switch (container_kind) {
-        case Kind::StructItem:
-          if (kind == Kind::FieldDeclaration)
-            add(member, field_text(member, "name", ctx.source), SymbolKind::Field, &Descriptor::term,
-                read_visibility(grammar, member, ctx.source), owner);
-          break;
-        case Kind::EnumItem:
-          if (kind == Kind::EnumVariant)
-            add(member, field_text(member, "name", ctx.source), SymbolKind::Variant, &Descriptor::term,
-                read_visibility(grammar, member, ctx.source), owner);
-          break;
-        case Kind::TraitItem:
-          if (kind == Kind::ConstItem) {
-            add(member, child_text(member, "identifier", ctx.source), SymbolKind::Const, &Descriptor::term,
-                Visibility::Public, owner);
-          } else if (kind == Kind::FunctionItem || kind == Kind::FunctionSignatureItem) {
-            add(member, child_text(member, "identifier", ctx.source), SymbolKind::Method, method, Visibility::Public,
-                owner);
-          }
-          break;
-        case Kind::ImplItem:
-          if (kind == Kind::ConstItem) {
-            add(member, child_text(member, "identifier", ctx.source), SymbolKind::Const, &Descriptor::term,
-                read_visibility(grammar, member, ctx.source), owner);
-          } else if (kind == Kind::FunctionItem) {
-            add(member, child_text(member, "identifier", ctx.source), SymbolKind::Method, method,
-                read_visibility(grammar, member, ctx.source), owner);
-          }
-          break;
-        default:
-          break;
-      }
-    });
-  }
-};
-
 }  // namespace
 
 std::vector<std::string> rust_namespaces(std::string_view path) {
@@ -167,32 +109,93 @@ std::string impl_type_name(const Grammar& grammar, TSNode impl, std::string_view
   return std::string(simple_type_name(node_text(*type, source), "::"));
 }
 
-std::vector<Symbol> collect_item_symbols(TSNode root, const Grammar& grammar, const ExtractContext& ctx,
-                                         std::span<const std::string> namespaces) {
-  std::vector<Symbol> symbols;
-  MemberScan members{grammar, ctx, namespaces, symbols};
-  for_each_item_with_attributes(grammar, root, [&](TSNode item, std::span<const TSNode> attributes) {
-    const Kind kind = grammar.kind(item);
-    if (kind == Kind::ImplItem) {
-      // Trait impls make nothing; an inherent impl has members but no symbol of its own.
-      if (field_child(item, grammar.trait) || !field_child(item, grammar.body)) return;
-      members.scan(item, kind, impl_type_name(grammar, item, ctx.source));
-      return;
+void ItemCollector::visit_root_child(TSNode child) {
+  // Attribute items stand directly above the item they belong to; anything else ends the run.
+  if (grammar_.kind(child) == Kind::AttributeItem) {
+    attributes_.push_back(child);
+    return;
+  }
+  collect_item_symbols(child);
+  attributes_.clear();
+}
+
+void ItemCollector::collect_item_symbols(TSNode item) {
+  const Kind kind = grammar_.kind(item);
+  if (kind == Kind::ImplItem) {
+    // Trait impls make nothing; an inherent impl has members but no symbol of its own.
+    if (field_child(item, grammar_.trait) || !field_child(item, grammar_.body)) return;
+    scan_members(item, kind, impl_type_name(grammar_, item, ctx_.source));
+    return;
+  }
+  std::optional<ItemRow> row = item_row(kind);
+  if (!row) return;
+  if (kind == Kind::ModItem && !field_child(item, grammar_.body)) return;
+  std::optional<std::string> name = child_text(item, row->name_kind, ctx_.source);
+  if (!name) return;
+  const std::string owner = *name;
+  Descriptor own = row->descriptor(*name);
+  Symbol symbol = make_symbol(ctx_, item, std::move(*name), row->kind, read_visibility(grammar_, item, ctx_.source),
+                              item_descriptors(namespaces_, std::move(own)), signature_of(item, ctx_.source));
+  if (kind == Kind::FunctionItem) {
+    symbol.entry_points = entry_points_for_rust(grammar_, owner, attributes_, ctx_.source);
+    symbols_.push_back(std::move(symbol));
+    collect_ffi_exports(symbols_.back());
+    return;
+  }
+  symbols_.push_back(std::move(symbol));
+  if (kind == Kind::StructItem || kind == Kind::EnumItem || kind == Kind::TraitItem) scan_members(item, kind, owner);
+}
+
+void ItemCollector::add_member(TSNode member, std::optional<std::string> name, SymbolKind kind,
+                               Descriptor (*descriptor)(std::string), Visibility visibility, std::string_view owner) {
+  if (!name) return;
+  Descriptor own = descriptor(*name);
+  symbols_.push_back(make_symbol(ctx_, member, std::move(*name), kind, visibility,
+                                 member_descriptors(namespaces_, owner, std::move(own)),
+                                 signature_of(member, ctx_.source)));
+}
+
+// The members are the direct children of the container's "body" field.
+void ItemCollector::scan_members(TSNode container, Kind container_kind, std::string_view owner) {
+  std::optional<TSNode> body = field_child(container, grammar_.body);
+  if (!body) return;
+  const auto method = [](std::string n) { return Descriptor::method(std::move(n)); };
+  const std::string_view source = ctx_.source;
+  for_each_child(*body, [&](TSNode member, TSFieldId) {
+    const Kind kind = grammar_.kind(member);
+    switch (container_kind) {
+      case Kind::StructItem:
+        if (kind == Kind::FieldDeclaration)
+          add_member(member, field_text(member, "name", source), SymbolKind::Field, &Descriptor::term,
+                     read_visibility(grammar_, member, source), owner);
+        break;
+      case Kind::EnumItem:
+        if (kind == Kind::EnumVariant)
+          add_member(member, field_text(member, "name", source), SymbolKind::Variant, &Descriptor::term,
+                     read_visibility(grammar_, member, source), owner);
+        break;
+      case Kind::TraitItem:
+        if (kind == Kind::ConstItem) {
+          add_member(member, child_text(member, "identifier", source), SymbolKind::Const, &Descriptor::term,
+                     Visibility::Public, owner);
+        } else if (kind == Kind::FunctionItem || kind == Kind::FunctionSignatureItem) {
+          add_member(member, child_text(member, "identifier", source), SymbolKind::Method, method, Visibility::Public,
+                     owner);
+        }
+        break;
+      case Kind::ImplItem:
+        if (kind == Kind::ConstItem) {
+          add_member(member, child_text(member, "identifier", source), SymbolKind::Const, &Descriptor::term,
+                     read_visibility(grammar_, member, source), owner);
+        } else if (kind == Kind::FunctionItem) {
+          add_member(member, child_text(member, "identifier", source), SymbolKind::Method, method,
+                     read_visibility(grammar_, member, source), owner);
+        }
+        break;
+      default:
+        break;
     }
-    std::optional<ItemRow> row = item_row(kind);
-    if (!row) return;
-    if (kind == Kind::ModItem && !field_child(item, grammar.body)) return;
-    std::optional<std::string> name = child_text(item, row->name_kind, ctx.source);
-    if (!name) return;
-    const std::string owner = *name;
-    Descriptor own = row->descriptor(*name);
-    Symbol symbol = make_symbol(ctx, item, std::move(*name), row->kind, read_visibility(grammar, item, ctx.source),
-                                item_descriptors(namespaces, std::move(own)), signature_of(item, ctx.source));
-    if (kind == Kind::FunctionItem) symbol.entry_points = entry_points_for_rust(grammar, owner, attributes, ctx.source);
-    symbols.push_back(std::move(symbol));
-    if (kind == Kind::StructItem || kind == Kind::EnumItem || kind == Kind::TraitItem) members.scan(item, kind, owner);
   });
-  return symbols;
 }
 
 }  // namespace vornik::extract::rust

@@ -87,29 +87,34 @@ graph::Visibility read_visibility(const Grammar& grammar, TSNode node, std::stri
 /// The simple name of an impl's "type" field ("impl" when it has none).
 std::string impl_type_name(const Grammar& grammar, TSNode impl, std::string_view source);
 
-/// The symbols of the root's items and their members, in source order, with the entry points
-/// of top-level functions.
-std::vector<graph::Symbol> collect_item_symbols(TSNode root, const Grammar& grammar, const ExtractContext& ctx,
-                                                std::span<const std::string> namespaces);
+/// The items among the root's children: one symbol per item and member, in source order, with
+/// the entry points of functions, and the FFI exports of functions marked for export. Fed the
+/// root's direct children in order.
+class ItemCollector {
+ public:
+  ItemCollector(const Grammar& grammar, const ExtractContext& ctx, std::span<const std::string> namespaces)
+      : grammar_(grammar), ctx_(ctx), namespaces_(namespaces) {}
 
-/// The FFI exports of the root's function items marked by an export attribute.
-std::vector<graph::FfiExport> collect_ffi_exports(TSNode root, const Grammar& grammar, std::string_view source,
-                                                  std::span<const graph::Symbol> symbols);
+  void visit_root_child(TSNode child);
 
-/// The attribute items standing directly above each direct child of `node`, in source order:
-/// calls `fn(child, attributes)` for every child that is not an attribute item.
-template <class Fn>
-void for_each_item_with_attributes(const Grammar& grammar, TSNode node, Fn&& fn) {
-  std::vector<TSNode> attributes;
-  for_each_child(node, [&](TSNode child, TSFieldId) {
-    if (grammar.kind(child) == Kind::AttributeItem) {
-      attributes.push_back(child);
-      return;
-    }
-    fn(child, std::span<const TSNode>(attributes));
-    attributes.clear();
-  });
-}
+  std::vector<graph::Symbol>& symbols() noexcept { return symbols_; }
+  std::vector<graph::FfiExport>& exports() noexcept { return exports_; }
+
+ private:
+  void collect_item_symbols(TSNode item);
+  void scan_members(TSNode container, Kind container_kind, std::string_view owner);
+  void add_member(TSNode member, std::optional<std::string> name, graph::SymbolKind kind,
+                  Descriptor (*descriptor)(std::string), graph::Visibility visibility, std::string_view owner);
+  // rust_ffi.cpp
+  void collect_ffi_exports(const graph::Symbol& function);
+
+  const Grammar& grammar_;
+  const ExtractContext& ctx_;
+  std::span<const std::string> namespaces_;
+  std::vector<TSNode> attributes_;  // the attribute items directly above the current root child
+  std::vector<graph::Symbol> symbols_;
+  std::vector<graph::FfiExport> exports_;
+};
 
 // --- queries ----------------------------------------------------------------------------------
 
@@ -193,19 +198,16 @@ class ReferenceCollector {
   std::vector<graph::Reference> calls_, inheritance_, module_decls_, imports_, types_, associated_, reads_,
       field_accesses_, writes_, sql_;
 
-  // Type references are kept once per (byte, name, context).
-  struct TypeKey {
-    std::uint64_t byte;
-    graph::TypeRefContext context;
-    std::string_view name;
-    friend bool operator==(const TypeKey&, const TypeKey&) = default;
-  };
-  struct TypeKeyHash {
-    std::size_t operator()(const TypeKey& key) const noexcept;
-  };
-  std::unordered_set<TypeKey, TypeKeyHash> seen_types_;
-  // Type nodes the type query captures, already walked under a context: walking them again
-  // could only repeat references, and nested function types would make it quadratic.
+  // Type references are kept once per (byte, name, context). A type node is only walked twice
+  // when captured types nest (a parameter inside a function type inside a parameter type), all
+  // within the span of the outermost captured type: the region. Keys are kept per region, and
+  // only from its second walk on.
+  // The key (byte, context): a name is the text of the type identifier starting at that byte.
+  static std::uint64_t type_key(std::uint64_t byte, graph::TypeRefContext context) noexcept {
+    return byte * 8 + static_cast<std::uint64_t>(context);
+  }
+  // Captured types already walked under a context in this region: walking them again could only
+  // repeat references, and deeply nested function types would make it quadratic.
   struct RootKey {
     const void* id;
     graph::TypeRefContext context;
@@ -214,7 +216,14 @@ class ReferenceCollector {
   struct RootKeyHash {
     std::size_t operator()(const RootKey& key) const noexcept;
   };
-  std::unordered_set<RootKey, RootKeyHash> walked_type_roots_;
+  struct TypeRegion {
+    std::uint64_t end = 0;          // end byte of the outermost captured type
+    std::size_t first = 0;          // its first reference in types_
+    bool deduplicating = false;     // a second walk started inside it
+    std::unordered_set<std::uint64_t> seen;  // type_key of every reference of the region
+    std::unordered_set<RootKey, RootKeyHash> walked_roots;
+  };
+  TypeRegion type_region_;
   std::vector<std::pair<TSNode, graph::TypeRefContext>> type_stack_;  // reused by collect_named_type_nodes
 };
 

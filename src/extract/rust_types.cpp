@@ -4,6 +4,7 @@
 // The type query captures nested types too (a parameter of a function type inside a parameter
 // type), so one type can be found more than once: the references are kept once per
 // (byte, name, context), and a captured type already walked under a context is not walked again.
+// Only such nesting needs the bookkeeping; it is kept per outermost captured type.
 #include <algorithm>
 #include <functional>
 
@@ -12,11 +13,6 @@
 namespace vornik::extract::rust {
 
 using graph::TypeRefContext;
-
-std::size_t ReferenceCollector::TypeKeyHash::operator()(const TypeKey& key) const noexcept {
-  const std::size_t name = std::hash<std::string_view>{}(key.name);
-  return name ^ (std::hash<std::uint64_t>{}(key.byte * 8 + static_cast<std::uint64_t>(key.context)) << 1);
-}
 
 std::size_t ReferenceCollector::RootKeyHash::operator()(const RootKey& key) const noexcept {
   return std::hash<const void*>{}(key.id) ^ static_cast<std::size_t>(key.context);
@@ -45,19 +41,40 @@ std::optional<TypeRefContext> captured_type_context(const Grammar& grammar, Kind
 void ReferenceCollector::collect_type_root(const Site& site) {
   if (site.field == 0) return;
   std::optional<TypeRefContext> context = captured_type_context(grammar_, site.parent_kind, site.field);
-  if (context && matches_wildcard(site.node)) collect_named_type_nodes(site.node, *context);
+  if (!context || !matches_wildcard(site.node)) return;
+  TypeRegion& region = type_region_;
+  if (ts_node_start_byte(site.node) >= region.end) {
+    // Pre-order: a captured type starting before the region's end lies inside it.
+    region.end = ts_node_end_byte(site.node);
+    region.first = types_.size();
+    region.deduplicating = false;
+    region.seen.clear();
+    region.walked_roots.clear();
+  } else {
+    // Walked already under this context by an enclosing walk: nothing new below.
+    if (region.walked_roots.contains(RootKey{site.node.id, *context})) return;
+    if (!region.deduplicating) {
+      region.deduplicating = true;
+      for (std::size_t i = region.first; i < types_.size(); ++i) {
+        const graph::Reference& ref = types_[i];
+        region.seen.insert(type_key(ref.occ.byte, *ref.type_ref_ctx));
+      }
+    }
+  }
+  collect_named_type_nodes(site.node, *context);
 }
 
 void ReferenceCollector::push_type(std::string_view name, TSNode at, std::optional<std::string_view> qualifier,
                                    TypeRefContext context) {
   if (name.empty()) return;
-  if (!seen_types_.insert(TypeKey{ts_node_start_byte(at), context, name}).second) return;
+  if (type_region_.deduplicating &&
+      !type_region_.seen.insert(type_key(ts_node_start_byte(at), context)).second)
+    return;
   push_type_ref(types_, name, at, path_, context);
   if (qualifier) types_.back().qualifier = std::string(*qualifier);
 }
 
 void ReferenceCollector::collect_named_type_nodes(TSNode type_node, TypeRefContext context) {
-  if (!walked_type_roots_.insert(RootKey{type_node.id, context}).second) return;
   std::vector<std::pair<TSNode, TypeRefContext>>& stack = type_stack_;
   stack.clear();
   stack.emplace_back(type_node, context);
@@ -96,7 +113,7 @@ void ReferenceCollector::collect_named_type_nodes(TSNode type_node, TypeRefConte
         const std::size_t top = stack.size();
         for_each_named_child(node, [&](TSNode child, TSFieldId field) {
           if (field != 0 && matches_wildcard(child) && captured_type_context(grammar_, kind, field) &&
-              !walked_type_roots_.insert(RootKey{child.id, ctx}).second)
+              !type_region_.walked_roots.insert(RootKey{child.id, ctx}).second)
             return;
           stack.emplace_back(child, ctx);
         });
