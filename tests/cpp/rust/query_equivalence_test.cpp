@@ -39,6 +39,8 @@ impl<K, V> Store<K, V> where K: Eq {
     }
 }
 fn outer(g: fn(h: fn(i: Deep) -> Deep) -> Deep) -> impl Fn(Arg) -> Ret { move |x| inner(x) }
+struct Nest { f: Vec<fn(a: Vec<fn(b: Inner)>) -> Vec<Inner>>, g: <Vec<fn(x: Hidden)> as Tr>::Out, h: [u8; { fn k(m: Arr) -> Arr { m } 3 }] }
+fn twice(a: fn(b: fn(c: Leaf) -> Leaf) -> Leaf, d: Vec<fn(e: Leaf)>) -> fn(f: Vec<fn(g: Leaf)>) {}
 fn broken(a: Foo, ) -> { call_me(; obj.method(
 fn after_error(p: Param) -> Out { Thing::make(p) }
 )";
