@@ -162,6 +162,34 @@ pub extern "C" fn make{n}(x: i32) -> i32 {
 }
 )";
 
+constexpr std::string_view kJava = R"(class Widget{n} extends Base{n} implements Face{n} {
+  private Map<String, Item{n}> count{n};
+  public int run{n}(String value, List<Item{n}> items) {
+    Widget{n} local{n} = this.helper{n}(value);
+    for (Item{n} item : items) {
+      if (item.size() > 3) { System.out.println(local{n}.call{n}(item)); }
+    }
+    total = total + value.length();
+    return new Widget{n}().hashCode();
+  }
+  native Widget{n} helper{n}(String v);
+}
+)";
+
+constexpr std::string_view kCSharp = R"(public class Widget{n} : Base{n}, IFace{n} {
+  private Dictionary<string, Item{n}> count{n};
+  public int Run{n}(string value, List<Item{n}> items) {
+    var local{n} = this.Helper{n}(value);
+    foreach (var item in items) {
+      if (item.Size() > 3) { Console.WriteLine(local{n}.Call{n}(item)); }
+    }
+    total = total + value.Length;
+    return 0;
+  }
+  Widget{n} Helper{n}(string v) { return new Widget{n}(); }
+}
+)";
+
 constexpr BenchLanguage kLanguages[] = {
     {Language::Python, tree_sitter_python, "bench/gen.py", kPython},
     {Language::TypeScript, tree_sitter_typescript, "bench/gen.ts", kTypeScript},
@@ -172,6 +200,8 @@ constexpr BenchLanguage kLanguages[] = {
     {Language::Rust, tree_sitter_rust, "bench/gen.rs", kRust},
     {Language::C, tree_sitter_c, "bench/gen.c", kC},
     {Language::Cpp, tree_sitter_cpp, "bench/gen.cpp", kCpp},
+    {Language::Java, tree_sitter_java, "bench/Gen.java", kJava, "package bench;\nimport java.util.List;\n"},
+    {Language::CSharp, tree_sitter_c_sharp, "bench/Gen.cs", kCSharp, "using System;\nnamespace Bench {\n", "}\n"},
 };
 
 constexpr int kUnits = 2000;
@@ -301,6 +331,7 @@ const bool kRegistered = [] {
   static constexpr Corpus kCorpora[] = {
       {Language::Python, tree_sitter_python, ".py", "VORNIK_BENCH_PYTHON_CORPUS"},
       {Language::Rust, tree_sitter_rust, ".rs", "VORNIK_BENCH_RUST_CORPUS"},
+      {Language::Java, tree_sitter_java, ".java", "VORNIK_BENCH_JAVA_CORPUS"},
   };
   for (const Corpus& corpus : kCorpora) {
     benchmark::RegisterBenchmark(("extract_vs_parse_corpus/" + std::string(corpus.lang.as_str())).c_str(),

@@ -50,6 +50,32 @@ inline constexpr std::uint64_t kMaxDescriptorsPerFile = std::uint64_t{1} << 24;
 /// The MalformedFacts error of a file whose identifiers would exceed kMaxDescriptorsPerFile.
 VornikError too_many_descriptors(std::string_view path);
 
+/// Qualifiers hold their receiver's whole text, so a chain of n member calls costs n² bytes in
+/// all. Front ends that qualify by the full receiver count those bytes and, past this many in one
+/// file, end with too_much_qualifier_text; no real source comes near it.
+inline constexpr std::uint64_t kMaxQualifierBytesPerFile = std::uint64_t{1} << 27;
+
+/// The MalformedFacts error of a file whose qualifiers would exceed kMaxQualifierBytesPerFile.
+VornikError too_much_qualifier_text(std::string_view path);
+
+// --- node text -------------------------------------------------------------------------------
+
+/// node_text for nodes of any size: whether a slice is valid UTF-8 is answered from one pass over
+/// the source, so a type nested deep inside others is not re-read for each of its owners.
+class SourceText {
+ public:
+  explicit SourceText(std::string_view source);
+  /// The same text as node_text(node, source).
+  std::string_view text(TSNode node) const;
+
+ private:
+  std::string_view source_;
+  // Both empty when the whole source is valid. bad_before_[i]: bytes before i where decoding
+  // fails; inside_char_[i]: byte i continues a valid multi-byte character.
+  std::vector<std::uint32_t> bad_before_;
+  std::vector<bool> inside_char_;
+};
+
 // --- grammar tables --------------------------------------------------------------------------
 
 /// The id of the field called `name`, or 0 when the grammar has none.
@@ -116,19 +142,23 @@ std::optional<TSNode> first_child_of_kind(const KindTable<Kind>& kinds, TSNode n
 // --- the walk --------------------------------------------------------------------------------
 
 /// Visits every node under `root` (the root included) in pre-order with one tree cursor and no
-/// recursion. `visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors)` returns the
-/// node's own frame; `ancestors.back()` is the parent's frame (the list is empty at the root)
-/// and may be changed, e.g. to note what an earlier sibling was. `field` is the field the node
-/// hangs under in its parent, 0 when none.
+/// recursion, except anonymous leaves (punctuation and keywords), which no pass looks at on its
+/// own; a pass that needs one asks its parent for it. `visit(TSNode node, TSFieldId field,
+/// std::vector<Frame>& ancestors)` returns the node's own frame; `ancestors.back()` is the
+/// parent's frame (the list is empty at the root) and may be changed, e.g. to note what an
+/// earlier sibling was. `field` is the field the node hangs under in its parent, 0 when none.
 template <class Frame, class Visit>
 void walk_frames(TSNode root, Visit&& visit) {
   ts::Cursor cursor(root);
   std::vector<Frame> ancestors;
   for (;;) {
-    Frame frame = visit(cursor.node(), cursor.field_id(), ancestors);
-    if (cursor.to_first_child()) {
-      ancestors.push_back(std::move(frame));
-      continue;
+    const TSNode node = cursor.node();
+    if (ts_node_is_named(node) || ts_node_child_count(node) > 0) {
+      Frame frame = visit(node, cursor.field_id(), ancestors);
+      if (cursor.to_first_child()) {
+        ancestors.push_back(std::move(frame));
+        continue;
+      }
     }
     while (!cursor.to_next_sibling()) {
       if (ancestors.empty() || !cursor.to_parent()) return;
