@@ -222,10 +222,12 @@ TEST(GoSymbols, EmptyAndBrokenFilesGiveFacts) {
   EXPECT_FALSE(broken.symbols.empty());
   EXPECT_EQ(broken.symbols.back().kind, graph::SymbolKind::Module);
 
-  // Bytes that are not UTF-8 inside a name read as the replacement text, which is Internal.
-  const std::string invalid = std::string("package p\nfunc \xC3(x int) {}\n");
-  Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Go, invalid, "p/bad.go", {});
-  ASSERT_TRUE(facts) << facts.error().text();
+  // A stray byte that is not UTF-8 becomes an error node; texts holding it read as the
+  // replacement text.
+  const graph::FileFacts invalid = extract(std::string("package p\nfunc \xC3x(a int) {}\n"), "p/bad.go");
+  ASSERT_EQ(invalid.symbols.size(), 2u);
+  EXPECT_EQ(invalid.symbols[0].name, "x");
+  EXPECT_EQ(invalid.symbols[0].signature, "<invalid utf8>");
 }
 
 }  // namespace
