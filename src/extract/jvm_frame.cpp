@@ -46,6 +46,11 @@ VornikError too_many_descriptors(std::string_view path) {
                                                              std::to_string(kMaxDescriptorsPerFile) + " descriptors");
 }
 
+VornikError too_much_qualifier_text(std::string_view path) {
+  return VornikError::malformed_facts(std::string(path), "qualifiers would hold more than " +
+                                                             std::to_string(kMaxQualifierBytesPerFile) + " bytes");
+}
+
 TSFieldId field_id(const TSLanguage* language, std::string_view name) {
   return ts_language_field_id_for_name(language, name.data(), static_cast<std::uint32_t>(name.size()));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "c/c_fixture.hpp"
+#include "c/token_soup.hpp"
 #include "extract/cpp_passes.hpp"
 
 namespace vornik::extract {
@@ -49,6 +50,14 @@ TEST_P(CppDeepNesting, NamespacesAndClasses) {
   EXPECT_EQ(facts.symbols.size(), limit + (limit + 1) + limit + 1);
   EXPECT_EQ(facts.symbols[limit - 1].id.as_global()->descriptors.size(), 2 + limit + 1);
   EXPECT_EQ(facts.scopes.size(), 2 * depth + 1);
+}
+
+// Whatever the parser makes of broken input, the facts pass validation (extract() checks).
+TEST(CppBrokenInput, TokenSoupGivesValidFacts) {
+  for (unsigned seed = 0; seed < 300; ++seed) {
+    FileFacts facts = extract_cpp(token_soup(seed, 120));
+    ASSERT_FALSE(facts.symbols.empty()) << seed;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, CppDeepNesting, testing::Values(100'000, 1'000'000),
