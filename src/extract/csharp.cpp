@@ -29,7 +29,9 @@ Result<FileFacts> CSharpExtractor::extract_facts(std::string_view source, std::s
   const std::string module_id_text = symbols.back().id.to_scip_string();
 
   if (!queries) return std::unexpected(queries.error());
-  csharp::WalkResult walked = csharp::walk_file(root, syntax, source, path, module_id_text);
+  Result<csharp::WalkResult> walk = csharp::walk_file(root, syntax, source, path, module_id_text);
+  if (!walk) return std::unexpected(std::move(walk.error()));
+  csharp::WalkResult& walked = *walk;
   std::vector<Reference> references = std::move(walked.calls);
   frame::append(references, std::move(walked.inheritance));
   frame::append(references, std::move(walked.imports));

@@ -94,8 +94,9 @@ struct WalkResult {
 };
 
 /// Every reference pass, the scopes and the local bindings, in one walk. `module_id_text` is
-/// the display text of the Module symbol's identifier.
-WalkResult walk_file(TSNode root, const Syntax& syntax, std::string_view source, std::string_view path,
-                     std::string_view module_id_text);
+/// the display text of the Module symbol's identifier. frame::too_much_qualifier_text when the
+/// calls' qualifiers would grow past the per-file limit.
+[[nodiscard]] Result<WalkResult> walk_file(TSNode root, const Syntax& syntax, std::string_view source,
+                                           std::string_view path, std::string_view module_id_text);
 
 }  // namespace vornik::extract::csharp

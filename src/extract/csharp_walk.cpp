@@ -118,7 +118,11 @@ class Walker {
     return self;
   }
 
-  WalkResult take() { return std::move(out_); }
+  /// The passes' lists; too_much_qualifier_text when the qualifiers outgrew the per-file limit.
+  Result<WalkResult> take() {
+    if (qualifier_bytes_ > frame::kMaxQualifierBytesPerFile) return std::unexpected(frame::too_much_qualifier_text(path_));
+    return std::move(out_);
+  }
 
  private:
   // --- calls ---------------------------------------------------------------------------------
@@ -176,7 +180,12 @@ class Walker {
     if (callee.size() < kMinNameBytes) return;
     push_ref(out_.calls, callee, identifier, path_, RefRole::Call);
     if (receiver == Receiver::Self) out_.calls.back().self_receiver = true;
-    if (qualifier) out_.calls.back().qualifier = std::string(node_text(*qualifier, source_));
+    if (!qualifier) return;
+    // A chain of n calls repeats its receivers' text n times over: counted against the limit
+    // before the text is read.
+    qualifier_bytes_ += ts_node_end_byte(*qualifier) - ts_node_start_byte(*qualifier);
+    if (qualifier_bytes_ > frame::kMaxQualifierBytesPerFile) return;
+    out_.calls.back().qualifier = std::string(node_text(*qualifier, source_));
   }
 
   // --- inheritance and imports -----------------------------------------------------------------
@@ -407,13 +416,14 @@ class Walker {
   std::string_view path_;
   std::string_view module_id_text_;
   WalkResult out_;
+  std::uint64_t qualifier_bytes_ = 0;
   std::vector<TSNode> type_stack_;  // reused by type_leaf
 };
 
 }  // namespace
 
-WalkResult walk_file(TSNode root, const Syntax& syntax, std::string_view source, std::string_view path,
-                     std::string_view module_id_text) {
+Result<WalkResult> walk_file(TSNode root, const Syntax& syntax, std::string_view source, std::string_view path,
+                             std::string_view module_id_text) {
   Walker walker(syntax, source, path, module_id_text);
   frame::walk_frames<Frame>(root, [&](TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
     return walker.visit(node, field, ancestors);

@@ -52,6 +52,21 @@ TEST(CSharpIdentifierLimit, DeeplyNestedTypes) {
   EXPECT_EQ(shallow->symbols[1999].id.to_scip_string().size(), std::string_view("vornik . . . A/").size() + 2000 * 2);
 }
 
+// Each call of a chain is qualified by all that precedes it: past the per-file limit the front
+// end answers with an error instead of exhausting memory; a chain of a few thousand is fine.
+TEST(CSharpQualifierLimit, LongCallChains) {
+  const auto chain = [](std::size_t calls) {
+    return "class A { void F() { start" + repeat(".Next()", calls) + "; } }\n";
+  };
+  Result<graph::FileFacts> facts = run(chain(100'000));
+  ASSERT_FALSE(facts);
+  EXPECT_EQ(facts.error().text(), "malformed file facts for `A.cs`: qualifiers would hold more than 134217728 bytes");
+  Result<graph::FileFacts> shorter = run(chain(3000));
+  ASSERT_TRUE(shorter) << shorter.error().text();
+  const graph::Reference& last = shorter->references[2999];
+  EXPECT_EQ(last.qualifier->size(), std::string_view("start").size() + 2999 * std::string_view(".Next()").size());
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, CSharpDeepNesting, testing::Values(100'000, 1'000'000));
 
 }  // namespace
