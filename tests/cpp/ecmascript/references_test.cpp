@@ -74,7 +74,7 @@ TEST(EcmaInheritance, ComesFromClassAndInterfaceHeritageOnly) {
       "interface F extends G, ns.H<X>, Array<string> {}\n";
   graph::FileFacts facts = extract("h.ts", source);
   EXPECT_EQ(ref_names(facts, RefRole::IsImplementation), (Rows{"Base", "I", "J", "mixin(Base)", "G", "H", "Array"}));
-  const graph::Reference& j = refs_of(facts, RefRole::IsImplementation)[2];
+  const graph::Reference j = refs_of(facts, RefRole::IsImplementation)[2];
   EXPECT_EQ(j.occ.byte, source.find("ns.J"));
 }
 
