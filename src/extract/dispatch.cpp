@@ -43,11 +43,12 @@ Result<graph::FileFacts> run_front_end(Language lang, std::string_view source, s
       return RustExtractor::extract_impl(source, path, rules);
     case Language::Go:
       return GoExtractor::extract_facts(source, path);
+    case Language::Kotlin:
+      return KotlinExtractor::extract_facts(source, path);
     case Language::Shell:
     case Language::Ruby:
     case Language::Php:
     case Language::Swift:
-    case Language::Kotlin:
     case Language::Solidity:
     case Language::Hcl:
     case Language::Scala:

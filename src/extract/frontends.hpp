@@ -56,4 +56,8 @@ struct CSharpExtractor {
   [[nodiscard]] static Result<FileFacts> extract_facts(std::string_view source, std::string_view path);
 };
 
+struct KotlinExtractor {
+  [[nodiscard]] static Result<FileFacts> extract_facts(std::string_view source, std::string_view path);
+};
+
 }  // namespace vornik::extract
