@@ -68,6 +68,22 @@ ReadError pending_error();
 /// A caller's text between double quotes with backslash escapes, as error messages show it.
 std::string quoted(std::string_view text);
 
+/// Pauses the cyclic garbage collector for a scope (C++ exceptions included). Used where many
+/// containers are built or walked and no cycle can form meanwhile, so that the collector does not
+/// scan the young containers again and again.
+class CollectorPause {
+ public:
+  CollectorPause() noexcept : was_enabled_(PyGC_Disable() == 1) {}
+  ~CollectorPause() {
+    if (was_enabled_) PyGC_Enable();
+  }
+  CollectorPause(const CollectorPause&) = delete;
+  CollectorPause& operator=(const CollectorPause&) = delete;
+
+ private:
+  bool was_enabled_;
+};
+
 // --- arguments ----------------------------------------------------------------------------
 
 /// A callable's parameters: all positional-or-keyword, the first `required` of them required.

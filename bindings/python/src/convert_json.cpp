@@ -85,12 +85,10 @@ class Converter {
   explicit Converter(bool bytes_as_text) : bytes_as_text_(bytes_as_text) {}
 
   ReadResult<Json> run(PyObject* root) {
-    // Nothing converted here is a Python object, so the cyclic collector has nothing to gain
-    // from running in between; it pauses for the walk (caller code it may call included).
-    const bool collector_was_enabled = PyGC_Disable() == 1;
-    ReadResult<Json> result = walk(root);
-    if (collector_was_enabled) PyGC_Enable();
-    return result;
+    // What is built here is no Python object, so the collector has nothing to gain from running
+    // in between; it pauses for the walk (caller code that the walk calls included).
+    CollectorPause pause;
+    return walk(root);
   }
 
  private:

@@ -123,24 +123,7 @@ struct Writer::Cache {
   }
 };
 
-namespace {
 
-// The results are built from our own values only, so no caller code runs meanwhile: the cyclic
-// collector, which would otherwise scan the young containers again and again, pauses for it.
-class CollectorPause {
- public:
-  CollectorPause() : was_enabled_(PyGC_Disable() == 1) {}
-  ~CollectorPause() {
-    if (was_enabled_) PyGC_Enable();
-  }
-  CollectorPause(const CollectorPause&) = delete;
-  CollectorPause& operator=(const CollectorPause&) = delete;
-
- private:
-  bool was_enabled_;
-};
-
-}  // namespace
 
 Writer::Writer() : cache_(std::make_unique<Cache>()) {}
 Writer::~Writer() = default;
