@@ -148,9 +148,11 @@ Result<FileFacts> RustExtractor::extract_impl(std::string_view source, std::stri
   if (!queries_checked) return std::unexpected(queries_checked.error());
 
   ItemCollector item_passes(grammar, ctx, namespaces);
-  ReferenceCollector reference_passes(grammar, source, path, source_module, rules);
-  ScopeCollector scope_passes(grammar, source);
+  TextBudget budget;
+  ReferenceCollector reference_passes(grammar, source, path, source_module, rules, budget);
+  ScopeCollector scope_passes(grammar, source, budget);
   walk_file(root, grammar, item_passes, reference_passes, scope_passes);
+  if (budget.exceeded()) return std::unexpected(frame::too_much_qualifier_text(path));
 
   std::vector<graph::Symbol> symbols = std::move(item_passes.symbols());
   // Taken before the Module symbol joins, which therefore has no Definition binding.

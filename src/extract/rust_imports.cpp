@@ -49,12 +49,15 @@ void ReferenceCollector::collect_use_leaves(TSNode argument) {
     const TSNode node = step.node;
     switch (grammar_.kind(node)) {
       case Kind::Identifier:
+        // Every name of a use list repeats the list's path.
+        if (!budget_.spend(step.prefix.size())) return;
         push_import_ref(imports_, node_text(node, source_), node, path_, source_module_, step.prefix);
         break;
       case Kind::ScopedIdentifier: {
         // The leaf's from-path is its own path; the prefix handed down is not used.
         std::string_view from_path;
         if (std::optional<TSNode> path = field_child(node, grammar_.path)) {
+          if (!budget_.spend(*path)) return;
           push_path_module_refs(*path);
           from_path = node_text(*path, source_);
         }
@@ -71,7 +74,10 @@ void ReferenceCollector::collect_use_leaves(TSNode argument) {
       case Kind::ScopedUseList: {
         // The list's prefix is its own path, not joined to the prefix handed down.
         std::string_view prefix;
-        if (std::optional<TSNode> path = field_child(node, grammar_.path)) prefix = node_text(*path, source_);
+        if (std::optional<TSNode> path = field_child(node, grammar_.path)) {
+          if (!budget_.spend(*path)) return;
+          prefix = node_text(*path, source_);
+        }
         if (std::optional<TSNode> list = field_child(node, grammar_.list)) stack.push_back({*list, prefix});
         break;
       }

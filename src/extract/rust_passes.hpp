@@ -16,6 +16,7 @@
 
 #include "error.hpp"
 #include "extract/binding.hpp"
+#include "extract/jvm_frame.hpp"
 #include "extract/support.hpp"
 #include "graph/types.hpp"
 
@@ -116,6 +117,25 @@ class ItemCollector {
   std::vector<graph::FfiExport> exports_;
 };
 
+/// Qualifiers, from-paths and type names copy source text, and those copies can overlap: a use
+/// list repeats its path for every name it imports, a path nested in another path is copied
+/// again at every level. Every such text is counted before it is read; past the per-file limit
+/// the front end ends with an error instead of exhausting memory and time. No real source comes
+/// near it.
+class TextBudget {
+ public:
+  /// Counts `bytes`; false once the total is past the limit (the text should not be read).
+  bool spend(std::uint64_t bytes) noexcept {
+    used_ += bytes;
+    return used_ <= frame::kMaxQualifierBytesPerFile;
+  }
+  bool spend(TSNode node) noexcept { return spend(ts_node_end_byte(node) - ts_node_start_byte(node)); }
+  bool exceeded() const noexcept { return used_ > frame::kMaxQualifierBytesPerFile; }
+
+ private:
+  std::uint64_t used_ = 0;
+};
+
 // --- queries ----------------------------------------------------------------------------------
 
 inline constexpr std::string_view kCallQuery =
@@ -160,7 +180,7 @@ struct Site {
 class ReferenceCollector {
  public:
   ReferenceCollector(const Grammar& grammar, std::string_view source, std::string_view path,
-                     std::string_view source_module, const BindingRules& rules);
+                     std::string_view source_module, const BindingRules& rules, TextBudget& budget);
 
   void visit(const Site& site);
   /// The references in pass order; the collector is left empty.
@@ -193,6 +213,7 @@ class ReferenceCollector {
   std::string_view source_;
   std::string_view path_;
   std::string_view source_module_;
+  TextBudget& budget_;
   std::optional<std::string> crate_module_;  // what a crate keyword in a use path names, if anything
   std::vector<const QueryBindingRule*> rust_rules_;
   std::vector<graph::Reference> calls_, inheritance_, module_decls_, imports_, types_, associated_, reads_,
@@ -258,7 +279,7 @@ struct ScopeReach {
 /// and parameter bindings in walk order. Fed node by node in pre-order.
 class ScopeCollector {
  public:
-  ScopeCollector(const Grammar& grammar, std::string_view source);
+  ScopeCollector(const Grammar& grammar, std::string_view source, TextBudget& budget);
 
   /// Returns what the node's children inherit.
   ScopeReach visit(const Site& site, ScopeView view, std::uint64_t scope);
@@ -277,10 +298,12 @@ class ScopeCollector {
   std::uint64_t push_scope(std::uint64_t parent, TSNode span, graph::ScopeKind kind);
   void collect_params(TSNode parameters);
   std::optional<TSNode> resolve_pattern_ident(TSNode pattern) const;
-  std::optional<std::string> let_declaration_type_name(TSNode let) const;
+  std::optional<std::string> let_declaration_type_name(TSNode let);
+  std::optional<std::string> simple_name_of(TSNode node);
 
   const Grammar& grammar_;
   std::string_view source_;
+  TextBudget& budget_;
   std::vector<graph::Scope> scopes_;
   std::vector<Draft> drafts_;
 };

@@ -25,8 +25,8 @@ bool is_sql_literal(Kind kind) { return kind == Kind::StringLiteral || kind == K
 }  // namespace
 
 ReferenceCollector::ReferenceCollector(const Grammar& grammar, std::string_view source, std::string_view path,
-                                       std::string_view source_module, const BindingRules& rules)
-    : grammar_(grammar), source_(source), path_(path), source_module_(source_module) {
+                                       std::string_view source_module, const BindingRules& rules, TextBudget& budget)
+    : grammar_(grammar), source_(source), path_(path), source_module_(source_module), budget_(budget) {
   for (const QueryBindingRule& rule : rules.rules)
     if (rule.lang == Language::Rust) rust_rules_.push_back(&rule);
   const std::size_t slash = path.rfind('/');
@@ -84,7 +84,7 @@ void ReferenceCollector::add_call(const Site& site) {
              site.field == grammar_.name && site.parent_field == grammar_.function &&
              site.grandparent_kind == Kind::CallExpression) {
     std::optional<TSNode> path = field_child(site.parent, grammar_.path);
-    if (!path || !matches_wildcard(*path)) return;
+    if (!path || !matches_wildcard(*path) || !budget_.spend(*path)) return;
     qualifier = node_text(*path, source_);
     add_associated_call(*path);
   } else if (site.kind == Kind::FieldIdentifier && site.parent_kind == Kind::FieldExpression &&
@@ -111,6 +111,7 @@ void ReferenceCollector::add_call(const Site& site) {
 
 // The type named before the last "::" of a path call, such as the type of a constructor call.
 void ReferenceCollector::add_associated_call(TSNode subject) {
+  if (!budget_.spend(subject)) return;
   const std::string_view text = node_text(subject, source_);
   const std::string_view name = simple_type_name(text, "::");
   if (name.size() < kMinNameBytes) return;
@@ -121,6 +122,7 @@ void ReferenceCollector::add_associated_call(TSNode subject) {
 
 void ReferenceCollector::collect_inheritance(const Site& site) {
   const auto push = [&](TSNode at, std::optional<std::string_view> qualifier) -> bool {
+    if (!budget_.spend(at) || (qualifier && !budget_.spend(qualifier->size()))) return false;
     const std::size_t before = inheritance_.size();
     push_ref(inheritance_, simple_type_name(node_text(at, source_), "::"), at, path_, RefRole::IsImplementation);
     if (inheritance_.size() == before) return false;
@@ -130,7 +132,9 @@ void ReferenceCollector::collect_inheritance(const Site& site) {
   if (site.kind == Kind::ImplItem) {
     std::optional<TSNode> trait = field_child(site.node, grammar_.trait);
     if (!trait) return;
-    if (push(*trait, std::nullopt)) inheritance_.back().qualifier = impl_type_name(grammar_, site.node, source_);
+    if (!push(*trait, std::nullopt)) return;
+    if (std::optional<TSNode> type = field_child(site.node, grammar_.type); type && !budget_.spend(*type)) return;
+    inheritance_.back().qualifier = impl_type_name(grammar_, site.node, source_);
     return;
   }
   std::optional<TSNode> bounds = field_child(site.node, grammar_.bounds);
@@ -229,7 +233,7 @@ void ReferenceCollector::add_write(const Site& site) {
 void ReferenceCollector::collect_query_bindings(const Site& site) {
   if (site.kind == Kind::MacroInvocation) {
     std::optional<TSNode> macro = field_child(site.node, grammar_.macro);
-    if (!macro) return;
+    if (!macro || !budget_.spend(*macro)) return;
     const std::string_view callee = node_text(*macro, source_);
     for (const QueryBindingRule* rule : rust_rules_) {
       if (rule->construct != callee) continue;
@@ -253,7 +257,7 @@ void ReferenceCollector::collect_query_bindings(const Site& site) {
     return;
   }
   std::optional<TSNode> function = field_child(site.node, grammar_.function);
-  if (!function || grammar_.kind(*function) != Kind::ScopedIdentifier) return;
+  if (!function || grammar_.kind(*function) != Kind::ScopedIdentifier || !budget_.spend(*function)) return;
   const std::string_view callee = node_text(*function, source_);
   for (const QueryBindingRule* rule : rust_rules_) {
     if (rule->construct != callee) continue;

@@ -8,7 +8,8 @@ namespace vornik::extract::rust {
 using graph::BindingKind;
 using graph::ScopeKind;
 
-ScopeCollector::ScopeCollector(const Grammar& grammar, std::string_view source) : grammar_(grammar), source_(source) {
+ScopeCollector::ScopeCollector(const Grammar& grammar, std::string_view source, TextBudget& budget)
+    : grammar_(grammar), source_(source), budget_(budget) {
   scopes_.push_back(graph::Scope{std::nullopt, {0, source.size()}, ScopeKind::Module});
 }
 
@@ -94,8 +95,7 @@ void ScopeCollector::collect_params(TSNode parameters) {
         std::optional<TSNode> ident = resolve_pattern_ident(*pattern);
         if (!ident) break;
         std::optional<std::string> type_name;
-        if (std::optional<TSNode> type = field_child(child, grammar_.type))
-          type_name = std::string(simple_type_name(node_text(*type, source_), "::"));
+        if (std::optional<TSNode> type = field_child(child, grammar_.type)) type_name = simple_name_of(*type);
         drafts_.push_back(Draft{node_text(*ident, source_), ts_node_start_byte(*ident), BindingKind::Param,
                                 std::move(type_name)});
         break;
@@ -118,9 +118,14 @@ std::optional<TSNode> ScopeCollector::resolve_pattern_ident(TSNode pattern) cons
   }
 }
 
-std::optional<std::string> ScopeCollector::let_declaration_type_name(TSNode let) const {
-  const auto simple = [&](TSNode node) { return std::string(simple_type_name(node_text(node, source_), "::")); };
-  if (std::optional<TSNode> type = field_child(let, grammar_.type)) return simple(*type);
+// A type written inside an array length can hold a let of its own: every text read here counts.
+std::optional<std::string> ScopeCollector::simple_name_of(TSNode node) {
+  if (!budget_.spend(node)) return std::nullopt;
+  return std::string(simple_type_name(node_text(node, source_), "::"));
+}
+
+std::optional<std::string> ScopeCollector::let_declaration_type_name(TSNode let) {
+  if (std::optional<TSNode> type = field_child(let, grammar_.type)) return simple_name_of(*type);
   std::optional<TSNode> value = field_child(let, grammar_.value);
   if (!value) return std::nullopt;
   switch (grammar_.kind(*value)) {
@@ -130,10 +135,10 @@ std::optional<std::string> ScopeCollector::let_declaration_type_name(TSNode let)
       if (!function || grammar_.kind(*function) != Kind::ScopedIdentifier) return std::nullopt;
       std::optional<TSNode> path = field_child(*function, grammar_.path);
       if (!path) return std::nullopt;
-      return simple(*path);
+      return simple_name_of(*path);
     }
     case Kind::StructExpression:
-      if (std::optional<TSNode> name = field_child(*value, grammar_.name)) return simple(*name);
+      if (std::optional<TSNode> name = field_child(*value, grammar_.name)) return simple_name_of(*name);
       return std::nullopt;
     default:
       return std::nullopt;

@@ -93,7 +93,10 @@ void ReferenceCollector::collect_named_type_nodes(TSNode type_node, TypeRefConte
         std::optional<TSNode> name = field_child(node, grammar_.name);
         if (!name) break;
         std::optional<std::string_view> qualifier;
-        if (std::optional<TSNode> path = field_child(node, grammar_.path)) qualifier = node_text(*path, source_);
+        if (std::optional<TSNode> path = field_child(node, grammar_.path)) {
+          if (!budget_.spend(*path)) return;
+          qualifier = node_text(*path, source_);
+        }
         push_type(node_text(*name, source_), *name, qualifier, ctx);
         break;
       }
