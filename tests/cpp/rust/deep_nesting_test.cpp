@@ -1,5 +1,5 @@
 // Sources nested a hundred thousand and a million levels deep give facts, never a crash: every
-// pass walks with an explicit stack.
+// pass walks with an explicit stack. Text copied over and over by nesting ends in an error.
 #include "rust/rust_facts.hpp"
 
 namespace vornik::extract::rust_testing {
@@ -89,12 +89,6 @@ TEST(RustDeepNesting, TypesUsesPathsAndClosures) {
                                             repeat(")", depth) + "; }\n");
   EXPECT_EQ(names_of(sql, RefRole::TypeRef), (std::vector<std::string>{"sqlx", "t1"}));  // the path call, the table
 }
-
-}  // namespace
-}  // namespace vornik::extract::rust_testing
-
-namespace vornik::extract::rust_testing {
-namespace {
 
 // A use list repeats its path for every name, so a long path with many names would hold the
 // path's text many times over: past the per-file limit the front end answers with an error.
