@@ -176,6 +176,20 @@ constexpr std::string_view kJava = R"(class Widget{n} extends Base{n} implements
 }
 )";
 
+constexpr std::string_view kKotlin = R"(class Widget{n}(val id: Int) : Base{n}(), Face{n} {
+  private var count{n}: Map<String, Item{n}> = mapOf()
+  fun run{n}(value: String, items: List<Item{n}>): Int {
+    val local{n} = this.helper{n}(value)
+    for (item in items) {
+      if (item.size() > 3) { println(local{n}.call{n}(item)) }
+    }
+    total = total + value.length
+    return items.map { it.size() }.sum()
+  }
+  fun helper{n}(v: String): Widget{n} = Widget{n}(v.length)
+}
+)";
+
 constexpr std::string_view kCSharp = R"(public class Widget{n} : Base{n}, IFace{n} {
   private Dictionary<string, Item{n}> count{n};
   public int Run{n}(string value, List<Item{n}> items) {
@@ -190,6 +204,20 @@ constexpr std::string_view kCSharp = R"(public class Widget{n} : Base{n}, IFace{
 }
 )";
 
+constexpr std::string_view kRuby = R"(class Widget{n} < Base{n}
+  LIMIT{n} = 3
+  def run{n}(value, items = [], &blk)
+    local{n} = helper{n}(value)
+    items.each do |item|
+      puts(item, local{n}.call{n}(item)) if item.size > LIMIT{n}
+    end
+    total = total + value.length
+    self.save{n}(total)
+  end
+  def self.build{n}(x) = new(x)
+end
+)";
+
 constexpr BenchLanguage kLanguages[] = {
     {Language::Python, tree_sitter_python, "bench/gen.py", kPython},
     {Language::TypeScript, tree_sitter_typescript, "bench/gen.ts", kTypeScript},
@@ -202,6 +230,8 @@ constexpr BenchLanguage kLanguages[] = {
     {Language::Cpp, tree_sitter_cpp, "bench/gen.cpp", kCpp},
     {Language::Java, tree_sitter_java, "bench/Gen.java", kJava, "package bench;\nimport java.util.List;\n"},
     {Language::CSharp, tree_sitter_c_sharp, "bench/Gen.cs", kCSharp, "using System;\nnamespace Bench {\n", "}\n"},
+    {Language::Kotlin, tree_sitter_kotlin, "bench/Gen.kt", kKotlin, "package bench\nimport kotlin.collections.List\n"},
+    {Language::Ruby, tree_sitter_ruby, "bench/gen.rb", kRuby},
 };
 
 constexpr int kUnits = 2000;
