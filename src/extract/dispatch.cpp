@@ -45,8 +45,9 @@ Result<graph::FileFacts> run_front_end(Language lang, std::string_view source, s
       return GoExtractor::extract_facts(source, path);
     case Language::Kotlin:
       return KotlinExtractor::extract_facts(source, path);
-    case Language::Shell:
     case Language::Ruby:
+      return RubyExtractor::extract_facts(source, path);
+    case Language::Shell:
     case Language::Php:
     case Language::Swift:
     case Language::Solidity:
