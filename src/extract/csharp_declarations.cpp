@@ -66,7 +66,7 @@ class DeclarationWalk {
       stack_.pop_back();
       // The walk has left every type deeper than the item.
       path_.erase(path_.begin() + static_cast<std::ptrdiff_t>(item.depth), path_.end());
-      if (!visit(item)) return std::unexpected(frame::too_many_descriptors(ctx_.path));
+      if (!visit(item)) return std::unexpected(budget_.error(ctx_.path));
     }
     return {};
   }
@@ -86,7 +86,7 @@ class DeclarationWalk {
     std::reverse(stack_.begin() + static_cast<std::ptrdiff_t>(first), stack_.end());
   }
 
-  // False when the identifiers would hold too many descriptors.
+  // False when the symbols would outgrow the per-file limits.
   bool visit(const Item& item) {
     const Kind kind = syntax_.kind(item.node);
     if (kind == Kind::NamespaceDeclaration || kind == Kind::FileScopedNamespaceDeclaration) {
@@ -118,14 +118,16 @@ class DeclarationWalk {
 
   bool push(TSNode node, std::string name, SymbolKind kind, Visibility visibility, Descriptor own,
             std::string_view stops) {
-    descriptors_made_ += path_.size() + 1;
-    if (descriptors_made_ > frame::kMaxDescriptorsPerFile) return false;
+    std::string signature = one_line_signature(node_text(node, ctx_.source), stops);
+    std::uint64_t bytes = 2 * name.size() + signature.size();
+    for (const Descriptor& step : path_) bytes += step.name.size();
+    if (!budget_.charge(path_.size() + 1, bytes)) return false;
     std::vector<Descriptor> descriptors;
     descriptors.reserve(path_.size() + 1);
     descriptors.assign(path_.begin(), path_.end());
     descriptors.push_back(std::move(own));
     symbols_.push_back(make_symbol(ctx_, node, std::move(name), kind, visibility, std::move(descriptors),
-                                   one_line_signature(node_text(node, ctx_.source), stops)));
+                                   std::move(signature)));
     return true;
   }
 
@@ -180,7 +182,7 @@ class DeclarationWalk {
   std::vector<Descriptor> path_;  // namespaces, then the enclosing types of the item at hand
   std::vector<Symbol>& symbols_;
   std::vector<Item> stack_;
-  std::uint64_t descriptors_made_ = 0;
+  frame::SymbolBudget budget_;
 };
 
 }  // namespace

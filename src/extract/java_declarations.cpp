@@ -3,6 +3,7 @@
 // native methods.
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 
 #include "extract/grammars.hpp"
 #include "extract/java_passes.hpp"
@@ -75,13 +76,18 @@ class MemberCollector {
  public:
   MemberCollector(const Syntax& syntax, const ExtractContext& ctx, std::span<const std::string> namespaces,
                   std::vector<Symbol>& symbols)
-      : syntax_(syntax), ctx_(ctx), namespaces_(namespaces), symbols_(symbols) {}
-
-  /// Counts the descriptors of one more symbol; false once the file's identifiers exceed the limit.
-  bool charge(std::size_t descriptors) {
-    descriptors_made_ += descriptors;
-    return descriptors_made_ <= frame::kMaxDescriptorsPerFile;
+      : syntax_(syntax), ctx_(ctx), namespaces_(namespaces), symbols_(symbols) {
+    for (const std::string& part : namespaces) namespace_bytes_ += part.size();
   }
+
+  /// Counts one more symbol whose descriptors end in `names` (its owner and itself) and whose
+  /// name is the last of them; false once the file is past the limits.
+  bool charge(std::initializer_list<std::string_view> names, std::string_view signature) {
+    std::uint64_t bytes = namespace_bytes_ + signature.size() + names.end()[-1].size();
+    for (std::string_view name : names) bytes += name.size();
+    return budget_.charge(namespaces_.size() + names.size(), bytes);
+  }
+  const frame::SymbolBudget& budget() const { return budget_; }
 
   /// The members of one type body; those of an enum's `enum_body_declarations` in place.
   void collect(TSNode body, std::string_view owner, bool owner_is_interface) {
@@ -107,9 +113,11 @@ class MemberCollector {
     for_each_child(node, [&](TSNode child, TSFieldId field) {
       if (field != syntax_.declarator) return;
       const std::optional<TSNode> name = frame::field_child(child, syntax_.name);
-      if (!name || !charge(namespaces_.size() + 2)) return;
+      if (!name) return;
+      // Every declarator repeats the whole declaration's signature.
       if (!signature) signature = one_line_signature(node_text(node, ctx_.source), kSignatureStops);
       std::string text(node_text(*name, ctx_.source));
+      if (!charge({owner, text}, *signature)) return;
       std::vector<Descriptor> descriptors = member_descriptors(namespaces_, owner, Descriptor::term(text));
       symbols_.push_back(make_symbol(ctx_, node, std::move(text), SymbolKind::Static, visibility,
                                      std::move(descriptors), *signature));
@@ -118,14 +126,15 @@ class MemberCollector {
 
   void method(TSNode node, std::string_view owner, bool owner_is_interface) {
     const std::optional<TSNode> name = frame::field_child(node, syntax_.name);
-    if (!name || !charge(namespaces_.size() + 2)) return;
+    if (!name) return;
     std::string text(node_text(*name, ctx_.source));
+    std::string signature = one_line_signature(node_text(node, ctx_.source), kSignatureStops);
+    if (!charge({owner, text}, signature)) return;
     std::vector<graph::EntryPoint> entries = entry_points_for_java(text, node, syntax_, ctx_.source);
     std::vector<Descriptor> descriptors = member_descriptors(namespaces_, owner, Descriptor::method(text));
     symbols_.push_back(make_symbol(ctx_, node, std::move(text), SymbolKind::Method,
                                    declared_visibility(node, syntax_, ctx_.source, owner_is_interface),
-                                   std::move(descriptors),
-                                   one_line_signature(node_text(node, ctx_.source), kSignatureStops)));
+                                   std::move(descriptors), std::move(signature)));
     symbols_.back().entry_points = std::move(entries);
   }
 
@@ -133,7 +142,8 @@ class MemberCollector {
   const ExtractContext& ctx_;
   std::span<const std::string> namespaces_;
   std::vector<Symbol>& symbols_;
-  std::uint64_t descriptors_made_ = 0;
+  std::uint64_t namespace_bytes_ = 0;
+  frame::SymbolBudget budget_;
 };
 
 }  // namespace
@@ -224,20 +234,22 @@ Result<void> collect_types(TSNode root, const Syntax& syntax, const ExtractConte
     const std::optional<SymbolKind> symbol_kind = top_level_kind(kind);
     if (!symbol_kind) return;
     const std::optional<TSNode> name = frame::field_child(child, syntax.name);
-    if (!name || !members.charge(namespaces.size() + 1)) return;
+    if (!name) return;
     std::string text(node_text(*name, ctx.source));
+    std::string signature = one_line_signature(node_text(child, ctx.source), kSignatureStops);
+    if (!members.charge({text}, signature)) return;
     std::vector<Descriptor> descriptors = frame::namespace_descriptors(namespaces);
     descriptors.push_back(Descriptor::type(text));
     symbols.push_back(make_symbol(ctx, child, text, *symbol_kind,
                                   declared_visibility(child, syntax, ctx.source, false), std::move(descriptors),
-                                  one_line_signature(node_text(child, ctx.source), kSignatureStops)));
+                                  std::move(signature)));
     symbols.back().entry_points = entry_points_for_java(std::nullopt, child, syntax, ctx.source);
     if (const std::optional<TSNode> body = frame::field_child(child, syntax.body)) {
       const bool is_interface = kind == Kind::InterfaceDeclaration || kind == Kind::AnnotationTypeDeclaration;
       members.collect(*body, text, is_interface);
     }
   });
-  if (!members.charge(0)) return std::unexpected(frame::too_many_descriptors(ctx.path));
+  if (!members.budget().within()) return std::unexpected(members.budget().error(ctx.path));
   return {};
 }
 

@@ -52,6 +52,11 @@ VornikError too_much_qualifier_text(std::string_view path) {
                                                              std::to_string(kMaxQualifierBytesPerFile) + " bytes");
 }
 
+VornikError too_much_symbol_text(std::string_view path) {
+  return VornikError::malformed_facts(std::string(path), "symbols would hold more than " +
+                                                             std::to_string(kMaxSymbolBytesPerFile) + " bytes of text");
+}
+
 SourceText::SourceText(std::string_view source) : source_(source) {
   if (is_valid_utf8(source)) return;
   // A slice decodes on its own exactly when it starts and ends between characters and holds no

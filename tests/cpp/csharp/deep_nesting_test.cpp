@@ -67,6 +67,23 @@ TEST(CSharpQualifierLimit, LongCallChains) {
   EXPECT_EQ(last.qualifier->size(), std::string_view("start").size() + 2999 * std::string_view(".Next()").size());
 }
 
+// Every declarator of one field declaration repeats its whole signature: past the per-file limit
+// on symbol text the front end answers with an error; a thousand declarators are fine.
+TEST(CSharpSymbolTextLimit, ManyDeclaratorsShareOneSignature) {
+  const auto field = [](int declarators) {
+    std::string source = "class A { int ";
+    for (int i = 0; i < declarators; ++i) source += "value" + std::to_string(i) + ", ";
+    return source + "last; }\n";
+  };
+  Result<graph::FileFacts> facts = extract_file_with_bindings(Language::CSharp, field(40'000), "A.cs", {});
+  ASSERT_FALSE(facts);
+  EXPECT_EQ(facts.error().text(),
+            "malformed file facts for `A.cs`: symbols would hold more than 268435456 bytes of text");
+  Result<graph::FileFacts> fewer = extract_file_with_bindings(Language::CSharp, field(1000), "A.cs", {});
+  ASSERT_TRUE(fewer) << fewer.error().text();
+  EXPECT_EQ(fewer->symbols.size(), 1003u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, CSharpDeepNesting, testing::Values(100'000, 1'000'000));
 
 }  // namespace

@@ -58,6 +58,23 @@ TEST(JavaIdentifierLimit, LongPackageTimesManyMembers) {
             "malformed file facts for `A.java`: symbol identifiers would hold more than 16777216 descriptors");
 }
 
+// Every declarator of one field declaration repeats its whole signature: past the per-file limit
+// on symbol text the front end answers with an error; a thousand declarators are fine.
+TEST(JavaSymbolTextLimit, ManyDeclaratorsShareOneSignature) {
+  const auto field = [](int declarators) {
+    std::string source = "class A { int ";
+    for (int i = 0; i < declarators; ++i) source += "value" + std::to_string(i) + ", ";
+    return source + "last; }\n";
+  };
+  Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Java, field(40'000), "A.java", {});
+  ASSERT_FALSE(facts);
+  EXPECT_EQ(facts.error().text(),
+            "malformed file facts for `A.java`: symbols would hold more than 268435456 bytes of text");
+  Result<graph::FileFacts> fewer = extract_file_with_bindings(Language::Java, field(1000), "A.java", {});
+  ASSERT_TRUE(fewer) << fewer.error().text();
+  EXPECT_EQ(fewer->symbols.size(), 1003u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, JavaDeepNesting, testing::Values(100'000, 1'000'000));
 
 }  // namespace
