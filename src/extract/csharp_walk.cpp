@@ -357,10 +357,8 @@ class Walker {
     });
   }
 
-  // `var` takes the type of `new T(...)` as the initializer; a written type its simple name.
-  std::optional<std::string> local_type(std::optional<TSNode> type, TSNode declarator) const {
-    if (!type) return std::nullopt;
-    if (syntax_.kind(*type) != Kind::ImplicitType) return std::string(simple_name(*type));
+  // `var` takes the type of `new T(...)` as the initializer.
+  std::optional<std::string> implicit_type(TSNode declarator) const {
     std::optional<TSNode> initializer;
     for_each_child(declarator, [&](TSNode child, TSFieldId field) {
       if (!initializer && ts_node_is_named(child) && field != syntax_.name) initializer = child;
@@ -375,11 +373,15 @@ class Walker {
     for_each_child(statement, [&](TSNode declaration, TSFieldId) {
       if (syntax_.kind(declaration) != Kind::VariableDeclaration) return;
       const std::optional<TSNode> type = frame::field_child(declaration, syntax_.type);
+      const bool is_implicit = type && syntax_.kind(*type) == Kind::ImplicitType;
+      // A written type is read once for all the declarators that share it.
+      std::optional<std::string> written;
+      if (type && !is_implicit) written = std::string(simple_name(*type));
       for_each_child(declaration, [&](TSNode declarator, TSFieldId) {
         if (syntax_.kind(declarator) != Kind::VariableDeclarator) return;
         const std::optional<TSNode> name = frame::first_child_of_kind(syntax_.kinds, declarator, Kind::Identifier);
         if (!name || node_text(*name, source_).size() < kMinNameBytes) return;
-        bind(*name, BindingKind::Local, local_type(type, declarator), true);
+        bind(*name, BindingKind::Local, is_implicit ? implicit_type(declarator) : written, true);
       });
     });
   }
