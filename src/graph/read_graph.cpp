@@ -164,7 +164,7 @@ struct SymbolFields {
                                                              "file", "line", "span", "signature"};
   static constexpr std::string_view kStruct = "Symbol";
   SymbolIdJsonReader* ids = nullptr;  // null: a reader of its own
-  Symbol symbol;
+  Symbol symbol{};
   Unit read(std::size_t i, Json& value) {
     switch (i) {
       case 0: return store(symbol.id, ids ? ids->read(std::move(value)) : read_symbol_id_json(std::move(value)));
@@ -186,7 +186,7 @@ struct EdgeFields {
                                                              "confidence", "provenance", "occ"};
   static constexpr std::string_view kStruct = "Edge";
   SymbolIdJsonReader* ids = nullptr;  // null: a reader of its own
-  Edge edge;
+  Edge edge{};
   Unit read(std::size_t i, Json& value) {
     switch (i) {
       case 0: return store(edge.from, ids ? ids->read(std::move(value)) : read_symbol_id_json(std::move(value)));
@@ -204,7 +204,7 @@ struct GraphFields {
   static constexpr std::array<std::string_view, 2> kNames = {"symbols", "edges"};
   static constexpr std::string_view kStruct = "Vornik";
   SymbolIdJsonReader* ids = nullptr;  // shared by every identifier of the graph
-  Vornik graph;
+  Vornik graph{};
   Unit read(std::size_t i, Json& value) {
     if (i == 0) {
       return store(graph.symbols, read_list<Symbol>(value, [this](Json item) {
