@@ -361,6 +361,7 @@ const bool kRegistered = [] {
   static constexpr Corpus kCorpora[] = {
       {Language::Python, tree_sitter_python, ".py", "VORNIK_BENCH_PYTHON_CORPUS"},
       {Language::Rust, tree_sitter_rust, ".rs", "VORNIK_BENCH_RUST_CORPUS"},
+      {Language::Go, tree_sitter_go, ".go", "VORNIK_BENCH_GO_CORPUS"},
       {Language::Java, tree_sitter_java, ".java", "VORNIK_BENCH_JAVA_CORPUS"},
   };
   for (const Corpus& corpus : kCorpora) {
