@@ -1,32 +1,7 @@
-"""Shared fixtures: the module under test, front-end probes and a small extract-resolve-index road."""
+"""Shared fixtures: record builders and a small extract-resolve-index road."""
 import pytest
 
 import vornik
-
-_PROBES = {
-    "python": ("probe.py", "def probe():\n    pass\n"),
-    "typescript": ("probe.ts", "function probe() {}\n"),
-    "javascript": ("probe.js", "function probe() {}\n"),
-    "svelte": ("probe.svelte", "<script>function probe() {}</script>\n"),
-    "sql": ("probe.sql", "CREATE TABLE probe (id int);\n"),
-}
-
-
-def front_end_served(lang):
-    """True once the language's front end is built; the driver says "unsupported language" before."""
-    path, source = _PROBES[lang]
-    try:
-        vornik.extract(path, source)
-    except ValueError as error:
-        if str(error).startswith("unsupported language"):
-            return False
-        raise
-    return True
-
-
-def needs(lang):
-    return pytest.mark.skipif(not front_end_served(lang), reason=f"{lang} front end not built yet")
-
 
 def extract_all(sources):
     return [vornik.extract(path, source) for path, source in sources.items()]

@@ -5,7 +5,6 @@ from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
 import vornik
-from conftest import front_end_served
 
 NAMES = st.sampled_from(["alpha", "beta", "gamma", "delta", "omega"])
 
@@ -39,8 +38,6 @@ def as_tuples(value):
 @settings(max_examples=60, deadline=None, suppress_health_check=[HealthCheck.too_slow])
 @given(python_modules(), st.sampled_from(["name", "scope"]))
 def test_extract_build_index_round_trip(sources, tier):
-    if not front_end_served("python"):
-        return
     facts = [vornik.extract(path, source) for path, source in sources.items()]
     before = copy.deepcopy(facts)
     graph = vornik.build_graph(facts, tier)
@@ -90,8 +87,6 @@ def sample_facts():
 @settings(max_examples=300, deadline=None)
 @given(st.integers(0, 10_000), JSONISH)
 def test_malformed_facts_give_value_errors(choice, replacement):
-    if not front_end_served("python"):
-        return
     facts = mutate(sample_facts(), choice, replacement)
     try:
         graph = vornik.build_graph([facts])
@@ -103,8 +98,6 @@ def test_malformed_facts_give_value_errors(choice, replacement):
 @settings(max_examples=300, deadline=None)
 @given(st.integers(0, 10_000), JSONISH)
 def test_malformed_graphs_give_value_errors(choice, replacement):
-    if not front_end_served("python"):
-        return
     graph = mutate(vornik.build_graph([sample_facts()]), choice, replacement)
     if not isinstance(graph, dict):
         graph = {"symbols": [], "edges": [graph]}

@@ -2,7 +2,6 @@
 import pytest
 
 import vornik
-from conftest import needs
 
 TIERS = ["name", "scope"]
 
@@ -16,7 +15,6 @@ def callers(index, name):
     return sorted(edge["from"]["scip"] for edge in index.incoming(target, 100, role="Call"))
 
 
-@needs("python")
 @pytest.mark.parametrize("tier", TIERS)
 def test_python_call_across_files(build_index, tier):
     facts, graph, index = build_index(
@@ -35,7 +33,6 @@ def test_python_call_across_files(build_index, tier):
     assert {"lang": "python", "scip": handler["scip"], "version": 1} in [row["symbol"] for row in impact["steps"]]
 
 
-@needs("python")
 def test_python_sql_binding_rules():
     source = "def load(db):\n    db.execute('SELECT * FROM accounts')\n    db.run_sql('SELECT * FROM audit_log')\n"
     plain = vornik.extract("q.py", source)
@@ -54,7 +51,6 @@ def test_python_sql_binding_rules():
     assert vornik.extract_with_bindings("q.py", source, (rule,)) == custom
 
 
-@needs("typescript")
 @pytest.mark.parametrize("tier", TIERS)
 def test_typescript_and_javascript_import_and_call(build_index, tier):
     _, graph, index = build_index(
@@ -69,26 +65,28 @@ def test_typescript_and_javascript_import_and_call(build_index, tier):
     assert graph["symbols"] and graph["edges"]
 
 
-@needs("svelte")
-def test_svelte_script_calls_are_facts():
-    facts = vornik.extract(
-        "App.svelte", "<script>\n  function refresh() { reloadAll(); }\n</script>\n<button on:click={refresh}/>\n"
+@pytest.mark.parametrize("tier", TIERS)
+def test_svelte_script_calls_a_typescript_function(build_index, tier):
+    _, _, index = build_index(
+        {
+            "src/lib.ts": "export function reloadAll() {}\n",
+            "src/App.svelte": "<script>\n  import { reloadAll } from './lib';\n"
+            "  function refresh() { reloadAll(); }\n</script>\n<button on:click={refresh}/>\n",
+        },
+        tier,
     )
-    assert facts["lang"] == "svelte"
-    assert "refresh" in [s["name"] for s in facts["symbols"]]
-    assert "reloadAll" in [r["name"] for r in facts["references"]]
-    vornik.GraphIndex(vornik.build_graph([facts], "scope"))
+    (refresh,) = index.symbols_named("refresh")
+    assert refresh["id"]["lang"] == "svelte"
+    assert callers(index, "reloadAll") == [refresh["id"]["scip"]]
 
 
-@needs("sql")
 @pytest.mark.parametrize("tier", TIERS)
 def test_sql_tables_and_python_code_referring_to_them(build_index, tier):
     sources = {
         "schema.sql": "CREATE TABLE customers (id INT, name TEXT);\nCREATE VIEW active AS SELECT * FROM customers;\n",
     }
     facts = [vornik.extract(path, source) for path, source in sources.items()]
-    if vornik.language_of("q.py") and not _unserved("q.py"):
-        facts.append(vornik.extract_with_bindings("q.py", "def q(db):\n    db.execute('SELECT id FROM customers')\n"))
+    facts.append(vornik.extract_with_bindings("q.py", "def q(db):\n    db.execute('SELECT id FROM customers')\n"))
     graph = vornik.build_graph(facts, tier)
     index = vornik.GraphIndex(graph)
     kinds = {s["name"]: s["kind"] for s in graph["symbols"]}
@@ -96,15 +94,7 @@ def test_sql_tables_and_python_code_referring_to_them(build_index, tier):
     (table,) = ids_named(index, "customers")
     incoming = index.incoming(table, 100)
     assert incoming, "the view and the Python query refer to the table"
-    assert any(edge["provenance"] == "CrossArtifact" for edge in incoming) or len(facts) == 1
-
-
-def _unserved(path):
-    try:
-        vornik.extract(path, "")
-    except ValueError:
-        return True
-    return False
+    assert any(edge["provenance"] == "CrossArtifact" for edge in incoming)
 
 
 def test_language_of_table():
