@@ -218,6 +218,21 @@ constexpr std::string_view kRuby = R"(class Widget{n} < Base{n}
 end
 )";
 
+constexpr std::string_view kPhp = R"(class Widget{n} extends Base{n} implements Face{n} {
+  private const LIMIT{n} = 3;
+  protected ?Item{n} $count{n};
+  public function run{n}(string $value, array $items = []): Widget{n} {
+    $local{n} = $this->helper{n}($value);
+    foreach ($items as $key => $item) {
+      if (count($item) > self::LIMIT{n}) { echo $local{n}->call{n}($item, $key); }
+    }
+    $total = $total + strlen($value);
+    return new Widget{n}();
+  }
+  private function helper{n}(string $v): string { return fn($x) => $x . $v; }
+}
+)";
+
 constexpr BenchLanguage kLanguages[] = {
     {Language::Python, tree_sitter_python, "bench/gen.py", kPython},
     {Language::TypeScript, tree_sitter_typescript, "bench/gen.ts", kTypeScript},
@@ -232,6 +247,7 @@ constexpr BenchLanguage kLanguages[] = {
     {Language::CSharp, tree_sitter_c_sharp, "bench/Gen.cs", kCSharp, "using System;\nnamespace Bench {\n", "}\n"},
     {Language::Kotlin, tree_sitter_kotlin, "bench/Gen.kt", kKotlin, "package bench\nimport kotlin.collections.List\n"},
     {Language::Ruby, tree_sitter_ruby, "bench/gen.rb", kRuby},
+    {Language::Php, tree_sitter_php, "bench/gen.php", kPhp, "<?php\nnamespace Bench;\nuse App\\Models\\Item;\n"},
 };
 
 constexpr int kUnits = 2000;
@@ -363,6 +379,7 @@ const bool kRegistered = [] {
       {Language::Rust, tree_sitter_rust, ".rs", "VORNIK_BENCH_RUST_CORPUS"},
       {Language::Go, tree_sitter_go, ".go", "VORNIK_BENCH_GO_CORPUS"},
       {Language::Java, tree_sitter_java, ".java", "VORNIK_BENCH_JAVA_CORPUS"},
+      {Language::Php, tree_sitter_php, ".php", "VORNIK_BENCH_PHP_CORPUS"},
   };
   for (const Corpus& corpus : kCorpora) {
     benchmark::RegisterBenchmark(("extract_vs_parse_corpus/" + std::string(corpus.lang.as_str())).c_str(),

@@ -47,8 +47,9 @@ Result<graph::FileFacts> run_front_end(Language lang, std::string_view source, s
       return KotlinExtractor::extract_facts(source, path);
     case Language::Ruby:
       return RubyExtractor::extract_facts(source, path);
-    case Language::Shell:
     case Language::Php:
+      return PhpExtractor::extract_facts(source, path);
+    case Language::Shell:
     case Language::Swift:
     case Language::Solidity:
     case Language::Hcl:

@@ -64,4 +64,8 @@ struct RubyExtractor {
   [[nodiscard]] static Result<FileFacts> extract_facts(std::string_view source, std::string_view path);
 };
 
+struct PhpExtractor {
+  [[nodiscard]] static Result<FileFacts> extract_facts(std::string_view source, std::string_view path);
+};
+
 }  // namespace vornik::extract

@@ -57,8 +57,9 @@ bool is_named_parameter(Kind kind) {
 
 class Walker {
  public:
-  Walker(const Syntax& syntax, const frame::SourceText& text, std::string_view path, std::uint64_t source_len)
-      : syntax_(syntax), text_(text), path_(path) {
+  Walker(TSNode root, const Syntax& syntax, const frame::SourceText& text, std::string_view path,
+         std::uint64_t source_len)
+      : syntax_(syntax), text_(text), path_(path), list_cursor_(root) {
     out_.scopes.push_back(Scope{std::nullopt, graph::ByteSpan{0, source_len}, ScopeKind::Module});
   }
 
@@ -187,14 +188,21 @@ class Walker {
     needs_function_scope_.push_back(needs_function_scope);
   }
 
+  // One cursor for every parameter list of the walk: a new tree cursor allocates.
   void collect_params(TSNode parameters) {
-    for_each_named_child(parameters, [&](TSNode parameter, TSFieldId) {
+    list_cursor_.reset(parameters);
+    if (!list_cursor_.to_first_child()) return;
+    do {
+      const TSNode parameter = list_cursor_.node();
+      if (!ts_node_is_named(parameter)) continue;
       const Kind kind = syntax_.kind(parameter);
-      if (kind == Kind::Identifier) return bind(parameter, BindingKind::Param, false);
-      if (!is_named_parameter(kind)) return;
-      if (const std::optional<TSNode> name = frame::field_child(parameter, syntax_.name))
-        bind(*name, BindingKind::Param, false);
-    });
+      if (kind == Kind::Identifier) {
+        bind(parameter, BindingKind::Param, false);
+      } else if (is_named_parameter(kind)) {
+        if (const std::optional<TSNode> name = frame::field_child(parameter, syntax_.name))
+          bind(*name, BindingKind::Param, false);
+      }
+    } while (list_cursor_.to_next_sibling());
   }
 
   // Assigned locals bind only inside a method or block; at the top level and directly in a
@@ -222,6 +230,7 @@ class Walker {
   std::string_view path_;
   WalkResult out_;
   std::vector<bool> needs_function_scope_;  // one per pending binding
+  ts::Cursor list_cursor_;
   std::uint64_t qualifier_bytes_ = 0;
 };
 
@@ -229,7 +238,7 @@ class Walker {
 
 Result<WalkResult> walk_file(TSNode root, const Syntax& syntax, const frame::SourceText& text,
                              std::string_view source, std::string_view path) {
-  Walker walker(syntax, text, path, source.size());
+  Walker walker(root, syntax, text, path, source.size());
   frame::walk_frames<Frame>(root, [&](TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
     return walker.visit(node, field, ancestors);
   });

@@ -91,5 +91,13 @@ TEST(RubyDeclarations, CarriageReturnsAndBrokenInput) {
   EXPECT_EQ(signatures, (Rows{"Foo: class Foo < Bar", "run: def run( a,", "a: "}));
 }
 
+// A declaration whose text is not valid UTF-8 keeps its name; its signature is the replacement text.
+TEST(RubyDeclarations, BytesOutsideUtf8) {
+  const graph::FileFacts facts = extract("def g\xfe(a)\n  x\xff.run\nend\nclass K\xc3\n end\n", "a.rb");
+  Rows signatures;
+  for (const graph::Symbol& symbol : facts.symbols) signatures.push_back(symbol.name + ": " + symbol.signature);
+  EXPECT_EQ(signatures, (Rows{"g: <invalid utf8>", "K: <invalid utf8>", "a: "}));
+}
+
 }  // namespace
 }  // namespace vornik::extract
