@@ -233,6 +233,20 @@ constexpr std::string_view kPhp = R"(class Widget{n} extends Base{n} implements 
 }
 )";
 
+constexpr std::string_view kSwift = R"(public class Widget{n}: Base{n}, Face{n} {
+  private var count{n}: [String: Item{n}] = [:]
+  func run{n}(value: String, items: [Item{n}]) -> Int {
+    let local{n} = self.helper{n}(value)
+    for item in items {
+      if item.size() > 3 { print(local{n}.call{n}(item)) }
+    }
+    total = total + value.count
+    return items.map { (x: Item{n}) in x.size() }.count
+  }
+  func helper{n}(_ v: String) -> Widget{n} { return Widget{n}() }
+}
+)";
+
 constexpr BenchLanguage kLanguages[] = {
     {Language::Python, tree_sitter_python, "bench/gen.py", kPython},
     {Language::TypeScript, tree_sitter_typescript, "bench/gen.ts", kTypeScript},
@@ -248,6 +262,7 @@ constexpr BenchLanguage kLanguages[] = {
     {Language::Kotlin, tree_sitter_kotlin, "bench/Gen.kt", kKotlin, "package bench\nimport kotlin.collections.List\n"},
     {Language::Ruby, tree_sitter_ruby, "bench/gen.rb", kRuby},
     {Language::Php, tree_sitter_php, "bench/gen.php", kPhp, "<?php\nnamespace Bench;\nuse App\\Models\\Item;\n"},
+    {Language::Swift, tree_sitter_swift, "bench/Gen.swift", kSwift},
 };
 
 constexpr int kUnits = 2000;

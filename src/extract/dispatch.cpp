@@ -49,8 +49,9 @@ Result<graph::FileFacts> run_front_end(Language lang, std::string_view source, s
       return RubyExtractor::extract_facts(source, path);
     case Language::Php:
       return PhpExtractor::extract_facts(source, path);
-    case Language::Shell:
     case Language::Swift:
+      return SwiftExtractor::extract_facts(source, path);
+    case Language::Shell:
     case Language::Solidity:
     case Language::Hcl:
     case Language::Scala:

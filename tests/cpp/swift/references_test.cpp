@@ -1,0 +1,138 @@
+// Swift references through the driver: calls with self and receiver marks (checked against the
+// queries they stand for), inheritance, imports, type references by context, reads and writes.
+#include <gtest/gtest.h>
+
+#include "extract/grammars.hpp"
+#include "extract/support.hpp"
+#include "extract/swift_passes.hpp"
+#include "java/jvm_fixture.hpp"
+
+namespace vornik::extract {
+namespace {
+
+using graph::RefRole;
+using jvm_testing::names_of;
+using jvm_testing::refs_of;
+using jvm_testing::Rows;
+
+graph::FileFacts extract(std::string_view source, std::string_view path = "A.swift") {
+  return jvm_testing::extract(Language::Swift, source, path);
+}
+
+TEST(SwiftCalls, CarryTheirReceiver) {
+  const std::string source =
+      "func f() {\n"
+      "  foo(x); self.reload(); view.reload(); a.b.deep(); f(); id(x)\n"
+      "  make().then(); opt?.maybe(); (paren).skip(); run { inner() }\n"
+      "}\n";
+  EXPECT_EQ(refs_of(extract(source), RefRole::Call),
+            (Rows{"foo@13", "reload@26 self", "reload@41 q=view", "deep@55", "make@76", "then@83", "maybe@96 q=opt",
+                  "skip@113", "run@121", "inner@127"}));
+}
+
+// The walk must find exactly what the call query and both markers find, in their order.
+TEST(SwiftCalls, MatchTheQueriesTheyStandFor) {
+  const std::string source =
+      "class A {\n"
+      "  func f() {\n"
+      "    outer(inner(deep()), self.mine(first()), recv.meth(arg.other()))\n"
+      "    a.b.c.chain().next().last(Box(Inner()))\n"
+      "    let r = { self.inside(make()) }\n"
+      "    obj /* note */ .commented(); self /* x */ .again(); x?.safe { $0.use() }\n"
+      "    items.map { (x: Int) in x.value() }; arr[index] = other[0]\n"
+      "  }\n"
+      "}\n";
+  const graph::FileFacts facts = extract(source);
+  std::vector<graph::Reference> walked;
+  for (const graph::Reference& ref : facts.references)
+    if (ref.role == RefRole::Call) walked.push_back(ref);
+
+  auto parsed = ts::parse_file(tree_sitter_swift(), source, "A.swift");
+  ASSERT_TRUE(parsed);
+  auto queried = collect_call_references(parsed->root(), parsed->language(), swift::kCallQuery, Language::Swift,
+                                         source, "A.swift");
+  ASSERT_TRUE(queried);
+  ASSERT_TRUE(mark_self_receiver_calls(parsed->root(), parsed->language(), swift::kSelfQuery, Language::Swift,
+                                       source, *queried, std::nullopt));
+  ASSERT_TRUE(mark_receiver_qualifier_calls(parsed->root(), parsed->language(), swift::kReceiverQuery,
+                                            Language::Swift, source, *queried));
+  ASSERT_EQ(walked.size(), queried->size());
+  for (std::size_t i = 0; i < walked.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(jvm_testing::describe(walked[i]), jvm_testing::describe((*queried)[i]));
+  }
+  EXPECT_GT(walked.size(), 15u);
+}
+
+TEST(SwiftReferences, InheritanceAndImports) {
+  const std::string source =
+      "import Foundation\nimport UIKit.UIView\nimport struct Foo.Bar\n"
+      "class A: B, C<D> {}\nextension Foo: Codable {}\nprotocol P: Q.R {}\nstruct S: Hashable {}\n";
+  const graph::FileFacts facts = extract(source);
+  EXPECT_EQ(names_of(facts, RefRole::IsImplementation), (Rows{"B", "C", "Codable", "R", "Hashable"}));
+  EXPECT_EQ(refs_of(facts, RefRole::Import), (Rows{"Foundation@7", "UIView@25", "Bar@52"}));
+  // No source module and no path: each import binds with an empty path.
+  for (const graph::Reference& ref : facts.references) {
+    if (ref.role != RefRole::Import) continue;
+    EXPECT_FALSE(ref.source_module);
+    EXPECT_FALSE(ref.from_path);
+  }
+  EXPECT_EQ(jvm_testing::binding_rows(facts, graph::BindingKind::Import),
+            (Rows{"Import Foundation@7 s0", "Import UIView@25 s0", "Import Bar@52 s0"}));
+}
+
+struct TypeCase {
+  std::string name, source;
+  Rows expected;
+};
+class SwiftTypeReferences : public testing::TestWithParam<TypeCase> {};
+
+TEST_P(SwiftTypeReferences, NameEveryTypeWithItsContext) {
+  const TypeCase& c = GetParam();
+  Rows rows;
+  for (const graph::Reference& ref : extract(c.source).references)
+    if (ref.role == RefRole::TypeRef) rows.push_back(ref.name + " " + std::string(graph::name_of(*ref.type_ref_ctx)));
+  EXPECT_EQ(rows, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SwiftTypeReferences,
+    testing::Values(
+        TypeCase{"return_before_parameters", "func load(ids: [Int]) -> [String: User?] {}",
+                 {"String ReturnType", "User ReturnType", "Int ParameterType"}},
+        TypeCase{"generic_field", "var cache: Dictionary<String, Int>",
+                 {"Dictionary Field", "String GenericArg", "Int GenericArg"}},
+        TypeCase{"last_argument_list_only", "let v: Outer<A>.Inner<B>",
+                 {"Outer Field", "Inner Field", "B GenericArg"}},
+        TypeCase{"nested_generics", "func f(a: Result<[Box<Item>], Error>?) {}",
+                 {"Result ParameterType", "Box GenericArg", "Item GenericArg", "Error GenericArg"}},
+        TypeCase{"function_and_tuple_types", "func g(h: (Int, Key) -> Value) {}",
+                 {"Int ParameterType", "Key ParameterType", "Value ParameterType"}},
+        TypeCase{"protocol_members", "protocol P { var size: Count { get }; func m(a: Arg) -> Ret }",
+                 {"Count Field", "Arg ParameterType"}},
+        TypeCase{"init_and_closures", "init(a: Arg) {}\nlet c = { (x: Skip) -> Skip in x }",
+                 {"Arg ParameterType"}},
+        // A default value hangs on the function, not on its parameter.
+        TypeCase{"default_values_are_searched", "func f(a: Int = { func g() -> Inner {} }()) {}",
+                 {"Int ParameterType", "Inner ReturnType"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(SwiftReferences, ReadsSkipDeclaredNamesAndTargets) {
+  const std::string source =
+      "func area(width w: Int) -> Int { return w * factor }\n"
+      "func g() {\n"
+      "  let total = count + 1\n"
+      "  total = 0\n"
+      "  total += delta\n"
+      "  self.total = value\n"
+      "  show(label: text)\n"
+      "  let s = state.north\n"
+      "}\n"
+      "enum Dir { case north, south }\n";
+  const graph::FileFacts facts = extract(source);
+  EXPECT_EQ(names_of(facts, RefRole::Read), (Rows{"factor", "count", "delta", "value", "text", "state", "south"}));
+  EXPECT_EQ(names_of(facts, RefRole::Write), (Rows{"total", "total"}));
+}
+
+}  // namespace
+}  // namespace vornik::extract
