@@ -85,7 +85,9 @@ ReadResult<SymbolId> SymbolIdJsonReader::read(Json value) {
   }
   if (!wire) return read_error(std::string(kUntaggedInputText));
   // The key holds every field: the version, which optional fields are present, and the texts.
-  std::string key = std::to_string(wire->version);
+  std::string& key = key_;
+  key.clear();
+  key.append(std::to_string(wire->version));
   key.push_back(wire->lang ? 'L' : '-');
   key.push_back(wire->file ? 'F' : '-');
   for (const std::string* part : {wire->lang ? &*wire->lang : nullptr, wire->file ? &*wire->file : nullptr}) {
@@ -98,7 +100,7 @@ ReadResult<SymbolId> SymbolIdJsonReader::read(Json value) {
   if (auto it = made_.find(key); it != made_.end()) return it->second;
   auto id = SymbolId::try_from_wire(std::move(*wire));
   if (!id) return read_error(id.error().text());
-  made_.emplace(std::move(key), *id);
+  made_.emplace(key, *id);
   return std::move(*id);
 }
 

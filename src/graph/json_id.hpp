@@ -27,6 +27,7 @@ class SymbolIdJsonReader {
 
  private:
   std::unordered_map<std::string, SymbolId> made_;  // by the wire record's fields, joined
+  std::string key_;                                  // reused for every lookup
 };
 
 /// {"lang"|"file", "scip", "version": 1}; the absent one of lang and file is left out.
