@@ -247,6 +247,32 @@ constexpr std::string_view kSwift = R"(public class Widget{n}: Base{n}, Face{n} 
 }
 )";
 
+constexpr std::string_view kLua = R"(local M{n} = { version = {n}, helper{n} = function(a) return a end }
+local cfg{n} = require("app.config{n}")
+function M{n}.run{n}(self, value, items)
+  local total = 0
+  for i, item in ipairs(items) do
+    if item.size > 3 then total = total + self:helper{n}(item) end
+  end
+  print(string.format("%d", total), cfg{n}.call{n}(value))
+  count{n} = count{n} + 1
+  return total
+end
+)";
+
+constexpr std::string_view kLuau = R"(export type Item{n} = { size: number }
+local M{n} = { version = {n}, helper{n} = function(a: Item{n}): number return a.size end }
+local cfg{n} = require("app.config{n}")
+function M{n}.run{n}(self, value: string, items: { Item{n} }): number
+  local total: number = 0
+  for i, item in ipairs(items) do
+    if item.size > 3 then total += self:helper{n}(item) end
+  end
+  print(string.format("%d", total), cfg{n}.call{n}(value))
+  return total
+end
+)";
+
 constexpr BenchLanguage kLanguages[] = {
     {Language::Python, tree_sitter_python, "bench/gen.py", kPython},
     {Language::TypeScript, tree_sitter_typescript, "bench/gen.ts", kTypeScript},
@@ -263,6 +289,8 @@ constexpr BenchLanguage kLanguages[] = {
     {Language::Ruby, tree_sitter_ruby, "bench/gen.rb", kRuby},
     {Language::Php, tree_sitter_php, "bench/gen.php", kPhp, "<?php\nnamespace Bench;\nuse App\\Models\\Item;\n"},
     {Language::Swift, tree_sitter_swift, "bench/Gen.swift", kSwift},
+    {Language::Lua, tree_sitter_lua, "bench/gen.lua", kLua},
+    {Language::Luau, tree_sitter_luau, "bench/gen.luau", kLuau},
 };
 
 constexpr int kUnits = 2000;

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "extract/frontends.hpp"
+#include "extract/grammars.hpp"
 #include "graph/validate.hpp"
 
 namespace vornik::extract {
@@ -51,13 +52,15 @@ Result<graph::FileFacts> run_front_end(Language lang, std::string_view source, s
       return PhpExtractor::extract_facts(source, path);
     case Language::Swift:
       return SwiftExtractor::extract_facts(source, path);
+    case Language::Lua:
+      return extract_lua_family(source, path, lang, tree_sitter_lua());
+    case Language::Luau:
+      return extract_lua_family(source, path, lang, tree_sitter_luau());
     case Language::Shell:
     case Language::Solidity:
     case Language::Hcl:
     case Language::Scala:
     case Language::Dart:
-    case Language::Lua:
-    case Language::Luau:
     case Language::Pascal:
       return not_served(path);
   }

@@ -2,6 +2,8 @@
 // its facts unvalidated; the driver keeps the first symbol of each identifier and validates.
 #pragma once
 
+#include <tree_sitter/api.h>
+
 #include <string_view>
 
 #include "error.hpp"
@@ -71,5 +73,10 @@ struct PhpExtractor {
 struct SwiftExtractor {
   [[nodiscard]] static Result<FileFacts> extract_facts(std::string_view source, std::string_view path);
 };
+
+// Lua and Luau (lang lua or luau), parsed with the grammar the driver obtained for the language
+// (tree_sitter_lua or tree_sitter_luau), which the front end takes over and releases.
+[[nodiscard]] Result<FileFacts> extract_lua_family(std::string_view source, std::string_view path, Language lang,
+                                                   const TSLanguage* grammar);
 
 }  // namespace vornik::extract

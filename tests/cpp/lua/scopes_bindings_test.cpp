@@ -1,0 +1,94 @@
+// Lua and Luau scopes, reference scopes and bindings through the driver.
+#include <gtest/gtest.h>
+
+#include "java/jvm_fixture.hpp"
+
+namespace vornik::extract {
+namespace {
+
+using graph::BindingKind;
+using jvm_testing::at;
+using jvm_testing::binding_rows;
+using jvm_testing::Rows;
+using jvm_testing::scope_rows;
+
+TEST(LuaScopes, FunctionsOverTheirBodyBlocksOpenTheirOwn) {
+  const std::string source =
+      "function M.add(self, item)\n"
+      "  do local t = 1 end\n"
+      "end\n"
+      "local f = function(a) while go() do run() end end\n"
+      "if ok then yes() elseif no then maybe() else never() end\n";
+  const graph::FileFacts facts = jvm_testing::extract(Language::Lua, source, "m.lua");
+  const auto end_of = [&](std::string_view needle) { return std::to_string(at(source, needle) + needle.size()); };
+  EXPECT_EQ(scope_rows(facts),
+            (Rows{"0 Module [0," + std::to_string(source.size()) + ") -",
+                  "1 Function [0," + end_of("end\nend") + ") 0",
+                  "2 Block [" + std::to_string(at(source, "local t")) + "," + end_of("= 1") + ") 1",
+                  "3 Function [" + std::to_string(at(source, "function(a)")) + "," + end_of("end end") + ") 0",
+                  "4 Block [" + std::to_string(at(source, "run()")) + "," + end_of("run()") + ") 3",
+                  "5 Block [" + std::to_string(at(source, "yes()")) + "," + end_of("yes()") + ") 0",
+                  "6 Block [" + std::to_string(at(source, "maybe()")) + "," + end_of("maybe()") + ") 0",
+                  "7 Block [" + std::to_string(at(source, "never()")) + "," + end_of("never()") + ") 0"}));
+  // Each reference lies in its innermost scope.
+  std::vector<std::string> scopes;
+  for (const graph::Reference& ref : facts.references)
+    scopes.push_back(ref.name + ":" + (ref.scope ? std::to_string(*ref.scope) : "-"));
+  EXPECT_EQ(scopes, (Rows{"run:4", "yes:5", "maybe:6", "never:7"}));
+}
+
+TEST(LuaBindings, ParametersAndLocalsOutsideTheModuleScope) {
+  const std::string source =
+      "local top = 1\n"
+      "function M.add(self, item, x, ...)\n"
+      "  local count, y = 0\n"
+      "  local later\n"
+      "  do local inner <const> = 2 end\n"
+      "end\n"
+      "for idx = 1, 2 do local each = idx end\n";
+  const graph::FileFacts facts = jvm_testing::extract(Language::Lua, source, "m.lua");
+  EXPECT_EQ(binding_rows(facts, BindingKind::Param),
+            (Rows{"Param self@" + std::to_string(at(source, "self")) + " s1",
+                  "Param item@" + std::to_string(at(source, "item")) + " s1"}));
+  EXPECT_EQ(binding_rows(facts, BindingKind::Local),
+            (Rows{"Local count@" + std::to_string(at(source, "count")) + " s1",
+                  "Local later@" + std::to_string(at(source, "later")) + " s1",
+                  "Local inner@" + std::to_string(at(source, "inner")) + " s2",
+                  "Local each@" + std::to_string(at(source, "each")) + " s3"}));
+  // Local and parameter bindings first, then definitions; no imports here.
+  ASSERT_FALSE(facts.bindings.empty());
+  EXPECT_EQ(facts.bindings.back().kind, BindingKind::Definition);
+  EXPECT_EQ(binding_rows(facts, BindingKind::Definition), (Rows{"Definition top@6 s0", "Definition add@14 s0"}));
+}
+
+TEST(LuauBindings, ParametersInsideTheirWrapper) {
+  const std::string source = "local function add(self: Point, item, ...: number, ab) return item end\n";
+  const graph::FileFacts facts = jvm_testing::extract(Language::Luau, source, "m.luau");
+  EXPECT_EQ(binding_rows(facts, BindingKind::Param),
+            (Rows{"Param self@19 s1", "Param item@" + std::to_string(at(source, "item")) + " s1"}));
+}
+
+TEST(LuaBindings, ImportsComeLast) {
+  const std::string source = "local json = require('lib.json')\nfunction f() local x = require('a.util') end\n";
+  const graph::FileFacts facts = jvm_testing::extract(Language::Lua, source, "m.lua");
+  std::vector<std::string> kinds;
+  for (const graph::Binding& binding : facts.bindings)
+    kinds.push_back(std::string(graph::name_of(binding.kind)) + " " + binding.name + " s" + std::to_string(binding.scope));
+  EXPECT_EQ(kinds, (Rows{"Definition json s0", "Definition f s0", "Import json s0", "Import util s1"}));
+}
+
+TEST(LuaFrame, EmptyAndBrokenSources) {
+  for (const Language lang : {Language::Lua, Language::Luau}) {
+    const graph::FileFacts empty = jvm_testing::extract(lang, "", "m.lua");
+    EXPECT_EQ(empty.symbols.size(), 1u);
+    EXPECT_EQ(scope_rows(empty), (Rows{"0 Module [0,0) -"}));
+    EXPECT_TRUE(empty.references.empty());
+    EXPECT_TRUE(empty.bindings.empty());
+    const graph::FileFacts broken =
+        jvm_testing::extract(lang, "function (( end end = = {{ local \xff\xfe = require(", "m.lua");
+    EXPECT_EQ(broken.lang, lang.as_str());
+  }
+}
+
+}  // namespace
+}  // namespace vornik::extract
