@@ -1,5 +1,7 @@
 // PHP sources nested 100,000 and 1,000,000 levels deep give facts (or a clean error), never a
 // crash: every pass walks with an explicit stack.
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "java/jvm_fixture.hpp"
@@ -68,6 +70,22 @@ TEST(PhpIdentifierLimit, LongNamespaceTimesManyMembers) {
   ASSERT_FALSE(facts);
   EXPECT_EQ(facts.error().text(),
             "malformed file facts for `a.php`: symbol identifiers would hold more than 16777216 descriptors");
+}
+
+// Broken input of every kind still gives facts that pass validation.
+TEST(PhpTokenSoup, GivesValidFacts) {
+  static constexpr std::string_view kTokens[] = {
+      "<?php ", "?>", "namespace ", "A\\B", ";", "{", "}", "class ", "function ", "fn(", ") => ", "$this->",
+      "$value", "->", "(", ")", "foreach (", " as ", " => ", "[", "]", " = ", "use ", "interface ", "extends ",
+      "implements ", "public ", "private const ", "?Foo ", "int|string ", "&", "...", ",", "\n", "\xC3", "\xA9",
+      "\xFF", "/*", "*/", "<html>"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    std::string source;
+    for (int i = 0; i < 150; ++i) source += kTokens[random() % std::size(kTokens)];
+    Result<graph::FileFacts> facts = extract(source);
+    ASSERT_TRUE(facts) << facts.error().text() << "\n" << source;
+  }
 }
 
 }  // namespace

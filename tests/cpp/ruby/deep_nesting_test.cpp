@@ -1,5 +1,7 @@
 // Ruby sources nested 100,000 and 1,000,000 levels deep give facts (or a clean error), never a
 // crash: every pass walks with an explicit stack, and identifiers and qualifiers have size limits.
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "java/jvm_fixture.hpp"
@@ -69,6 +71,21 @@ TEST(RubyDeepNestingLimits, ShallowChainsAndModulesStayWithinThem) {
   ASSERT_TRUE(facts) << facts.error().text();
   EXPECT_EQ(names_of(*facts, graph::RefRole::Call).size(), 1000u);
   EXPECT_EQ(facts->symbols.size(), 1001u);
+}
+
+// Broken input of every kind still gives facts that pass validation.
+TEST(RubyTokenSoup, GivesValidFacts) {
+  static constexpr std::string_view kTokens[] = {
+      "class ", "module ", "def ", "end\n", "self.", "name", "Base", "::", " < ", "(", ")", "{ |", "| ", "}",
+      " do ", " = ", "ab", "@iv", "*", "**", "&", ",", ";", "\n", "'s'", "\"#{", "}\"", "class << self\n",
+      "->(", ") { ", "if ", " then ", "value.", "\xC3", "\xA9", "\xFF", "=begin\n", "=end\n", "<<~EOS\n", "EOS\n"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    std::string source;
+    for (int i = 0; i < 150; ++i) source += kTokens[random() % std::size(kTokens)];
+    Result<graph::FileFacts> facts = extract(source);
+    ASSERT_TRUE(facts) << facts.error().text() << "\n" << source;
+  }
 }
 
 }  // namespace
