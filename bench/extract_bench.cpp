@@ -273,6 +273,21 @@ function M{n}.run{n}(self, value: string, items: { Item{n} }): number
 end
 )";
 
+constexpr std::string_view kSolidity = R"(contract Widget{n} is Base{n}, Face{n} {
+  mapping(address => Item{n}) private items{n};
+  uint256 public constant LIMIT{n} = 3;
+  event Moved{n}(address from, uint256 amount);
+  function run{n}(uint256 value, Item{n}[] memory list) public returns (uint256 total) {
+    uint256 local{n} = helper{n}(value);
+    for (uint256 i = 0; i < list.length; i++) {
+      if (list[i].size > LIMIT{n}) { total += token.transfer(msg.sender, local{n}); }
+    }
+    total = total + value;
+  }
+  function helper{n}(uint256 v) internal pure returns (uint256) { return v * 2; }
+}
+)";
+
 constexpr BenchLanguage kLanguages[] = {
     {Language::Python, tree_sitter_python, "bench/gen.py", kPython},
     {Language::TypeScript, tree_sitter_typescript, "bench/gen.ts", kTypeScript},
@@ -291,6 +306,7 @@ constexpr BenchLanguage kLanguages[] = {
     {Language::Swift, tree_sitter_swift, "bench/Gen.swift", kSwift},
     {Language::Lua, tree_sitter_lua, "bench/gen.lua", kLua},
     {Language::Luau, tree_sitter_luau, "bench/gen.luau", kLuau},
+    {Language::Solidity, tree_sitter_solidity, "bench/Gen.sol", kSolidity, "// SPDX-License-Identifier: MIT\npragma solidity ^0.8.0;\nimport {Base} from \"./Base.sol\";\n"},
 };
 
 constexpr int kUnits = 2000;

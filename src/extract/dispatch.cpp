@@ -56,8 +56,9 @@ Result<graph::FileFacts> run_front_end(Language lang, std::string_view source, s
       return extract_lua_family(source, path, lang, tree_sitter_lua());
     case Language::Luau:
       return extract_lua_family(source, path, lang, tree_sitter_luau());
-    case Language::Shell:
     case Language::Solidity:
+      return SolidityExtractor::extract_facts(source, path);
+    case Language::Shell:
     case Language::Hcl:
     case Language::Scala:
     case Language::Dart:

@@ -79,4 +79,8 @@ struct SwiftExtractor {
 [[nodiscard]] Result<FileFacts> extract_lua_family(std::string_view source, std::string_view path, Language lang,
                                                    const TSLanguage* grammar);
 
+struct SolidityExtractor {
+  [[nodiscard]] static Result<FileFacts> extract_facts(std::string_view source, std::string_view path);
+};
+
 }  // namespace vornik::extract

@@ -1,0 +1,142 @@
+// Solidity namespaces, symbols, kinds, visibility and signatures, through the driver.
+#include <gtest/gtest.h>
+
+#include "java/jvm_fixture.hpp"
+
+namespace vornik::extract {
+namespace {
+
+using jvm_testing::Rows;
+using jvm_testing::symbol_rows;
+
+graph::FileFacts extract(std::string_view source, std::string_view path = "Token.sol") {
+  return jvm_testing::extract(Language::Solidity, source, path);
+}
+
+struct NamespaceCase {
+  std::string name, path, module_scip;
+};
+class SolidityNamespaces : public testing::TestWithParam<NamespaceCase> {};
+
+// The Module symbol's identifier shows the namespaces the file ended up with.
+TEST_P(SolidityNamespaces, ComeFromThePathWithEveryFolder) {
+  const NamespaceCase& c = GetParam();
+  const graph::FileFacts facts = extract("", c.path);
+  ASSERT_EQ(facts.symbols.size(), 1u);
+  EXPECT_EQ(facts.symbols.back().id.to_scip_string(), c.module_scip);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SolidityNamespaces,
+    testing::Values(NamespaceCase{"file", "Token.sol", "vornik . . . Token/"},
+                    NamespaceCase{"folders", "contracts/token/ERC.sol", "vornik . . . contracts/token/ERC/"},
+                    NamespaceCase{"src_stays", "src/A.sol", "vornik . . . src/A/"},
+                    NamespaceCase{"suffix_case_counts", "Token.SOL", "vornik . . . `Token.SOL`/"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(SoliditySymbols, ContainersMembersAndFileLevelDeclarations) {
+  const std::string source =
+      "pragma solidity ^0.8.0;\n"
+      "contract Vault is Base {\n"
+      "  uint256 public constant MAX = 10;\n"
+      "  uint256 immutable owner;\n"
+      "  uint256 total;\n"
+      "  string public note = \"not a constant value\";\n"
+      "  address private admin;\n"
+      "  struct Pair { uint a; uint b; }\n"
+      "  enum Color { Red, Green }\n"
+      "  event Moved(address from);\n"
+      "  error Bad(uint256 code);\n"
+      "  type Price is uint256;\n"
+      "  modifier onlyOwner() { _; }\n"
+      "  constructor(uint x) { total = x; }\n"
+      "  fallback() external {}\n"
+      "  receive() external payable {}\n"
+      "  function pay(uint a) external returns (uint) {}\n"
+      "  function pay(address b) public {}\n"
+      "  function hidden() private {}\n"
+      "  function plain() {}\n"
+      "}\n"
+      "library Lib { function f() internal {} }\n"
+      "interface IFace { function g() external; }\n"
+      "function free(uint a) pure returns (uint) { return a; }\n"
+      "uint256 constant TOP = 1;\n"
+      "struct Top { uint q; }\n";
+  EXPECT_EQ(symbol_rows(extract(source, "contracts/Vault.sol")),
+            (Rows{"Class Vault Public vornik . . . contracts/Vault/Vault#",
+                  "Const MAX Public vornik . . . contracts/Vault/Vault#MAX.",
+                  "Const owner Internal vornik . . . contracts/Vault/Vault#owner.",
+                  "Static total Internal vornik . . . contracts/Vault/Vault#total.",
+                  // The word test sees "constant" in the initial value.
+                  "Const note Public vornik . . . contracts/Vault/Vault#note.",
+                  "Static admin Private vornik . . . contracts/Vault/Vault#admin.",
+                  "Struct Pair Public vornik . . . contracts/Vault/Vault#Pair#",
+                  "Static a Public vornik . . . contracts/Vault/Vault#Pair#a.",
+                  "Static b Public vornik . . . contracts/Vault/Vault#Pair#b.",
+                  "Enum Color Public vornik . . . contracts/Vault/Vault#Color#",
+                  "Const Red Public vornik . . . contracts/Vault/Vault#Color#Red.",
+                  "Const Green Public vornik . . . contracts/Vault/Vault#Color#Green.",
+                  "Other Moved Public vornik . . . contracts/Vault/Vault#Moved.",
+                  "Other Bad Public vornik . . . contracts/Vault/Vault#Bad.",
+                  "TypeAlias Price Public vornik . . . contracts/Vault/Vault#Price#",
+                  "Method onlyOwner Internal vornik . . . contracts/Vault/Vault#onlyOwner().",
+                  "Method constructor Public vornik . . . contracts/Vault/Vault#constructor().",
+                  "Method fallback Public vornik . . . contracts/Vault/Vault#fallback().",
+                  "Method receive Public vornik . . . contracts/Vault/Vault#receive().",
+                  "Method pay Public vornik . . . contracts/Vault/Vault#pay().",
+                  "Method hidden Private vornik . . . contracts/Vault/Vault#hidden().",
+                  "Method plain Internal vornik . . . contracts/Vault/Vault#plain().",
+                  "Class Lib Public vornik . . . contracts/Vault/Lib#",
+                  "Method f Internal vornik . . . contracts/Vault/Lib#f().",
+                  "Interface IFace Public vornik . . . contracts/Vault/IFace#",
+                  "Method g Public vornik . . . contracts/Vault/IFace#g().",
+                  "Function free Internal vornik . . . contracts/Vault/free().",
+                  "Const TOP Public vornik . . . contracts/Vault/TOP.",
+                  "Struct Top Public vornik . . . contracts/Vault/Top#",
+                  "Static q Public vornik . . . contracts/Vault/Top#q.",
+                  "Module Vault Public vornik . . . contracts/Vault/"}));
+}
+
+TEST(SoliditySymbols, SignaturesStopAtTheBodyOrTheSemicolon) {
+  const std::string source =
+      "contract C {\n  function f(uint a,\n             uint b) public returns (uint) {\n    return a;\n  }\n"
+      "  uint256 public total = 1;\n}\n";
+  Rows signatures;
+  for (const graph::Symbol& symbol : extract(source).symbols) signatures.push_back(symbol.signature);
+  EXPECT_EQ(signatures, (Rows{"contract C", "function f(uint a, uint b) public returns (uint)",
+                              "uint256 public total = 1", ""}));
+}
+
+TEST(SolidityFrame, EmptyAndBrokenSources) {
+  const graph::FileFacts empty = extract("", "src/Empty.sol");
+  EXPECT_EQ(symbol_rows(empty), (Rows{"Module Empty Public vornik . . . src/Empty/"}));
+  EXPECT_EQ(jvm_testing::scope_rows(empty), (Rows{"0 Module [0,0) -"}));
+  EXPECT_TRUE(empty.references.empty());
+  EXPECT_TRUE(empty.bindings.empty());
+  EXPECT_EQ(empty.lang, "solidity");
+
+  for (std::string_view broken : {"contract A { function f(uint a", "function f() { uint x = }", "}}}{{{ contract",
+                                  "import\ncontract : { }", "contract A { function f(\xff\xfe a) {} }"}) {
+    SCOPED_TRACE(broken);
+    EXPECT_FALSE(extract(broken, "B.sol").symbols.empty());
+  }
+}
+
+// Error recovery can leave zero-width names at the very end; no prefix of a file may make facts
+// that fail validation.
+TEST(SolidityFrame, EveryPrefixOfAFileGivesValidFacts) {
+  const std::string source =
+      "pragma solidity ^0.8.0;\nimport {A, B as C} from \"./A.sol\";\ncontract V is A, L.B {\n"
+      "  mapping(address => Acct) accts;\n  struct P { uint a; }\n  enum E { X, Y }\n"
+      "  function pay(address to, Coin[] memory c) external returns (Receipt r) {\n"
+      "    uint256 x = 1; (uint a, uint b) = (1, 2);\n    token.transfer(to, x); total += x; { helper(); }\n"
+      "  }\n}\n";
+  for (std::size_t length = 0; length <= source.size(); ++length) {
+    const std::string_view prefix(source.data(), length);
+    Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Solidity, prefix, "V.sol", {});
+    ASSERT_TRUE(facts) << length << ": " << facts.error().text();
+  }
+}
+
+}  // namespace
+}  // namespace vornik::extract
