@@ -288,6 +288,19 @@ constexpr std::string_view kSolidity = R"(contract Widget{n} is Base{n}, Face{n}
 }
 )";
 
+constexpr std::string_view kShell = R"(deploy{n}() {
+  local target{n}="$1" count=0
+  for host in $HOSTS{n}; do
+    if ssh "$host" test -d "${target{n}}"; then
+      rsync -a ./build/ "$host:${target{n}}" && count=$((count + 1))
+    fi
+  done
+  echo "deployed $count" | tee -a "$LOG{n}"
+}
+export STAGE{n}=prod
+deploy{n} "/srv/app{n}"
+)";
+
 constexpr BenchLanguage kLanguages[] = {
     {Language::Python, tree_sitter_python, "bench/gen.py", kPython},
     {Language::TypeScript, tree_sitter_typescript, "bench/gen.ts", kTypeScript},
@@ -307,6 +320,7 @@ constexpr BenchLanguage kLanguages[] = {
     {Language::Lua, tree_sitter_lua, "bench/gen.lua", kLua},
     {Language::Luau, tree_sitter_luau, "bench/gen.luau", kLuau},
     {Language::Solidity, tree_sitter_solidity, "bench/Gen.sol", kSolidity, "// SPDX-License-Identifier: MIT\npragma solidity ^0.8.0;\nimport {Base} from \"./Base.sol\";\n"},
+    {Language::Shell, tree_sitter_bash, "bench/gen.sh", kShell},
 };
 
 constexpr int kUnits = 2000;

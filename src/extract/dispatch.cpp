@@ -59,6 +59,7 @@ Result<graph::FileFacts> run_front_end(Language lang, std::string_view source, s
     case Language::Solidity:
       return SolidityExtractor::extract_facts(source, path);
     case Language::Shell:
+      return ShellExtractor::extract_facts(source, path);
     case Language::Hcl:
     case Language::Scala:
     case Language::Dart:

@@ -83,4 +83,8 @@ struct SolidityExtractor {
   [[nodiscard]] static Result<FileFacts> extract_facts(std::string_view source, std::string_view path);
 };
 
+struct ShellExtractor {
+  [[nodiscard]] static Result<FileFacts> extract_facts(std::string_view source, std::string_view path);
+};
+
 }  // namespace vornik::extract

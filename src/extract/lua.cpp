@@ -44,6 +44,7 @@ Result<FileFacts> extract_lua_family(std::string_view source, std::string_view p
     return std::unexpected(std::move(queries.error()));
   lua::WalkResult walked = lua::walk_file(root, syntax, text, path, module_id_text, source.size());
   std::vector<Reference> references = std::move(walked.calls);
+  references.reserve(references.size() + walked.imports.size() + walked.reads.size() + walked.writes.size());
   frame::append(references, std::move(walked.imports));
   frame::append(references, std::move(walked.reads));
   frame::append(references, std::move(walked.writes));
