@@ -301,6 +301,20 @@ export STAGE{n}=prod
 deploy{n} "/srv/app{n}"
 )";
 
+constexpr std::string_view kHcl = R"(resource "aws_instance" "web{n}" {
+  ami           = data.aws_ami.ubuntu{n}.id
+  instance_type = var.instance_type{n}
+  subnet_id     = element(module.vpc{n}.private_subnets, count.index)
+  tags = {
+    Name = "${local.prefix{n}}-web"
+  }
+}
+module "vpc{n}" {
+  source = "./modules/vpc"
+  cidr   = var.cidr{n}
+}
+)";
+
 constexpr BenchLanguage kLanguages[] = {
     {Language::Python, tree_sitter_python, "bench/gen.py", kPython},
     {Language::TypeScript, tree_sitter_typescript, "bench/gen.ts", kTypeScript},
@@ -321,6 +335,7 @@ constexpr BenchLanguage kLanguages[] = {
     {Language::Luau, tree_sitter_luau, "bench/gen.luau", kLuau},
     {Language::Solidity, tree_sitter_solidity, "bench/Gen.sol", kSolidity, "// SPDX-License-Identifier: MIT\npragma solidity ^0.8.0;\nimport {Base} from \"./Base.sol\";\n"},
     {Language::Shell, tree_sitter_bash, "bench/gen.sh", kShell},
+    {Language::Hcl, tree_sitter_hcl, "bench/gen.tf", kHcl},
 };
 
 constexpr int kUnits = 2000;

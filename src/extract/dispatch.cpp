@@ -61,6 +61,7 @@ Result<graph::FileFacts> run_front_end(Language lang, std::string_view source, s
     case Language::Shell:
       return ShellExtractor::extract_facts(source, path);
     case Language::Hcl:
+      return HclExtractor::extract_facts(source, path);
     case Language::Scala:
     case Language::Dart:
     case Language::Pascal:

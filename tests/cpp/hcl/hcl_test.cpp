@@ -1,0 +1,123 @@
+// HCL blocks, traversal references, the one scope and the bindings through the driver, and
+// sources nested 100,000 and 1,000,000 levels deep.
+#include <gtest/gtest.h>
+
+#include "java/jvm_fixture.hpp"
+
+namespace vornik::extract {
+namespace {
+
+using graph::RefRole;
+using jvm_testing::refs_of;
+using jvm_testing::Rows;
+using jvm_testing::scope_rows;
+
+graph::FileFacts extract(std::string_view source, std::string_view path = "main.tf") {
+  return jvm_testing::extract(Language::Hcl, source, path);
+}
+
+/// "Kind name Visibility <display string> |signature|" per symbol.
+Rows symbol_rows(const graph::FileFacts& facts) {
+  Rows rows;
+  for (const graph::Symbol& symbol : facts.symbols)
+    rows.push_back(std::string(graph::name_of(symbol.kind)) + " " + symbol.name + " " +
+                   std::string(graph::name_of(symbol.visibility)) + " " + symbol.id.to_scip_string() + " |" +
+                   symbol.signature + "|");
+  return rows;
+}
+
+TEST(HclFrontEnd, AResourceAndItsReference) {
+  const std::string source = "resource \"aws_instance\" \"web\" {\n  ami = var.ami_id\n}\n";
+  const graph::FileFacts facts = extract(source);
+  EXPECT_EQ(symbol_rows(facts), (Rows{"Resource web Public vornik . . . aws_instance/web# |resource \"aws_instance\" \"web\"|",
+                                      "Module main Public vornik . . . main/ ||"}));
+  EXPECT_EQ(refs_of(facts, RefRole::TypeRef), (Rows{"ami_id@40 q=var"}));
+  ASSERT_EQ(facts.references.size(), 1u);
+  EXPECT_EQ(facts.references[0].scope, 0u);
+  EXPECT_FALSE(facts.references[0].type_ref_ctx);
+  EXPECT_EQ(scope_rows(facts), (Rows{"0 Module [0," + std::to_string(source.size()) + ") -"}));
+  EXPECT_EQ(jvm_testing::binding_rows(facts, graph::BindingKind::Definition), (Rows{"Definition web@0 s0"}));
+  EXPECT_EQ(facts.bindings.size(), 1u);
+}
+
+TEST(HclBlocks, ResourceDataAndModuleAtTheTop) {
+  const std::string source =
+      "data \"aws_ami\" \"ubuntu\" { most_recent = true }\n"
+      "module \"vpc\" { source = \"./vpc\" }\n"
+      "resource aws_instance bare {}\n"
+      "resource \"one_label\" {}\n"
+      "variable \"region\" {}\n"
+      "output \"id\" { value = 1 }\n"
+      "resource \"a\" \"b\" \"extra\" { resource \"nested\" \"no\" {} }\n"
+      "top = 1\n";
+  EXPECT_EQ(symbol_rows(extract(source, "infra/network.tf")),
+            (Rows{"Resource ubuntu Public vornik . . . data/aws_ami/ubuntu# |data \"aws_ami\" \"ubuntu\"|",
+                  "Module vpc Public vornik . . . module/vpc# |module \"vpc\"|",
+                  "Resource bare Public vornik . . . aws_instance/bare# |resource aws_instance bare|",
+                  "Resource b Public vornik . . . a/b# |resource \"a\" \"b\" \"extra\"|",
+                  "Module network Public vornik . . . network/ ||"}));
+}
+
+struct TraversalCase {
+  std::string name, expression;
+  Rows references;  // "name q=qualifier"
+};
+class HclTraversals : public testing::TestWithParam<TraversalCase> {};
+
+TEST_P(HclTraversals, NameTheirFirstStep) {
+  const TraversalCase& c = GetParam();
+  Rows found;
+  for (const graph::Reference& ref : extract("x = " + c.expression + "\n").references)
+    found.push_back(ref.name + " q=" + ref.qualifier.value_or("-"));
+  EXPECT_EQ(found, c.references);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HclTraversals,
+    testing::Values(TraversalCase{"variable", "var.region", {"region q=var"}},
+                    TraversalCase{"resource_attribute", "aws_instance.web.id", {"web q=aws_instance"}},
+                    TraversalCase{"data_source", "data.aws_ami.ubuntu.id", {"aws_ami q=data"}},
+                    TraversalCase{"call_arguments", "length(var.subnets)", {"subnets q=var"}},
+                    TraversalCase{"template", "\"${local.name}-x\"", {"name q=local"}},
+                    TraversalCase{"index_not_walked", "aws_instance.web[count.index].id", {"web q=aws_instance"}},
+                    TraversalCase{"bare_name", "count", {}},
+                    TraversalCase{"index_first", "list[var.i]", {"i q=var"}},
+                    TraversalCase{"short_names", "a.b", {"b q=a"}},
+                    TraversalCase{"object", "{ key = module.vpc.vpc_id }", {"vpc q=module"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(HclFrontEnd, EmptyAndBrokenSources) {
+  const graph::FileFacts empty = extract("");
+  EXPECT_EQ(symbol_rows(empty), (Rows{"Module main Public vornik . . . main/ ||"}));
+  EXPECT_EQ(scope_rows(empty), (Rows{"0 Module [0,0) -"}));
+  EXPECT_TRUE(empty.references.empty());
+  EXPECT_TRUE(empty.bindings.empty());
+  EXPECT_EQ(extract("{ \"a\" = 1 }").symbols.size(), 1u);
+  EXPECT_EQ(extract("resource \"a\" \"b\" { x = var. \xff\xfe {{ ").lang, "hcl");
+}
+
+class HclDeepNesting : public testing::TestWithParam<std::size_t> {};
+
+std::string repeat(std::string_view piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+TEST_P(HclDeepNesting, ObjectsCallsAndBlocks) {
+  const std::size_t depth = GetParam();
+  const std::string source = "x = " + repeat("{ k = ", depth) + "var.deep" + repeat(" }", depth) + "\ny = " +
+                             repeat("f(", depth) + "local.inner" + repeat(")", depth) + "\n" +
+                             "resource \"a\" \"b\" {\n" + repeat("n {\n", depth) + repeat("}\n", depth) + "}\n";
+  Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Hcl, source, "main.tf", {});
+  ASSERT_TRUE(facts) << facts.error().text();
+  EXPECT_EQ(refs_of(*facts, RefRole::TypeRef), (Rows{"deep@" + std::to_string(4 + 6 * depth) + " q=var",
+                                                     "inner@" + std::to_string(source.find("local")) + " q=local"}));
+  EXPECT_EQ(facts->symbols.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, HclDeepNesting, testing::Values(100'000, 1'000'000));
+
+}  // namespace
+}  // namespace vornik::extract
