@@ -46,6 +46,8 @@ Result<graph::FileFacts> run_front_end(Language lang, std::string_view source, s
       return GoExtractor::extract_facts(source, path);
     case Language::Kotlin:
       return KotlinExtractor::extract_facts(source, path);
+    case Language::Scala:
+      return ScalaExtractor::extract_facts(source, path);
     case Language::Ruby:
       return RubyExtractor::extract_facts(source, path);
     case Language::Php:
@@ -62,7 +64,6 @@ Result<graph::FileFacts> run_front_end(Language lang, std::string_view source, s
       return ShellExtractor::extract_facts(source, path);
     case Language::Hcl:
       return HclExtractor::extract_facts(source, path);
-    case Language::Scala:
     case Language::Dart:
     case Language::Pascal:
       return not_served(path);

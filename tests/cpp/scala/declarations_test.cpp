@@ -1,0 +1,152 @@
+// Scala namespaces, definitions, kinds, visibility, signatures and entry points, through the driver.
+#include <gtest/gtest.h>
+
+#include "java/jvm_fixture.hpp"
+
+namespace vornik::extract {
+namespace {
+
+using jvm_testing::Rows;
+using jvm_testing::symbol_rows;
+
+graph::FileFacts extract(std::string_view source, std::string_view path = "src/app/Main.scala") {
+  return jvm_testing::extract(Language::Scala, source, path);
+}
+
+struct NamespaceCase {
+  std::string name, source, path, module_scip;
+};
+class ScalaNamespaces : public testing::TestWithParam<NamespaceCase> {};
+
+// The Module symbol's identifier shows the namespaces the file ended up with.
+TEST_P(ScalaNamespaces, ComeFromTheRootPackageClausesElseThePath) {
+  const NamespaceCase& c = GetParam();
+  const graph::FileFacts facts = extract(c.source, c.path);
+  ASSERT_FALSE(facts.symbols.empty());
+  EXPECT_EQ(facts.symbols.back().kind, graph::SymbolKind::Module);
+  EXPECT_EQ(facts.symbols.back().id.to_scip_string(), c.module_scip);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScalaNamespaces,
+    testing::Values(
+        NamespaceCase{"package", "package com.example\n", "src/x/A.scala", "vornik . . . com/example/"},
+        NamespaceCase{"every_root_clause", "package a\npackage b.c\n", "A.scala", "vornik . . . a/b/c/"},
+        NamespaceCase{"nested_clause_adds_nothing", "package a {\n  package b {\n  }\n}\n", "A.scala",
+                      "vornik . . . a/"},
+        NamespaceCase{"path", "object M\n", "src/main/scala/app/Main.scala", "vornik . . . main/scala/app/Main/"},
+        NamespaceCase{"worksheet", "val x = 1\n", "worksheet.sc", "vornik . . . worksheet/"},
+        NamespaceCase{"scala_suffix_first", "", "a.sc.scala", "vornik . . . `a.sc`/"},
+        NamespaceCase{"nothing_left", "", "src/.scala", "vornik . . . "}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ScalaSymbols, DefinitionsAndMembers) {
+  const std::string source =
+      "package com.example\n"
+      "class Foo(x: Int) extends Base {\n"
+      "  def bar(x: Int): Int = x\n"
+      "  def bar(s: String): Int = 0\n"
+      "  private[core] def f = 1\n"
+      "  protected def g = 2\n"
+      "  private val p = 3\n"
+      "  protected[this] val q = 4\n"
+      "  def area: Double\n"
+      "  val (a, b) = pair\n"
+      "  var m = 0\n"
+      "  type Alias = List[Int]\n"
+      "  class Inner { def deep() = 1 }\n"
+      "  def outer() = { def nested() = 1; nested() }\n"
+      "  println(\"statement\")\n"
+      "}\n"
+      "object App { def main(args: Array[String]): Unit = () }\n"
+      "trait Shape\n"
+      "enum Color {\n"
+      "  case Red, Green\n"
+      "  def next = Red\n"
+      "  case Blue extends Color\n"
+      "}\n"
+      "package object tools { val z = 1 }\n"
+      "def main() = run()\n"
+      "given Ordering[Int] = { object Hidden; ord }\n";
+  EXPECT_EQ(symbol_rows(extract(source)),
+            (Rows{"Class Foo Public vornik . . . com/example/Foo#",
+                  "Method bar Public vornik . . . com/example/Foo#bar().",
+                  "Method f Internal vornik . . . com/example/Foo#f().",
+                  "Method g Protected vornik . . . com/example/Foo#g().",
+                  "Const p Private vornik . . . com/example/Foo#p.",
+                  "Const q Internal vornik . . . com/example/Foo#q.",
+                  "Static m Public vornik . . . com/example/Foo#m.",
+                  "TypeAlias Alias Public vornik . . . com/example/Foo#Alias#",
+                  "Class Inner Public vornik . . . com/example/Foo#Inner#",
+                  "Method deep Public vornik . . . com/example/Foo#Inner#deep().",
+                  "Method outer Public vornik . . . com/example/Foo#outer().",
+                  "Module App Public vornik . . . com/example/App#",
+                  "Method main Public vornik . . . com/example/App#main(). Main",
+                  "Trait Shape Public vornik . . . com/example/Shape#",
+                  "Enum Color Public vornik . . . com/example/Color#",
+                  "Const Red Public vornik . . . com/example/Color#Red.",
+                  "Const Green Public vornik . . . com/example/Color#Green.",
+                  "Const Blue Public vornik . . . com/example/Color#Blue.",
+                  "Method next Public vornik . . . com/example/Color#next().",
+                  "Module tools Public vornik . . . com/example/tools#",
+                  "Const z Public vornik . . . com/example/tools#z.",
+                  "Method main Public vornik . . . com/example/main(). Main",
+                  "Module Hidden Public vornik . . . com/example/Hidden#",
+                  "Module example Public vornik . . . com/example/"}));
+}
+
+TEST(ScalaSymbols, PackageBodiesKeepTheRootNamespaces) {
+  EXPECT_EQ(symbol_rows(extract("package a {\n  package b {\n    class C\n  }\n  class D\n}\n", "X.scala")),
+            (Rows{"Class C Public vornik . . . a/C#", "Class D Public vornik . . . a/D#",
+                  "Module a Public vornik . . . a/"}));
+}
+
+TEST(ScalaSymbols, Signatures) {
+  const std::string source =
+      "package com.example\n"
+      "class Foo { def bar(x: Int): Int = x }\n"
+      "object O {\n"
+      "  val n: Int = 1\n"
+      "  var m = 0\n"
+      "  type T = Map[String,\n    Int]\n"
+      "}\n"
+      "enum E { case Red, Blue; case Green(x: Int, y: Int) extends E }\n";
+  Rows signatures;
+  for (const graph::Symbol& symbol : extract(source).symbols) signatures.push_back(symbol.name + ": " + symbol.signature);
+  EXPECT_EQ(signatures, (Rows{"Foo: class Foo", "bar: def bar(x: Int): Int", "O: object O", "n: val n: Int",
+                              "m: var m", "T: type T", "E: enum E", "Red: Red", "Blue: Blue",
+                              "Green: Green(x: Int, y: Int) extends E", "example: "}));
+}
+
+TEST(ScalaFrame, EmptyAndBrokenSources) {
+  const graph::FileFacts empty = extract("", "src/Empty.scala");
+  EXPECT_EQ(symbol_rows(empty), (Rows{"Module Empty Public vornik . . . Empty/"}));
+  EXPECT_EQ(jvm_testing::scope_rows(empty), (Rows{"0 Module [0,0) -"}));
+  EXPECT_TRUE(empty.references.empty());
+  EXPECT_TRUE(empty.bindings.empty());
+  EXPECT_EQ(empty.lang, "scala");
+
+  for (std::string_view broken : {"class A { def f(a: Int", "object O { val x = }", "}}}{{{ class",
+                                   "package\nimport\nclass A extends { }", "def f(\xff\xfe: Int) = 1"}) {
+    SCOPED_TRACE(broken);
+    EXPECT_FALSE(extract(broken, "B.scala").symbols.empty());
+  }
+}
+
+// Error recovery can leave zero-width names at the very end; no prefix of a file may make facts
+// that fail validation.
+TEST(ScalaFrame, EveryPrefixOfAFileGivesValidFacts) {
+  const std::string source =
+      "package a.b\nimport scala.collection.mutable.{ListBuffer, Map => M}\n"
+      "class A(val x: Int) extends B(1) with C {\n  private var y: Map[String, Int] = null\n"
+      "  def main(args: Array[String]): Int = {\n    val z = new Foo(); for (s <- args) { this.run(s) }\n"
+      "    items.map { p => p * 2 }; total = x + 1\n    0\n  }\n}\nenum E { case R, G }\n";
+  for (std::size_t length = 0; length <= source.size(); ++length) {
+    const std::string_view prefix(source.data(), length);
+    Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Scala, prefix, "A.scala", {});
+    ASSERT_TRUE(facts) << length << ": " << facts.error().text();
+  }
+}
+
+}  // namespace
+}  // namespace vornik::extract
