@@ -315,6 +315,21 @@ module "vpc{n}" {
 }
 )";
 
+constexpr std::string_view kPascal = R"(procedure Run{n}(Value: Integer; const Items: TList);
+var
+  Local{n}, I: Integer;
+begin
+  Local{n} := Helper{n}(Value);
+  for I := 0 to Items.Count - 1 do
+  begin
+    if Items[I].Size > 3 then
+      Writeln(Shape.Resize(Local{n}));
+  end;
+  Total := Total + Value;
+end;
+
+)";
+
 constexpr BenchLanguage kLanguages[] = {
     {Language::Python, tree_sitter_python, "bench/gen.py", kPython},
     {Language::TypeScript, tree_sitter_typescript, "bench/gen.ts", kTypeScript},
@@ -333,9 +348,12 @@ constexpr BenchLanguage kLanguages[] = {
     {Language::Swift, tree_sitter_swift, "bench/Gen.swift", kSwift},
     {Language::Lua, tree_sitter_lua, "bench/gen.lua", kLua},
     {Language::Luau, tree_sitter_luau, "bench/gen.luau", kLuau},
-    {Language::Solidity, tree_sitter_solidity, "bench/Gen.sol", kSolidity, "// SPDX-License-Identifier: MIT\npragma solidity ^0.8.0;\nimport {Base} from \"./Base.sol\";\n"},
+    {Language::Solidity, tree_sitter_solidity, "bench/Gen.sol", kSolidity,
+     "// SPDX-License-Identifier: MIT\npragma solidity ^0.8.0;\nimport {Base} from \"./Base.sol\";\n"},
     {Language::Shell, tree_sitter_bash, "bench/gen.sh", kShell},
     {Language::Hcl, tree_sitter_hcl, "bench/gen.tf", kHcl},
+    {Language::Pascal, tree_sitter_pascal, "bench/Gen.pas", kPascal,
+     "program Bench;\nuses SysUtils, Classes;\n", "begin\nend.\n"},
 };
 
 constexpr int kUnits = 2000;
@@ -468,6 +486,7 @@ const bool kRegistered = [] {
       {Language::Go, tree_sitter_go, ".go", "VORNIK_BENCH_GO_CORPUS"},
       {Language::Java, tree_sitter_java, ".java", "VORNIK_BENCH_JAVA_CORPUS"},
       {Language::Php, tree_sitter_php, ".php", "VORNIK_BENCH_PHP_CORPUS"},
+      {Language::Pascal, tree_sitter_pascal, ".pas", "VORNIK_BENCH_PASCAL_CORPUS"},
   };
   for (const Corpus& corpus : kCorpora) {
     benchmark::RegisterBenchmark(("extract_vs_parse_corpus/" + std::string(corpus.lang.as_str())).c_str(),

@@ -60,12 +60,13 @@ Result<graph::FileFacts> run_front_end(Language lang, std::string_view source, s
       return extract_lua_family(source, path, lang, tree_sitter_luau());
     case Language::Solidity:
       return SolidityExtractor::extract_facts(source, path);
+    case Language::Pascal:
+      return PascalExtractor::extract_facts(source, path);
     case Language::Shell:
       return ShellExtractor::extract_facts(source, path);
     case Language::Hcl:
       return HclExtractor::extract_facts(source, path);
     case Language::Dart:
-    case Language::Pascal:
       return not_served(path);
   }
   return not_served(path);

@@ -96,8 +96,9 @@ class DeclarationWalk {
         std::optional<std::string> name = name_of(node);
         if (!name) return true;
         Descriptor own = Descriptor::type(*name);
-        if (!push(node, std::move(*name), kind == Kind::InterfaceDeclaration ? SymbolKind::Interface : SymbolKind::Class,
-                  Visibility::Public, owner, own))
+        const SymbolKind symbol_kind =
+            kind == Kind::InterfaceDeclaration ? SymbolKind::Interface : SymbolKind::Class;
+        if (!push(node, std::move(*name), symbol_kind, Visibility::Public, owner, own))
           return false;
         const std::optional<TSNode> body = frame::field_child(node, syntax_.body);
         return !body || collect(*body, with(owner, std::move(own)), SymbolKind::Method);

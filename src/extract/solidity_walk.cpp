@@ -239,7 +239,8 @@ class Walker {
       case Kind::InheritanceSpecifier:
         return;
       case Kind::TypeName:
-        if (is_field(node, parent.node, syntax_.key_identifier) || is_field(node, parent.node, syntax_.value_identifier))
+        if (is_field(node, parent.node, syntax_.key_identifier) ||
+            is_field(node, parent.node, syntax_.value_identifier))
           return;
         break;
       case Kind::Expression:
@@ -248,7 +249,8 @@ class Walker {
           const bool assigned = (holder.kind == Kind::AssignmentExpression ||
                                  holder.kind == Kind::AugmentedAssignmentExpression) &&
                                 is_field(parent.node, holder.node, syntax_.left);
-          const bool called = holder.kind == Kind::CallExpression && is_field(parent.node, holder.node, syntax_.function);
+          const bool called =
+              holder.kind == Kind::CallExpression && is_field(parent.node, holder.node, syntax_.function);
           if (assigned || called) return;
         }
         break;

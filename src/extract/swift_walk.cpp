@@ -409,8 +409,9 @@ class Walker {
   // Puts the bindings in the binding pass's order and keeps loop variables and local properties
   // only where their innermost scope is a Function or Block scope.
   void finish_bindings() {
-    std::stable_sort(pending_.begin(), pending_.end(),
-                     [](const Pending& a, const Pending& b) { return a.order < b.order; });
+    const auto by_order = [](const Pending& a, const Pending& b) { return a.order < b.order; };
+    if (!std::is_sorted(pending_.begin(), pending_.end(), by_order))
+      std::stable_sort(pending_.begin(), pending_.end(), by_order);
     const ScopeIndex index(out_.scopes);
     out_.bindings.reserve(pending_.size());
     for (Pending& pending : pending_) {

@@ -36,8 +36,8 @@ TEST_P(SolidityDeepNesting, ParenthesesAndCalls) {
 
 TEST_P(SolidityDeepNesting, Blocks) {
   const std::size_t depth = GetParam();
-  const std::string source =
-      "contract A { function f() public { " + repeat("{ ", depth) + "uint256 deep = 1; " + repeat("} ", depth) + "} }\n";
+  const std::string source = "contract A { function f() public { " + repeat("{ ", depth) + "uint256 deep = 1; " +
+                             repeat("} ", depth) + "} }\n";
   Result<graph::FileFacts> facts = run(source);
   ASSERT_TRUE(facts) << facts.error().text();
   // Module, contract, function, then one Block per level.

@@ -33,11 +33,15 @@ TEST(SolidityScopes, ContainersFunctionsAndBlocks) {
       "interface I { function h() external; }\n"
       "function free() { }\n";
   EXPECT_EQ(scope_rows(extract(source)),
-            (Rows{"0 Module [0," + std::to_string(source.size()) + ") -", "1 Type " + span(source, "contract C", "}\n}") + " 0",
+            (Rows{"0 Module [0," + std::to_string(source.size()) + ") -",
+                  "1 Type " + span(source, "contract C", "}\n}") + " 0",
                   // The body opens no Block of its own; blocks inside it do.
-                  "2 Function " + span(source, "function f", "} }") + " 1", "3 Block " + span(source, "{ run", "}") + " 2",
-                  "4 Block " + span(source, "{ inner", "}") + " 2", "5 Function " + span(source, "modifier m", "}") + " 1",
-                  "6 Type " + span(source, "library L", "{} }") + " 0", "7 Function " + span(source, "function g", "{}") + " 6",
+                  "2 Function " + span(source, "function f", "} }") + " 1",
+                  "3 Block " + span(source, "{ run", "}") + " 2",
+                  "4 Block " + span(source, "{ inner", "}") + " 2",
+                  "5 Function " + span(source, "modifier m", "}") + " 1",
+                  "6 Type " + span(source, "library L", "{} }") + " 0",
+                  "7 Function " + span(source, "function g", "{}") + " 6",
                   "8 Type " + span(source, "interface I", "; }") + " 0",
                   "9 Function " + span(source, "function h", ";") + " 8",
                   "10 Function " + span(source, "function free", "{ }") + " 0"}));

@@ -29,7 +29,8 @@ TEST_P(SwiftNamespaces, ComeFromThePathWithTheLastPartCutBeforeItsLastDot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SwiftNamespaces,
-    testing::Values(NamespaceCase{"folders_stay", "Sources/App/Model.swift", "vornik . . . Sources/App/Model/", "Model"},
+    testing::Values(NamespaceCase{"folders_stay", "Sources/App/Model.swift", "vornik . . . Sources/App/Model/",
+                                  "Model"},
                     NamespaceCase{"last_dot_only", "Foo.test.swift", "vornik . . . `Foo.test`/", "Foo.test"},
                     NamespaceCase{"absolute", "/abs/x.swift", "vornik . . . abs/x/", "x"},
                     NamespaceCase{"empty_last_part", "dir/.swift", "vornik . . . dir/``/", ""},

@@ -1,0 +1,155 @@
+// Pascal namespaces, symbols, kinds, visibility and signatures, through the driver.
+#include <gtest/gtest.h>
+
+#include "java/jvm_fixture.hpp"
+
+namespace vornik::extract {
+namespace {
+
+using jvm_testing::Rows;
+using jvm_testing::symbol_rows;
+
+graph::FileFacts extract(std::string_view source, std::string_view path = "Unit1.pas") {
+  return jvm_testing::extract(Language::Pascal, source, path);
+}
+
+struct NamespaceCase {
+  std::string name, source, path, module_scip;
+};
+class PascalNamespaces : public testing::TestWithParam<NamespaceCase> {};
+
+// The Module symbol's identifier shows the namespaces the file ended up with.
+TEST_P(PascalNamespaces, ComeFromTheHeadingElseThePath) {
+  const NamespaceCase& c = GetParam();
+  const graph::FileFacts facts = extract(c.source, c.path);
+  ASSERT_FALSE(facts.symbols.empty());
+  EXPECT_EQ(facts.symbols.back().id.to_scip_string(), c.module_scip);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PascalNamespaces,
+    testing::Values(
+        NamespaceCase{"unit_heading", "unit Foo;\ninterface\nimplementation\nend.\n", "src/a/Bar.pas",
+                      "vornik . . . Foo/"},
+        NamespaceCase{"dotted_heading_first_part", "unit Vendor.Lib.Strings;\ninterface\nimplementation\nend.\n",
+                      "x.pas", "vornik . . . Vendor/"},
+        NamespaceCase{"program_heading", "program Tool;\nbegin\nend.\n", "tool.dpr", "vornik . . . Tool/"},
+        NamespaceCase{"no_heading", "", "src/a/Bar.pas", "vornik . . . a/Bar/"},
+        NamespaceCase{"other_suffixes", "", "Proj.lpr", "vornik . . . Proj/"},
+        NamespaceCase{"suffix_case_counts", "", "Proj.DPR", "vornik . . . `Proj.DPR`/"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(PascalSymbols, InterfaceTypesAndProcedureBodies) {
+  const std::string source =
+      "unit Shapes;\n"
+      "interface\n"
+      "uses SysUtils;\n"
+      "type\n"
+      "  TColor = (Red, Green);\n"
+      "  TPoint = record X, Y: Integer; end;\n"
+      "  TAlias = Integer;\n"
+      "  TNotify = procedure(Sender: TObject);\n"
+      "  TArr = array of Byte;\n"
+      "  IBar = interface\n"
+      "    procedure Baz(A: Integer);\n"
+      "  end;\n"
+      "  TFoo = class(TBase, IBar)\n"
+      "    FCount: Integer;\n"
+      "    procedure Run;\n"
+      "  private\n"
+      "    FName: string;\n"
+      "  strict private\n"
+      "    procedure Hidden;\n"
+      "  protected\n"
+      "    function Area(Width, Height: Double): Double;\n"
+      "  published\n"
+      "    procedure Shown;\n"
+      "    procedure IBar.Baz = DoBaz;\n"
+      "  end;\n"
+      "var Global: Integer;\n"
+      "procedure Refresh(Force: Boolean);\n"
+      "implementation\n"
+      "procedure Refresh(Force: Boolean);\n"
+      "  procedure Nested; begin end;\n"
+      "begin\n"
+      "end;\n"
+      "procedure TFoo.Run;\n"
+      "begin\n"
+      "end;\n"
+      "procedure Refresh(Force: Integer); overload;\n"
+      "begin\n"
+      "end;\n"
+      "initialization\n"
+      "  Refresh(True);\n"
+      "end.\n";
+  EXPECT_EQ(symbol_rows(extract(source)),
+            (Rows{"Enum TColor Public vornik . . . Shapes/TColor#",
+                  "Const Red Public vornik . . . Shapes/TColor#Red.",
+                  "Const Green Public vornik . . . Shapes/TColor#Green.",
+                  "Struct TPoint Public vornik . . . Shapes/TPoint#",
+                  "Static X Public vornik . . . Shapes/TPoint#X.",
+                  "Class TAlias Public vornik . . . Shapes/TAlias#",
+                  "Class TNotify Public vornik . . . Shapes/TNotify#",
+                  "Class TArr Public vornik . . . Shapes/TArr#",
+                  "Interface IBar Public vornik . . . Shapes/IBar#",
+                  "Method Baz Public vornik . . . Shapes/IBar#Baz().",
+                  "Class TFoo Public vornik . . . Shapes/TFoo#",
+                  "Static FCount Public vornik . . . Shapes/TFoo#FCount.",
+                  "Method Run Public vornik . . . Shapes/TFoo#Run().",
+                  "Static FName Private vornik . . . Shapes/TFoo#FName.",
+                  "Method Hidden Private vornik . . . Shapes/TFoo#Hidden().",
+                  "Method Area Protected vornik . . . Shapes/TFoo#Area().",
+                  "Method Shown Public vornik . . . Shapes/TFoo#Shown().",
+                  "Function Refresh Public vornik . . . Shapes/Refresh().",
+                  "Module Shapes Public vornik . . . Shapes/"}));
+}
+
+TEST(PascalSymbols, ProgramsKeepOnlyTheirProcedureBodies) {
+  const std::string source =
+      "program Tool;\ntype TThing = class end;\nprocedure Go(A: Integer);\nbegin\nend;\n"
+      "function Twice(N: Integer): Integer;\nbegin\n  Result := N * 2;\nend;\nbegin\n  Go(1);\nend.\n";
+  EXPECT_EQ(symbol_rows(extract(source, "tool.dpr")),
+            (Rows{"Function Go Public vornik . . . Tool/Go().", "Function Twice Public vornik . . . Tool/Twice().",
+                  "Module Tool Public vornik . . . Tool/"}));
+  Rows signatures;
+  for (const graph::Symbol& symbol : extract(source, "tool.dpr").symbols) signatures.push_back(symbol.signature);
+  EXPECT_EQ(signatures, (Rows{"procedure Go(A: Integer)", "function Twice(N: Integer): Integer", ""}));
+}
+
+TEST(PascalSymbols, LibrariesGiveOnlyTheModule) {
+  EXPECT_EQ(symbol_rows(extract("library Lib;\nprocedure P; begin end;\nexports P;\nbegin\nend.\n", "Lib.dpk")),
+            (Rows{"Module Lib Public vornik . . . Lib/"}));
+}
+
+TEST(PascalFrame, EmptyAndBrokenSources) {
+  const graph::FileFacts empty = extract("", "src/Empty.pas");
+  EXPECT_EQ(symbol_rows(empty), (Rows{"Module Empty Public vornik . . . Empty/"}));
+  EXPECT_EQ(jvm_testing::scope_rows(empty), (Rows{"0 Module [0,0) -"}));
+  EXPECT_TRUE(empty.references.empty());
+  EXPECT_TRUE(empty.bindings.empty());
+  EXPECT_EQ(empty.lang, "pascal");
+
+  for (std::string_view broken : {"unit A; interface type T = class procedure", "program P; begin X := end.",
+                                  "end end begin", "uses ;", "procedure P(\xff\xfe: Integer); begin end;"}) {
+    SCOPED_TRACE(broken);
+    EXPECT_FALSE(extract(broken, "B.pas").symbols.empty());
+  }
+}
+
+// Error recovery can leave zero-width names at the very end; no prefix of a file may make facts
+// that fail validation.
+TEST(PascalFrame, EveryPrefixOfAFileGivesValidFacts) {
+  const std::string source =
+      "unit A;\ninterface\nuses SysUtils, System.Classes;\ntype\n  TC = (Red, Green);\n"
+      "  TFoo = class(TBase, IBar)\n    F: Integer;\n  private\n    function Area(W, H: Double): Double;\n  end;\n"
+      "implementation\nprocedure Go(Force: Boolean);\nvar X: Integer;\nbegin\n  Total := Count + Compute(Value);\n"
+      "  Shape.Resize(Factor); Obj.Count := 10;\n  if Force then begin Run; end;\nend;\nend.\n";
+  for (std::size_t length = 0; length <= source.size(); ++length) {
+    const std::string_view prefix(source.data(), length);
+    Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Pascal, prefix, "A.pas", {});
+    ASSERT_TRUE(facts) << length << ": " << facts.error().text();
+  }
+}
+
+}  // namespace
+}  // namespace vornik::extract

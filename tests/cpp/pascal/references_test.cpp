@@ -1,0 +1,101 @@
+// Pascal references through the driver: calls with qualifiers (checked against the query they
+// stand for), inheritance, `uses` imports, type references by context, reads and writes.
+#include <gtest/gtest.h>
+
+#include "extract/grammars.hpp"
+#include "extract/pascal_passes.hpp"
+#include "extract/support.hpp"
+#include "java/jvm_fixture.hpp"
+
+namespace vornik::extract {
+namespace {
+
+using graph::RefRole;
+using jvm_testing::names_of;
+using jvm_testing::refs_of;
+using jvm_testing::Rows;
+
+graph::FileFacts extract(std::string_view source, std::string_view path = "A.pas") {
+  return jvm_testing::extract(Language::Pascal, source, path);
+}
+
+// The walk must find exactly what the call query finds, in its order, qualifiers included.
+TEST(PascalCalls, MatchTheQueryTheyStandFor) {
+  const std::string source =
+      "program P;\n"
+      "begin\n"
+      "  Outer(Inner(Deep()), Shape.Resize(First()), A.B.Chain(), Obj.Get().Next());\n"
+      "  Run; Go(); List[0].Add(Item); TFoo.Create.Free; Self.Draw(Canvas);\n"
+      "  X := Compute(Value) + Sys.Max(1, 2);\n"
+      "end.\n";
+  const graph::FileFacts facts = extract(source);
+  std::vector<graph::Reference> walked;
+  for (const graph::Reference& ref : facts.references)
+    if (ref.role == RefRole::Call) walked.push_back(ref);
+
+  auto parsed = ts::parse_file(tree_sitter_pascal(), source, "A.pas");
+  ASSERT_TRUE(parsed);
+  auto queried = collect_call_references(parsed->root(), parsed->language(), pascal::kCallQuery, Language::Pascal,
+                                         source, "A.pas");
+  ASSERT_TRUE(queried);
+  ASSERT_EQ(walked.size(), queried->size());
+  for (std::size_t i = 0; i < walked.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(jvm_testing::describe(walked[i]), jvm_testing::describe((*queried)[i]));
+  }
+  EXPECT_GE(walked.size(), 8u);
+}
+
+TEST(PascalReferences, InheritanceAndImports) {
+  const std::string source =
+      "unit U;\ninterface\nuses SysUtils, System.Classes;\n"
+      "type\n  TFoo = class(TBase, IBar) end;\n  IBaz = interface(IUnknown) end;\n  TGen = class(Base.Deep) end;\n"
+      "implementation\nuses Later;\nend.\n";
+  const graph::FileFacts facts = extract(source);
+  EXPECT_EQ(names_of(facts, RefRole::IsImplementation), (Rows{"TBase", "IBar", "IUnknown"}));
+  EXPECT_EQ(refs_of(facts, RefRole::Import),
+            (Rows{"SysUtils@23 from=SysUtils", "System@33 from=System", "Classes@40 from=Classes",
+                  "Later@" + std::to_string(source.find("Later")) + " from=Later"}));
+  for (const graph::Reference& ref : facts.references)
+    if (ref.role == RefRole::Import) EXPECT_EQ(ref.source_module, "vornik . . . U/");
+  EXPECT_EQ(jvm_testing::binding_rows(facts, graph::BindingKind::Import).size(), 4u);
+}
+
+TEST(PascalReferences, TypesByContext) {
+  const std::string source =
+      "unit U;\ninterface\ntype\n  TRec = record Name: string; Items: TList; end;\n"
+      "function Area(Width, Height: Double): Double;\n"
+      "procedure Take(const S: Vendor.TStrings; var A: array of TThing);\n"
+      "var V: TVar;\nimplementation\nend.\n";
+  Rows rows;
+  for (const graph::Reference& ref : extract(source).references)
+    if (ref.role == RefRole::TypeRef) rows.push_back(ref.name + " " + std::string(graph::name_of(*ref.type_ref_ctx)));
+  // A heading's result type comes before its parameters' types. A dotted type name is a
+  // typerefDot inside the typeref, not an identifier child of it, so it names nothing.
+  EXPECT_EQ(rows, (Rows{"string Field", "TList Field", "Double ReturnType", "Double ParameterType",
+                        "array of TThing ParameterType"}));
+}
+
+TEST(PascalReferences, ReadsAndWrites) {
+  const std::string source =
+      "program P;\n"
+      "var Total: Integer;\n"
+      "procedure Go(Value: Integer);\n"
+      "begin\n"
+      "  Total := Count + Compute(Value);\n"
+      "  Shape.Resize(Factor);\n"
+      "  Obj.Count := 10;\n"
+      "  Items[Index] := Other;\n"
+      "  Id := 1;\n"
+      "end;\n"
+      "begin\n"
+      "end.\n";
+  const graph::FileFacts facts = extract(source);
+  EXPECT_EQ(names_of(facts, RefRole::Read), (Rows{"Count", "Value", "Shape", "Factor", "Obj", "Items", "Index",
+                                                 "Other"}));
+  EXPECT_EQ(names_of(facts, RefRole::Write), (Rows{"Total"}));
+  EXPECT_EQ(refs_of(facts, RefRole::Call), (Rows{"Compute@86", "Resize@110 q=Shape"}));
+}
+
+}  // namespace
+}  // namespace vornik::extract
