@@ -190,6 +190,20 @@ constexpr std::string_view kKotlin = R"(class Widget{n}(val id: Int) : Base{n}()
 }
 )";
 
+constexpr std::string_view kScala = R"(class Widget{n}(val id: Int) extends Base{n}(id) with Face{n} {
+  private var count{n}: Map[String, Item{n}] = Map()
+  def run{n}(value: String, items: List[Item{n}]): Int = {
+    val local{n} = this.helper{n}(value)
+    for (item <- items) {
+      if (item.size() > 3) { println(local{n}.call{n}(item)) }
+    }
+    total = total + value.length
+    items.map(it => it.size()).sum
+  }
+  def helper{n}(v: String): Widget{n} = new Widget{n}(v.length)
+}
+)";
+
 constexpr std::string_view kCSharp = R"(public class Widget{n} : Base{n}, IFace{n} {
   private Dictionary<string, Item{n}> count{n};
   public int Run{n}(string value, List<Item{n}> items) {
@@ -343,6 +357,7 @@ constexpr BenchLanguage kLanguages[] = {
     {Language::Java, tree_sitter_java, "bench/Gen.java", kJava, "package bench;\nimport java.util.List;\n"},
     {Language::CSharp, tree_sitter_c_sharp, "bench/Gen.cs", kCSharp, "using System;\nnamespace Bench {\n", "}\n"},
     {Language::Kotlin, tree_sitter_kotlin, "bench/Gen.kt", kKotlin, "package bench\nimport kotlin.collections.List\n"},
+    {Language::Scala, tree_sitter_scala, "bench/Gen.scala", kScala, "package bench\nimport scala.collection.immutable.List\n"},
     {Language::Ruby, tree_sitter_ruby, "bench/gen.rb", kRuby},
     {Language::Php, tree_sitter_php, "bench/gen.php", kPhp, "<?php\nnamespace Bench;\nuse App\\Models\\Item;\n"},
     {Language::Swift, tree_sitter_swift, "bench/Gen.swift", kSwift},
