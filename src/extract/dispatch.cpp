@@ -1,5 +1,5 @@
-// A fixed choice over the languages: no registry, no state. A language whose front end is not
-// built yet answers UnsupportedLanguage with the path.
+// A fixed choice over the languages: no registry, no state. Dart has no pinned grammar, so it
+// answers UnsupportedLanguage with the path.
 #include "extract/dispatch.hpp"
 
 #include <unordered_set>
@@ -17,12 +17,7 @@ Result<graph::FileFacts> not_served(std::string_view path) {
 
 Result<graph::FileFacts> run_front_end(Language lang, std::string_view source, std::string_view path,
                                        const BindingRules& rules) {
-  (void)source;
-  (void)rules;
   switch (lang) {
-    // Front ends switch their arm on as they land: extract_python(source, path, rules),
-    // extract_ecmascript(source, path, lang, &rules), SvelteExtractor::extract_facts(source, path),
-    // SqlExtractor::extract_facts(source, path).
     case Language::TypeScript:
     case Language::JavaScript:
       return extract_ecmascript(source, path, lang, &rules);
@@ -48,16 +43,16 @@ Result<graph::FileFacts> run_front_end(Language lang, std::string_view source, s
       return KotlinExtractor::extract_facts(source, path);
     case Language::Scala:
       return ScalaExtractor::extract_facts(source, path);
+    case Language::Lua:
+      return extract_lua_family(source, path, lang, tree_sitter_lua());
+    case Language::Luau:
+      return extract_lua_family(source, path, lang, tree_sitter_luau());
     case Language::Ruby:
       return RubyExtractor::extract_facts(source, path);
     case Language::Php:
       return PhpExtractor::extract_facts(source, path);
     case Language::Swift:
       return SwiftExtractor::extract_facts(source, path);
-    case Language::Lua:
-      return extract_lua_family(source, path, lang, tree_sitter_lua());
-    case Language::Luau:
-      return extract_lua_family(source, path, lang, tree_sitter_luau());
     case Language::Solidity:
       return SolidityExtractor::extract_facts(source, path);
     case Language::Pascal:
