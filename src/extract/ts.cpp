@@ -5,6 +5,42 @@
 
 namespace vornik::ts {
 
+namespace {
+
+// Error recovery in some grammars can run for minutes on a kilobyte of odd text. Real code, a
+// million levels deep or broken or binary, takes under one progress check (100 parser operations)
+// per 10 bytes; a parse that needs ten times that is abandoned. Counting checks, not time, keeps
+// the outcome the same on every machine.
+constexpr std::uint64_t kBaseProgressChecks = 10'000;
+constexpr std::uint64_t kProgressChecksPerByte = 1;
+
+struct ParseBudget {
+  std::uint64_t checks_left;
+};
+
+bool budget_spent(TSParseState* state) {
+  auto* budget = static_cast<ParseBudget*>(state->payload);
+  if (budget->checks_left == 0) return true;
+  --budget->checks_left;
+  return false;
+}
+
+struct TextInput {
+  std::string_view text;
+};
+
+const char* read_text(void* payload, std::uint32_t byte, TSPoint, std::uint32_t* bytes_read) {
+  const std::string_view text = static_cast<TextInput*>(payload)->text;
+  if (byte >= text.size()) {
+    *bytes_read = 0;
+    return "";
+  }
+  *bytes_read = static_cast<std::uint32_t>(text.size() - byte);
+  return text.data() + byte;
+}
+
+}  // namespace
+
 std::optional<ParsedTree> parse_text(const TSLanguage* grammar, std::string_view text) {
   LanguageHandle language(grammar);
   if (!language) return std::nullopt;
@@ -15,9 +51,10 @@ std::optional<ParsedTree> parse_text(const TSLanguage* grammar, std::string_view
 
   Parser parser(ts_parser_new());
   if (!parser || !ts_parser_set_language(parser.get(), language.get())) return std::nullopt;
-  const char* data = text.empty() ? "" : text.data();
-  Tree tree(ts_parser_parse_string_encoding(parser.get(), nullptr, data, static_cast<std::uint32_t>(text.size()),
-                                            TSInputEncodingUTF8));
+  TextInput input_text{text};
+  const TSInput input{&input_text, &read_text, TSInputEncodingUTF8, nullptr};
+  ParseBudget budget{kBaseProgressChecks + kProgressChecksPerByte * text.size()};
+  Tree tree(ts_parser_parse_with_options(parser.get(), nullptr, input, TSParseOptions{&budget, &budget_spent}));
   if (!tree) return std::nullopt;
   return ParsedTree(std::move(language), std::move(tree));
 }

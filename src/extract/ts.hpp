@@ -80,7 +80,8 @@ class ParsedTree {
 
 /// Parses the whole text once as UTF-8 with no previous tree. None when the grammar's ABI
 /// version is outside 13..15, when the text is 4 GiB or longer (tree-sitter offsets are
-/// 32-bit) or when the parser gives no tree. Takes over `grammar` in every case.
+/// 32-bit), when the parser gives no tree or when error recovery exceeds a work budget that
+/// grows with the text's length. Takes over `grammar` in every case.
 [[nodiscard]] std::optional<ParsedTree> parse_text(const TSLanguage* grammar, std::string_view text);
 
 /// The front-end frame: parse_text, with every failure as the Parse error of `path`.

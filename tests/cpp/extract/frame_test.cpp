@@ -39,6 +39,14 @@ TEST(ParseFile, ParsesEmptyAndBrokenSources) {
   EXPECT_TRUE(ts_node_has_error(broken->root()));
 }
 
+TEST(ParseFile, GivesUpWhenErrorRecoveryRunsAway) {
+  // Fifty bytes on which the TSX grammar's error recovery runs for minutes without the budget.
+  Result<ts::ParsedTree> parsed =
+      ts::parse_file(tree_sitter_tsx(), "+{divonClick={;set</export}:{number}){s,useState>}", "a.tsx");
+  ASSERT_FALSE(parsed);
+  EXPECT_EQ(parsed.error(), VornikError::parse("a.tsx"));
+}
+
 TEST(Walks, KeepPreOrderParentsAndFields) {
   testing::Parsed parsed(tree_sitter_python(), "a = f(b)\n");
   std::vector<std::string> seen;
