@@ -62,7 +62,7 @@ struct Draft {
 /// What a var or const spec tells its identifier children.
 struct Spec {
   bool is_var;
-  std::optional<std::string> type_name;  // of the spec's declared type
+  std::optional<std::string> type_name;  // of the var_spec's declared type
   std::vector<TSNode> values;            // the named children of its value list
 };
 
@@ -276,7 +276,7 @@ void Walker::visit_field_identifier(TSNode node, TSFieldId field, const Frame* p
   result_.calls.back().has_qualifier = true;
 }
 
-// The import's name is the last segment of its path, whatever alias the spec gives it.
+// The import's name is the last segment of its path, whatever alias the import_spec gives it.
 void Walker::add_import(TSNode spec) {
   std::optional<TSNode> path_node = field_child(spec, g_.path);
   if (!path_node) return;

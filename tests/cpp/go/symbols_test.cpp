@@ -83,10 +83,10 @@ TEST(GoSymbols, TopLevelDeclarationsInSourceOrderThenTheModule) {
   for (const Symbol& symbol : facts.symbols) symbols.push_back(describe_symbol(symbol));
   const std::vector<std::string> expected = {
       "vornik . . . app/store/single. Static Internal line=3 sig=single = 1",
-      // Both names of one spec take the spec's span and signature.
+      // Both names of one var_spec take its span and signature.
       "vornik . . . app/store/a. Static Internal line=4 sig=a, b int",
       "vornik . . . app/store/b. Static Internal line=4 sig=a, b int",
-      // A parenthesised group: specs under a var_spec_list.
+      // A parenthesised group: var_specs under a var_spec_list.
       "vornik . . . app/store/x. Static Internal line=6 sig=x = 1",
       "vornik . . . app/store/y. Static Internal line=7 sig=y, _ = 2, 3",
       "vornik . . . app/store/_. Static Internal line=7 sig=y, _ = 2, 3",
