@@ -499,7 +499,7 @@ def main():
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--mem-gib", type=int, default=4)
     parser.add_argument("--timeout", type=int, default=60)
-    parser.add_argument("--corpus", nargs="*", default=[os.path.join(ROOT, "node_modules"), os.path.join(ROOT, "tests")])
+    parser.add_argument("--corpus", nargs="*", default=[os.path.join(ROOT, "tests")])
     args = parser.parse_args()
 
     if args.child:

@@ -1,5 +1,7 @@
-# The tree-sitter runtime and every grammar, compiled as C from the pinned npm packages
-# into one static library, vornik_grammars.
+# The tree-sitter runtime and every grammar, compiled as C from the crates pinned in
+# grammars/Cargo.toml and grammars/Cargo.lock into one static library, vornik_grammars.
+# Cargo only downloads: `cargo fetch --locked` checks every crate against the lockfile's
+# checksums, `cargo metadata` says where each one was unpacked. No Rust is compiled.
 #
 # Each grammar's parser.c and scanner.c are partially linked into one object that keeps
 # only tree_sitter_<name> global: several scanners define non-static helpers (token_name,
@@ -8,14 +10,44 @@
 # Set VORNIK_GRAMMARS_LIB to an already built libvornik_grammars.a to import it instead of
 # compiling the grammars again (developer build directories, the sanitizer build).
 
-set(VORNIK_NODE_MODULES "${PROJECT_SOURCE_DIR}/node_modules")
-set(VORNIK_TS_RUNTIME "${VORNIK_NODE_MODULES}/tree-sitter/vendor/tree-sitter/lib")
-set(VORNIK_TS_INCLUDE "${VORNIK_TS_RUNTIME}/include")
+set(VORNIK_GRAMMAR_MANIFEST "${PROJECT_SOURCE_DIR}/grammars/Cargo.toml")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  "${VORNIK_GRAMMAR_MANIFEST}" "${PROJECT_SOURCE_DIR}/grammars/Cargo.lock")
 
+find_program(VORNIK_CARGO cargo HINTS "$ENV{CARGO_HOME}/bin" "$ENV{HOME}/.cargo/bin")
+if(NOT VORNIK_CARGO)
+  message(FATAL_ERROR "cargo not found: it fetches the pinned grammar sources. "
+                      "Run ./scripts/setup.sh, which installs it.")
+endif()
+execute_process(
+  COMMAND "${VORNIK_CARGO}" fetch --locked --quiet --manifest-path "${VORNIK_GRAMMAR_MANIFEST}"
+  RESULT_VARIABLE fetch_result ERROR_VARIABLE fetch_error)
+if(NOT fetch_result EQUAL 0)
+  message(FATAL_ERROR "cargo fetch --locked failed for ${VORNIK_GRAMMAR_MANIFEST}:\n${fetch_error}")
+endif()
+execute_process(
+  COMMAND "${VORNIK_CARGO}" metadata --format-version 1 --locked --offline
+          --manifest-path "${VORNIK_GRAMMAR_MANIFEST}"
+  RESULT_VARIABLE metadata_result OUTPUT_VARIABLE metadata ERROR_VARIABLE metadata_error)
+if(NOT metadata_result EQUAL 0)
+  message(FATAL_ERROR "cargo metadata failed for ${VORNIK_GRAMMAR_MANIFEST}:\n${metadata_error}")
+endif()
+
+# VORNIK_CRATE_DIR_<crate> = the folder cargo unpacked that crate into.
+string(JSON package_count LENGTH "${metadata}" packages)
+math(EXPR last_package "${package_count} - 1")
+foreach(idx RANGE ${last_package})
+  string(JSON crate GET "${metadata}" packages ${idx} name)
+  string(JSON manifest GET "${metadata}" packages ${idx} manifest_path)
+  get_filename_component(crate_dir "${manifest}" DIRECTORY)
+  set(VORNIK_CRATE_DIR_${crate} "${crate_dir}")
+endforeach()
+
+set(VORNIK_TS_RUNTIME "${VORNIK_CRATE_DIR_tree-sitter}")
+set(VORNIK_TS_INCLUDE "${VORNIK_TS_RUNTIME}/include")
 if(NOT EXISTS "${VORNIK_TS_INCLUDE}/tree_sitter/api.h")
-  message(FATAL_ERROR
-    "tree-sitter sources not found under ${VORNIK_NODE_MODULES}.\n"
-    "Run `npm ci --ignore-scripts` in ${PROJECT_SOURCE_DIR} (or ./scripts/setup.sh) first.")
+  message(FATAL_ERROR "tree-sitter runtime sources not found in the crate tree-sitter "
+                      "(${VORNIK_TS_RUNTIME}); is grammars/Cargo.toml intact?")
 endif()
 
 # The partial link keeps every grammar symbol private except its language function, so the
@@ -39,30 +71,31 @@ if(VORNIK_GRAMMARS_LIB)
   return()
 endif()
 
-# Language name (the suffix of tree_sitter_<name>) and its source directory under node_modules.
+# Language name (the suffix of tree_sitter_<name>), crate, and source folder in the crate.
 set(VORNIK_GRAMMAR_SOURCES
-  "bash|tree-sitter-bash/src"
-  "c|tree-sitter-c/src"
-  "c_sharp|tree-sitter-c-sharp/src"
-  "cpp|tree-sitter-cpp/src"
-  "go|tree-sitter-go/src"
-  "hcl|@tree-sitter-grammars/tree-sitter-hcl/src"
-  "java|tree-sitter-java/src"
-  "kotlin|@tree-sitter-grammars/tree-sitter-kotlin/src"
-  "lua|@tree-sitter-grammars/tree-sitter-lua/src"
-  "luau|tree-sitter-luau/src"
-  "pascal|tree-sitter-pascal/src"
-  "php|tree-sitter-php/php/src"
-  "python|tree-sitter-python/src"
-  "ruby|tree-sitter-ruby/src"
-  "rust|tree-sitter-rust/src"
-  "scala|tree-sitter-scala/src"
-  "solidity|tree-sitter-solidity/src"
-  "sql|@derekstride/tree-sitter-sql/src"
-  "svelte|@tree-sitter-grammars/tree-sitter-svelte/src"
-  "swift|tree-sitter-swift/src"
-  "tsx|tree-sitter-typescript/tsx/src"
-  "typescript|tree-sitter-typescript/typescript/src")
+  "bash|tree-sitter-bash|src"
+  "c|tree-sitter-c|src"
+  "c_sharp|tree-sitter-c-sharp|src"
+  "cpp|tree-sitter-cpp|src"
+  "dart|tree-sitter-dart|src"
+  "go|tree-sitter-go|src"
+  "hcl|tree-sitter-hcl|src"
+  "java|tree-sitter-java|src"
+  "kotlin|tree-sitter-kotlin-ng|src"
+  "lua|tree-sitter-lua|src"
+  "luau|tree-sitter-luau|src"
+  "pascal|tree-sitter-pascal|src"
+  "php|tree-sitter-php|php/src"
+  "python|tree-sitter-python|src"
+  "ruby|tree-sitter-ruby|src"
+  "rust|tree-sitter-rust|src"
+  "scala|tree-sitter-scala|src"
+  "solidity|tree-sitter-solidity|src"
+  "sql|tree-sitter-sequel|src"
+  "svelte|tree-sitter-svelte-ng|src"
+  "swift|tree-sitter-swift|src"
+  "tsx|tree-sitter-typescript|tsx/src"
+  "typescript|tree-sitter-typescript|typescript/src")
 
 # Generated parsers are huge tables: -O2 costs little over -O0 and parsing is the hot path.
 # Debug info on them is useless and slows the build, so it is off whatever the build type.
@@ -72,10 +105,12 @@ set(grammar_objects "")
 foreach(entry IN LISTS VORNIK_GRAMMAR_SOURCES)
   string(REPLACE "|" ";" entry "${entry}")
   list(GET entry 0 name)
-  list(GET entry 1 rel_dir)
-  set(dir "${VORNIK_NODE_MODULES}/${rel_dir}")
+  list(GET entry 1 crate)
+  list(GET entry 2 rel_dir)
+  set(dir "${VORNIK_CRATE_DIR_${crate}}/${rel_dir}")
   if(NOT EXISTS "${dir}/parser.c")
-    message(FATAL_ERROR "grammar ${name}: ${dir}/parser.c is missing; run `npm ci --ignore-scripts`.")
+    message(FATAL_ERROR "grammar ${name}: ${dir}/parser.c is missing; is ${crate} pinned in "
+                        "grammars/Cargo.toml?")
   endif()
   set(sources "${dir}/parser.c")
   if(EXISTS "${dir}/scanner.c")

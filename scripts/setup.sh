@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs whatever is missing (Debian packages, pytest and hypothesis, the pinned grammar
-# sources), configures and builds into build/ (the Python module lands in build/python/), and
+# Installs whatever is missing (Debian packages, pytest and hypothesis, cargo and the pinned
+# grammar sources), configures and builds into build/ (the Python module lands in build/python/), and
 # runs the example, examples/summary.py, on this repository. Safe to run again: each step is
 # skipped when its result is already there.
 #
@@ -46,8 +46,6 @@ missing=()
 command -v cmake >/dev/null || missing+=(cmake)
 command -v g++ >/dev/null || missing+=(g++)
 command -v ninja >/dev/null || missing+=(ninja-build)
-command -v node >/dev/null || missing+=(nodejs)
-command -v npm >/dev/null || missing+=(npm)
 [[ -f /usr/include/gtest/gtest.h ]] || missing+=(libgtest-dev)
 [[ -f /usr/include/benchmark/benchmark.h ]] || missing+=(libbenchmark-dev)  # bench/, run by hand
 command -v "$PYTHON" >/dev/null || missing+=(python3 python3-pip python3-venv)
@@ -75,19 +73,38 @@ if ! "$PYTHON" -c 'import pytest, hypothesis' 2>/dev/null; then
   "$PYTHON" -c 'import pytest, hypothesis'
 fi
 
-# --- pinned grammar sources ------------------------------------------------------------------
-lock_sum="$(sha256sum package-lock.json | cut -d' ' -f1)"
-stamp="node_modules/.vornik-lock.sha256"
-if [[ ! -f "$stamp" || "$(cat "$stamp")" != "$lock_sum" ]]; then
-  log "npm ci --ignore-scripts"
-  npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
-  echo "$lock_sum" > "$stamp"
+# --- cargo, which fetches the pinned grammar sources -----------------------------------------
+# grammars/Cargo.lock is lockfile version 4 and is read through the sparse index: cargo 1.78 or
+# newer. Cargo only downloads the crates; nothing of Rust is compiled.
+CARGO_MIN=1.78
+cargo_ok() {
+  local version
+  version="$("$1" --version 2>/dev/null | awk '{print $2}')" || return 1
+  [[ -n "$version" && "$(printf '%s\n%s\n' "$version" "$CARGO_MIN" | sort -V | head -1)" == "$CARGO_MIN" ]]
+}
+find_cargo() {
+  local candidate
+  for candidate in "$(command -v cargo 2>/dev/null)" "${CARGO_HOME:-$HOME/.cargo}/bin/cargo" /usr/bin/cargo; do
+    [[ -n "$candidate" && -x "$candidate" ]] && cargo_ok "$candidate" && { echo "$candidate"; return 0; }
+  done
+  return 1
+}
+if ! CARGO="$(find_cargo)"; then
+  # Debian 12's own `cargo` is 0.66 (too old); its `cargo-web` package is the current one.
+  apt_install cargo-web
+  CARGO="$(find_cargo)" || {
+    echo "setup: cargo $CARGO_MIN or newer is needed to fetch the grammar sources" \
+         "(grammars/Cargo.lock); install it (Debian: cargo-web, or rustup) and run again" >&2
+    exit 1
+  }
 fi
+log "cargo fetch --locked (grammar sources, with $CARGO)"
+"$CARGO" fetch --locked --quiet --manifest-path grammars/Cargo.toml
 
 # --- configure and build ---------------------------------------------------------------------
 log "building in $BUILD_DIR"
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja --no-warn-unused-cli \
-      -DPython3_EXECUTABLE="$(command -v "$PYTHON")" >/dev/null
+      -DPython3_EXECUTABLE="$(command -v "$PYTHON")" -DVORNIK_CARGO="$CARGO" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
 if ((RUN_EXAMPLE)); then

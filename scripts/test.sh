@@ -36,19 +36,23 @@ run_pytest_with() {
 log "Python tests (module in $BUILD_DIR/python)"
 run_pytest_with "$BUILD_DIR/python"
 
+# The cargo that setup.sh chose (it may not be the first on PATH).
+CARGO="$(sed -n 's/^VORNIK_CARGO:FILEPATH=//p' "$BUILD_DIR/CMakeCache.txt")"
+
 WHEEL_DIR="${VORNIK_WHEEL_DIR:-$ROOT/build-wheel}"
 log "Python wheel: pip wheel, install into $WHEEL_DIR/site, tests again"
 rm -rf "$WHEEL_DIR/dist" "$WHEEL_DIR/site"
 "$PYTHON" -m pip wheel "$ROOT" --no-deps --quiet --disable-pip-version-check -w "$WHEEL_DIR/dist" \
   -C build-dir="$WHEEL_DIR/cmake" \
-  -C cmake.define.VORNIK_GRAMMARS_LIB="$BUILD_DIR/libvornik_grammars.a"
+  -C cmake.define.VORNIK_GRAMMARS_LIB="$BUILD_DIR/libvornik_grammars.a" \
+  -C cmake.define.VORNIK_CARGO="$CARGO"
 PIP_BREAK_SYSTEM_PACKAGES=1 "$PYTHON" -m pip install --no-deps --quiet --disable-pip-version-check \
   --target "$WHEEL_DIR/site" "$WHEEL_DIR"/dist/vornik-*-abi3-*.whl
 run_pytest_with "$WHEEL_DIR/site"
 
 log "C++ tests under ASan and UBSan ($ASAN_DIR)"
 cmake -S "$ROOT" -B "$ASAN_DIR" -G Ninja -DVORNIK_SANITIZE=ON -DVORNIK_PYTHON=OFF -DVORNIK_BENCH=OFF \
-      -DVORNIK_GRAMMARS_LIB="$BUILD_DIR/libvornik_grammars.a" >/dev/null
+      -DVORNIK_GRAMMARS_LIB="$BUILD_DIR/libvornik_grammars.a" -DVORNIK_CARGO="$CARGO" >/dev/null
 cmake --build "$ASAN_DIR" -j "$JOBS"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

@@ -9,6 +9,7 @@ const TSLanguage* tree_sitter_bash(void);
 const TSLanguage* tree_sitter_c(void);
 const TSLanguage* tree_sitter_c_sharp(void);
 const TSLanguage* tree_sitter_cpp(void);
+const TSLanguage* tree_sitter_dart(void);
 const TSLanguage* tree_sitter_go(void);
 const TSLanguage* tree_sitter_hcl(void);
 const TSLanguage* tree_sitter_java(void);

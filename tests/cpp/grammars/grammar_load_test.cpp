@@ -53,6 +53,7 @@ const GrammarCase kCases[] = {
     {"c", "#include <stdio.h>\nstatic int add(int a, int b) { return a + b; }\n"},
     {"c_sharp", "namespace App { public class Greeter { public string Hi() => \"hi\"; } }\n"},
     {"cpp", "template <class T> struct Box { T value; };\nint main() { Box<int> b{1}; return b.value; }\n"},
+    {"dart", "import 'dart:math';\nclass Point { final int x; const Point(this.x); int twice() => x * 2; }\n"},
     {"go", "package main\n\nimport \"fmt\"\n\nfunc main() { fmt.Println(\"hi\") }\n"},
     {"hcl", "resource \"aws_s3_bucket\" \"b\" {\n  bucket = \"name\"\n  tags = { env = var.env }\n}\n"},
     {"java", "package a.b;\npublic class Main { public static void main(String[] args) { run(); } }\n"},
@@ -75,6 +76,16 @@ const GrammarCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(AllGrammars, GrammarLoad, testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
+
+// The runtime is the 0.26 series pinned in grammars/Cargo.toml: containing ranges on a query
+// cursor came with 0.26, so this does not build against an older runtime.
+TEST(GrammarTable, RuntimeIsTheTwentySixSeries) {
+  EXPECT_EQ(TREE_SITTER_LANGUAGE_VERSION, 15);
+  EXPECT_EQ(TREE_SITTER_MIN_COMPATIBLE_LANGUAGE_VERSION, 13);
+  std::unique_ptr<TSQueryCursor, decltype(&ts_query_cursor_delete)> cursor(ts_query_cursor_new(),
+                                                                           ts_query_cursor_delete);
+  EXPECT_TRUE(ts_query_cursor_set_containing_byte_range(cursor.get(), 0, 10));
+}
 
 TEST(GrammarTable, EveryGrammarHasASample) {
   std::set<std::string_view> sampled;
