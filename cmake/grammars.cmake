@@ -43,6 +43,37 @@ foreach(idx RANGE ${last_package})
   set(VORNIK_CRATE_DIR_${crate} "${crate_dir}")
 endforeach()
 
+# Fixes of our own to a crate's C (a scanner, the runtime) live in grammars/patches/<crate>/ as
+# patches against the crate's root, applied in name order with `patch -p1` to a fresh copy of
+# the crate in the build directory; the copy then stands in for the crate. The registry's
+# folder is never written to.
+file(GLOB VORNIK_PATCHED_CRATES CONFIGURE_DEPENDS LIST_DIRECTORIES true
+     RELATIVE "${PROJECT_SOURCE_DIR}/grammars/patches" "${PROJECT_SOURCE_DIR}/grammars/patches/*")
+foreach(crate IN LISTS VORNIK_PATCHED_CRATES)
+  if(NOT IS_DIRECTORY "${PROJECT_SOURCE_DIR}/grammars/patches/${crate}")
+    continue()
+  endif()
+  if(NOT DEFINED VORNIK_CRATE_DIR_${crate})
+    message(FATAL_ERROR "grammars/patches/${crate}: no crate ${crate} in grammars/Cargo.toml")
+  endif()
+  file(GLOB patches CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/grammars/patches/${crate}/*.patch")
+  list(SORT patches)
+  set(copy "${CMAKE_BINARY_DIR}/patched-crates/${crate}")
+  file(REMOVE_RECURSE "${copy}")
+  file(COPY "${VORNIK_CRATE_DIR_${crate}}/" DESTINATION "${copy}")
+  foreach(patch_file IN LISTS patches)
+    execute_process(
+      COMMAND patch -p1 --batch --forward --quiet -i "${patch_file}"
+      WORKING_DIRECTORY "${copy}" RESULT_VARIABLE patch_result OUTPUT_VARIABLE patch_output
+      ERROR_VARIABLE patch_output)
+    if(NOT patch_result EQUAL 0)
+      message(FATAL_ERROR "${patch_file} does not apply to ${crate}:\n${patch_output}")
+    endif()
+  endforeach()
+  set(VORNIK_CRATE_DIR_${crate} "${copy}")
+  message(STATUS "vornik: ${crate} patched (${patches})")
+endforeach()
+
 set(VORNIK_TS_RUNTIME "${VORNIK_CRATE_DIR_tree-sitter}")
 set(VORNIK_TS_INCLUDE "${VORNIK_TS_RUNTIME}/include")
 if(NOT EXISTS "${VORNIK_TS_INCLUDE}/tree_sitter/api.h")

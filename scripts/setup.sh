@@ -46,6 +46,7 @@ missing=()
 command -v cmake >/dev/null || missing+=(cmake)
 command -v g++ >/dev/null || missing+=(g++)
 command -v ninja >/dev/null || missing+=(ninja-build)
+command -v patch >/dev/null || missing+=(patch)  # our fixes to grammar sources, grammars/patches/
 [[ -f /usr/include/gtest/gtest.h ]] || missing+=(libgtest-dev)
 [[ -f /usr/include/benchmark/benchmark.h ]] || missing+=(libbenchmark-dev)  # bench/, run by hand
 command -v "$PYTHON" >/dev/null || missing+=(python3 python3-pip python3-venv)
