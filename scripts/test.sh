@@ -19,8 +19,18 @@ log() { printf '==> %s\n' "$*"; }
 # Installs nothing when everything is present; builds what changed.
 "$ROOT/scripts/setup.sh" --no-example
 
+# The deep-nesting and size-limit tests take 0.3-3 GB each (more under the sanitizers); they run
+# after the others, at most two at a time, so the whole run stays far below 12 GB whatever
+# the number of cores.
+HEAVY_TESTS='Deep|Limit'
+HEAVY_JOBS=$(( JOBS < 2 ? JOBS : 2 ))
+run_ctest() {
+  ctest --test-dir "$1" --output-on-failure -j "$JOBS" -E "$HEAVY_TESTS"
+  ctest --test-dir "$1" --output-on-failure -j "$HEAVY_JOBS" -R "$HEAVY_TESTS"
+}
+
 log "C++ tests"
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
+run_ctest "$BUILD_DIR"
 
 # Runs pytest with the module found in $1 only, and checks that it was that copy that ran.
 run_pytest_with() {
@@ -56,4 +66,4 @@ cmake -S "$ROOT" -B "$ASAN_DIR" -G Ninja -DVORNIK_SANITIZE=ON -DVORNIK_PYTHON=OF
 cmake --build "$ASAN_DIR" -j "$JOBS"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-ctest --test-dir "$ASAN_DIR" --output-on-failure -j "$JOBS"
+run_ctest "$ASAN_DIR"
