@@ -26,11 +26,20 @@ Result<graph::FileFacts> DartExtractor::extract_facts(std::string_view source, s
     return std::unexpected(std::move(made.error()));
   std::vector<Binding> definitions = definition_bindings(symbols);
   symbols.push_back(module_symbol(Language::Dart, namespaces, path, source.size()));
+  const std::string module_id_text = symbols.back().id.to_scip_string();
 
   if (!queries) return std::unexpected(queries.error());
-  std::vector<Scope> scopes{Scope{std::nullopt, graph::ByteSpan{0, source.size()}, graph::ScopeKind::Module}};
-  return frame::finish_facts(Language::Dart, path, std::move(symbols), {}, std::move(scopes), {},
-                             std::move(definitions));
+  Result<dart::WalkResult> walk = dart::walk_file(root, syntax, text, path, source.size(), module_id_text);
+  if (!walk) return std::unexpected(std::move(walk.error()));
+  dart::WalkResult& walked = *walk;
+  std::vector<Reference> references = std::move(walked.calls);
+  frame::append(references, std::move(walked.inheritance));
+  frame::append(references, std::move(walked.imports));
+  frame::append(references, std::move(walked.types));
+  frame::append(references, std::move(walked.reads));
+  frame::append(references, std::move(walked.writes));
+  return frame::finish_facts(Language::Dart, path, std::move(symbols), std::move(references),
+                             std::move(walked.scopes), walked.bindings, std::move(definitions));
 }
 
 }  // namespace vornik::extract

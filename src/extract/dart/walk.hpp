@@ -1,0 +1,55 @@
+// What the one walk of a Dart tree hands from a node to its children, and the passes it feeds:
+// the reference passes (references.cpp). Each pass keeps its own list, so the result is what
+// running the passes one after another over the whole tree gives.
+#pragma once
+
+#include "extract/dart/passes.hpp"
+
+namespace vornik::extract::dart {
+
+/// What a node hands to its children.
+struct Frame {
+  TSNode node;
+  Kind kind = Kind::Other;
+  TSFieldId field = 0;                // the field the node hangs under in its parent
+  bool in_import = false;             // inside an import_or_export the import pass has read
+  const void* lone_target = nullptr;  // assignment_expression: the one identifier of its left side
+};
+
+/// Calls (with their self marks), inheritance, imports, type references, reads and writes.
+class ReferencePasses {
+ public:
+  ReferencePasses(const Syntax& syntax, const frame::SourceText& text, std::string_view path,
+                  std::string_view module_id_text);
+
+  /// The references found at `self`; `parent` and `grandparent` are null above the root.
+  void visit(Frame& self, const Frame* parent, const Frame* grandparent);
+
+  /// Whether the qualifiers went past frame::kMaxQualifierBytesPerFile (then some are missing).
+  bool too_much_qualifier_text() const { return qualifier_bytes_ > frame::kMaxQualifierBytesPerFile; }
+
+  void take(WalkResult& out);
+
+ private:
+  void add_call(const Frame& self, const Frame& parent, const Frame* grandparent);
+  void push_call(TSNode callee, std::optional<TSNode> qualifier, bool on_this);
+  void add_read(const Frame& self, const Frame& parent, const Frame* grandparent);
+  void add_write(Frame& self);
+  void type_identifiers_in(TSNode clause);
+  void mixin_inheritance(TSNode mixin);
+  void read_imports(TSNode import_or_export);
+  void read_import(TSNode specification);
+  void first_type(TSNode node, TypeRefContext context);
+  void type_leaf(TSNode type, TypeRefContext context);
+  bool is_field(TSNode node, TSNode parent, TSFieldId field) const;
+
+  const Syntax& syntax_;
+  const frame::SourceText& text_;
+  std::string_view path_;
+  std::string_view module_id_text_;
+  std::vector<Reference> calls_, inheritance_, imports_, types_, reads_, writes_;
+  std::vector<TSNode> type_stack_;  // reused by type_leaf
+  std::uint64_t qualifier_bytes_ = 0;
+};
+
+}  // namespace vornik::extract::dart
