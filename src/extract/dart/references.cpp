@@ -113,9 +113,13 @@ void ReferencePasses::take(WalkResult& out) {
   out.writes = std::move(writes_);
 }
 
-bool ReferencePasses::is_field(TSNode node, TSNode parent, TSFieldId field) const {
+// Whether `self` is the child `parent` holds under `field`: the first child of that field, as
+// `Point.named` names three children `name`. Only one field is ever given to any child these
+// passes look at, so a child under another field is not it.
+bool ReferencePasses::is_field(const Frame& self, TSNode parent, TSFieldId field) const {
+  if (self.field != field) return false;
   const std::optional<TSNode> child = frame::field_child(parent, field);
-  return child && ts_node_eq(*child, node);
+  return child && ts_node_eq(*child, self.node);
 }
 
 // --- calls -----------------------------------------------------------------------------------
@@ -309,7 +313,7 @@ void ReferencePasses::add_read(const Frame& self, const Frame& parent, const Fra
     case Kind::ImportSpecification:
       return;
     case Kind::CallExpression:
-      if (is_field(self.node, parent.node, syntax_.function)) return;
+      if (is_field(self, parent.node, syntax_.function)) return;
       break;
     case Kind::AssignableExpression:
       // The one identifier of an assignment's left side is written, not read.
@@ -319,9 +323,9 @@ void ReferencePasses::add_read(const Frame& self, const Frame& parent, const Fra
       break;
     default:
       if (is_member_access(parent.kind)) {
-        if (is_field(self.node, parent.node, syntax_.property)) return;
+        if (is_field(self, parent.node, syntax_.property)) return;
       } else if (is_named_declaration(parent.kind)) {
-        if (is_field(self.node, parent.node, syntax_.name)) return;
+        if (is_field(self, parent.node, syntax_.name)) return;
       }
       break;
   }

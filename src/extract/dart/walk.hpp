@@ -52,7 +52,7 @@ class ReferencePasses {
   void read_import(TSNode specification);
   void first_type(TSNode node, TypeRefContext context);
   void type_leaf(TSNode type, TypeRefContext context);
-  bool is_field(TSNode node, TSNode parent, TSFieldId field) const;
+  bool is_field(const Frame& self, TSNode parent, TSFieldId field) const;
 
   const Syntax& syntax_;
   const frame::SourceText& text_;
