@@ -261,6 +261,22 @@ constexpr std::string_view kSwift = R"(public class Widget{n}: Base{n}, Face{n} 
 }
 )";
 
+constexpr std::string_view kDart = R"(class Widget{n} extends Base{n} with Mixin{n} implements Face{n} {
+  final Map<String, Item{n}> items{n} = {};
+  int count{n} = 0;
+  Future<int> run{n}(String value, List<Item{n}> all) async {
+    final local{n} = this.helper{n}(value);
+    for (final item in all) {
+      if (item.size() > 3) { print(local{n}.call{n}(item)); }
+    }
+    count{n} += value.length;
+    return all.map((Item{n} x) => x.size()).length;
+  }
+  Widget{n} helper{n}(String v) => Widget{n}();
+}
+enum Mode{n} { on, off }
+)";
+
 constexpr std::string_view kLua = R"(local M{n} = { version = {n}, helper{n} = function(a) return a end }
 local cfg{n} = require("app.config{n}")
 function M{n}.run{n}(self, value, items)
@@ -361,6 +377,7 @@ constexpr BenchLanguage kLanguages[] = {
     {Language::Ruby, tree_sitter_ruby, "bench/gen.rb", kRuby},
     {Language::Php, tree_sitter_php, "bench/gen.php", kPhp, "<?php\nnamespace Bench;\nuse App\\Models\\Item;\n"},
     {Language::Swift, tree_sitter_swift, "bench/Gen.swift", kSwift},
+    {Language::Dart, tree_sitter_dart, "bench/lib/gen.dart", kDart, "import 'package:bench/base.dart' show Base0;\n"},
     {Language::Lua, tree_sitter_lua, "bench/gen.lua", kLua},
     {Language::Luau, tree_sitter_luau, "bench/gen.luau", kLuau},
     {Language::Solidity, tree_sitter_solidity, "bench/Gen.sol", kSolidity,
@@ -502,6 +519,7 @@ const bool kRegistered = [] {
       {Language::Java, tree_sitter_java, ".java", "VORNIK_BENCH_JAVA_CORPUS"},
       {Language::Php, tree_sitter_php, ".php", "VORNIK_BENCH_PHP_CORPUS"},
       {Language::Pascal, tree_sitter_pascal, ".pas", "VORNIK_BENCH_PASCAL_CORPUS"},
+      {Language::Dart, tree_sitter_dart, ".dart", "VORNIK_BENCH_DART_CORPUS"},
   };
   for (const Corpus& corpus : kCorpora) {
     benchmark::RegisterBenchmark(("extract_vs_parse_corpus/" + std::string(corpus.lang.as_str())).c_str(),

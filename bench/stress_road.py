@@ -236,6 +236,16 @@ GENERATORS = {
         "member_calls": lambda n: "let x = " + chain("a", ".b()", n) + "\n",
         "optional_chain": lambda n: "let x = " + chain("a", "?.b", n) + "\n",
     },
+    "dart": {
+        "blocks": lambda n: "void f() " + nest("{", "}", n) + "\n",
+        "calls": lambda n: "var x = " + nest("f(", ")", n, "1") + ";\n",
+        "parens": lambda n: "var x = " + nest("(", ")", n, "1") + ";\n",
+        "closures": lambda n: "var f = " + nest("() { return ", "; }", n, "0") + ";\n",
+        "generics": lambda n: "void f(" + nest("A<", ">", n, "B") + " a) {}\n",
+        "member_calls": lambda n: "var x = " + chain("a", ".b()", n) + ";\n",
+        "cascades": lambda n: "var x = " + chain("a", "..b()", n) + ";\n",
+        "lists": lambda n: "var x = " + nest("[", "]", n) + ";\n",
+    },
     "solidity": {
         "blocks": lambda n: "contract C { function f() public " + nest("{", "}", n) + " }\n",
         "calls": lambda n: "contract C { function f() public { " + nest("g(", ")", n, "1") + "; } }\n",
@@ -302,6 +312,7 @@ SAMPLES = {
     "ruby": "require 'json'\nmodule M\n  class A < B\n    X = 1\n    def m(y)\n      @z = y\n      JSON.parse(y).each { |k| puts k }\n    end\n  end\nend\nM::A.new.m('{}')\n",
     "php": "<?php\nnamespace App;\nuse Foo\\Bar;\nclass A extends B implements I {\n  private $x;\n  public function m($y) { $this->x = Bar::make($y); return strlen($y); }\n}\nfunction f() { return (new A())->m('a'); }\n",
     "swift": "import Foundation\nprotocol P { func f() }\nclass A: B, P {\n  var x = 1\n  func f() { print(x); g(x: x) }\n}\nextension A { func h() { self.f() } }\nlet a = A()\na.f()\n",
+    "dart": "import 'dart:math' as math;\nmixin M on B { void m() {} }\nclass A extends B with M implements C {\n  int x = 1;\n  A(this.x);\n  int f(int y) { x += y; return math.max(x, g(y)); }\n}\nenum E { a, b }\nvoid main() { A(1).f(2); }\n",
     "solidity": "pragma solidity ^0.8.0;\nimport './B.sol';\ncontract A is B {\n  uint x;\n  mapping(address => uint) bal;\n  function f(uint y) public returns (uint) { x = y; return g(y) + bal[msg.sender]; }\n}\n",
     "pascal": "program P;\nuses SysUtils;\ntype TA = class\n  procedure M;\nend;\nprocedure TA.M;\nbegin\n  WriteLn('a');\nend;\nvar a: TA;\nbegin\n  a := TA.Create;\n  a.M;\nend.\n",
     "lua": "local m = require('m')\nlocal A = {}\nfunction A.new(x) return setmetatable({x = x}, A) end\nfunction A:m(y) return self.x + m.f(y) end\nlocal a = A.new(1)\nprint(a:m(2))\n",
@@ -313,8 +324,8 @@ SAMPLES = {
 EXTENSIONS = {
     "python": ".py", "typescript": ".ts", "tsx": ".tsx", "javascript": ".js", "jsx": ".jsx", "svelte": ".svelte",
     "sql": ".sql", "rust": ".rs", "c": ".c", "cpp": ".cpp", "go": ".go", "java": ".java", "csharp": ".cs",
-    "kotlin": ".kt", "scala": ".scala", "ruby": ".rb", "php": ".php", "swift": ".swift", "solidity": ".sol",
-    "pascal": ".pas", "lua": ".lua", "luau": ".luau", "shell": ".sh", "hcl": ".tf",
+    "kotlin": ".kt", "scala": ".scala", "ruby": ".rb", "php": ".php", "swift": ".swift", "dart": ".dart",
+    "solidity": ".sol", "pascal": ".pas", "lua": ".lua", "luau": ".luau", "shell": ".sh", "hcl": ".tf",
 }
 
 

@@ -1,9 +1,9 @@
-// A fixed choice over the languages: no registry, no state. Dart has no pinned grammar, so it
-// answers UnsupportedLanguage with the path.
+// A fixed choice over the languages: no registry, no state.
 #include "extract/dispatch.hpp"
 
 #include <unordered_set>
 
+#include "extract/dart/extractor.hpp"
 #include "extract/frontends.hpp"
 #include "extract/grammars.hpp"
 #include "graph/validate.hpp"
@@ -62,7 +62,7 @@ Result<graph::FileFacts> run_front_end(Language lang, std::string_view source, s
     case Language::Hcl:
       return HclExtractor::extract_facts(source, path);
     case Language::Dart:
-      return not_served(path);
+      return DartExtractor::extract_facts(source, path);
   }
   return not_served(path);
 }

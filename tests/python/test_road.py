@@ -97,9 +97,34 @@ def test_sql_tables_and_python_code_referring_to_them(build_index, tier):
     assert any(edge["provenance"] == "CrossArtifact" for edge in incoming)
 
 
+@pytest.mark.parametrize("tier", TIERS)
+def test_dart_folder_through_both_tiers(build_index, tier):
+    facts, graph, index = build_index(
+        {
+            "lib/src/util.dart": "String fetchRows(int limit) => 'rows';\n"
+            "class Store { void saveAll() {} }\n",
+            "lib/main.dart": "import 'src/util.dart' show fetchRows;\n"
+            "void handler(Store store) {\n  final rows = fetchRows(10);\n  store.saveAll();\n}\n",
+        },
+        tier,
+    )
+    assert [f["lang"] for f in facts] == ["dart", "dart"]
+    (handler,) = ids_named(index, "handler")
+    assert handler["scip"] == "vornik . . . main/handler()."
+    (store,) = ids_named(index, "Store")
+    uses = index.incoming(store, 10, role="TypeRef")
+    assert [edge["from"]["scip"] for edge in uses] == [handler["scip"]]
+    if tier == "name":
+        # The scope tier follows an import by its path, and 'src/util.dart' is no namespace path.
+        assert callers(index, "fetchRows") == [handler["scip"]]
+        (fetch,) = ids_named(index, "fetchRows")
+        impact = index.impact(fetch, 5, 50)
+        assert {"lang": "dart", "scip": handler["scip"], "version": 1} in [row["symbol"] for row in impact["steps"]]
+
+
 def test_language_of_table():
     cases = {"lib.rs": "rust", "A.HPP": "cpp", "x.tsx": "typescript", "x.mjs": "javascript", "Makefile": None,
-             "x.txt": None, "x.svelte": "svelte", "q.SQL": "sql"}
+             "x.txt": None, "x.svelte": "svelte", "q.SQL": "sql", "lib/a.dart": "dart"}
     assert {path: vornik.language_of(path) for path in cases} == cases
 
 

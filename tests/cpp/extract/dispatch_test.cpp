@@ -59,12 +59,13 @@ TEST(NormalizeAndValidate, ReplacesFaultyFactsByTheError) {
   EXPECT_EQ(other_language.error().detail(), "facts language `python` does not match expected language `sql`");
 }
 
-TEST(ExtractFileWithBindings, AnswersUnsupportedForLanguagesWithoutAFrontEnd) {
-  // Dart has no front end (nor grammar) in this build.
-  Result<graph::FileFacts> result =
-      extract_file_with_bindings(Language::Dart, "void main() {}\n", "lib/a.dart", BindingRules::with_defaults());
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), VornikError::unsupported_language("lib/a.dart"));
+TEST(ExtractFileWithBindings, ServesEveryLanguage) {
+  for (const Language lang : Language::all()) {
+    const std::string path = "a." + std::string(lang.extensions().front());
+    Result<graph::FileFacts> result = extract_file_with_bindings(lang, "", path, BindingRules::with_defaults());
+    ASSERT_TRUE(result) << path << ": " << result.error().text();
+    EXPECT_EQ(result->lang, lang.as_str());
+  }
 }
 
 }  // namespace

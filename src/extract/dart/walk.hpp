@@ -1,0 +1,89 @@
+// What the one walk of a Dart tree hands from a node to its children, and the passes it feeds:
+// the reference passes (references.cpp), and the scopes and local bindings (scopes.cpp). Each
+// pass keeps its own list, so the result is what running the passes one after another over the
+// whole tree gives.
+#pragma once
+
+#include "extract/dart/passes.hpp"
+
+namespace vornik::extract::dart {
+
+/// How the scope walk treats a node's children.
+enum class ScopeMode : std::uint8_t {
+  Walk,      // each child is looked at for a scope of its own
+  BodyOnly,  // a type or function: only the children of its body are walked
+  Hidden,    // not reached by the scope walk
+};
+
+/// What a node hands to its children.
+struct Frame {
+  TSNode node;
+  Kind kind = Kind::Other;
+  TSFieldId field = 0;                // the field the node hangs under in its parent
+  bool in_import = false;             // inside an import_or_export the import pass has read
+  ScopeMode scope_mode = ScopeMode::Walk;
+  std::uint64_t scope = 0;            // the scope its children lie in
+  const void* body = nullptr;         // BodyOnly: the body node, whose children are walked
+  const void* lone_target = nullptr;  // assignment_expression: the one identifier of its left side
+};
+
+/// Calls (with their self marks), inheritance, imports, type references, reads and writes.
+class ReferencePasses {
+ public:
+  ReferencePasses(const Syntax& syntax, const frame::SourceText& text, std::string_view path,
+                  std::string_view module_id_text);
+
+  /// The references found at `self`; `parent` and `grandparent` are null above the root.
+  void visit(Frame& self, const Frame* parent, const Frame* grandparent);
+
+  /// Whether the qualifiers went past frame::kMaxQualifierBytesPerFile (then some are missing).
+  bool too_much_qualifier_text() const { return qualifier_bytes_ > frame::kMaxQualifierBytesPerFile; }
+
+  void take(WalkResult& out);
+
+ private:
+  void add_call(const Frame& self, const Frame& parent, const Frame* grandparent);
+  void push_call(TSNode callee, std::optional<TSNode> qualifier, bool on_this);
+  void add_read(const Frame& self, const Frame& parent, const Frame* grandparent);
+  void add_write(Frame& self);
+  void type_identifiers_in(TSNode clause);
+  void mixin_inheritance(TSNode mixin);
+  void read_imports(TSNode import_or_export);
+  void read_import(TSNode specification);
+  void first_type(TSNode node, TypeRefContext context);
+  void type_leaf(TSNode type, TypeRefContext context);
+  bool is_field(const Frame& self, TSNode parent, TSFieldId field) const;
+
+  const Syntax& syntax_;
+  const frame::SourceText& text_;
+  std::string_view path_;
+  std::string_view module_id_text_;
+  std::vector<Reference> calls_, inheritance_, imports_, types_, reads_, writes_;
+  std::vector<TSNode> type_stack_;  // reused by type_leaf
+  std::uint64_t qualifier_bytes_ = 0;
+};
+
+/// Module, Type, Function and Block scopes, then parameter and local bindings.
+class ScopePasses {
+ public:
+  ScopePasses(const Syntax& syntax, const frame::SourceText& text, std::uint64_t source_len);
+
+  /// The scope `self` opens and the bindings it makes; `parent` is null at the root.
+  void visit(Frame& self, const Frame* parent);
+
+  void take(WalkResult& out);
+
+ private:
+  void open_scope(Frame& self, graph::ScopeKind kind, ScopeMode children);
+  void bind_parameters(TSNode function);
+  void bind_locals(TSNode declaration);
+  std::optional<TSNode> formal_parameters(TSNode signature) const;
+  std::optional<std::string> type_name(TSNode declaring) const;
+
+  const Syntax& syntax_;
+  const frame::SourceText& text_;
+  std::vector<Scope> scopes_;
+  std::vector<frame::PendingBinding> bindings_;
+};
+
+}  // namespace vornik::extract::dart
