@@ -50,6 +50,12 @@ for line in sys.stdin:
 """
 
 
+def fail(message):
+    """Bad use or a broken module: exit status 2, apart from the 1 of a difference."""
+    sys.stderr.write("compare_facts: %s\n" % message)
+    sys.exit(2)
+
+
 def list_files(paths, module_dir, langs, max_bytes):
     candidates = []
     for path in paths:
@@ -60,7 +66,7 @@ def list_files(paths, module_dir, langs, max_bytes):
         elif os.path.isfile(path):
             candidates.append(path)
         else:
-            sys.exit("compare_facts: no such file or folder: %s" % path)
+            fail("no such file or folder: %s" % path)
     candidates = [p for p in candidates if "\n" not in p and os.path.isfile(p)
                   and os.path.getsize(p) <= max_bytes]
     tags = [json.loads(line) for line in run_child(module_dir, LANGUAGE_OF, candidates)]
@@ -81,7 +87,7 @@ def run_child(module_dir, code, paths):
         remaining = remaining[len(got):]
         if remaining:
             if proc.returncode == 0:
-                sys.exit("compare_facts: child stopped early:\n" + proc.stderr)
+                fail("the child stopped early:\n" + proc.stderr)
             # The child died on remaining[0]: record that, go on with the rest.
             lines.append(json.dumps({"error": "child died (status %d)" % proc.returncode}))
             remaining = remaining[1:]
@@ -185,6 +191,10 @@ def main():
     for d in (args.old_dir, args.new_dir):
         if not os.path.isdir(d):
             ap.error("not a folder: %s" % d)
+        env = dict(os.environ, PYTHONPATH=os.path.abspath(d))
+        probe = subprocess.run([sys.executable, "-c", "import vornik"], capture_output=True, text=True, env=env)
+        if probe.returncode != 0:
+            fail("no loadable module vornik in %s:\n%s" % (d, probe.stderr))
 
     langs = {t for t in args.lang.split(",") if t}
     files = list_files(args.paths, args.new_dir, langs, args.max_bytes)
