@@ -34,8 +34,8 @@ class DeclarationWalk {
       case Kind::AssignmentStatement:
         return collect_assignment(child);
       case Kind::VariableDeclaration: {
-        // A `local` statement: its targets and values sit in an assignment_statement, which is
-        // absent when no value is given.
+        // A `local` statement, or a Lua 5.5 `global` one: its targets and values sit in an
+        // assignment_statement, which is absent when no value is given.
         bool within_limits = true;
         for_each_child(child, [&](TSNode part, TSFieldId) {
           if (within_limits && syntax_.kind(part) == Kind::AssignmentStatement) within_limits = collect_assignment(part);
@@ -192,6 +192,7 @@ Syntax::Syntax(const TSLanguage* language)
                        {"generic_type", Kind::GenericType},
                        {"assignment_statement", Kind::AssignmentStatement},
                        {"variable_declaration", Kind::VariableDeclaration},
+                       {"implicit_variable_declaration", Kind::ImplicitVariableDeclaration},
                        {"variable_list", Kind::VariableList},
                        {"expression_list", Kind::ExpressionList},
                        {"table_constructor", Kind::TableConstructor},
@@ -205,10 +206,12 @@ Syntax::Syntax(const TSLanguage* language)
                        {"string", Kind::String},
                        {"string_content", Kind::StringContent},
                        {"block", Kind::Block},
-                       {",", Kind::Comma, false}}),
+                       {",", Kind::Comma, false},
+                       {"global", Kind::GlobalWord, false}}),
       arguments(frame::field_id(language, "arguments")),
       body(frame::field_id(language, "body")),
       field(frame::field_id(language, "field")),
+      global_declaration(frame::field_id(language, "global_declaration")),
       method(frame::field_id(language, "method")),
       name(frame::field_id(language, "name")),
       parameters(frame::field_id(language, "parameters")),

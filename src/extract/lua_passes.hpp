@@ -20,12 +20,14 @@
 namespace vornik::extract::lua {
 
 /// The node kinds the passes look at; every other kind is Other. Both grammars share the names;
-/// `type_definition`, `parameter` and `generic_type` exist only in Luau's.
+/// `type_definition`, `parameter` and `generic_type` exist only in Luau's, the Lua 5.5 `global`
+/// statements (`implicit_variable_declaration`, the "global" token) only in Lua's.
 enum class Kind : std::uint8_t {
   Other,
   Identifier, FunctionDeclaration, FunctionDefinition, TypeDefinition, GenericType, AssignmentStatement,
-  VariableDeclaration, VariableList, ExpressionList, TableConstructor, Field, FunctionCall, Arguments,
-  DotIndexExpression, MethodIndexExpression, Parameters, Parameter, String, StringContent, Block, Comma,
+  VariableDeclaration, ImplicitVariableDeclaration, VariableList, ExpressionList, TableConstructor, Field,
+  FunctionCall, Arguments, DotIndexExpression, MethodIndexExpression, Parameters, Parameter, String, StringContent,
+  Block, Comma, GlobalWord,
 };
 
 /// Node kinds and field ids of one of the two grammars.
@@ -35,15 +37,26 @@ struct Syntax {
   Kind kind(TSNode node) const noexcept { return kinds.kind(node); }
 
   frame::KindTable<Kind> kinds;
-  TSFieldId arguments, body, field, method, name, parameters, table, value;
+  TSFieldId arguments, body, field, global_declaration, method, name, parameters, table, value;
 };
 
+/// Lua 5.5 made `global` a keyword that starts a declaration, and a plain name everywhere else.
+/// Where it is a variable (`global.x = 1`, `f(global)`) or a table key, the grammar gives it an
+/// anonymous "global" token rather than an identifier; the passes read that token as the name.
+/// `parent` is the kind of the token's parent.
+inline bool is_global_name(Kind parent) {
+  return parent != Kind::VariableDeclaration && parent != Kind::FunctionDeclaration &&
+         parent != Kind::ImplicitVariableDeclaration;
+}
+
 /// Calls `fn(identifier)` for each name a variable_list assigns, in order: the identifiers under
-/// its `name` field. A Luau annotation (`local x: Foo`) puts the type's identifier in the list too.
+/// its `name` field (a variable named `global` included). A Luau annotation (`local x: Foo`) puts
+/// the type's identifier in the list too.
 template <class Fn>
 void for_each_target(const Syntax& syntax, TSNode variable_list, Fn&& fn) {
   for_each_child(variable_list, [&](TSNode child, TSFieldId field) {
-    if (field == syntax.name && syntax.kind(child) == Kind::Identifier) fn(child);
+    const Kind kind = syntax.kind(child);
+    if (field == syntax.name && (kind == Kind::Identifier || kind == Kind::GlobalWord)) fn(child);
   });
 }
 

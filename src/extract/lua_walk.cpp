@@ -46,6 +46,12 @@ class Walker {
     if (parent != nullptr) self.scope = parent->scope;
 
     switch (kind) {
+      case Kind::GlobalWord:
+        // Only reached as a leaf (see walk_file): the keyword, or a variable named `global`.
+        if (parent == nullptr || !is_global_name(parent->kind)) break;
+        self.kind = Kind::Identifier;
+        visit_identifier(node, field, parent, grandparent);
+        break;
       case Kind::Identifier:
         visit_identifier(node, field, parent, grandparent);
         break;
@@ -60,7 +66,8 @@ class Walker {
         bind_parameters(node);
         break;
       case Kind::VariableDeclaration:
-        bind_locals(node);
+        // A `global` statement declares no local: its names stay the globals they were.
+        if (syntax_.global_declaration == 0 || field != syntax_.global_declaration) bind_locals(node);
         break;
       default:
         break;
@@ -260,10 +267,24 @@ class Walker {
 WalkResult walk_file(TSNode root, const Syntax& syntax, const frame::SourceText& text, std::string_view path,
                      std::string_view module_id_text, std::uint64_t source_len) {
   Walker walker(syntax, text, path, module_id_text, source_len);
-  frame::walk_frames<Frame>(root, [&](TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
-    return walker.visit(node, field, ancestors);
-  });
-  return walker.take();
+  // The shared walk (frame::walk_frames) with one difference: of the anonymous leaves it skips,
+  // the "global" token is visited, since it may be a variable's name.
+  ts::Cursor cursor(root);
+  std::vector<Frame> ancestors;
+  for (;;) {
+    const TSNode node = cursor.node();
+    if (ts_node_is_named(node) || ts_node_child_count(node) > 0 || syntax.kind(node) == Kind::GlobalWord) {
+      Frame frame = walker.visit(node, cursor.field_id(), ancestors);
+      if (cursor.to_first_child()) {
+        ancestors.push_back(std::move(frame));
+        continue;
+      }
+    }
+    while (!cursor.to_next_sibling()) {
+      if (ancestors.empty() || !cursor.to_parent()) return walker.take();
+      ancestors.pop_back();
+    }
+  }
 }
 
 }  // namespace vornik::extract::lua

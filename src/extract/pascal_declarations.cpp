@@ -238,6 +238,7 @@ Syntax::Syntax(const TSLanguage* language)
                        {"type", Kind::Type},
                        {"typeref", Kind::Typeref},
                        {"varAssignDef", Kind::VarAssignDef},
+                       {"varDef", Kind::VarDef},
                        {"exprCall", Kind::ExprCall},
                        {"exprDot", Kind::ExprDot},
                        {"assignment", Kind::Assignment},

@@ -26,7 +26,7 @@ enum class Kind : std::uint8_t {
   DeclEnum, DeclEnumValue, DeclField, DeclProc, DeclSection, DefProc, DeclArg, DeclVar, DeclConst, DeclLabel,
   KRecord, KPrivate, KProtected, KPublic, KPublished, KStrict,
   // names and types
-  Identifier, Type, Typeref, VarAssignDef,
+  Identifier, Type, Typeref, VarAssignDef, VarDef,
   // expressions and statements
   ExprCall, ExprDot, Assignment, Block,
 };

@@ -200,7 +200,9 @@ class Walker {
       case Kind::Typeref:
       case Kind::DeclUses:
       case Kind::ModuleName:
-      case Kind::VarAssignDef:
+        return;
+      case Kind::VarAssignDef:  // Delphi's inline `var X := 5` and `var X: T := 5` ...
+      case Kind::VarDef:        // ... and `var X: T;` among the statements declare X
         return;
       case Kind::ExprDot:
         if (is_field(node, parent->node, syntax_.rhs)) return;

@@ -97,5 +97,33 @@ TEST(PascalReferences, ReadsAndWrites) {
   EXPECT_EQ(refs_of(facts, RefRole::Call), (Rows{"Compute@86", "Resize@110 q=Shape"}));
 }
 
+// Delphi's inline variables declare a name among the statements: the declared name is neither
+// read nor written there, its type gives no type reference, and later uses count as usual.
+struct InlineVarCase {
+  std::string name, statements;
+  Rows references;
+};
+class PascalInlineVar : public testing::TestWithParam<InlineVarCase> {};
+
+TEST_P(PascalInlineVar, DeclaresWithoutReadOrWrite) {
+  const InlineVarCase& c = GetParam();
+  const std::string source = "program P;\nprocedure Go;\nbegin\n" + c.statements + "\nend;\nbegin\nend.\n";
+  const graph::FileFacts facts = extract(source);
+  EXPECT_EQ(jvm_testing::roles_and_names(facts), c.references);
+  EXPECT_TRUE(jvm_testing::binding_rows(facts, graph::BindingKind::Local).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PascalInlineVar,
+    testing::Values(InlineVarCase{"value", "  var Count := 5;", {}},
+                    InlineVarCase{"typed_value", "  var Name: string := Prefix;", {"Read Prefix"}},
+                    InlineVarCase{"typed_without_value", "  var Limit: Integer;", {}},
+                    InlineVarCase{"value_with_calls", "  var Total := Count + Compute(Value);",
+                                  {"Call Compute", "Read Count", "Read Value"}},
+                    InlineVarCase{"used_later", "  var Count := 0;\n  Count := Count + 1;", {"Read Count", "Write Count"}},
+                    InlineVarCase{"for_loop", "  for var Idx := 0 to Limit do Writeln(Idx);",
+                                  {"Call Writeln", "Read Limit", "Read Idx"}}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace vornik::extract

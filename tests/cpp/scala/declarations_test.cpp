@@ -118,6 +118,46 @@ TEST(ScalaSymbols, Signatures) {
                               "Green: Green(x: Int, y: Int) extends E", "example: "}));
 }
 
+// An access modifier on an enum sets its visibility like any other definition's; the enum, its
+// cases and its members stay symbols, and the modifiers begin its span and signature.
+struct EnumVisibilityCase {
+  std::string name, source;
+  Rows symbols;
+};
+class ScalaEnumVisibility : public testing::TestWithParam<EnumVisibilityCase> {};
+
+TEST_P(ScalaEnumVisibility, ComesFromTheModifiers) {
+  const EnumVisibilityCase& c = GetParam();
+  const graph::FileFacts facts = extract(c.source, "E.scala");
+  Rows rows;
+  for (const graph::Symbol& symbol : facts.symbols)
+    if (symbol.kind != graph::SymbolKind::Module || symbol.name != "E")
+      rows.push_back(std::string(graph::name_of(symbol.kind)) + " " + symbol.name + " " +
+                     std::string(graph::name_of(symbol.visibility)) + " |" + symbol.signature + "|");
+  EXPECT_EQ(rows, c.symbols);
+  ASSERT_GE(facts.symbols.size(), 2u);
+  EXPECT_EQ(facts.symbols[0].span.start, c.source.find_first_not_of(" "));
+  ASSERT_GE(facts.scopes.size(), 2u);
+  EXPECT_EQ(facts.scopes[1].span.start, facts.symbols[0].span.start);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScalaEnumVisibility,
+    testing::Values(
+        EnumVisibilityCase{"private", "private enum Secret { case A, B }\n",
+                           {"Enum Secret Private |private enum Secret|", "Const A Public |A|", "Const B Public |B|"}},
+        EnumVisibilityCase{"protected_indented", "protected enum Guarded:\n  case On\n  def flip = On\n",
+                           {"Enum Guarded Protected |protected enum Guarded:|", "Const On Public |On|",
+                            "Method flip Public |def flip|"}},
+        EnumVisibilityCase{"qualified", "private[core] enum Scoped { case X }\n",
+                           {"Enum Scoped Internal |private[core] enum Scoped|", "Const X Public |X|"}},
+        EnumVisibilityCase{"after_other_modifiers", "sealed private enum Kind { case K }\n",
+                           {"Enum Kind Private |sealed private enum Kind|", "Const K Public |K|"}},
+        EnumVisibilityCase{"member", "object O { protected enum Inner { case I } }\n",
+                           {"Module O Public |object O|", "Enum Inner Protected |protected enum Inner|",
+                            "Const I Public |I|"}}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(ScalaFrame, EmptyAndBrokenSources) {
   const graph::FileFacts empty = extract("", "src/Empty.scala");
   EXPECT_EQ(symbol_rows(empty), (Rows{"Module Empty Public vornik . . . Empty/"}));

@@ -134,5 +134,53 @@ TEST(SwiftReferences, ReadsSkipDeclaredNamesAndTargets) {
   EXPECT_EQ(names_of(facts, RefRole::Write), (Rows{"total", "total"}));
 }
 
+// Typed throws and the ownership operators of Swift 5.9 and 6: a function's own thrown type is
+// no reference (inside a function type it is part of that type), `consume x` reads x, `discard
+// self` reads nothing, and the declarations around them keep their symbols, types and bindings.
+struct OwnershipCase {
+  std::string name, source;
+  Rows references, bindings;
+};
+class SwiftTypedThrowsAndConsume : public testing::TestWithParam<OwnershipCase> {};
+
+TEST_P(SwiftTypedThrowsAndConsume, Facts) {
+  const OwnershipCase& c = GetParam();
+  const graph::FileFacts facts = extract(c.source);
+  EXPECT_EQ(jvm_testing::roles_and_names(facts), c.references);
+  Rows bindings;
+  for (const graph::Binding& binding : facts.bindings)
+    if (binding.kind != graph::BindingKind::Definition)
+      bindings.push_back(std::string(graph::name_of(binding.kind)) + " " + binding.name + " s" +
+                         std::to_string(binding.scope) + (binding.type_name ? " :" + *binding.type_name : ""));
+  EXPECT_EQ(bindings, c.bindings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SwiftTypedThrowsAndConsume,
+    testing::Values(
+        OwnershipCase{"typed_throws", "func parse(text: String) throws(ParseError) -> Int { return try convert(text) }",
+                      {"Call convert", "TypeRef Int", "TypeRef String", "Read text"},
+                      {"Param text s1 :String"}},
+        OwnershipCase{"typed_throws_generic", "func wrap<E: Error>(_ body: () throws(E) -> Void) throws(E) {}",
+                      {"TypeRef E", "TypeRef Void"}, {"Param body s1 :() throws(E) -> Void"}},
+        OwnershipCase{"typed_throws_closure", "let run = { (value: Int) throws(NetError) -> Int in value }",
+                      {"Read value", "Read value"}, {"Param value s1"}},
+        OwnershipCase{"consume", "func move(items: [Int]) {\n  let copy = items\n  let gone = consume copy\n}",
+                      {"TypeRef Int", "Read items", "Read copy"},
+                      {"Param items s1 :[Int]", "Local copy s1", "Local gone s1"}},
+        OwnershipCase{"consume_self_and_discard",
+                      "struct B: ~Copyable {\n  consuming func finish() -> Int {\n    let out = consume self\n"
+                      "    discard self\n    return out.size\n  }\n}",
+                      {"IsImplementation ~Copyable", "TypeRef Int", "Read out"}, {"Local out s2"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(SwiftTypedThrowsAndConsume, SignaturesKeepTheThrownType) {
+  const graph::FileFacts facts =
+      extract("func parse(text: String) throws(ParseError) -> Int {}\nconsuming func finish() -> [UInt8] {}\n");
+  ASSERT_EQ(facts.symbols.size(), 3u);
+  EXPECT_EQ(facts.symbols[0].signature, "func parse(text: String) throws(ParseError) -> Int");
+  EXPECT_EQ(facts.symbols[1].signature, "consuming func finish() -> [UInt8]");
+}
+
 }  // namespace
 }  // namespace vornik::extract
