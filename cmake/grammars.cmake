@@ -44,8 +44,8 @@ foreach(idx RANGE ${last_package})
 endforeach()
 
 # Fixes of our own to a crate's C (a scanner, the runtime) live in grammars/patches/<crate>/ as
-# patches against the crate's root, applied in name order with `patch -p1` to a fresh copy of
-# the crate in the build directory; the copy then stands in for the crate. The registry's
+# patches against the crate's root, applied in name order with `patch -p1` to a copy of the
+# crate in the build directory; the copy then stands in for the crate. The registry's
 # folder is never written to.
 file(GLOB VORNIK_PATCHED_CRATES CONFIGURE_DEPENDS LIST_DIRECTORIES true
      RELATIVE "${PROJECT_SOURCE_DIR}/grammars/patches" "${PROJECT_SOURCE_DIR}/grammars/patches/*")
@@ -59,8 +59,24 @@ foreach(crate IN LISTS VORNIK_PATCHED_CRATES)
   file(GLOB patches CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/grammars/patches/${crate}/*.patch")
   list(SORT patches)
   set(copy "${CMAKE_BINARY_DIR}/patched-crates/${crate}")
+  # The copy is made again only when the crate or its patches change, so a re-configure does
+  # not recompile the grammar.
+  set(source_dir "${VORNIK_CRATE_DIR_${crate}}")
+  set(stamp_text "${source_dir}")
+  foreach(patch_file IN LISTS patches)
+    file(SHA256 "${patch_file}" patch_hash)
+    string(APPEND stamp_text "\n${patch_file} ${patch_hash}")
+  endforeach()
+  set(VORNIK_CRATE_DIR_${crate} "${copy}")
+  if(EXISTS "${copy}.stamp")
+    file(READ "${copy}.stamp" old_stamp_text)
+    if(old_stamp_text STREQUAL stamp_text)
+      continue()
+    endif()
+  endif()
   file(REMOVE_RECURSE "${copy}")
-  file(COPY "${VORNIK_CRATE_DIR_${crate}}/" DESTINATION "${copy}")
+  file(REMOVE "${copy}.stamp")
+  file(COPY "${source_dir}/" DESTINATION "${copy}")
   foreach(patch_file IN LISTS patches)
     execute_process(
       COMMAND patch -p1 --batch --forward --quiet -i "${patch_file}"
@@ -70,7 +86,7 @@ foreach(crate IN LISTS VORNIK_PATCHED_CRATES)
       message(FATAL_ERROR "${patch_file} does not apply to ${crate}:\n${patch_output}")
     endif()
   endforeach()
-  set(VORNIK_CRATE_DIR_${crate} "${copy}")
+  file(WRITE "${copy}.stamp" "${stamp_text}")
   message(STATUS "vornik: ${crate} patched (${patches})")
 endforeach()
 

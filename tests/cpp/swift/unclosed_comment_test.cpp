@@ -1,0 +1,38 @@
+// An unclosed block comment: the Swift scanner reads it to the end of the file, in one pass
+// (grammars/patches/tree-sitter-swift), so declarations before it keep their symbols and a long
+// run of comment openers gives facts instead of a parse that grows with the square of its length.
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "java/jvm_fixture.hpp"
+
+namespace vornik::extract {
+namespace {
+
+using namespace std::string_view_literals;
+using jvm_testing::Rows;
+using jvm_testing::symbol_rows;
+
+graph::FileFacts extract(std::string_view source) {
+  return jvm_testing::extract(Language::Swift, source, "A.swift");
+}
+
+TEST(SwiftUnclosedComment, RunsToTheEndOfTheFile) {
+  EXPECT_EQ(symbol_rows(extract("func before() {}\n/* open /* nested */\nfunc after() {}\n")),
+            (Rows{"Function before Internal vornik . . . A/before().", "Module A Public vornik . . . A/"}));
+  EXPECT_EQ(symbol_rows(extract("func before() {}\n/* a \0 b */\nfunc after() {}\n"sv)),
+            (Rows{"Function before Internal vornik . . . A/before().", "Function after Internal vornik . . . A/after().",
+                  "Module A Public vornik . . . A/"}));
+}
+
+TEST(SwiftUnclosedComment, ARunOfOpenersGivesFacts) {
+  std::string source = "func before() {}\n";
+  for (int i = 0; i < 50'000; ++i) source += "/*";
+  EXPECT_EQ(symbol_rows(extract(source)),
+            (Rows{"Function before Internal vornik . . . A/before().", "Module A Public vornik . . . A/"}));
+}
+
+}  // namespace
+}  // namespace vornik::extract
