@@ -112,7 +112,8 @@ std::vector<Binding> definition_bindings(std::span<const Symbol> symbols);
 /// One Import binding per Import reference, in the innermost scope of its byte (else 0),
 /// targeting its from_path (the empty text when none).
 std::vector<Binding> import_bindings(std::span<const Reference> refs, std::span<const Scope> scopes);
-/// Appends a Local-target binding in the innermost scope of `offset` (else 0). Build the
+/// Appends a Local-target binding in the innermost scope of `offset` (else 0); nothing when
+/// `name` is empty (a MISSING name node binds nothing). Build the
 /// ScopeIndex once from the finished scope list: ScopeIndex index(scopes).
 void push_typed_binding(std::vector<Binding>& bindings, std::string name, std::uint64_t offset, BindingKind kind,
                         const ScopeIndex& scopes, std::optional<std::string> type_name);
