@@ -11,7 +11,7 @@
 namespace vornik::extract::c {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Kind>, 43> kKindNames = {{
+constexpr std::array<std::pair<std::string_view, Kind>, 44> kKindNames = {{
     {"function_definition", Kind::FunctionDefinition},
     {"declaration", Kind::Declaration},
     {"type_definition", Kind::TypeDefinition},
@@ -39,6 +39,7 @@ constexpr std::array<std::pair<std::string_view, Kind>, 43> kKindNames = {{
     {"operator_name", Kind::OperatorName},
     {"destructor_name", Kind::DestructorName},
     {"qualified_identifier", Kind::QualifiedIdentifier},
+    {"dependent_name", Kind::DependentName},
     {"function_declarator", Kind::FunctionDeclarator},
     {"init_declarator", Kind::InitDeclarator},
     {"array_declarator", Kind::ArrayDeclarator},
@@ -69,12 +70,22 @@ void push_children_reversed(std::vector<Frame>& stack, TSNode node, Make&& make)
   std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
 }
 
-std::string_view after_last_scope(std::string_view text) {
-  const std::size_t at = text.rfind("::");
-  return at == std::string_view::npos ? text : text.substr(at + 2);
-}
-
 }  // namespace
+
+std::optional<std::string_view> qualified_name(TSNode node, const Syntax& syntax, std::string_view source) {
+  // `a::b::c` nests to the right; `a::template f<T>` names a dependent name holding the keyword.
+  for (;;) {
+    std::optional<TSNode> name;
+    const Kind kind = syntax.kind(node);
+    for_each_child(node, [&](TSNode child, TSFieldId field) {
+      if (ts_node_is_named(child) && (kind == Kind::DependentName || field == syntax.name)) name = child;
+    });
+    if (!name) return std::nullopt;
+    const Kind name_kind = syntax.kind(*name);
+    if (name_kind != Kind::QualifiedIdentifier && name_kind != Kind::DependentName) return name_text(*name, source);
+    node = *name;
+  }
+}
 
 Syntax::Syntax(const TSLanguage* language) : language_(language) {
   // Kinds are compared by name, as node types are: an aliased node reports the alias's symbol.
@@ -138,6 +149,11 @@ std::optional<DeclaratorName> declarator_name(TSNode node, const Syntax& syntax,
     TSNode node;
     bool is_function;
   };
+  // A name node that error recovery inserted, or an empty one, declares nothing.
+  const auto named = [](std::optional<std::string_view> name, bool is_function) -> std::optional<DeclaratorName> {
+    if (!name) return std::nullopt;
+    return DeclaratorName{std::string(*name), is_function};
+  };
   std::vector<Frame> stack{{node, false}};
   while (!stack.empty()) {
     const Frame at = stack.back();
@@ -147,15 +163,13 @@ std::optional<DeclaratorName> declarator_name(TSNode node, const Syntax& syntax,
       case Kind::Identifier:
       case Kind::TypeIdentifier:
       case Kind::FieldIdentifier:
-        return DeclaratorName{std::string(node_text(at.node, source)), at.is_function};
+        return named(name_text(at.node, source), at.is_function);
       case Kind::OperatorName:
       case Kind::DestructorName:
-        if (dialect == Dialect::Cpp) return DeclaratorName{std::string(node_text(at.node, source)), at.is_function};
+        if (dialect == Dialect::Cpp) return named(name_text(at.node, source), at.is_function);
         break;
       case Kind::QualifiedIdentifier:
-        if (dialect == Dialect::Cpp) {
-          return DeclaratorName{std::string(after_last_scope(node_text(at.node, source))), at.is_function};
-        }
+        if (dialect == Dialect::Cpp) return named(qualified_name(at.node, syntax, source), at.is_function);
         break;
       default:
         break;

@@ -31,7 +31,7 @@ enum class Kind : std::uint8_t {
   StructSpecifier, UnionSpecifier, EnumSpecifier, ClassSpecifier, TemplateType, TemplateArgumentList,
   TypeDescriptor,
   // declarators and names
-  Identifier, TypeIdentifier, FieldIdentifier, OperatorName, DestructorName, QualifiedIdentifier,
+  Identifier, TypeIdentifier, FieldIdentifier, OperatorName, DestructorName, QualifiedIdentifier, DependentName,
   FunctionDeclarator, InitDeclarator, ArrayDeclarator, PointerDeclarator, ReferenceDeclarator,
   AttributedDeclarator, ParenthesizedDeclarator, VariadicDeclarator,
   // statements and expressions
@@ -86,9 +86,15 @@ enum class Dialect : std::uint8_t { C, Cpp };
 
 /// The name `node` declares: a name node gives its text; a function declarator the name of its
 /// `declarator` child, flagged as a function; another node with a `declarator` child that
-/// child's name; any other node the first name among its children. None when there is none.
+/// child's name; any other node the first name among its children. None when there is none, or
+/// when the name node found is MISSING or empty.
 std::optional<DeclaratorName> declarator_name(TSNode node, const Syntax& syntax, std::string_view source,
                                               Dialect dialect);
+
+/// The name a C++ qualified identifier ends in (`a::b::c` gives `c`): the text of its last `name`
+/// child, followed through nested qualified identifiers, so line breaks and preprocessor lines
+/// after a `::` are not part of it. None when it has no name child or that one is empty.
+std::optional<std::string_view> qualified_name(TSNode node, const Syntax& syntax, std::string_view source);
 
 /// The first function declarator in a declarator chain: the node itself, else along its
 /// `declarator` child when it has one, else the first found among its children in order.

@@ -31,9 +31,11 @@ std::optional<Aggregate> aggregate_type_symbol(TSNode node, const Syntax& syntax
       return std::nullopt;
   }
   if (!field_child(node, syntax.body)) return std::nullopt;
-  const std::optional<TSNode> name = field_child(node, syntax.name);
+  const std::optional<TSNode> name_node = field_child(node, syntax.name);
+  if (!name_node) return std::nullopt;
+  const std::optional<std::string_view> name = name_text(*name_node, source);
   if (!name) return std::nullopt;
-  return Aggregate{kind, std::string(node_text(*name, source))};
+  return Aggregate{kind, std::string(*name)};
 }
 
 class SymbolCollector {
@@ -121,9 +123,11 @@ class SymbolCollector {
   }
 
   void macro(TSNode node, SymbolKind kind) {
-    const std::optional<TSNode> name = field_child(node, syntax_.name);
+    const std::optional<TSNode> name_node = field_child(node, syntax_.name);
+    if (!name_node) return;
+    const std::optional<std::string_view> name = name_text(*name_node, ctx_.source);
     if (!name) return;
-    push(node, kind, Visibility::Public, Descriptor::macro(std::string(node_text(*name, ctx_.source))));
+    push(node, kind, Visibility::Public, Descriptor::macro(std::string(*name)));
   }
 
   const Syntax& syntax_;

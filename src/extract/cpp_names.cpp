@@ -18,12 +18,11 @@ std::optional<std::string> type_leaf_name(TSNode node, const Syntax& syntax, std
   for (;;) {
     switch (syntax.kind(node)) {
       case Kind::TypeIdentifier:
-        return std::string(node_text(node, source));
-      case Kind::QualifiedIdentifier: {
-        const std::string_view text = node_text(node, source);
-        const std::size_t at = text.rfind("::");
-        return std::string(at == std::string_view::npos ? text : text.substr(at + 2));
-      }
+        if (std::optional<std::string_view> name = name_text(node, source)) return std::string(*name);
+        return std::nullopt;
+      case Kind::QualifiedIdentifier:
+        if (std::optional<std::string_view> name = c::qualified_name(node, syntax, source)) return std::string(*name);
+        return std::nullopt;
       case Kind::TemplateType: {
         const std::optional<TSNode> name = c::field_child(node, syntax.name);
         if (!name) return std::nullopt;

@@ -167,9 +167,11 @@ class DefCollector {
 
   template <class Leaf>
   void named_by_field(TSNode node, SymbolKind kind, Leaf&& leaf) {
-    const std::optional<TSNode> name = c::field_child(node, syntax_.name);
+    const std::optional<TSNode> name_node = c::field_child(node, syntax_.name);
+    if (!name_node) return;
+    const std::optional<std::string_view> name = name_text(*name_node, ctx_.source);
     if (!name) return;
-    push(node, names_.size(), false, leaf(std::string(node_text(*name, ctx_.source))), kind, Visibility::Public);
+    push(node, names_.size(), false, leaf(std::string(*name)), kind, Visibility::Public);
   }
 
   void emit_aggregate(const Item& item) {

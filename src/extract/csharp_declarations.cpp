@@ -132,9 +132,9 @@ class DeclarationWalk {
   }
 
   bool type(const Item& item, Kind kind, SymbolKind symbol_kind) {
-    const std::optional<TSNode> name = frame::field_child(item.node, syntax_.name);
+    const std::optional<std::string_view> name = frame::field_name(item.node, syntax_.name, ctx_.source);
     if (!name) return true;
-    std::string text(node_text(*name, ctx_.source));
+    std::string text(*name);
     if (!push(item.node, text, symbol_kind, visibility_of(item), Descriptor::type(text), "{;")) return false;
     if (const std::optional<TSNode> body = frame::field_child(item.node, syntax_.body)) {
       path_.push_back(Descriptor::type(std::move(text)));
@@ -144,9 +144,9 @@ class DeclarationWalk {
   }
 
   bool method(const Item& item, Kind kind) {
-    const std::optional<TSNode> name = frame::field_child(item.node, syntax_.name);
+    const std::optional<std::string_view> name = frame::field_name(item.node, syntax_.name, ctx_.source);
     if (!name) return true;
-    std::string text(node_text(*name, ctx_.source));
+    std::string text(*name);
     const bool is_main = kind == Kind::MethodDeclaration && text == "Main" &&
                          has_static_modifier(item.node, syntax_, ctx_.source);
     if (!push(item.node, text, SymbolKind::Method, visibility_of(item), Descriptor::method(text), "{;")) return false;
@@ -162,8 +162,9 @@ class DeclarationWalk {
       for_each_child(declaration, [&](TSNode declarator, TSFieldId) {
         if (!within_limit || syntax_.kind(declarator) != Kind::VariableDeclarator) return;
         const std::optional<TSNode> name = frame::first_child_of_kind(syntax_.kinds, declarator, Kind::Identifier);
-        if (!name) return;
-        std::string text(node_text(*name, ctx_.source));
+        const std::optional<std::string_view> name_text = name ? extract::name_text(*name, ctx_.source) : std::nullopt;
+        if (!name_text) return;
+        std::string text(*name_text);
         within_limit = push(item.node, text, SymbolKind::Static, visibility, Descriptor::term(text), "{;");
       });
     });
@@ -171,9 +172,9 @@ class DeclarationWalk {
   }
 
   bool enum_member(const Item& item) {
-    const std::optional<TSNode> name = frame::field_child(item.node, syntax_.name);
+    const std::optional<std::string_view> name = frame::field_name(item.node, syntax_.name, ctx_.source);
     if (!name) return true;
-    std::string text(node_text(*name, ctx_.source));
+    std::string text(*name);
     return push(item.node, text, SymbolKind::Const, Visibility::Public, Descriptor::term(text), "{;,");
   }
 

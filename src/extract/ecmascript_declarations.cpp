@@ -72,11 +72,15 @@ class DeclarationPass {
   }
 
  private:
-  // The text of the first direct child of `kind` (named kinds only, so tokens never match).
+  // The text of the first direct child of `kind` (named kinds only, so tokens never match); none
+  // when there is none or it is MISSING or empty.
   std::optional<std::string> first_child_text(TSNode node, Kind kind) {
-    TSNode child = first_child_of_kind(lookup_, syntax_, node, kind);
-    if (ts_node_is_null(child)) return std::nullopt;
-    return std::string(node_text(child, ctx_.source));
+    return owned(name_text(first_child_of_kind(lookup_, syntax_, node, kind), ctx_.source));
+  }
+
+  static std::optional<std::string> owned(std::optional<std::string_view> text) {
+    if (!text) return std::nullopt;
+    return std::string(*text);
   }
 
   static Descriptor method_descriptor(std::string name) { return Descriptor::method(std::move(name)); }
@@ -97,8 +101,10 @@ class DeclarationPass {
       if (syntax_.kind(declarator) != Kind::VariableDeclarator) return;
       TSNode name = Syntax::child(declarator, syntax_.name);
       if (ts_node_is_null(name) || syntax_.kind(name) != Kind::Identifier) return;
+      const std::optional<std::string_view> name_text = extract::name_text(name, ctx_.source);
+      if (!name_text) return;
       if (!signature) signature = signature_of(declaration, ctx_.source);
-      std::string text(node_text(name, ctx_.source));
+      std::string text(*name_text);
       std::vector<Descriptor> descriptors = with_namespaces(namespaces_, Descriptor::term(text));
       symbols_.push_back(make_symbol(ctx_, statement, std::move(text), SymbolKind::Const, visibility,
                                      std::move(descriptors), *signature));
@@ -114,9 +120,10 @@ class DeclarationPass {
       if (ts_node_is_null(name)) return;
       const Kind name_kind = syntax_.kind(name);
       if (name_kind != Kind::PropertyIdentifier && name_kind != Kind::PrivatePropertyIdentifier) return;
-      std::string text(node_text(name, ctx_.source));
-      symbols_.push_back(make_symbol(ctx_, method, text, SymbolKind::Method, method_visibility(method),
-                                     member_descriptors(namespaces_, class_name, Descriptor::method(text)),
+      const std::optional<std::string> text = owned(name_text(name, ctx_.source));
+      if (!text) return;
+      symbols_.push_back(make_symbol(ctx_, method, *text, SymbolKind::Method, method_visibility(method),
+                                     member_descriptors(namespaces_, class_name, Descriptor::method(*text)),
                                      signature_of(method, ctx_.source)));
     });
   }
@@ -135,7 +142,9 @@ class DeclarationPass {
       if (kind != Kind::MethodSignature && kind != Kind::PropertySignature) return;
       TSNode name = Syntax::child(member, syntax_.name);
       if (ts_node_is_null(name) || syntax_.kind(name) != Kind::PropertyIdentifier) return;
-      std::string text(node_text(name, ctx_.source));
+      const std::optional<std::string_view> name_text = extract::name_text(name, ctx_.source);
+      if (!name_text) return;
+      std::string text(*name_text);
       const bool is_method = kind == Kind::MethodSignature;
       Descriptor last = is_method ? Descriptor::method(text) : Descriptor::term(text);
       symbols_.push_back(make_symbol(ctx_, member, std::move(text), is_method ? SymbolKind::Method : SymbolKind::Field,
@@ -247,6 +256,7 @@ class CommonJsExportPass {
   }
 
   void synthesize(std::string name, TSNode value, TSNode anchor) {
+    if (name.empty()) return;  // a MISSING name node names nothing
     const Kind value_kind = syntax_.kind(value);
     const bool is_function = value_kind == Kind::Function || value_kind == Kind::ArrowFunction ||
                              value_kind == Kind::GeneratorFunction || value_kind == Kind::FunctionExpression;

@@ -4,6 +4,7 @@
 #include "extract/frontends.hpp"
 #include "extract/go_passes.hpp"
 #include "extract/grammars.hpp"
+#include "extract/jvm_frame.hpp"
 
 namespace vornik::extract {
 namespace {
@@ -12,6 +13,13 @@ template <class T>
 void append(std::vector<T>& to, std::vector<T>&& from) {
   to.reserve(to.size() + from.size());
   std::move(from.begin(), from.end(), std::back_inserter(to));
+}
+
+// A call's qualifier is its operand's whole text, so a chain of n calls holds n² bytes of them.
+std::uint64_t qualifier_bytes(const go::WalkResult& walked) {
+  std::uint64_t bytes = 0;
+  for (const go::FoundRef& call : walked.calls) bytes += call.qualifier.size();
+  return bytes;
 }
 
 // The references of the passes in pass order, each built once in its final place.
@@ -57,6 +65,9 @@ Result<FileFacts> GoExtractor::extract_facts(std::string_view source, std::strin
   std::vector<graph::Binding> definitions = definition_bindings(symbols);
   symbols.push_back(module_symbol(Language::Go, namespaces, path, source.size()));
 
+  if (qualifier_bytes(walked) > frame::kMaxQualifierBytesPerFile) {
+    return std::unexpected(frame::too_much_qualifier_text(path));
+  }
   std::vector<graph::Reference> references = build_references(walked, path);
   attach_reference_scopes(references, walked.scopes);
 

@@ -35,7 +35,9 @@ class SymbolMaker {
   void add_spec_names(TSNode spec, SymbolKind kind) {
     each_child(scratch_.inner, spec, [&](TSNode child) {
       if (grammar_.kind(child) != Kind::Identifier) return;
-      std::string name(node_text(child, ctx_.source));
+      const std::optional<std::string_view> text = name_text(child, ctx_.source);
+      if (!text) return;
+      std::string name(*text);
       add(spec, name, kind, Descriptor::term(name));
     });
   }
@@ -68,7 +70,8 @@ class SymbolMaker {
       const Kind kind = grammar_.kind(child);
       if (kind != Kind::TypeSpec && kind != Kind::TypeAlias) return;
       std::optional<TSNode> name_node = field_child(child, grammar_.name);
-      if (!name_node) return;
+      const std::optional<std::string_view> text = name_node ? name_text(*name_node, ctx_.source) : std::nullopt;
+      if (!text) return;
       SymbolKind symbol_kind = SymbolKind::TypeAlias;
       if (kind == Kind::TypeSpec) {
         if (std::optional<TSNode> type = field_child(child, grammar_.type)) {
@@ -77,30 +80,36 @@ class SymbolMaker {
           if (type_kind == Kind::InterfaceType) symbol_kind = SymbolKind::Interface;
         }
       }
-      std::string name(node_text(*name_node, ctx_.source));
+      std::string name(*text);
       add(child, name, symbol_kind, Descriptor::type(name));
     });
   }
 
   void add_function(TSNode declaration, bool is_main_package) {
-    std::optional<TSNode> name_node = field_child(declaration, grammar_.name);
-    if (!name_node) return;
-    std::string name(node_text(*name_node, ctx_.source));
-    const bool is_main = is_main_package && name == "main";
-    Symbol& symbol = add(declaration, name, SymbolKind::Function, Descriptor::method(name));
+    std::optional<std::string> name = name_of(declaration);
+    if (!name) return;
+    const bool is_main = is_main_package && *name == "main";
+    Symbol& symbol = add(declaration, *name, SymbolKind::Function, Descriptor::method(*name));
     if (is_main) symbol.entry_points = {EntryPoint::main()};
   }
 
   void add_method(TSNode declaration) {
-    std::optional<TSNode> name_node = field_child(declaration, grammar_.name);
-    if (!name_node) return;
-    std::string name(node_text(*name_node, ctx_.source));
-    std::vector<EntryPoint> entry_points = entry_points_for_go(name);
-    Symbol& symbol = add(declaration, name, SymbolKind::Method, Descriptor::method(name), owner_of(declaration));
+    std::optional<std::string> name = name_of(declaration);
+    if (!name) return;
+    std::vector<EntryPoint> entry_points = entry_points_for_go(*name);
+    Symbol& symbol = add(declaration, *name, SymbolKind::Method, Descriptor::method(*name), owner_of(declaration));
     symbol.entry_points = std::move(entry_points);
   }
 
  private:
+  /// The text of the declaration's name; none when it has none or it is MISSING or empty.
+  std::optional<std::string> name_of(TSNode declaration) const {
+    const std::optional<TSNode> name = field_child(declaration, grammar_.name);
+    const std::optional<std::string_view> text = name ? name_text(*name, ctx_.source) : std::nullopt;
+    if (!text) return std::nullopt;
+    return std::string(*text);
+  }
+
   /// The type of the receiver's first parameter, down to its own name (Server for s *Server).
   std::optional<std::string> owner_of(TSNode method) {
     std::optional<TSNode> receiver = field_child(method, grammar_.receiver);

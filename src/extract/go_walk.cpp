@@ -404,6 +404,7 @@ WalkResult Walker::finish() {
   const ScopeIndex index(result_.scopes);
   result_.bindings.reserve(drafts_.size());
   for (Draft& draft : drafts_) {
+    if (draft.name.empty()) continue;  // a MISSING name node binds nothing
     const std::uint64_t scope = index.innermost(draft.intro).value_or(0);
     if (draft.top_level_dropped && scope == 0) continue;
     result_.bindings.push_back(Binding{scope, std::move(draft.name), draft.intro, draft.kind,

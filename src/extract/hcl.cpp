@@ -92,7 +92,8 @@ void collect_blocks(TSNode root, const frame::KindTable<Kind>& kinds, const fram
           if (labels.size() < 2) labels.push_back(label_text(text.text(child)));
           break;
         case Kind::Identifier:
-          if (labels.size() < 2) labels.push_back(text.text(child));
+          // A MISSING identifier is no label.
+          if (labels.size() < 2 && text.name(child)) labels.push_back(text.text(child));
           break;
         default:
           break;  // comments

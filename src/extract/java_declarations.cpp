@@ -112,11 +112,11 @@ class MemberCollector {
     std::optional<std::string> signature;
     for_each_child(node, [&](TSNode child, TSFieldId field) {
       if (field != syntax_.declarator) return;
-      const std::optional<TSNode> name = frame::field_child(child, syntax_.name);
+      const std::optional<std::string_view> name = frame::field_name(child, syntax_.name, ctx_.source);
       if (!name) return;
       // Every declarator repeats the whole declaration's signature.
       if (!signature) signature = one_line_signature(node_text(node, ctx_.source), kSignatureStops);
-      std::string text(node_text(*name, ctx_.source));
+      std::string text(*name);
       if (!charge({owner, text}, *signature)) return;
       std::vector<Descriptor> descriptors = member_descriptors(namespaces_, owner, Descriptor::term(text));
       symbols_.push_back(make_symbol(ctx_, node, std::move(text), SymbolKind::Static, visibility,
@@ -125,9 +125,9 @@ class MemberCollector {
   }
 
   void method(TSNode node, std::string_view owner, bool owner_is_interface) {
-    const std::optional<TSNode> name = frame::field_child(node, syntax_.name);
+    const std::optional<std::string_view> name = frame::field_name(node, syntax_.name, ctx_.source);
     if (!name) return;
-    std::string text(node_text(*name, ctx_.source));
+    std::string text(*name);
     std::string signature = one_line_signature(node_text(node, ctx_.source), kSignatureStops);
     if (!charge({owner, text}, signature)) return;
     std::vector<graph::EntryPoint> entries = entry_points_for_java(text, node, syntax_, ctx_.source);
@@ -233,9 +233,9 @@ Result<void> collect_types(TSNode root, const Syntax& syntax, const ExtractConte
     const Kind kind = syntax.kind(child);
     const std::optional<SymbolKind> symbol_kind = top_level_kind(kind);
     if (!symbol_kind) return;
-    const std::optional<TSNode> name = frame::field_child(child, syntax.name);
+    const std::optional<std::string_view> name = frame::field_name(child, syntax.name, ctx.source);
     if (!name) return;
-    std::string text(node_text(*name, ctx.source));
+    std::string text(*name);
     std::string signature = one_line_signature(node_text(child, ctx.source), kSignatureStops);
     if (!members.charge({text}, signature)) return;
     std::vector<Descriptor> descriptors = frame::namespace_descriptors(namespaces);
@@ -267,16 +267,18 @@ void collect_jni_natives(TSNode root, const Syntax& syntax, std::string_view sou
       default:
         return;
     }
-    const std::optional<TSNode> class_name = frame::field_child(child, syntax.name);
+    const std::optional<std::string_view> class_name = frame::field_name(child, syntax.name, source);
     if (!class_name) return;
     const std::optional<TSNode> body = frame::field_child(child, syntax.body);
     if (!body) return;
-    const std::string class_prefix = prefix + std::string(node_text(*class_name, source)) + "_";
+    const std::string class_prefix = prefix + std::string(*class_name) + "_";
     for_each_child(*body, [&](TSNode member, TSFieldId) {
       if (syntax.kind(member) != Kind::MethodDeclaration || !has_modifier(member, syntax, source, "native")) return;
-      const std::optional<TSNode> method_name = frame::field_child(member, syntax.name);
+      const std::optional<TSNode> method_node = frame::field_child(member, syntax.name);
+      const std::optional<std::string_view> method_name =
+          method_node ? name_text(*method_node, source) : std::nullopt;
       if (!method_name) return;
-      push_ref(refs, class_prefix + std::string(node_text(*method_name, source)), *method_name, path,
+      push_ref(refs, class_prefix + std::string(*method_name), *method_node, path,
                graph::RefRole::Call);
     });
   });

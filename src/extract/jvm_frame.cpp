@@ -91,6 +91,13 @@ std::string_view SourceText::text(TSNode node) const {
   return slice;
 }
 
+std::optional<std::string_view> SourceText::name(TSNode node) const {
+  if (ts_node_is_missing(node)) return std::nullopt;
+  const std::string_view name = text(node);
+  if (name.empty()) return std::nullopt;
+  return name;
+}
+
 TSFieldId field_id(const TSLanguage* language, std::string_view name) {
   return ts_language_field_id_for_name(language, name.data(), static_cast<std::uint32_t>(name.size()));
 }
@@ -129,6 +136,7 @@ graph::FileFacts finish_facts(Language lang, std::string_view path, std::vector<
     const ScopeIndex index(scopes);
     bindings.reserve(locals.size() + definitions.size());
     for (PendingBinding& local : locals) {
+      if (local.name.empty()) continue;  // a MISSING name node binds nothing
       const std::optional<std::uint64_t> scope = index.innermost(local.intro);
       if (local.unless_in_module_scope && scope.value_or(0) == 0) continue;
       bindings.push_back(Binding{scope.value_or(0), std::move(local.name), local.intro, local.kind,

@@ -97,6 +97,9 @@ class SourceText {
   explicit SourceText(std::string_view source);
   /// The same text as node_text(node, source).
   std::string_view text(TSNode node) const;
+  /// The text of a node that names something, as name_text: none when the node is MISSING or
+  /// empty.
+  std::optional<std::string_view> name(TSNode node) const;
 
  private:
   std::string_view source_;
@@ -117,6 +120,13 @@ inline std::optional<TSNode> field_child(TSNode node, TSFieldId field) {
   const TSNode child = ts_node_child_by_field_id(node, field);
   if (ts_node_is_null(child)) return std::nullopt;
   return child;
+}
+
+/// The text of the child under `field` when it names something (name_text); none when there is
+/// no such child or it is MISSING or empty.
+inline std::optional<std::string_view> field_name(TSNode node, TSFieldId field, std::string_view source) {
+  const std::optional<TSNode> child = field_child(node, field);
+  return child ? name_text(*child, source) : std::nullopt;
 }
 
 /// Node kinds by grammar symbol, so walks compare small integers instead of kind names.
@@ -230,7 +240,7 @@ struct PendingBinding {
 };
 
 /// The file's facts from the lists the passes built: every reference gets its innermost scope,
-/// and the bindings are the local ones (each in its innermost scope, else 0), then
+/// and the bindings are the local ones with a name (each in its innermost scope, else 0), then
 /// `definitions`, then one Import binding per Import reference. `ffi_exports` stays empty.
 graph::FileFacts finish_facts(Language lang, std::string_view path, std::vector<Symbol> symbols,
                               std::vector<Reference> references, std::vector<Scope> scopes,

@@ -79,9 +79,17 @@ class DeclarationWalk {
   }
 
   std::optional<std::string> field_name(TSNode node, TSFieldId field) const {
-    const std::optional<TSNode> name = frame::field_child(node, field);
+    const std::optional<std::string_view> name = frame::field_name(node, field, ctx_.source);
     if (!name) return std::nullopt;
-    return std::string(node_text(*name, ctx_.source));
+    return std::string(*name);
+  }
+
+  // The text of the first identifier child; none when there is none or it is MISSING or empty.
+  std::optional<std::string> identifier_name(TSNode node) const {
+    const std::optional<TSNode> name = frame::first_child_of_kind(syntax_.kinds, node, Kind::Identifier);
+    const std::optional<std::string_view> text = name ? name_text(*name, ctx_.source) : std::nullopt;
+    if (!text) return std::nullopt;
+    return std::string(*text);
   }
 
   // False when the identifiers would hold too many descriptors.
@@ -95,19 +103,18 @@ class DeclarationWalk {
         }
         return true;
       case Kind::EnumEntry:
-        if (const std::optional<TSNode> name = frame::first_child_of_kind(syntax_.kinds, node, Kind::Identifier)) {
-          std::string text(node_text(*name, ctx_.source));
-          Descriptor own = Descriptor::term(text);
-          return push(node, std::move(text), SymbolKind::Const, std::move(own));
+        if (std::optional<std::string> name = identifier_name(node)) {
+          Descriptor own = Descriptor::term(*name);
+          return push(node, std::move(*name), SymbolKind::Const, std::move(own));
         }
         return true;
       case Kind::CompanionObject:
         return type_and_body(node, field_name(node, syntax_.name).value_or("Companion"), SymbolKind::Class);
       case Kind::ClassDeclaration: {
         const std::optional<TSNode> name = frame::field_child(node, syntax_.name);
-        if (!name) return true;
-        return type_and_body(node, std::string(node_text(*name, ctx_.source)),
-                             class_kind(node, *name, syntax_, ctx_.source));
+        const std::optional<std::string_view> text = name ? name_text(*name, ctx_.source) : std::nullopt;
+        if (!text) return true;
+        return type_and_body(node, std::string(*text), class_kind(node, *name, syntax_, ctx_.source));
       }
       case Kind::ObjectDeclaration:
         if (std::optional<std::string> name = field_name(node, syntax_.name))
@@ -151,11 +158,10 @@ class DeclarationWalk {
       }
     });
     if (!declaration) return true;
-    const std::optional<TSNode> name = frame::first_child_of_kind(syntax_.kinds, *declaration, Kind::Identifier);
+    std::optional<std::string> name = identifier_name(*declaration);
     if (!name) return true;
-    std::string text(node_text(*name, ctx_.source));
-    Descriptor own = Descriptor::term(text);
-    return push(node, std::move(text), is_var ? SymbolKind::Static : SymbolKind::Const, std::move(own));
+    Descriptor own = Descriptor::term(*name);
+    return push(node, std::move(*name), is_var ? SymbolKind::Static : SymbolKind::Const, std::move(own));
   }
 
   bool type_and_body(TSNode node, std::string name, SymbolKind kind) {

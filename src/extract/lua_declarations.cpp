@@ -58,9 +58,11 @@ class DeclarationWalk {
   std::string signature(TSNode node, std::string_view stops) const { return one_line_signature(text(node), stops); }
 
   /// Appends one symbol whose identifier is the namespaces followed by `tail`; false (and
-  /// nothing appended) once the file's symbols would outgrow the limits.
+  /// nothing appended) once the file's symbols would outgrow the limits. An empty name (a
+  /// MISSING name node) makes no symbol.
   bool push(TSNode node, std::string_view name, SymbolKind kind, std::initializer_list<Descriptor> tail,
             std::string_view signature) {
+    if (name.empty()) return true;
     std::uint64_t bytes = namespace_bytes_ + name.size() + signature.size();
     for (const Descriptor& descriptor : tail) bytes += descriptor.name.size();
     if (!budget_.charge(namespaces_.size() + tail.size(), bytes)) return false;
@@ -136,6 +138,7 @@ class DeclarationWalk {
     const std::string shared_signature = signature(node, kAssignmentStops);
     for (std::size_t i = 0; i < targets.size(); ++i) {
       const std::string_view name = text(targets[i]);
+      if (name.empty()) continue;  // nor are the fields of a table assigned to it symbols
       const Kind value = i < values.size() ? syntax_.kind(values[i]) : Kind::Other;
       if (value == Kind::FunctionDefinition) {
         if (!push(node, name, SymbolKind::Function, {Descriptor::method(std::string(name))}, shared_signature))

@@ -56,6 +56,14 @@ class DeclarationWalk {
                                    one_line_signature(signature_text, stops)));
   }
 
+  // The text of the node's `name` child; none when it has none or it is MISSING or empty.
+  std::optional<std::string> name_of(TSNode node) const {
+    const std::optional<TSNode> name = frame::field_child(node, syntax_.name);
+    const std::optional<std::string_view> text = name ? text_.name(*name) : std::nullopt;
+    if (!text) return std::nullopt;
+    return std::string(*text);
+  }
+
   std::vector<Descriptor> with(const std::vector<Descriptor>& owner, Descriptor own) const {
     std::vector<Descriptor> descriptors;
     descriptors.reserve(owner.size() + 1);
@@ -74,7 +82,7 @@ class DeclarationWalk {
   }
 
   void declare_type(TSNode node) {
-    const std::optional<TSNode> name = frame::field_child(node, syntax_.name);
+    std::optional<std::string> name = name_of(node);
     const std::optional<TSNode> type = frame::field_child(node, syntax_.type);
     if (!name || !type) return;
     TSNode inner = *type;
@@ -94,9 +102,8 @@ class DeclarationWalk {
       default:
         break;
     }
-    std::string text(text_.text(*name));
-    Descriptor own = Descriptor::type(text);
-    push(node, std::move(text), kind, Visibility::Public, namespaces_, own, text_.text(node), "{;");
+    Descriptor own = Descriptor::type(*name);
+    push(node, std::move(*name), kind, Visibility::Public, namespaces_, own, text_.text(node), "{;");
     const std::vector<Descriptor> type_path = with(namespaces_, std::move(own));
     switch (syntax_.kind(inner)) {
       case Kind::DeclEnum:
@@ -112,11 +119,10 @@ class DeclarationWalk {
   void collect_enum_values(TSNode declaration, const std::vector<Descriptor>& owner) {
     for_each_child(declaration, [&](TSNode value, TSFieldId) {
       if (syntax_.kind(value) != Kind::DeclEnumValue) return;
-      const std::optional<TSNode> name = frame::field_child(value, syntax_.name);
+      std::optional<std::string> name = name_of(value);
       if (!name) return;
-      std::string text(text_.text(*name));
-      Descriptor own = Descriptor::term(text);
-      push(value, std::move(text), SymbolKind::Const, Visibility::Public, owner, std::move(own), text_.text(value),
+      Descriptor own = Descriptor::term(*name);
+      push(value, std::move(*name), SymbolKind::Const, Visibility::Public, owner, std::move(own), text_.text(value),
            "{;,");
     });
   }
@@ -126,21 +132,19 @@ class DeclarationWalk {
     for_each_child(node, [&](TSNode member, TSFieldId) {
       switch (syntax_.kind(member)) {
         case Kind::DeclField: {
-          const std::optional<TSNode> name = frame::field_child(member, syntax_.name);
+          std::optional<std::string> name = name_of(member);
           if (!name) return;
-          std::string text(text_.text(*name));
-          Descriptor own = Descriptor::term(text);
-          push(member, std::move(text), SymbolKind::Static, visibility, owner, std::move(own), text_.text(member),
+          Descriptor own = Descriptor::term(*name);
+          push(member, std::move(*name), SymbolKind::Static, visibility, owner, std::move(own), text_.text(member),
                "{;");
           return;
         }
         case Kind::DeclProc: {
-          const std::optional<TSNode> name = frame::field_child(member, syntax_.name);
+          std::optional<std::string> name = name_of(member);
           if (!name) return;
-          std::string text(text_.text(*name));
-          if (text.find('.') != std::string::npos) return;  // a method-resolution clause
-          Descriptor own = Descriptor::method(text);
-          push(member, std::move(text), SymbolKind::Method, visibility, owner, std::move(own), text_.text(member),
+          if (name->find('.') != std::string::npos) return;  // a method-resolution clause
+          Descriptor own = Descriptor::method(*name);
+          push(member, std::move(*name), SymbolKind::Method, visibility, owner, std::move(own), text_.text(member),
                "{;");
           return;
         }
@@ -189,7 +193,9 @@ class DeclarationWalk {
       if (!header || syntax_.kind(*header) != Kind::DeclProc) return;
       const std::optional<TSNode> name = frame::field_child(*header, syntax_.name);
       if (!name || syntax_.kind(*name) != Kind::Identifier) return;
-      std::string text(text_.text(*name));
+      const std::optional<std::string_view> name_text = text_.name(*name);
+      if (!name_text) return;
+      std::string text(*name_text);
       Descriptor own = Descriptor::method(text);
       push(child, std::move(text), SymbolKind::Function, Visibility::Public, namespaces_, std::move(own),
            text_.text(*header), ";");

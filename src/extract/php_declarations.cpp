@@ -76,8 +76,10 @@ class DefCollector {
     return !over_limit();
   }
 
+  // An empty name (a MISSING name node, or a property named only "$") makes no symbol.
   void push_symbol(TSNode node, std::string_view name, SymbolKind kind, Visibility visibility,
                    std::vector<Descriptor> descriptors, std::string signature) {
+    if (name.empty()) return;
     symbols_.push_back(make_symbol(ctx_, node, std::string(name), kind, visibility, std::move(descriptors),
                                    std::move(signature)));
   }
@@ -86,6 +88,7 @@ class DefCollector {
     const std::optional<TSNode> name = frame::field_child(node, syntax_.name);
     if (!name || !charge(namespaces_.size() + 1)) return;
     const std::string_view owner = text_.text(*name);
+    if (owner.empty()) return;  // a MISSING name: neither the type nor its members
     std::vector<Descriptor> descriptors = frame::namespace_descriptors(namespaces_);
     descriptors.push_back(Descriptor::type(std::string(owner)));
     push_symbol(node, owner, symbol_kind, Visibility::Public, std::move(descriptors), signature(node));

@@ -208,7 +208,7 @@ void collect_class_members(TSNode root, const Grammar& grammar, const ExtractCon
     if (!class_name) return;
     const std::string_view owner = node_text(*class_name, ctx.source);
     std::optional<TSNode> body = field_child(*class_node, grammar.body);
-    if (!body) return;
+    if (!body || owner.empty()) return;  // a MISSING class name: no symbols for its methods either
     for_each_child(*body, [&](TSNode member, TSFieldId) {
       std::optional<TSNode> function;
       switch (grammar.kind(member)) {

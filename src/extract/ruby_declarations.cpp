@@ -93,6 +93,7 @@ Result<void> collect_symbols(TSNode root, const Syntax& syntax, const ExtractCon
     }
     std::optional<TSNode> name = frame::field_child(item.node, kind == Kind::Assignment ? syntax.left : syntax.name);
     if (!name || (kind == Kind::Assignment && syntax.kind(*name) != Kind::Constant)) continue;
+    if (!text.name(*name)) continue;  // a MISSING or empty name names nothing
 
     // Each identifier holds every enclosing owner: count before building it.
     descriptors_made += namespaces.size() + item.depth + 1;

@@ -131,7 +131,7 @@ void ItemCollector::collect_item_symbols(TSNode item) {
   if (!row) return;
   if (kind == Kind::ModItem && !field_child(item, grammar_.body)) return;
   std::optional<std::string> name = child_text(item, row->name_kind, ctx_.source);
-  if (!name) return;
+  if (!name || name->empty()) return;  // a MISSING name names nothing
   const std::string owner = *name;
   Descriptor own = row->descriptor(*name);
   Symbol symbol = make_symbol(ctx_, item, std::move(*name), row->kind, read_visibility(grammar_, item, ctx_.source),
@@ -148,7 +148,7 @@ void ItemCollector::collect_item_symbols(TSNode item) {
 
 void ItemCollector::add_member(TSNode member, std::optional<std::string> name, SymbolKind kind,
                                Descriptor (*descriptor)(std::string), Visibility visibility, std::string_view owner) {
-  if (!name) return;
+  if (!name || name->empty()) return;  // a MISSING name names nothing
   Descriptor own = descriptor(*name);
   symbols_.push_back(make_symbol(ctx_, member, std::move(*name), kind, visibility,
                                  member_descriptors(namespaces_, owner, std::move(own)),

@@ -66,10 +66,16 @@ class DefinitionWalk {
     std::reverse(stack_.begin() + static_cast<std::ptrdiff_t>(first), stack_.end());
   }
 
+  // The text of the node's `name` child; none when it has none or it is MISSING or empty.
   std::optional<std::string> name_text(TSNode node) const {
     const std::optional<TSNode> name = frame::field_child(node, syntax_.name);
-    if (!name) return std::nullopt;
-    return std::string(text_.text(*name));
+    return name ? text_of(*name) : std::nullopt;
+  }
+
+  std::optional<std::string> text_of(TSNode name) const {
+    const std::optional<std::string_view> text = text_.name(name);
+    if (!text) return std::nullopt;
+    return std::string(*text);
   }
 
   // False when the identifiers would hold too many descriptors.
@@ -153,9 +159,10 @@ class DefinitionWalk {
           if (!fits || field != syntax_.name ||
               (name_kind != Kind::Identifier && name_kind != Kind::OperatorIdentifier))
             return;
-          std::string case_name(text_.text(name_node));
-          Descriptor case_own = Descriptor::term(case_name);
-          fits = push(enum_case, std::move(case_name), SymbolKind::Const, std::move(case_own), kCaseStops);
+          std::optional<std::string> case_name = text_of(name_node);
+          if (!case_name) return;
+          Descriptor case_own = Descriptor::term(*case_name);
+          fits = push(enum_case, std::move(*case_name), SymbolKind::Const, std::move(case_own), kCaseStops);
         });
       });
     });
@@ -169,7 +176,7 @@ class DefinitionWalk {
     std::optional<std::string> name;
     if (const std::optional<TSNode> pattern = frame::field_child(node, syntax_.pattern)) {
       if (syntax_.kind(*pattern) != Kind::Identifier) return true;
-      name = std::string(text_.text(*pattern));
+      name = text_of(*pattern);
     } else {
       name = name_text(node);
     }

@@ -52,8 +52,9 @@ Result<void> collect_functions(TSNode root, const Syntax& syntax, const frame::S
     const TSNode node = cursor.node();
     if (syntax.kind(node) != Kind::FunctionDefinition) continue;
     const std::optional<TSNode> name_node = frame::field_child(node, syntax.name);
-    if (!name_node) continue;
-    const std::string_view name = text.text(*name_node);
+    const std::optional<std::string_view> name_text = name_node ? text.name(*name_node) : std::nullopt;
+    if (!name_text) continue;
+    const std::string_view name = *name_text;
     std::string signature = one_line_signature(text.text(node), "{");
     // The namespaces are repeated in every identifier.
     if (!budget.charge(prefix.size() + 1, prefix_bytes + 2 * name.size() + signature.size()))

@@ -60,10 +60,12 @@ class DeclarationWalk {
   }
 
  private:
+  // The text of the node's `name` child; none when it has none or it is MISSING or empty.
   std::optional<std::string> name_of(TSNode node) const {
     const std::optional<TSNode> name = frame::field_child(node, syntax_.name);
-    if (!name) return std::nullopt;
-    return std::string(text_.text(*name));
+    const std::optional<std::string_view> text = name ? text_.name(*name) : std::nullopt;
+    if (!text) return std::nullopt;
+    return std::string(*text);
   }
 
   bool push(TSNode node, std::string name, SymbolKind kind, Visibility visibility,
@@ -196,7 +198,9 @@ class DeclarationWalk {
     bool within_limit = true;
     for_each_child(*body, [&](TSNode value, TSFieldId) {
       if (!within_limit || syntax_.kind(value) != Kind::EnumValue) return;
-      std::string text(text_.text(value));
+      const std::optional<std::string_view> name = text_.name(value);
+      if (!name) return;
+      std::string text(*name);
       Descriptor value_own = Descriptor::term(text);
       within_limit = push(value, std::move(text), SymbolKind::Const, Visibility::Public, enum_path,
                           std::move(value_own));

@@ -252,12 +252,12 @@ class SqlFactsWalk {
   };
 
   // The unquoted name and schema of the statement's first direct object reference; none when
-  // it has none or that has no name.
+  // it has none or that has no name (or a MISSING or empty one; a quoted "" is a name).
   std::optional<ObjectName> object_name_and_schema(TSNode statement) {
     const TSNode reference = syntax_.first_child(statement, SqlKind::ObjectReference, children_);
     if (ts_node_is_null(reference)) return std::nullopt;
     const TSNode name = syntax_.name_child(reference);
-    if (ts_node_is_null(name)) return std::nullopt;
+    if (!name_text(name, ctx_.source)) return std::nullopt;
     const TSNode schema = syntax_.schema_child(reference);
     return ObjectName{unquoted_text(name, ctx_.source),
                       ts_node_is_null(schema) ? std::nullopt : std::optional(unquoted_text(schema, ctx_.source))};
@@ -277,7 +277,7 @@ class SqlFactsWalk {
       const TSNode column = children_.node();
       if (syntax_.kind(column) != SqlKind::ColumnDefinition) continue;
       const TSNode name = syntax_.name_child(column);
-      if (ts_node_is_null(name)) continue;
+      if (!name_text(name, ctx_.source)) continue;
       std::string column_name = unquoted_text(name, ctx_.source);
       std::vector<Descriptor> descriptors = build_descriptors(table->schema, table->name, &column_name);
       definitions_.push_back(make_symbol(ctx_, column, std::move(column_name), SymbolKind::Column, Visibility::Public,

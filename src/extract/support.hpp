@@ -53,6 +53,9 @@ struct ExtractContext {
 std::string_view node_text(TSNode node, std::string_view source);
 /// The source slice of `node` when it is valid UTF-8; none otherwise.
 std::optional<std::string_view> node_text_if_valid(TSNode node, std::string_view source);
+/// The text of a node that names something; none when the node is null, a MISSING node (a
+/// zero-width token error recovery inserted) or empty, since such a node names nothing.
+std::optional<std::string_view> name_text(TSNode node, std::string_view source);
 /// Whether `text` is well-formed UTF-8 (no surrogates, overlong forms or values past U+10FFFF).
 bool is_valid_utf8(std::string_view text) noexcept;
 /// A copy of the text of `node`'s child under `field`; none when there is no such child.
@@ -109,7 +112,8 @@ std::vector<Binding> definition_bindings(std::span<const Symbol> symbols);
 /// One Import binding per Import reference, in the innermost scope of its byte (else 0),
 /// targeting its from_path (the empty text when none).
 std::vector<Binding> import_bindings(std::span<const Reference> refs, std::span<const Scope> scopes);
-/// Appends a Local-target binding in the innermost scope of `offset` (else 0). Build the
+/// Appends a Local-target binding in the innermost scope of `offset` (else 0); nothing when
+/// `name` is empty (a MISSING name node binds nothing). Build the
 /// ScopeIndex once from the finished scope list: ScopeIndex index(scopes).
 void push_typed_binding(std::vector<Binding>& bindings, std::string name, std::uint64_t offset, BindingKind kind,
                         const ScopeIndex& scopes, std::optional<std::string> type_name);

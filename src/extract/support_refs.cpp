@@ -68,6 +68,7 @@ std::vector<Binding> import_bindings(std::span<const Reference> refs, std::span<
 
 void push_typed_binding(std::vector<Binding>& bindings, std::string name, std::uint64_t offset, BindingKind kind,
                         const ScopeIndex& scopes, std::optional<std::string> type_name) {
+  if (name.empty()) return;
   bindings.push_back(Binding{scopes.innermost(offset).value_or(0), std::move(name), offset, kind,
                              graph::BindingTarget::local(), std::move(type_name)});
 }

@@ -80,6 +80,13 @@ std::string_view node_text(TSNode node, std::string_view source) {
   return node_text_if_valid(node, source).value_or(kInvalidUtf8);
 }
 
+std::optional<std::string_view> name_text(TSNode node, std::string_view source) {
+  if (ts_node_is_null(node) || ts_node_is_missing(node)) return std::nullopt;
+  const std::string_view text = node_text(node, source);
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
 std::optional<std::string> field_text(TSNode node, std::string_view field, std::string_view source) {
   TSNode child = ts_node_child_by_field_name(node, field.data(), static_cast<std::uint32_t>(field.size()));
   if (ts_node_is_null(child)) return std::nullopt;

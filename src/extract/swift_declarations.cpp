@@ -81,10 +81,12 @@ class DeclarationWalk {
     std::reverse(stack_.begin() + static_cast<std::ptrdiff_t>(first), stack_.end());
   }
 
+  // The name under `field`; none when there is none or it is MISSING or empty.
   std::optional<std::string> field_string(TSNode node, TSFieldId field) const {
     const std::optional<TSNode> child = frame::field_child(node, field);
-    if (!child) return std::nullopt;
-    return std::string(text_.text(*child));
+    const std::optional<std::string_view> name = child ? text_.name(*child) : std::nullopt;
+    if (!name) return std::nullopt;
+    return std::string(*name);
   }
 
   /// The `bound_identifier` of the node's `name` pattern.
@@ -167,8 +169,9 @@ class DeclarationWalk {
     if (!name_node) return true;
     const std::optional<TSNode> leaf = leaf_type_name(*name_node, syntax_);
     const std::optional<TSNode> body = frame::field_child(node, syntax_.body);
-    if (!leaf || !body) return true;
-    std::string name(text_.text(*leaf));
+    const std::optional<std::string_view> leaf_name = leaf ? text_.name(*leaf) : std::nullopt;
+    if (!leaf_name || !body) return true;
+    std::string name(*leaf_name);
     const std::optional<TSNode> keyword = frame::field_child(node, syntax_.declaration_kind);
     const std::optional<std::string_view> declaration_kind =
         keyword ? std::optional<std::string_view>(text_.text(*keyword)) : std::nullopt;

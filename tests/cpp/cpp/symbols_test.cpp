@@ -1,5 +1,7 @@
 // C++ symbols: namespaces from the path and from namespace definitions, aggregates and their
 // members with access, templates, aliases, macros and the main entry point.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "c/c_fixture.hpp"
@@ -62,6 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
         SymbolCase{"out_of_class_definitions", "void Shape::draw() {}\nShape::~Shape() {}\n",
                    {"Function draw Public vornik . . . lib/unit/draw().",
                     "Function ~Shape Public vornik . . . lib/unit/`~Shape`()."}},
+        SymbolCase{"qualified_names_split_over_lines",
+                   "template <class C> bool traits<C>::\n    isctype(C c) const { return true; }\n"
+                   "void a::b::\n  c::d() {}\nint A::template f<int>() { return 0; }\n",
+                   {"Function isctype Public vornik . . . lib/unit/isctype().",
+                    "Function d Public vornik . . . lib/unit/d().", "Function f<int> Public vornik . . . lib/unit/`f<int>`()."}},
         SymbolCase{"operators_and_statics",
                    "bool operator==(const A& a, const A& b);\nstatic int counter;\nstatic void tidy() {}\n",
                    {"Function operator== Public vornik . . . lib/unit/`operator==`().",
@@ -86,6 +93,20 @@ INSTANTIATE_TEST_SUITE_P(
                                   "void f() { int local; class Local {}; }\n",
                    {"Function f Public vornik . . . lib/unit/f()."}}),
     [](const auto& info) { return info.param.name; });
+
+// A preprocessor line after "::" (as libstdc++'s deque.tcc writes its members) is not part of
+// the name: names are the name nodes' own text.
+TEST(CppSymbols, NamesHoldNoLineBreaksOrPreprocessorText) {
+  FileFacts facts = extract_cpp(
+      "template <typename T> typename deque<T>::iterator\ndeque<T>::\n#if __cplusplus >= 201103L\n"
+      "    insert(const_iterator p)\n#else\n    insert(iterator p)\n#endif\n{ return p; }\n");
+  std::vector<std::string> names;
+  for (const graph::Symbol& symbol : facts.symbols) {
+    EXPECT_EQ(symbol.name.find_first_of(" \t\n#"), std::string::npos) << symbol.name;
+    names.push_back(symbol.name);
+  }
+  EXPECT_NE(std::find(names.begin(), names.end(), "insert"), names.end());
+}
 
 TEST(CppSymbols, NestedAggregateIsPublicAndSitsUnderItsOwner) {
   FileFacts facts = extract_cpp("namespace n { class C { private: class D { void m(); }; }; }\n", "src/lib/c.hpp");

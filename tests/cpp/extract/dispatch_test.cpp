@@ -68,5 +68,54 @@ TEST(ExtractFileWithBindings, ServesEveryLanguage) {
   }
 }
 
+// Error recovery inserts zero-width MISSING names (`int = 3;` declares a MISSING identifier):
+// no front end makes a symbol, binding or reference of one. Each source gave one in some front
+// end before.
+TEST(ExtractFileWithBindings, MissingNamesNameNothing) {
+  struct Case {
+    Language lang;
+    std::string_view path, source;
+  };
+  const Case cases[] = {
+      {Language::C, "a.c", "int*; typedef int;\nvoid f(int ) { int = 2; }\nstatic\nint{}}\n({ { ( }} "},
+      {Language::Cpp, "a.cpp", "int = 3;\nvoid f(int ) { int = 2; }\ntypedef\nstd; Text string "},
+      {Language::CSharp, "a.cs", "class\n{},\n"},
+      {Language::CSharp, "b.cs", "enum {enum}} (("},
+      {Language::Java, "A.java", "class A { public static native in;\n} run "},
+      {Language::Java, "B.java", "class B { Result get ( Param p , Extra . . . more ) { return null ; } }"},
+      {Language::Kotlin, "a.kt", "var\n"},
+      {Language::Kotlin, "b.kt", "class\n"},
+      {Language::Kotlin, "c.kt", "val \n"},
+      {Language::Scala, "a.scala", "class ;\n"},
+      {Language::Scala, "b.scala", "val = val\nInt>\n"},
+      {Language::Swift, "a.swift", "let\n"},
+      {Language::Swift, "b.swift", "var= list ="},
+      {Language::Lua, "a.lua", "=1=\nfunction ( ) end"},
+      {Language::Luau, "a.luau", "=1="},
+      {Language::Python, "a.py", ": if"},
+      {Language::Ruby, "a.rb", "def =aaa "},
+      {Language::Ruby, "b.rb", "def add(a, fi*\n, )"},
+      {Language::Php, "a.php", "<?php\nclass A { public $; const = 1; }\n"},
+      {Language::TypeScript, "a.ts", "c\n; const\n;module}\n( { ,\n)\nc1\na\n{\n{\n): e\n"},
+      {Language::TypeScript, "b.ts", "void interface interfaceinterface void;interface} interface : : I :} } {:mvoid ;; "
+                                     "voidvoid "},
+      // Free Pascal's compiler/compinnr.pas: an enumeration value after ',' and an include directive.
+      {Language::Pascal, "U.pas", "unit U;\ninterface\ntype\n  TIn = (in_none, in_lo = 1,\n{$i x86/cx86innr.inc}\n  );\n"
+                                  "implementation\nend.\n"},
+      {Language::Sql, "a.sql", "CREATE TABLE u(,L,Y n L,Y,e T,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    Result<graph::FileFacts> facts = extract_file_with_bindings(c.lang, c.source, c.path, BindingRules{});
+    ASSERT_TRUE(facts) << facts.error().text();
+    ASSERT_FALSE(facts->symbols.empty());
+    for (const Symbol& symbol : facts->symbols) {
+      if (symbol.kind != SymbolKind::Module) EXPECT_NE(symbol.name, "") << symbol.id.to_scip_string();
+    }
+    for (const Binding& binding : facts->bindings) EXPECT_NE(binding.name, "") << binding.intro;
+    for (const Reference& ref : facts->references) EXPECT_NE(ref.name, "") << ref.occ.byte;
+  }
+}
+
 }  // namespace
 }  // namespace vornik::extract

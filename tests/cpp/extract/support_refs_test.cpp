@@ -118,16 +118,18 @@ TEST(AttachReferenceScopes, ReplacesEveryScope) {
   EXPECT_EQ(refs[0].scope, 1u);
 }
 
-TEST(PushTypedBinding, FallsBackToScopeZero) {
+// An empty name (what a MISSING name node reads as) binds nothing.
+TEST(PushTypedBinding, FallsBackToScopeZeroAndSkipsEmptyNames) {
   std::vector<Scope> scopes{scope(0, 10), scope(4, 8, 0)};
   const ScopeIndex index(scopes);
   std::vector<Binding> bindings;
   push_typed_binding(bindings, "a", 5, BindingKind::Param, index, "int");
-  push_typed_binding(bindings, "", 20, BindingKind::Local, index, std::nullopt);
+  push_typed_binding(bindings, "b", 20, BindingKind::Local, index, std::nullopt);
+  push_typed_binding(bindings, "", 6, BindingKind::Local, index, std::nullopt);
   ASSERT_EQ(bindings.size(), 2u);
   EXPECT_EQ(bindings[0], (Binding{1, "a", 5, BindingKind::Param, graph::BindingTarget::local(), "int"}));
   EXPECT_EQ(bindings[1].scope, 0u);
-  EXPECT_EQ(bindings[1].name, "");
+  EXPECT_EQ(bindings[1].name, "b");
 }
 
 TEST(LineIndex, CountsLineFeedsBeforeTheByte) {

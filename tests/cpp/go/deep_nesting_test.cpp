@@ -60,6 +60,21 @@ TEST_P(GoDeepNesting, FunctionLiterals) {
   EXPECT_EQ(names_of(facts, graph::RefRole::Call).size(), depth + 1);
 }
 
+// Each call of a chain is qualified by all that precedes it: past the per-file limit the front
+// end answers with an error instead of exhausting memory; a chain of a few thousand is fine.
+TEST(GoQualifierLimit, LongCallChains) {
+  const auto chain = [](std::size_t calls) {
+    return "package p\nfunc main() { start" + repeat(".next()", calls) + " }\n";
+  };
+  Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Go, chain(20'000), "pkg/mod.go", {});
+  ASSERT_FALSE(facts);
+  EXPECT_EQ(facts.error().text(), "malformed file facts for `pkg/mod.go`: qualifiers would hold more than 134217728 bytes");
+  const graph::FileFacts shorter = extract(chain(3000));
+  const graph::Reference& last = shorter.references[2999];
+  EXPECT_EQ(last.name, "next");
+  EXPECT_EQ(last.qualifier->size(), std::string_view("start").size() + 2999 * std::string_view(".next()").size());
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, GoDeepNesting, testing::Values(100'000, 1'000'000),
                          [](const auto& info) { return std::to_string(info.param); });
 

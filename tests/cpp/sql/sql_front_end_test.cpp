@@ -224,6 +224,27 @@ TEST(SqlFrontEnd, EmptyFileAndModuleNames) {
   }
 }
 
+// Error recovery can end a column list with a zero-width column at the very end of the text;
+// it names nothing (its binding would lie outside every scope, and validation refuses it).
+TEST(SqlFrontEnd, ZeroWidthColumnsAtTheEndAreNoSymbols) {
+  struct Case {
+    std::string source;
+    std::vector<std::string> names;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"CREATE TABLE u(,L,Y n L,Y,e T,", {"u", "L", "Y", "e", "u"}},
+           {"CREATE TABLE u" + std::string(914, '(') + " (", {"u", "u"}},
+           {"CREATE TABLE se" + std::string(914, '/') + "(", {"se", "u"}},
+       }) {
+    SCOPED_TRACE(c.source.substr(0, 30));
+    auto facts = extract_sql(c.source, "u.sql");
+    ASSERT_TRUE(facts) << facts.error().text();
+    std::vector<std::string> names;
+    for (const graph::Symbol& symbol : facts->symbols) names.push_back(symbol.name);
+    EXPECT_EQ(names, c.names);
+  }
+}
+
 TEST(SqlFrontEnd, TokenSoupAlwaysGivesValidFacts) {
   // Broken SQL of every shape parses with error nodes; whatever the walk makes of it must pass
   // the driver's validation (spans, scope parents, reference and binding scopes).
