@@ -38,7 +38,9 @@ class DeclarationWalk {
   std::optional<std::string> field_string(TSNode node, TSFieldId field) const {
     const std::optional<TSNode> child = frame::field_child(node, field);
     if (!child) return std::nullopt;
-    return std::string(text_.text(*child));
+    const std::optional<std::string_view> name = text_.name(*child);  // none when MISSING or empty
+    if (!name) return std::nullopt;
+    return std::string(*name);
   }
 
   std::string signature_of(TSNode node, std::string_view stops) const {
@@ -80,8 +82,9 @@ class DeclarationWalk {
       }
       case Kind::TypeAlias: {
         const std::optional<TSNode> name = frame::first_child_of_kind(syntax_.kinds, node, Kind::TypeIdentifier);
-        if (!name) return true;
-        std::string text(text_.text(*name));
+        const std::optional<std::string_view> name_text = name ? text_.name(*name) : std::nullopt;
+        if (!name_text) return true;
+        std::string text(*name_text);
         Descriptor own = Descriptor::type(text);
         return push(node, std::move(text), SymbolKind::TypeAlias, std::move(own), signature_of(node, kTypeStops));
       }

@@ -108,8 +108,9 @@ void ScopePasses::bind_parameters(TSNode function) {
   for_each_named_child(*list, [&](TSNode parameter, TSFieldId) {
     if (syntax_.kind(parameter) != Kind::FormalParameter) return;
     const std::optional<TSNode> name = frame::field_child(parameter, syntax_.name);
-    if (!name) return;
-    bindings_.push_back(frame::PendingBinding{std::string(text_.text(*name)), ts_node_start_byte(parameter),
+    const std::optional<std::string_view> name_text = name ? text_.name(*name) : std::nullopt;
+    if (!name_text) return;
+    bindings_.push_back(frame::PendingBinding{std::string(*name_text), ts_node_start_byte(parameter),
                                               BindingKind::Param, type_name(parameter), false});
   });
 }

@@ -103,6 +103,7 @@ TEST(ExtractFileWithBindings, MissingNamesNameNothing) {
       {Language::Pascal, "U.pas", "unit U;\ninterface\ntype\n  TIn = (in_none, in_lo = 1,\n{$i x86/cx86innr.inc}\n  );\n"
                                   "implementation\nend.\n"},
       {Language::Sql, "a.sql", "CREATE TABLE u(,L,Y n L,Y,e T,"},
+      {Language::Dart, "lib/a.dart", "int get => 1;\nclass { }\nvoid f(int ) {}\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
