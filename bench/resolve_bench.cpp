@@ -1,9 +1,15 @@
 // Both resolution tiers on synthetic inputs of 1k, 4k and 16k files (about 50 symbols and 200
-// references each, from a seeded generator), and the growth of the time per 4x more input.
+// references each, from a seeded generator), and the growth of the time per 4x more input; the
+// resident memory the graph adds, per edge. Then two single-file shapes at n and 4n that once grew
+// with the square of n: a long package path shared by every unbound call, and deeply nested
+// functions whose calls come before a later binding of the name.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -200,11 +206,36 @@ const std::vector<FileFacts>& input(int files) {
   return cached;
 }
 
+// Resident bytes of the process now.
+double resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  double pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+double heap_in_use() {
+  const auto info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
 template <class Resolver>
 void resolve_files(benchmark::State& state, int files) {
   const auto& facts = input(files);
   std::size_t edges = 0;
+  double resident_added = 0;
+  double heap_added = 0;
+  bool measured = false;
   for (auto _ : state) {
+    // The first run measures what the graph holds once made: resident and heap bytes added.
+    double resident_before = 0, heap_before = 0;
+    if (!measured) {
+      state.PauseTiming();
+      malloc_trim(0);
+      resident_before = resident_bytes();
+      heap_before = heap_in_use();
+      state.ResumeTiming();
+    }
     auto graph = Resolver{}.resolve(facts);
     if (!graph) {
       state.SkipWithError(graph.error().text().c_str());
@@ -212,9 +243,122 @@ void resolve_files(benchmark::State& state, int files) {
     }
     edges = graph->edges.size();
     benchmark::DoNotOptimize(graph);
+    if (!measured) {
+      state.PauseTiming();
+      resident_added = resident_bytes() - resident_before;
+      heap_added = heap_in_use() - heap_before;
+      measured = true;
+      state.ResumeTiming();
+    }
   }
   state.counters["files"] = files;
   state.counters["edges"] = static_cast<double>(edges);
+  const double per = edges == 0 ? 0 : 1.0 / static_cast<double>(edges);
+  state.counters["rss_B/edge"] = resident_added * per;
+  state.counters["heap_B/edge"] = heap_added * per;
+}
+
+// One Java file in package p1. ... .p<n> with a class and a method `run` calling `helper()` n
+// times (`helper` is defined nowhere, `run` once more so both stitching paths are taken).
+std::vector<FileFacts> long_package_file(int n) {
+  FileFacts facts;
+  facts.file = "src/Deep.java";
+  facts.lang = "java";
+  std::vector<std::string> package;
+  for (int part = 0; part < n; ++part) package.push_back("p" + std::to_string(part));
+  const auto length = static_cast<std::uint64_t>(n) * 10 + 100;
+  auto add = [&](std::string name, SymbolKind kind, std::vector<Descriptor> steps) {
+    graph::Symbol symbol;
+    symbol.id = graph::SymbolId::global("java", std::move(steps));
+    symbol.name = std::move(name);
+    symbol.kind = kind;
+    symbol.file = facts.file;
+    symbol.line = 1;
+    symbol.span = {0, length};
+    facts.symbols.push_back(std::move(symbol));
+  };
+  std::vector<Descriptor> steps = symbol::namespace_descriptors(package);
+  steps.push_back(Descriptor::type("Deep"));
+  add("Deep", SymbolKind::Class, steps);
+  steps.push_back(Descriptor::method("run"));
+  add("run", SymbolKind::Method, steps);
+  facts.scopes.push_back({std::nullopt, {0, length}, graph::ScopeKind::Module});
+  for (int call = 0; call < n; ++call) {
+    graph::Reference ref;
+    const auto byte = 50 + static_cast<std::uint64_t>(call) * 10;
+    ref.occ = graph::Occurrence{facts.file, 1, static_cast<std::uint32_t>(byte), byte};
+    ref.scope = 0;
+    ref.role = RefRole::Call;
+    ref.name = call % 2 == 0 ? "helper" : "run";
+    facts.references.push_back(std::move(ref));
+  }
+  return {std::move(facts)};
+}
+
+// One JavaScript file of n nested functions, each calling `xyz()` first and binding `let xyz`
+// after its inner function: no call sees any of the bindings.
+std::vector<FileFacts> nested_functions_file(int n) {
+  FileFacts facts;
+  facts.file = "nest.js";
+  facts.lang = "javascript";
+  const auto depth = static_cast<std::uint64_t>(n);
+  const std::uint64_t length = 20 * depth + 20;
+  for (std::uint64_t level = 0; level < depth; ++level) {
+    const graph::ByteSpan span{10 * level, length - 10 * level};
+    graph::Symbol symbol;
+    const std::string name = "f" + std::to_string(level);
+    symbol.id = graph::SymbolId::global("javascript", {Descriptor::term(name)});
+    symbol.name = name;
+    symbol.kind = SymbolKind::Function;
+    symbol.file = facts.file;
+    symbol.line = 1;
+    symbol.span = span;
+    facts.symbols.push_back(std::move(symbol));
+    facts.scopes.push_back({level == 0 ? std::nullopt : std::optional<std::uint64_t>(level - 1), span,
+                            graph::ScopeKind::Function});
+    facts.bindings.push_back(
+        {level, "xyz", span.end - 5, BindingKind::Local, BindingTarget::local(), std::nullopt});
+    graph::Reference ref;
+    const std::uint64_t byte = span.start + 5;
+    ref.occ = graph::Occurrence{facts.file, 1, static_cast<std::uint32_t>(byte), byte};
+    ref.scope = level;
+    ref.role = RefRole::Call;
+    ref.name = "xyz";
+    facts.references.push_back(std::move(ref));
+  }
+  return {std::move(facts)};
+}
+
+template <class Make>
+void resolve_one_shape(benchmark::State& state, Make make) {
+  const std::vector<FileFacts> facts = make();
+  std::size_t edges = 0;
+  double resident_added = 0;
+  bool measured = false;
+  for (auto _ : state) {
+    double resident_before = 0;
+    if (!measured) {
+      state.PauseTiming();
+      malloc_trim(0);
+      resident_before = resident_bytes();
+      state.ResumeTiming();
+    }
+    auto graph = resolve::ScopeGraphResolver{}.resolve(facts);
+    if (!graph) {
+      state.SkipWithError(graph.error().text().c_str());
+      return;
+    }
+    edges = graph->edges.size();
+    benchmark::DoNotOptimize(graph);
+    if (!measured) {
+      state.PauseTiming();
+      resident_added = resident_bytes() - resident_before;
+      measured = true;
+      state.ResumeTiming();
+    }
+  }
+  state.counters["edges"] = static_cast<double>(edges);
+  state.counters["rss_added_B"] = resident_added;
 }
 
 // Prints each tier's CPU time growth per 4x more files after the usual table (with repetitions,
@@ -224,7 +368,7 @@ class GrowthReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.counters.contains("files")) {
         const std::string& name = run.run_name.function_name;  // "<tier>/<files>"
         const double seconds = run.GetAdjustedCPUTime() / 1e3;
         auto [it, added] =
@@ -260,6 +404,17 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("scope", [files](benchmark::State& s) {
       resolve_files<resolve::ScopeGraphResolver>(s, files);
     })->Unit(benchmark::kMillisecond)->Name("scope/" + std::to_string(files));
+  }
+  // Single files that once grew with the square of n (scope tier), at n and 4n.
+  for (int n : {10000, 40000}) {
+    benchmark::RegisterBenchmark("shape", [n](benchmark::State& s) {
+      resolve_one_shape(s, [n] { return long_package_file(n); });
+    })->Unit(benchmark::kMillisecond)->Name("long_package/" + std::to_string(n));
+  }
+  for (int n : {25000, 100000}) {
+    benchmark::RegisterBenchmark("shape", [n](benchmark::State& s) {
+      resolve_one_shape(s, [n] { return nested_functions_file(n); });
+    })->Unit(benchmark::kMillisecond)->Name("nested_functions/" + std::to_string(n));
   }
   benchmark::Initialize(&argc, argv);
   GrowthReporter reporter;

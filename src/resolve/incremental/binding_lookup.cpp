@@ -33,6 +33,16 @@ struct Group {
   std::uint32_t locals_end = 0;
 };
 
+// A group on its name's stack. `from` is the least byte at which the group has a visible binding
+// (0 with a fixed one); `jump` is the position of a group further down, or none, and `least_from`
+// the least `from` of this group and those between it and `jump`.
+struct Binder {
+  std::uint32_t group = 0;
+  std::uint64_t from = 0;
+  std::uint32_t jump = kNone;
+  std::uint64_t least_from = 0;
+};
+
 }  // namespace
 
 std::vector<std::optional<std::uint32_t>> lookup_bindings(const FileFacts& facts,
@@ -104,24 +114,52 @@ std::vector<std::optional<std::uint32_t>> lookup_bindings(const FileFacts& facts
   };
 
   // Pre-order walk of the scope forest with an explicit stack; entering a scope pushes its groups
-  // on their names' stacks, leaving it pops them.
-  std::vector<std::vector<std::uint32_t>> binders(name_ids.size());
+  // on their names' stacks, leaving it pops them. A lookup wants the innermost group visible at
+  // its byte; skip links over each stack (with the least `from` byte they pass) let it jump over
+  // runs of groups that are not visible yet, so deep nests of hidden bindings stay cheap.
+  std::vector<std::vector<Binder>> binders(name_ids.size());
   struct Frame {
     std::uint32_t scope;
     std::uint32_t next_child;
   };
   std::vector<Frame> walk;
-  auto enter = [&](std::uint32_t scope) {
-    for (std::uint32_t g : groups_of_scope.of(scope)) binders[groups[g].name].push_back(g);
-    for (std::uint32_t q : queries_of_scope.of(scope)) {
-      const auto& stack = binders[query_name[q]];
-      for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-        const Rank best = winner(groups[*it], queries[q].byte);
-        if (best.is_set()) {
-          found[q] = best.pos;
-          break;
-        }
+  auto push_binder = [&](std::vector<Binder>& stack, std::uint32_t g) {
+    const Group& group = groups[g];
+    const std::uint64_t from = group.fixed.is_set() ? 0 : locals[group.locals_begin].intro;
+    Binder binder{g, from, kNone, from};
+    if (!stack.empty()) {
+      // Skew-binary jumps: two equal jumps below combine into one twice as long.
+      const auto below = static_cast<std::uint32_t>(stack.size() - 1);
+      const Binder& parent = stack[below];
+      const std::uint32_t parent_depth = below + 1;
+      const std::uint32_t jump_depth = parent.jump == kNone ? 0 : parent.jump + 1;
+      const std::uint32_t jump_jump_depth =
+          parent.jump == kNone || stack[parent.jump].jump == kNone ? 0 : stack[parent.jump].jump + 1;
+      if (parent.jump != kNone && parent_depth - jump_depth == jump_depth - jump_jump_depth) {
+        binder.jump = stack[parent.jump].jump;
+        binder.least_from = std::min({from, parent.least_from, stack[parent.jump].least_from});
+      } else {
+        binder.jump = below;
       }
+    }
+    stack.push_back(binder);
+  };
+  // The innermost group of `stack` visible at `byte`: its `from` is at most the byte.
+  auto innermost_visible = [&](const std::vector<Binder>& stack, std::uint64_t byte) -> std::uint32_t {
+    std::uint32_t at = stack.empty() ? kNone : static_cast<std::uint32_t>(stack.size() - 1);
+    while (at != kNone) {
+      const Binder& binder = stack[at];
+      if (binder.from <= byte) return binder.group;
+      // Everything from `at` down to just above its jump target starts after the byte.
+      at = binder.least_from > byte ? binder.jump : (at == 0 ? kNone : at - 1);
+    }
+    return kNone;
+  };
+  auto enter = [&](std::uint32_t scope) {
+    for (std::uint32_t g : groups_of_scope.of(scope)) push_binder(binders[groups[g].name], g);
+    for (std::uint32_t q : queries_of_scope.of(scope)) {
+      const std::uint32_t g = innermost_visible(binders[query_name[q]], queries[q].byte);
+      if (g != kNone) found[q] = winner(groups[g], queries[q].byte).pos;
     }
     walk.push_back({scope, 0});
   };

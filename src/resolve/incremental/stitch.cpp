@@ -280,10 +280,10 @@ std::optional<graph::SymbolId> GlobalIndex::unique_reexport_match(std::string_vi
 
 std::optional<graph::Edge> resolve_pending(const PendingRef& pending, const GlobalIndex& index) {
   auto target = index.target_of(pending);
-  if (!target || *target == pending.from) return std::nullopt;
+  if (!target || *target == *pending.from) return std::nullopt;
 
-  graph::Edge edge{pending.from, std::move(*target), pending.role, pending.confidence,
-                   graph::Provenance::ScopeGraph, pending.occ};
+  graph::Edge edge{*pending.from, std::move(*target), pending.role, pending.confidence,
+                   graph::Provenance::ScopeGraph, *pending.occ};
   if (pending.cross_artifact) {
     edge.confidence = graph::Confidence::NameOnly;
     edge.provenance = graph::Provenance::CrossArtifact;

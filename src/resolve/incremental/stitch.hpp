@@ -25,7 +25,7 @@ struct DefinitionInstance {
 
 class GlobalIndex {
  public:
-  using Namespaces = std::span<const std::string>;
+  using Namespaces = std::span<const std::string_view>;
 
   /// Indexes the subgraphs, which must outlive the index.
   explicit GlobalIndex(std::span<const FileSubgraph> subgraphs);

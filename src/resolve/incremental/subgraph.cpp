@@ -27,11 +27,11 @@ std::vector<std::string> copy_segments(std::span<const std::string_view> segment
 }
 
 // The namespaces of the file's first symbol that has any: unbound names are looked for there.
-std::vector<std::string> file_namespaces(std::span<const Symbol> symbols) {
+std::vector<std::string_view> file_namespaces(std::span<const Symbol> symbols) {
   std::vector<std::string_view> path;
   for (const Symbol& symbol : symbols) {
     namespace_path(symbol.id, path);
-    if (!path.empty()) return copy_segments(path);
+    if (!path.empty()) return path;
   }
   return {};
 }
@@ -79,7 +79,7 @@ class SubgraphBuilder {
     }
     const auto bound = lookup_bindings(facts_, queries);
 
-    namespaces_ = file_namespaces(facts_.symbols);
+    namespaces_ = keep_path(file_namespaces(facts_.symbols));
     for (std::uint32_t ref_idx = 0; ref_idx < refs.size(); ++ref_idx) {
       if (!enclosing[ref_idx]) continue;  // outside every symbol: nothing to link it from
       const Reference& ref = refs[ref_idx];
@@ -99,7 +99,7 @@ class SubgraphBuilder {
       // A type written from the root (::T, crate::T) names no namespace but is still qualified.
       const bool rooted_type = is_typed(ref) && (*ref.qualifier == "::" || *ref.qualifier == "crate");
       if (segments.empty() && !rooted_type) return;
-      return pend(ref, from, copy_segments(segments), Confidence::Exact, true, is_typed(ref));
+      return pend(ref, from, keep_path(segments), Confidence::Exact, true, is_typed(ref));
     }
     if (!ref.scope) return;
     if (binding) return resolve_bound(ref, from, *binding);
@@ -123,7 +123,7 @@ class SubgraphBuilder {
         if (binding.target.kind != BindingTarget::Kind::Import) return;
         const auto segments = normalize_from_path(binding.target.import_path);
         if (segments.empty()) return;
-        return pend(ref, from, copy_segments(segments), Confidence::Exact);
+        return pend(ref, from, keep_path(segments), Confidence::Exact);
       }
       case BindingKind::Definition: {
         if (binding.target.kind != BindingTarget::Kind::Def) return;
@@ -134,22 +134,28 @@ class SubgraphBuilder {
     }
   }
 
-  void pend(const Reference& ref, const graph::SymbolId& from, std::vector<std::string> expected,
+  // Files a path with the subgraph; the span stays valid as long as the subgraph lives.
+  std::span<const std::string_view> keep_path(std::vector<std::string_view> path) {
+    if (path.empty()) return {};
+    return out_.paths.emplace_back(std::move(path));
+  }
+
+  void pend(const Reference& ref, const graph::SymbolId& from, std::span<const std::string_view> expected,
             Confidence confidence, bool qualified = false, bool typed = false) {
-    out_.pending.push_back(PendingRef{ref.name, std::move(expected), ref.occ, from, qualified, typed,
-                                      ref.cross_artifact, confidence, ref.role});
+    out_.pending.push_back(PendingRef{ref.name, expected, &ref.occ, &from, qualified, typed, ref.cross_artifact,
+                                      confidence, ref.role});
   }
 
   const FileFacts& facts_;
   FileSubgraph& out_;
-  std::vector<std::string> namespaces_;
+  std::span<const std::string_view> namespaces_;  // shared by every unbound reference
   std::vector<std::optional<graph::SymbolId>> local_ids_;  // one identifier per binding, made on first use
 };
 
 }  // namespace
 
 FileSubgraph build_subgraph(const FileFacts& facts) {
-  FileSubgraph out{facts.file, facts.symbols, {}, {}, collect_reexports(facts.references, facts.symbols)};
+  FileSubgraph out{facts.file, facts.symbols, {}, {}, collect_reexports(facts.references, facts.symbols), {}};
   if (!facts.symbols.empty()) SubgraphBuilder(facts, out).run();
   return out;
 }

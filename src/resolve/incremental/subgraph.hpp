@@ -4,18 +4,20 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "graph/types.hpp"
 
 namespace vornik::resolve::incremental {
 
-/// A reference that only the definitions of all files can settle.
+/// A reference that only the definitions of all files can settle. It borrows from the file's facts
+/// and its subgraph: many references share one namespace path (e.g. the file's own), so none is copied.
 struct PendingRef {
-  std::string name;
-  std::vector<std::string> expected_namespaces;  // the target's namespaces must end with these
-  graph::Occurrence occ;
-  graph::SymbolId from;
+  std::string_view name;
+  std::span<const std::string_view> expected_namespaces;  // the target's namespaces must end with these
+  const graph::Occurrence* occ = nullptr;
+  const graph::SymbolId* from = nullptr;
   bool qualified = false;  // carried an accepted qualifier
   bool typed = false;      // a TypeRef with a context: type-like targets only
   bool cross_artifact = false;
@@ -36,10 +38,13 @@ struct FileSubgraph {
   std::vector<graph::Edge> edges;
   std::vector<PendingRef> pending;
   std::vector<ReExport> reexports;
+  // The namespace paths pending references point into (views into the facts); moving the
+  // subgraph keeps every inner buffer where it is.
+  std::vector<std::vector<std::string_view>> paths;
 };
 
 /// Resolves one file against its own scopes and bindings. The facts must have passed structure
-/// validation and outlive the subgraph.
+/// validation and outlive the subgraph (its pending references borrow from them).
 [[nodiscard]] FileSubgraph build_subgraph(const graph::FileFacts& facts);
 
 /// The file's re-exports, in reference order.

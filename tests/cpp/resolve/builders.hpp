@@ -51,7 +51,7 @@ class FileBuilder {
 
   FileFacts& facts() { return facts_; }
   const std::string& path() const { return facts_.file; }
-  operator FileFacts() const { return facts_; }
+  operator const FileFacts&() const { return facts_; }
 
  private:
   FileFacts facts_;

@@ -47,6 +47,25 @@ TEST(Stitching, UnboundCallPrefersTheFilesNamespaces) {
   EXPECT_EQ(scope_edges({defs, caller("g", RefRole::Call, {"other"})}), Lines{});
 }
 
+// A long package shared by every unbound call of a file: each call still finds the definition
+// in the same package and not the one elsewhere.
+TEST(Stitching, LongPackageSharedByManyCalls) {
+  std::vector<std::string> package;
+  for (int part = 0; part < 30; ++part) package.push_back("p" + std::to_string(part));
+  std::vector<std::string> other = package;
+  other.front() = "q";
+  FileBuilder defs("defs.rs");
+  defs.function("g", {0, 10}, package);
+  defs.function("g", {10, 20}, other);
+  FileBuilder main = caller("g", RefRole::Call, package);
+  for (std::uint64_t byte = 11; byte < 14; ++byte) main.ref(byte % 2 ? "g" : "h", RefRole::Call, byte).scope = 0;
+  const std::string path = "p0::p1::p2::p3::p4::p5::p6::p7::p8::p9::p10::p11::p12::p13::p14::p15::p16::p17::p18::"
+                           "p19::p20::p21::p22::p23::p24::p25::p26::p27::p28::p29::";
+  EXPECT_EQ(scope_edges({defs, main}), (Lines{path + "main -> " + path + "g Call Scoped ScopeGraph @10",
+                                              path + "main -> " + path + "g Call Scoped ScopeGraph @11",
+                                              path + "main -> " + path + "g Call Scoped ScopeGraph @13"}));
+}
+
 TEST(Stitching, QualifiedCallReachesAMethodThroughItsEnclosingPath) {
   FileBuilder defs("defs.rs");
   defs.symbol("g", SymbolKind::Method, {0, 10},

@@ -12,9 +12,10 @@ namespace {
 using namespace fixture;
 using Lines = std::vector<std::string>;
 
-std::string joined(const std::vector<std::string>& parts) {
+template <class Parts>
+std::string joined(const Parts& parts) {
   std::string text;
-  for (const auto& part : parts) text += (text.empty() ? "" : "::") + part;
+  for (const auto& part : parts) text += (text.empty() ? "" : "::") + std::string(part);
   return text;
 }
 
@@ -22,7 +23,7 @@ std::string joined(const std::vector<std::string>& parts) {
 Lines pending_lines(const FileSubgraph& subgraph) {
   Lines lines;
   for (const auto& p : subgraph.pending)
-    lines.push_back(p.name + " [" + joined(p.expected_namespaces) + "]" + (p.qualified ? " qualified" : "") +
+    lines.push_back(std::string(p.name) + " [" + joined(p.expected_namespaces) + "]" + (p.qualified ? " qualified" : "") +
                     (p.typed ? " typed" : "") + " " + std::string(graph::name_of(p.confidence)) + " " +
                     std::string(graph::name_of(p.role)));
   return lines;
@@ -131,6 +132,68 @@ TEST(BindingLookup, DeepNestingNeedsNoDeepStack) {
   const FileSubgraph subgraph = build_subgraph(file);
   ASSERT_EQ(subgraph.edges.size(), kDepth / 1000);
   EXPECT_EQ(label(subgraph.edges[0].to), "deep.rs@0:outer@0");
+}
+
+// Calls made before a later binding of their name in every enclosing scope: none is bound, and
+// the lookup agrees with the scan however deep the nest (once a scan of the whole stack per call).
+TEST(BindingLookup, HiddenBindingsAlongADeepNest) {
+  constexpr std::uint64_t kDepth = 300;
+  FileBuilder file("nest.js", "javascript");
+  file.function("f", {0, 20 * kDepth + 20}, {"app"});
+  std::vector<BindingQuery> queries;
+  for (std::uint64_t level = 0; level < kDepth; ++level) {
+    file.scope(level == 0 ? std::nullopt : std::optional<std::uint64_t>(level - 1),
+               {10 * level, 20 * kDepth + 20 - 10 * level});
+    file.bind(level, "xyz", 20 * kDepth + 15 - 10 * level, BindingKind::Local);
+    if (level % 7 == 0) file.bind(level, "seen", 10 * level + 1, BindingKind::Local);
+    for (std::uint64_t byte : {10 * level + 5, 20 * kDepth + 17 - 10 * level})  // before and after the let
+      for (const char* name : {"xyz", "seen"}) queries.push_back({level, name, byte});
+  }
+  const auto found = lookup_bindings(file.facts(), queries);
+  std::size_t bound = 0;
+  for (std::size_t i = 0; i < queries.size(); ++i) {
+    ASSERT_EQ(found[i], lookup_by_scan(file.facts(), queries[i])) << "query " << i;
+    bound += found[i].has_value();
+  }
+  EXPECT_GT(bound, kDepth);  // the second half of the queries sees bindings
+  file.ref("xyz", RefRole::Call, 10 * (kDepth - 1) + 5).scope = kDepth - 1;
+  EXPECT_EQ(pending_lines(build_subgraph(file)), (Lines{"xyz [app] Scoped Call"}));
+}
+
+TEST(BindingLookup, MatchesTheScanOnRandomDeepChains) {
+  std::mt19937_64 rng(29);
+  const std::vector<std::string> names{"a", "b"};
+  for (int round = 0; round < 200; ++round) {
+    FileBuilder file("r.js");
+    const std::size_t scope_count = 1 + rng() % 60;
+    for (std::size_t s = 0; s < scope_count; ++s)  // mostly a chain, sometimes a branch
+      file.scope(s == 0 ? std::nullopt : std::optional<std::uint64_t>(rng() % 6 == 0 ? rng() % s : s - 1), {0, 100});
+    for (std::size_t i = rng() % 80; i > 0; --i)
+      file.bind(rng() % scope_count, names[rng() % 2], rng() % 100,
+                rng() % 8 == 0 ? static_cast<BindingKind>(rng() % 4) : BindingKind::Local);
+    std::vector<BindingQuery> queries;
+    for (std::size_t i = 0; i < 20; ++i) queries.push_back({rng() % scope_count, names[rng() % 2], rng() % 100});
+    const auto found = lookup_bindings(file.facts(), queries);
+    for (std::size_t i = 0; i < queries.size(); ++i)
+      ASSERT_EQ(found[i], lookup_by_scan(file.facts(), queries[i])) << "round " << round << " query " << i;
+  }
+}
+
+// Every unbound reference looks in the file's namespaces: one shared path, not a copy each.
+TEST(PendingReferences, UnboundReferencesShareTheFilesPath) {
+  std::vector<std::string> package;
+  for (int part = 0; part < 40; ++part) package.push_back("p" + std::to_string(part));
+  FileBuilder file("src/Deep.java", "java");
+  file.function("run", {0, 1000}, package);
+  file.scope(std::nullopt, {0, 1000});
+  for (std::uint64_t call = 0; call < 6; ++call) file.ref(call % 2 ? "run" : "helper", RefRole::Call, 10 + call).scope = 0;
+  const FileSubgraph subgraph = build_subgraph(file);
+  ASSERT_EQ(subgraph.pending.size(), 6u);
+  for (const PendingRef& pending : subgraph.pending) {
+    EXPECT_EQ(joined(pending.expected_namespaces), joined(package));
+    EXPECT_EQ(pending.expected_namespaces.data(), subgraph.pending[0].expected_namespaces.data());
+  }
+  EXPECT_EQ(subgraph.paths.size(), 1u);
 }
 
 TEST(PendingReferences, CasesBeforeAndAfterTheBindingLookup) {
