@@ -16,17 +16,18 @@ Result<graph::Vornik> ScopeGraphResolver::resolve(std::span<const graph::FileFac
   for (const graph::FileFacts* facts : prologue->kept) subgraphs.push_back(incremental::build_subgraph(*facts));
 
   // Edges resolved inside files come first, then the stitched ones, each in file and reference order.
-  std::vector<graph::Edge> edges;
-  for (auto& subgraph : subgraphs)
-    edges.insert(edges.end(), std::make_move_iterator(subgraph.edges.begin()),
-                 std::make_move_iterator(subgraph.edges.end()));
-  {
-    const incremental::GlobalIndex index(subgraphs);
-    for (const auto& subgraph : subgraphs)
-      for (const auto& pending : subgraph.pending)
-        if (auto edge = incremental::resolve_pending(pending, index)) edges.push_back(std::move(*edge));
-  }
-  drop_repeated_edge_keys(edges);
+  std::vector<EdgeDraft> drafts;
+  std::size_t local_count = 0;
+  for (const auto& subgraph : subgraphs) local_count += subgraph.edges.size();
+  drafts.reserve(local_count);
+  for (const auto& subgraph : subgraphs) drafts.insert(drafts.end(), subgraph.edges.begin(), subgraph.edges.end());
+  const incremental::GlobalIndex index(subgraphs);
+  incremental::TargetMemo memo(index);
+  for (const auto& subgraph : subgraphs)
+    for (const auto& pending : subgraph.pending)
+      if (auto edge = incremental::resolve_pending(pending, memo)) drafts.push_back(*edge);
+  // One identifier can sit in several places (a file's symbols, a binding's target, the index).
+  std::vector<graph::Edge> edges = make_edges(drafts, IdAddresses::Shared);
   return graph::Vornik{std::move(prologue->symbols), std::move(edges)};
 }
 

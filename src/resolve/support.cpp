@@ -190,6 +190,74 @@ Edge make_edge(const SymbolId& from, const SymbolId& to, const graph::Reference&
   return Edge{from, to, ref.role, confidence, provenance, ref.occ};
 }
 
+EdgeDraft draft_edge(const SymbolId& from, const SymbolId& to, const graph::Reference& ref,
+                     graph::Confidence confidence, graph::Provenance provenance) {
+  if (ref.cross_artifact) {
+    confidence = graph::Confidence::NameOnly;
+    provenance = graph::Provenance::CrossArtifact;
+  }
+  return EdgeDraft{&from, &to, &ref.occ, ref.role, confidence, provenance};
+}
+
+std::vector<Edge> make_edges(std::span<const EdgeDraft> drafts, IdAddresses addresses) {
+  // The key's file text is left out of the hash: equal keys are rare, so the text is read only
+  // when everything else matches.
+  auto address_hash = [&](std::size_t idx) {
+    const EdgeDraft& d = drafts[idx];
+    std::uint64_t h = mix(reinterpret_cast<std::uintptr_t>(d.from));
+    h = mix(h ^ reinterpret_cast<std::uintptr_t>(d.to));
+    h = mix(h ^ d.occ->byte);
+    return static_cast<std::size_t>(
+        mix(h ^ (static_cast<std::uint64_t>(d.role) << 8 | static_cast<std::uint64_t>(d.provenance))));
+  };
+  auto id_hash = [&](std::size_t idx) {
+    const EdgeDraft& d = drafts[idx];
+    std::uint64_t h = mix(d.from->hash());
+    h = mix(h ^ d.to->hash());
+    h = mix(h ^ d.occ->byte);
+    return static_cast<std::size_t>(
+        mix(h ^ (static_cast<std::uint64_t>(d.role) << 8 | static_cast<std::uint64_t>(d.provenance))));
+  };
+  auto same_id = [&](const SymbolId* a, const SymbolId* b) {
+    return a == b || (addresses == IdAddresses::Shared && *a == *b);
+  };
+  auto same_key = [&](std::size_t a, std::size_t b) {
+    const EdgeDraft& x = drafts[a];
+    const EdgeDraft& y = drafts[b];
+    return x.role == y.role && x.provenance == y.provenance && x.occ->byte == y.occ->byte && same_id(x.from, y.from) &&
+           same_id(x.to, y.to) && x.occ->file == y.occ->file;
+  };
+  const auto first = addresses == IdAddresses::Unique ? first_occurrences(drafts.size(), address_hash, same_key)
+                                                      : first_occurrences(drafts.size(), id_hash, same_key);
+  std::vector<Edge> edges;
+  edges.reserve(static_cast<std::size_t>(std::count(first.begin(), first.end(), true)));
+  // Copying an identifier touches its shared representation, scattered over the heap: fetch
+  // those of a few drafts ahead while the current edge is made.
+  // The identifiers come first (their handles hold the address of the representation), then the
+  // representations with the reference counts just before them.
+  constexpr std::size_t kAhead = 8;
+  auto fetch_representation = [](const SymbolId* id) {
+    const char* repr = reinterpret_cast<const char*>(&id->repr());
+    __builtin_prefetch(repr - 8);
+    __builtin_prefetch(repr + 8);
+  };
+  for (std::size_t idx = 0; idx < drafts.size(); ++idx) {
+    if (idx + 2 * kAhead < drafts.size()) {
+      __builtin_prefetch(drafts[idx + 2 * kAhead].from);
+      __builtin_prefetch(drafts[idx + 2 * kAhead].to);
+      __builtin_prefetch(drafts[idx + 2 * kAhead].occ);
+    }
+    if (idx + kAhead < drafts.size()) {
+      fetch_representation(drafts[idx + kAhead].from);
+      fetch_representation(drafts[idx + kAhead].to);
+    }
+    if (!first[idx]) continue;
+    const EdgeDraft& d = drafts[idx];
+    edges.push_back(Edge{*d.from, *d.to, d.role, d.confidence, d.provenance, *d.occ});
+  }
+  return edges;
+}
+
 void drop_repeated_edge_keys(std::vector<Edge>& edges) {
   const auto first = first_occurrences(
       edges.size(), [&](std::size_t idx) { return edge_key_hash(edges[idx]); },

@@ -104,4 +104,26 @@ template <class Str>
 /// Keeps the first of edges with equal keys, in order: the query index refuses repeated keys.
 void drop_repeated_edge_keys(std::vector<graph::Edge>& edges);
 
+/// An edge as a resolver drafts it: the identifiers and the occurrence are borrowed, so a draft
+/// is a few words and allocates nothing; the edges are made once the repeated keys are gone.
+struct EdgeDraft {
+  const SymbolId* from = nullptr;
+  const SymbolId* to = nullptr;
+  const graph::Occurrence* occ = nullptr;
+  graph::RefRole role = graph::RefRole::Call;
+  graph::Confidence confidence = graph::Confidence::Heuristic;
+  graph::Provenance provenance = graph::Provenance::SymbolTable;
+};
+
+/// The draft of make_edge's edge (same cross-artifact rule).
+[[nodiscard]] EdgeDraft draft_edge(const SymbolId& from, const SymbolId& to, const graph::Reference& ref,
+                                   graph::Confidence confidence, graph::Provenance provenance);
+
+/// Whether two drafted identifiers at different addresses can be equal.
+enum class IdAddresses : std::uint8_t { Unique, Shared };
+
+/// The edges of the drafts whose key comes first, in order (what drop_repeated_edge_keys keeps).
+/// With IdAddresses::Unique an identifier has one address, so keys compare addresses only.
+[[nodiscard]] std::vector<graph::Edge> make_edges(std::span<const EdgeDraft> drafts, IdAddresses addresses);
+
 }  // namespace vornik::resolve

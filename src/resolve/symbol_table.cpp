@@ -60,7 +60,7 @@ class SymbolTable {
     by_file_ = Buckets::build(files_.size(), count, [&](std::size_t pos) { return file_of_[pos]; });
   }
 
-  void resolve_file(const FileFacts& facts, std::vector<Edge>& edges) const {
+  void resolve_file(const FileFacts& facts, std::vector<EdgeDraft>& edges) const {
     const auto file = files_.find(facts.file);
     const auto in_file = file ? by_file_.of(*file) : std::span<const std::uint32_t>();
 
@@ -127,7 +127,7 @@ class SymbolTable {
     return false;
   }
 
-  void resolve_reference(const Reference& ref, std::uint32_t from, std::vector<Edge>& edges) const {
+  void resolve_reference(const Reference& ref, std::uint32_t from, std::vector<EdgeDraft>& edges) const {
     const auto key = keys_.find(ref.name);
     if (!key) return;
     MapKind map = MapKind::Definitions;
@@ -160,8 +160,8 @@ class SymbolTable {
         if (matches.is_full()) return;
       }
       if (matches.count == 1)
-        edges.push_back(Edge{from_id, symbols_[matches.first].id, ref.role, Confidence::Scoped,
-                             Provenance::SymbolTable, ref.occ});
+        edges.push_back(EdgeDraft{&from_id, &symbols_[matches.first].id, &ref.occ, ref.role, Confidence::Scoped,
+                                  Provenance::SymbolTable});
       return;
     }
 
@@ -176,7 +176,7 @@ class SymbolTable {
         confidence = pos == matches.first ? Confidence::Scoped : Confidence::NameOnly;
       else if (matches.count == 0 && count == 1)
         confidence = Confidence::Scoped;
-      edges.push_back(make_edge(from_id, symbols_[pos].id, ref, confidence, Provenance::SymbolTable));
+      edges.push_back(draft_edge(from_id, symbols_[pos].id, ref, confidence, Provenance::SymbolTable));
     }
   }
 
@@ -199,12 +199,14 @@ Result<graph::Vornik> SymbolTableResolver::resolve(std::span<const FileFacts> fi
   auto prologue = run_prologue(files);
   if (!prologue) return std::unexpected(std::move(prologue.error()));
 
-  std::vector<Edge> edges;
+  std::vector<EdgeDraft> drafts;
   {
     const SymbolTable table(prologue->symbols);
-    for (const FileFacts* facts : prologue->kept) table.resolve_file(*facts, edges);
+    for (const FileFacts* facts : prologue->kept) table.resolve_file(*facts, drafts);
   }
-  drop_repeated_edge_keys(edges);
+  // Every identifier sits once in the merged symbol list: equal identifiers, equal addresses.
+  std::vector<Edge> edges = make_edges(drafts, IdAddresses::Unique);
+  drafts = {};
   return graph::Vornik{std::move(prologue->symbols), std::move(edges)};
 }
 

@@ -87,9 +87,12 @@ std::optional<std::uint32_t> GlobalIndex::find_path(std::span<const std::string_
   return std::nullopt;
 }
 
-std::optional<graph::SymbolId> GlobalIndex::id_of(std::optional<std::uint32_t> instance) const {
-  if (!instance) return std::nullopt;
-  return instances_[*instance].id;
+const graph::SymbolId* GlobalIndex::id_of(std::optional<std::uint32_t> instance) const {
+  return instance ? &instances_[*instance].id : nullptr;
+}
+
+std::optional<graph::SymbolId> GlobalIndex::copy_of(const graph::SymbolId* id) {
+  return id ? std::optional<graph::SymbolId>(*id) : std::nullopt;
 }
 
 std::optional<std::uint32_t> GlobalIndex::unique_in(const NameGroups& groups, std::uint32_t key,
@@ -220,9 +223,9 @@ FirstTwo GlobalIndex::reachable_instances(std::uint32_t start, bool types_only) 
   return reach.result[start];
 }
 
-std::optional<graph::SymbolId> GlobalIndex::target_of(const PendingRef& pending) const {
+const graph::SymbolId* GlobalIndex::target_of(const PendingRef& pending) const {
   const auto key = keys_.find(pending.name);
-  if (!key) return std::nullopt;  // nothing is defined, re-exported or a module by that name
+  if (!key) return nullptr;  // nothing is defined, re-exported or a module by that name
   const Namespaces namespaces = pending.expected_namespaces;
   auto single = [&](const FirstTwo& found) {
     return found.count == 1 ? std::optional<std::uint32_t>(found.first) : std::nullopt;
@@ -241,33 +244,33 @@ std::optional<graph::SymbolId> GlobalIndex::target_of(const PendingRef& pending)
   if (match.found.count == 1) return id_of(match.found.first);
   if (pending.role == RefRole::TypeRef) {
     if (auto module = unique_in(modules_by_name_, *key, namespaces)) return id_of(module);
-    if (repeats_direct(match)) return std::nullopt;
+    if (repeats_direct(match)) return nullptr;
     return id_of(unique_in(definitions_by_name_, *key, namespaces));
   }
   if (pending.qualified) return id_of(unique_qualified(*key, namespaces));
-  if (repeats_direct(match)) return std::nullopt;
+  if (repeats_direct(match)) return nullptr;
   return id_of(unique_in(definitions_by_name_, *key, namespaces));
 }
 
 std::optional<graph::SymbolId> GlobalIndex::unique_match(std::string_view name, Namespaces namespaces) const {
   const auto key = keys_.find(name);
-  return key ? id_of(unique_in(definitions_by_name_, *key, namespaces)) : std::nullopt;
+  return key ? copy_of(id_of(unique_in(definitions_by_name_, *key, namespaces))) : std::nullopt;
 }
 
 std::optional<graph::SymbolId> GlobalIndex::unique_module_match(std::string_view name, Namespaces namespaces) const {
   const auto key = keys_.find(name);
-  return key ? id_of(unique_in(modules_by_name_, *key, namespaces)) : std::nullopt;
+  return key ? copy_of(id_of(unique_in(modules_by_name_, *key, namespaces))) : std::nullopt;
 }
 
 std::optional<graph::SymbolId> GlobalIndex::unique_type_match(std::string_view name, Namespaces namespaces) const {
   const auto key = keys_.find(name);
-  return key ? id_of(unique_in(types_by_name_, *key, namespaces)) : std::nullopt;
+  return key ? copy_of(id_of(unique_in(types_by_name_, *key, namespaces))) : std::nullopt;
 }
 
 std::optional<graph::SymbolId> GlobalIndex::unique_qualified_match(std::string_view name,
                                                                    Namespaces namespaces) const {
   const auto key = keys_.find(name);
-  return key ? id_of(unique_qualified(*key, namespaces)) : std::nullopt;
+  return key ? copy_of(id_of(unique_qualified(*key, namespaces))) : std::nullopt;
 }
 
 std::optional<graph::SymbolId> GlobalIndex::unique_reexport_match(std::string_view name, Namespaces namespaces,
@@ -275,20 +278,47 @@ std::optional<graph::SymbolId> GlobalIndex::unique_reexport_match(std::string_vi
   const auto key = keys_.find(name);
   if (!key) return std::nullopt;
   const FirstTwo found = reexport_match(*key, name, namespaces, types_only).found;
-  return found.count == 1 ? id_of(found.first) : std::nullopt;
+  return found.count == 1 ? copy_of(id_of(found.first)) : std::nullopt;
 }
 
-std::optional<graph::Edge> resolve_pending(const PendingRef& pending, const GlobalIndex& index) {
-  auto target = index.target_of(pending);
-  if (!target || *target == *pending.from) return std::nullopt;
+std::size_t TargetMemo::QuestionHash::operator()(const Question& q) const noexcept {
+  std::size_t h = std::hash<std::string_view>{}(q.name);
+  h ^= std::hash<const void*>{}(q.path) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  h ^= (q.path_size << 8 | q.kind) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  return h;
+}
 
-  graph::Edge edge{*pending.from, std::move(*target), pending.role, pending.confidence,
-                   graph::Provenance::ScopeGraph, *pending.occ};
+const graph::SymbolId* TargetMemo::target_of(const PendingRef& pending) {
+  if (pending.expected_namespaces.size() < kLongPath) return index_.target_of(pending);
+  const Question question{pending.name, pending.expected_namespaces.data(), pending.expected_namespaces.size(),
+                          static_cast<std::uint8_t>(static_cast<unsigned>(pending.role) << 2 |
+                                                    (pending.qualified ? 2u : 0u) | (pending.typed ? 1u : 0u))};
+  auto [it, added] = answers_.try_emplace(question, nullptr);
+  if (added) it->second = index_.target_of(pending);
+  return it->second;
+}
+
+namespace {
+
+std::optional<EdgeDraft> edge_of(const PendingRef& pending, const graph::SymbolId* target) {
+  if (target == nullptr || *target == *pending.from) return std::nullopt;
+
+  EdgeDraft edge{pending.from, target, pending.occ, pending.role, pending.confidence, graph::Provenance::ScopeGraph};
   if (pending.cross_artifact) {
     edge.confidence = graph::Confidence::NameOnly;
     edge.provenance = graph::Provenance::CrossArtifact;
   }
   return edge;
+}
+
+}  // namespace
+
+std::optional<EdgeDraft> resolve_pending(const PendingRef& pending, const GlobalIndex& index) {
+  return edge_of(pending, index.target_of(pending));
+}
+
+std::optional<EdgeDraft> resolve_pending(const PendingRef& pending, TargetMemo& memo) {
+  return edge_of(pending, memo.target_of(pending));
 }
 
 }  // namespace vornik::resolve::incremental

@@ -34,7 +34,8 @@ class GlobalIndex {
 
   /// The single definition a pending reference fits, by the rules of its role; none when no
   /// definition or more than one fits.
-  [[nodiscard]] std::optional<graph::SymbolId> target_of(const PendingRef& pending) const;
+  /// The identifier lives in the index.
+  [[nodiscard]] const graph::SymbolId* target_of(const PendingRef& pending) const;
 
   /// The single non-module definition of `name`: without namespaces the only one, whatever its
   /// identifier; with namespaces the only one whose namespaces end with them.
@@ -67,7 +68,8 @@ class GlobalIndex {
   FirstTwo direct_instances(std::uint32_t key, std::span<const Str> prefix, bool types_only) const;
   // Definitions at a re-exported path and every path reachable from it. Capped at two.
   FirstTwo reachable_instances(std::uint32_t path_id, bool types_only) const;
-  std::optional<graph::SymbolId> id_of(std::optional<std::uint32_t> instance) const;
+  const graph::SymbolId* id_of(std::optional<std::uint32_t> instance) const;
+  static std::optional<graph::SymbolId> copy_of(const graph::SymbolId* id);
   std::optional<std::uint32_t> find_path(std::span<const std::string_view> path) const;
   std::uint32_t intern_path(std::span<const std::string_view> path);
 
@@ -98,7 +100,33 @@ class GlobalIndex {
   mutable Reach reach_[2];
 };
 
-/// The edge of a pending reference, when exactly one definition fits it and is not its source.
-[[nodiscard]] std::optional<graph::Edge> resolve_pending(const PendingRef& pending, const GlobalIndex& index);
+/// The targets of references that share one long namespace path (a file's own, shared by all its
+/// unbound references): the same name under the same path asks the same question, and each
+/// answer costs the length of the path.
+class TargetMemo {
+ public:
+  explicit TargetMemo(const GlobalIndex& index) : index_(index) {}
+  [[nodiscard]] const graph::SymbolId* target_of(const PendingRef& pending);
+
+ private:
+  static constexpr std::size_t kLongPath = 8;
+  struct Question {
+    std::string_view name;
+    const std::string_view* path;
+    std::size_t path_size;
+    std::uint8_t kind;  // role, qualified and typed
+    friend bool operator==(const Question&, const Question&) = default;
+  };
+  struct QuestionHash {
+    std::size_t operator()(const Question& q) const noexcept;
+  };
+  const GlobalIndex& index_;
+  std::unordered_map<Question, const graph::SymbolId*, QuestionHash> answers_;
+};
+
+/// The edge of a pending reference, when exactly one definition fits it and is not its source; it
+/// borrows from the index.
+[[nodiscard]] std::optional<EdgeDraft> resolve_pending(const PendingRef& pending, const GlobalIndex& index);
+[[nodiscard]] std::optional<EdgeDraft> resolve_pending(const PendingRef& pending, TargetMemo& memo);
 
 }  // namespace vornik::resolve::incremental

@@ -58,7 +58,9 @@ bool needs_binding(const Reference& ref) {
 class SubgraphBuilder {
  public:
   SubgraphBuilder(const FileFacts& facts, FileSubgraph& out)
-      : facts_(facts), out_(out), local_ids_(facts.bindings.size()) {}
+      : facts_(facts), out_(out) {
+    out_.local_ids.resize(facts.bindings.size());
+  }
 
   void run() {
     const auto& refs = facts_.references;
@@ -114,9 +116,9 @@ class SubgraphBuilder {
       case BindingKind::Local:
       case BindingKind::Param: {
         if (binding.intro == ref.occ.byte) return;  // the declaration itself
-        auto& id = local_ids_[binding_idx];
+        auto& id = out_.local_ids[binding_idx];
         if (!id) id = binding_id(facts_.file, binding);
-        out_.edges.push_back(make_edge(from, *id, ref, Confidence::Exact, Provenance::ScopeGraph));
+        out_.edges.push_back(draft_edge(from, *id, ref, Confidence::Exact, Provenance::ScopeGraph));
         return;
       }
       case BindingKind::Import: {
@@ -128,7 +130,7 @@ class SubgraphBuilder {
       case BindingKind::Definition: {
         if (binding.target.kind != BindingTarget::Kind::Def) return;
         if (binding.target.def == from) return;  // a symbol's use of its own name
-        out_.edges.push_back(make_edge(from, binding.target.def, ref, Confidence::Scoped, Provenance::ScopeGraph));
+        out_.edges.push_back(draft_edge(from, binding.target.def, ref, Confidence::Scoped, Provenance::ScopeGraph));
         return;
       }
     }
@@ -149,13 +151,12 @@ class SubgraphBuilder {
   const FileFacts& facts_;
   FileSubgraph& out_;
   std::span<const std::string_view> namespaces_;  // shared by every unbound reference
-  std::vector<std::optional<graph::SymbolId>> local_ids_;  // one identifier per binding, made on first use
 };
 
 }  // namespace
 
 FileSubgraph build_subgraph(const FileFacts& facts) {
-  FileSubgraph out{facts.file, facts.symbols, {}, {}, collect_reexports(facts.references, facts.symbols), {}};
+  FileSubgraph out{facts.file, facts.symbols, {}, {}, collect_reexports(facts.references, facts.symbols), {}, {}};
   if (!facts.symbols.empty()) SubgraphBuilder(facts, out).run();
   return out;
 }

@@ -2,12 +2,14 @@
 // left open for stitching, and the names it re-exports.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "graph/types.hpp"
+#include "resolve/support.hpp"
 
 namespace vornik::resolve::incremental {
 
@@ -35,12 +37,15 @@ struct ReExport {
 struct FileSubgraph {
   std::string file;
   std::span<const graph::Symbol> symbols;  // the file's own symbols, before any merging (borrowed)
-  std::vector<graph::Edge> edges;
+  std::vector<EdgeDraft> edges;            // borrow from the facts and from `local_ids`
   std::vector<PendingRef> pending;
   std::vector<ReExport> reexports;
   // The namespace paths pending references point into (views into the facts); moving the
   // subgraph keeps every inner buffer where it is.
   std::vector<std::vector<std::string_view>> paths;
+  // Per binding, the identifier of a local variable or parameter some edge goes to; sized once,
+  // so the drafts' addresses hold.
+  std::vector<std::optional<graph::SymbolId>> local_ids;
 };
 
 /// Resolves one file against its own scopes and bindings. The facts must have passed structure

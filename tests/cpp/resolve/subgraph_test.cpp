@@ -29,7 +29,13 @@ Lines pending_lines(const FileSubgraph& subgraph) {
   return lines;
 }
 
-Lines local_edges(const FileSubgraph& subgraph) { return edge_lines(graph::Vornik{{}, subgraph.edges}); }
+// The drafted edges made as they stand (no key dropped).
+Lines local_edges(const FileSubgraph& subgraph) {
+  graph::Vornik graph;
+  for (const EdgeDraft& d : subgraph.edges)
+    graph.edges.push_back(graph::Edge{*d.from, *d.to, d.role, d.confidence, d.provenance, *d.occ});
+  return edge_lines(graph);
+}
 
 // src/a.rs: function f [0,200) with scope 0 (the file) > 1 (f) > 2 (a block [20,100)) > 3 ([30,90)).
 FileBuilder nested_file() {
@@ -51,7 +57,7 @@ TEST(BindingLookup, LocalVariableFromItsIntroOn) {
   const FileSubgraph subgraph = build_subgraph(file);
   EXPECT_EQ(local_edges(subgraph), (Lines{"app::f -> src/a.rs@3:x@40 Read Exact ScopeGraph @55"}));
   ASSERT_EQ(subgraph.edges.size(), 1u);
-  const auto* local = subgraph.edges[0].to.as_local();
+  const auto* local = subgraph.edges[0].to->as_local();
   ASSERT_NE(local, nullptr);
   EXPECT_EQ(local->file, "src/a.rs");
   EXPECT_EQ(pending_lines(subgraph), (Lines{"xxx [app] Scoped Read"}));
@@ -131,7 +137,7 @@ TEST(BindingLookup, DeepNestingNeedsNoDeepStack) {
     file.ref("outer", RefRole::Read, depth + 1).scope = kDepth - 1;
   const FileSubgraph subgraph = build_subgraph(file);
   ASSERT_EQ(subgraph.edges.size(), kDepth / 1000);
-  EXPECT_EQ(label(subgraph.edges[0].to), "deep.rs@0:outer@0");
+  EXPECT_EQ(label(*subgraph.edges[0].to), "deep.rs@0:outer@0");
 }
 
 // Calls made before a later binding of their name in every enclosing scope: none is bound, and
