@@ -219,23 +219,32 @@ double heap_in_use() {
   return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
+// What a graph of `facts` holds once made, per edge: resident and heap bytes it adds. Measured in
+// one untimed run per tier and size, so the timed runs start from the same heap as without it.
+struct BytesPerEdge {
+  double resident = 0;
+  double heap = 0;
+};
+
+template <class Resolver>
+BytesPerEdge measure_bytes(const std::vector<FileFacts>& facts) {
+  malloc_trim(0);
+  const double resident_before = resident_bytes();
+  const double heap_before = heap_in_use();
+  auto graph = Resolver{}.resolve(facts);
+  if (!graph || graph->edges.empty()) return {};
+  const double edges = static_cast<double>(graph->edges.size());
+  return {(resident_bytes() - resident_before) / edges, (heap_in_use() - heap_before) / edges};
+}
+
 template <class Resolver>
 void resolve_files(benchmark::State& state, int files) {
   const auto& facts = input(files);
+  static std::map<int, BytesPerEdge> measured;  // one instance per tier
+  auto [bytes, added] = measured.try_emplace(files);
+  if (added) bytes->second = measure_bytes<Resolver>(facts);
   std::size_t edges = 0;
-  double resident_added = 0;
-  double heap_added = 0;
-  bool measured = false;
   for (auto _ : state) {
-    // The first run measures what the graph holds once made: resident and heap bytes added.
-    double resident_before = 0, heap_before = 0;
-    if (!measured) {
-      state.PauseTiming();
-      malloc_trim(0);
-      resident_before = resident_bytes();
-      heap_before = heap_in_use();
-      state.ResumeTiming();
-    }
     auto graph = Resolver{}.resolve(facts);
     if (!graph) {
       state.SkipWithError(graph.error().text().c_str());
@@ -243,19 +252,11 @@ void resolve_files(benchmark::State& state, int files) {
     }
     edges = graph->edges.size();
     benchmark::DoNotOptimize(graph);
-    if (!measured) {
-      state.PauseTiming();
-      resident_added = resident_bytes() - resident_before;
-      heap_added = heap_in_use() - heap_before;
-      measured = true;
-      state.ResumeTiming();
-    }
   }
   state.counters["files"] = files;
   state.counters["edges"] = static_cast<double>(edges);
-  const double per = edges == 0 ? 0 : 1.0 / static_cast<double>(edges);
-  state.counters["rss_B/edge"] = resident_added * per;
-  state.counters["heap_B/edge"] = heap_added * per;
+  state.counters["rss_B/edge"] = bytes->second.resident;
+  state.counters["heap_B/edge"] = bytes->second.heap;
 }
 
 // One Java file in package p1. ... .p<n> with a class and a method `run` calling `helper()` n

@@ -17,8 +17,8 @@ Result<graph::Vornik> ScopeGraphResolver::resolve(std::span<const graph::FileFac
 
   // Edges resolved inside files come first, then the stitched ones, each in file and reference order.
   std::vector<EdgeDraft> drafts;
-  std::size_t local_count = 0;
-  for (const auto& subgraph : subgraphs) local_count += subgraph.edges.size();
+  std::size_t local_count = 0;  // at most every pending reference adds one
+  for (const auto& subgraph : subgraphs) local_count += subgraph.edges.size() + subgraph.pending.size();
   drafts.reserve(local_count);
   for (const auto& subgraph : subgraphs) drafts.insert(drafts.end(), subgraph.edges.begin(), subgraph.edges.end());
   const incremental::GlobalIndex index(subgraphs);

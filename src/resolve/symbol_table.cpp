@@ -200,6 +200,9 @@ Result<graph::Vornik> SymbolTableResolver::resolve(std::span<const FileFacts> fi
   if (!prologue) return std::unexpected(std::move(prologue.error()));
 
   std::vector<EdgeDraft> drafts;
+  std::size_t reference_count = 0;  // most references give about one edge
+  for (const FileFacts* facts : prologue->kept) reference_count += facts->references.size();
+  drafts.reserve(reference_count);
   {
     const SymbolTable table(prologue->symbols);
     for (const FileFacts* facts : prologue->kept) table.resolve_file(*facts, drafts);
