@@ -37,10 +37,10 @@ struct Group {
 // (0 with a fixed one); `jump` is the position of a group further down, or none, and `least_from`
 // the least `from` of this group and those between it and `jump`.
 struct Binder {
-  std::uint32_t group = 0;
   std::uint64_t from = 0;
-  std::uint32_t jump = kNone;
   std::uint64_t least_from = 0;
+  std::uint32_t group = 0;
+  std::uint32_t jump = kNone;
 };
 
 }  // namespace
@@ -126,7 +126,7 @@ std::vector<std::optional<std::uint32_t>> lookup_bindings(const FileFacts& facts
   auto push_binder = [&](std::vector<Binder>& stack, std::uint32_t g) {
     const Group& group = groups[g];
     const std::uint64_t from = group.fixed.is_set() ? 0 : locals[group.locals_begin].intro;
-    Binder binder{g, from, kNone, from};
+    Binder binder{from, from, g, kNone};
     if (!stack.empty()) {
       // Skew-binary jumps: two equal jumps below combine into one twice as long.
       const auto below = static_cast<std::uint32_t>(stack.size() - 1);
