@@ -5,6 +5,7 @@
 #include <array>
 
 #include "convert.hpp"
+#include "facts_writer.hpp"
 #include "extract/dispatch.hpp"
 #include "lang.hpp"
 #include "resolve/resolve.hpp"
@@ -18,7 +19,7 @@ Ref extract_facts(std::string_view file, std::string_view source, const extract:
   if (!lang) return raise(VornikError::unsupported_language(std::string(file)));
   auto facts = extract::extract_file_with_bindings(*lang, source, file, rules);
   if (!facts) return raise(facts.error());
-  return Writer().facts(*facts);
+  return write_facts(*facts);
 }
 
 constexpr std::array<const char*, 2> kExtractNames = {"file", "source"};
