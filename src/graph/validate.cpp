@@ -3,19 +3,13 @@
 #include "graph/validate.hpp"
 
 #include <functional>
-#include <unordered_set>
+#include <optional>
 #include <vector>
+
+#include "graph/id_set.hpp"
 
 namespace vornik::graph {
 namespace {
-
-struct IdHash {
-  std::size_t operator()(const SymbolId* id) const noexcept { return id->hash(); }
-};
-struct IdEqual {
-  bool operator()(const SymbolId* a, const SymbolId* b) const noexcept { return a->same_handle(*b) || *a == *b; }
-};
-using IdSet = std::unordered_set<const SymbolId*, IdHash, IdEqual>;
 
 // Joins the pieces of a message; numbers and texts are inserted unchanged.
 template <class... Parts>
@@ -127,7 +121,7 @@ Result<void> validate_structure(const FileFacts& facts) {
     IdSet seen(facts.symbols.size());
     for (std::size_t i = 0; i < facts.symbols.size(); ++i) {
       const SymbolId& id = facts.symbols[i].id;
-      if (!seen.insert(&id).second) {
+      if (!seen.insert(&id)) {
         return fault(facts, cat("symbol ", i, " duplicates structural identity `", id.to_scip_string(), "`"));
       }
     }
@@ -223,7 +217,7 @@ Result<void> validate_file_facts_with_context(const FileFacts& facts, const Vali
   std::optional<IdSet> owned;  // built on the first identifier that needs it
   const auto is_owned = [&](const SymbolId& id) {
     if (!owned) owned = symbol_ids(facts);
-    return owned->contains(&id);
+    return owned->contains(id);
   };
   for (std::size_t i = 0; i < facts.bindings.size(); ++i) {
     const Binding& binding = facts.bindings[i];
