@@ -9,6 +9,7 @@
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -552,6 +553,26 @@ struct ThreadCpuClock {
   }
 };
 
+// The bare parse of one file. A Svelte file's scripts are parsed again as TypeScript by its front
+// end, so their parse belongs to the bare parse too.
+void bare_parse(const BenchLanguage& language, const CorpusFile& file) {
+  std::optional<ts::ParsedTree> parsed = ts::parse_text(language.grammar(), file.source);
+  if (!parsed || language.lang != Language::Svelte) return;
+  std::vector<TSNode> open = {parsed->root()};
+  while (!open.empty()) {
+    const TSNode node = open.back();
+    open.pop_back();
+    const bool raw_script = std::string_view(ts_node_type(node)) == "raw_text" &&
+                            std::string_view(ts_node_type(ts_node_parent(node))) == "script_element";
+    if (raw_script) {
+      const std::string_view text = std::string_view(file.source).substr(
+          ts_node_start_byte(node), ts_node_end_byte(node) - ts_node_start_byte(node));
+      benchmark::DoNotOptimize(ts::parse_text(tree_sitter_typescript(), text));
+    }
+    for (std::uint32_t i = ts_node_child_count(node); i > 0; --i) open.push_back(ts_node_child(node, i - 1));
+  }
+}
+
 void files_vs_parse(benchmark::State& state, const BenchLanguage& language, const char* root) {
   const std::vector<CorpusFile> files = read_language_files(root, language.lang);
   const extract::BindingRules rules = extract::BindingRules::with_defaults();
@@ -564,9 +585,7 @@ void files_vs_parse(benchmark::State& state, const BenchLanguage& language, cons
   for (auto _ : state) {
     for (const CorpusFile& file : files) {
       const Clock::time_point start = Clock::now();
-      Result<ts::ParsedTree> parsed = ts::parse_file(language.grammar(), file.source, file.path);
-      benchmark::DoNotOptimize(parsed);
-      parsed = std::unexpected(VornikError::parse(""));
+      bare_parse(language, file);
       const Clock::time_point parsed_at = Clock::now();
       Result<graph::FileFacts> facts = extract::extract_file_with_bindings(language.lang, file.source, file.path, rules);
       if (!facts) ++failed;

@@ -62,7 +62,8 @@ def cpp_rounds(bench_bin, root, rounds):
     env = dict(os.environ, VORNIK_BENCH_FILES=str(root))
     out = subprocess.run(
         [str(bench_bin), "--benchmark_filter=extract_vs_parse_files/", "--benchmark_format=json",
-         f"--benchmark_repetitions={rounds}", "--benchmark_report_aggregates_only=false"],
+         f"--benchmark_repetitions={rounds}", "--benchmark_report_aggregates_only=false",
+         "--benchmark_min_time=0.01"],  # a round each repetition, as on the Python side
         env=env, check=True, capture_output=True, text=True,
     ).stdout
     best = {}
