@@ -1,12 +1,15 @@
 // Extraction against a bare tree-sitter parse of the same text, per language. Each benchmark
 // times both on one generated file (a seeded unit repeated with numbered names) and reports
 // parse_ms, extract_ms and their ratio. A language is one line of kLanguages; languages whose
-// front end is not served yet are skipped.
+// front end is not served yet are skipped. Real code is timed the same way: the corpus variables
+// below, or VORNIK_BENCH_FILES for every served language found under one directory.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -511,7 +514,130 @@ void corpus_vs_parse(benchmark::State& state, const Corpus& corpus) {
   state.counters["ratio"] = ms(extract_time) / ms(parse_time);
 }
 
+// Every served file under VORNIK_BENCH_FILES, grouped by the language its path names, so that a
+// caller (bench/extract_overhead.py) can time the same files from Python in the same run.
+const BenchLanguage* bench_language(Language lang) {
+  for (const BenchLanguage& language : kLanguages)
+    if (language.lang == lang) return &language;
+  return nullptr;
+}
+
+std::vector<CorpusFile> read_language_files(const char* root, Language lang) {
+  std::vector<CorpusFile> files;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (!it->is_regular_file()) continue;
+    std::string path = std::filesystem::relative(it->path(), root).string();
+    if (Language::from_path(path) != lang) continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    files.push_back({std::move(path), std::move(text).str()});
+  }
+  return files;
+}
+
+// The calling thread's CPU time: on a shared machine the time waiting for a core is left out, as
+// on the Python side of bench/extract_overhead.py (time.thread_time).
+struct ThreadCpuClock {
+  using duration = std::chrono::nanoseconds;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<ThreadCpuClock>;
+  static constexpr bool is_steady = true;
+  static time_point now() noexcept {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return time_point(duration(static_cast<rep>(now.tv_sec) * 1'000'000'000 + now.tv_nsec));
+  }
+};
+
+// The bare parse of one file. A Svelte file's scripts are parsed again as TypeScript by its front
+// end, so their parse belongs to the bare parse too.
+void bare_parse(const BenchLanguage& language, const CorpusFile& file) {
+  std::optional<ts::ParsedTree> parsed = ts::parse_text(language.grammar(), file.source);
+  if (!parsed || language.lang != Language::Svelte) return;
+  std::vector<TSNode> open = {parsed->root()};
+  while (!open.empty()) {
+    const TSNode node = open.back();
+    open.pop_back();
+    const bool raw_script = std::string_view(ts_node_type(node)) == "raw_text" &&
+                            std::string_view(ts_node_type(ts_node_parent(node))) == "script_element";
+    if (raw_script) {
+      const std::string_view text = std::string_view(file.source).substr(
+          ts_node_start_byte(node), ts_node_end_byte(node) - ts_node_start_byte(node));
+      benchmark::DoNotOptimize(ts::parse_text(tree_sitter_typescript(), text));
+    }
+    for (std::uint32_t i = ts_node_child_count(node); i > 0; --i) open.push_back(ts_node_child(node, i - 1));
+  }
+}
+
+void files_vs_parse(benchmark::State& state, const BenchLanguage& language, const char* root) {
+  const std::vector<CorpusFile> files = read_language_files(root, language.lang);
+  const extract::BindingRules rules = extract::BindingRules::with_defaults();
+  using Clock = ThreadCpuClock;
+  Clock::duration parse_time{};
+  Clock::duration extract_time{};
+  std::size_t bytes = 0;
+  std::size_t failed = 0;
+  for (const CorpusFile& file : files) bytes += file.source.size();
+  for (auto _ : state) {
+    for (const CorpusFile& file : files) {
+      const Clock::time_point start = Clock::now();
+      bare_parse(language, file);
+      const Clock::time_point parsed_at = Clock::now();
+      Result<graph::FileFacts> facts = extract::extract_file_with_bindings(language.lang, file.source, file.path, rules);
+      if (!facts) ++failed;
+      benchmark::DoNotOptimize(facts);
+      facts = std::unexpected(VornikError::parse(""));
+      const Clock::time_point extracted_at = Clock::now();
+      parse_time += parsed_at - start;
+      extract_time += extracted_at - parsed_at;
+    }
+  }
+  const auto ms = [&](Clock::duration total) {
+    return std::chrono::duration<double, std::milli>(total).count() / static_cast<double>(state.iterations());
+  };
+  state.counters["files"] = static_cast<double>(files.size());
+  state.counters["failed"] = static_cast<double>(failed) / static_cast<double>(state.iterations());
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["parse_ms"] = ms(parse_time);
+  state.counters["extract_ms"] = ms(extract_time);
+  state.counters["ratio"] = ms(extract_time) / ms(parse_time);
+}
+
+bool has_language_files(const char* root, Language lang) {
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_regular_file() && Language::from_path(std::filesystem::relative(it->path(), root).string()) == lang) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// VORNIK_BENCH_WRITE_UNITS=DIR writes each language's generated file under DIR (at its bench path).
+void write_units(const char* root) {
+  for (const BenchLanguage& language : kLanguages) {
+    const std::filesystem::path path = std::filesystem::path(root) / language.path;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << generate(language);
+  }
+}
+
 const bool kRegistered = [] {
+  if (const char* root = std::getenv("VORNIK_BENCH_WRITE_UNITS")) write_units(root);
+  if (const char* root = std::getenv("VORNIK_BENCH_FILES")) {
+    for (Language lang : Language::all()) {
+      const BenchLanguage* language = bench_language(lang);
+      if (language == nullptr || !has_language_files(root, lang)) continue;
+      benchmark::RegisterBenchmark(("extract_vs_parse_files/" + std::string(lang.as_str())).c_str(),
+                                   [language, root](benchmark::State& state) { files_vs_parse(state, *language, root); })
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
   static constexpr Corpus kCorpora[] = {
       {Language::Python, tree_sitter_python, ".py", "VORNIK_BENCH_PYTHON_CORPUS"},
       {Language::Rust, tree_sitter_rust, ".rs", "VORNIK_BENCH_RUST_CORPUS"},

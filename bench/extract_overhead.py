@@ -1,20 +1,26 @@
-"""Cost of the Python boundary for extraction: vornik.extract_with_bindings from Python against the
-same extraction in C++ (bench_extract's corpus benchmark) over the same files.
+"""Extraction from Python against a bare tree-sitter parse of the same files, per language, in one run:
+vornik.extract_with_bindings from Python, and bench_extract's bare parse and C++ extraction of the
+same files (its extract_vs_parse_files benchmarks).
 
-    python3 bench/extract_overhead.py [CORPUS_DIR] [--bench-bin build/bench/bench_extract] [--rounds 5]
+    python3 bench/extract_overhead.py [DIR ...] [--bench-bin build/bench/bench_extract] [--rounds 5]
 
-CORPUS_DIR defaults to the standard library's asyncio package. Both sides read every ".py" file
-under it (recursively, bytes as they are), extract each file on its own with the built-in
-query-binding rules, and report the best round. The target is at most 30% over C++.
+Without DIR the files are bench_extract's generated units (one file per language); with DIRs, every
+file under them whose path names a served language. Each side extracts every file on its own with
+the built-in query-binding rules and reports its best round, in CPU time of the thread (a shared
+machine's waits for a core left out). Printed per language: the bare parse
+time, C++ extraction / parse, Python extraction / parse and Python / C++ (the boundary's cost).
+Targets: Python within 1.35x of the parse, C++ within 1.25x.
 Needs the module on PYTHONPATH (e.g. build/python) and bench_extract built (Google Benchmark).
 """
 import argparse
 import json
 import os
+import shutil
 import subprocess
 import sys
-import sysconfig
+import tempfile
 import time
+from collections import defaultdict
 from pathlib import Path
 
 import vornik
@@ -23,62 +29,106 @@ ROOT = Path(__file__).resolve().parent.parent
 
 
 def corpus(root):
+    """(language, path relative to root, text) of every served file under root."""
     files = []
     for dirpath, _, filenames in os.walk(root):
         for name in filenames:
-            if name.endswith(".py"):
-                path = os.path.join(dirpath, name)
-                with open(path, "rb") as handle:
-                    data = handle.read()
-                try:
-                    files.append((os.path.relpath(path, root), data.decode("utf-8")))
-                except UnicodeDecodeError:
-                    pass  # C++ takes the bytes as they are; Python needs text
+            path = os.path.join(dirpath, name)
+            rel = os.path.relpath(path, root)
+            lang = vornik.language_of(rel)
+            if lang is None:
+                continue
+            with open(path, "rb") as handle:
+                data = handle.read()
+            try:
+                files.append((lang, rel, data.decode("utf-8")))
+            except UnicodeDecodeError:
+                pass  # C++ takes the bytes as they are; Python needs text
     return files
 
 
 def python_round(files):
-    failed = 0
-    start = time.perf_counter()
+    start = time.thread_time()
     for path, source in files:
         try:
             vornik.extract_with_bindings(path, source)
         except ValueError:
-            failed += 1
-    return time.perf_counter() - start, failed
+            pass
+    return time.thread_time() - start
 
 
-def cpp_extract_ms(bench_bin, root, rounds):
-    env = dict(os.environ, VORNIK_BENCH_PYTHON_CORPUS=str(root))
+def cpp_rounds(bench_bin, root, rounds):
+    """{language: (parse_ms, extract_ms)}, each the best of the rounds."""
+    env = dict(os.environ, VORNIK_BENCH_FILES=str(root))
     out = subprocess.run(
-        [str(bench_bin), "--benchmark_filter=extract_vs_parse_corpus/python", "--benchmark_format=json",
-         f"--benchmark_repetitions={rounds}", "--benchmark_report_aggregates_only=false"],
+        [str(bench_bin), "--benchmark_filter=extract_vs_parse_files/", "--benchmark_format=json",
+         f"--benchmark_repetitions={rounds}", "--benchmark_report_aggregates_only=false",
+         "--benchmark_min_time=0.01"],  # a round each repetition, as on the Python side
         env=env, check=True, capture_output=True, text=True,
     ).stdout
-    runs = [b for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"]
-    return min(run["extract_ms"] for run in runs), runs[0]["files"]
+    best = {}
+    for run in json.loads(out)["benchmarks"]:
+        if run.get("run_type") != "iteration":
+            continue
+        lang = run["name"].split("/")[1]
+        parse, extract = best.get(lang, (float("inf"), float("inf")))
+        best[lang] = (min(parse, run["parse_ms"]), min(extract, run["extract_ms"]))
+    return best
+
+
+def measure(root, bench_bin, rounds):
+    by_lang = defaultdict(list)
+    for lang, path, source in corpus(root):
+        by_lang[lang].append((path, source))
+    python_ms = {}
+    for lang, files in sorted(by_lang.items()):
+        python_round(files)  # warm caches
+        python_ms[lang] = min(python_round(files) for _ in range(rounds)) * 1e3
+    sizes = {lang: (len(files), sum(len(s.encode()) for _, s in files)) for lang, files in by_lang.items()}
+    return python_ms, cpp_rounds(bench_bin, root, rounds), sizes
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("corpus", nargs="?", default=os.path.join(sysconfig.get_paths()["stdlib"], "asyncio"))
+    parser.add_argument("dirs", nargs="*")
     parser.add_argument("--bench-bin", default=str(ROOT / "build" / "bench" / "bench_extract"))
     parser.add_argument("--rounds", type=int, default=5)
     args = parser.parse_args()
-
-    files = corpus(args.corpus)
-    size = sum(len(source.encode()) for _, source in files)
-    python_round(files)  # warm caches
-    best, failed = min(python_round(files) for _ in range(args.rounds))
-    print(f"corpus {args.corpus}: {len(files)} files, {size / 1e6:.2f} MB, {failed} refused")
-    print(f"python  extract_with_bindings: {best * 1e3:9.1f} ms  (best of {args.rounds})")
     if not Path(args.bench_bin).exists():
-        print(f"{args.bench_bin} not found: build the bench/ programs to compare with C++")
-        return 0
-    cpp_ms, cpp_files = cpp_extract_ms(args.bench_bin, args.corpus, args.rounds)
-    ratio = best * 1e3 / cpp_ms
-    print(f"c++     extract_file_with_bindings: {cpp_ms:9.1f} ms  ({int(cpp_files)} files)")
-    print(f"ratio python / c++: {ratio:.3f}  (boundary overhead {100 * (ratio - 1):+.1f}%, target <= +30%)")
+        print(f"{args.bench_bin} not found: build the bench/ programs")
+        return 1
+
+    units = None
+    dirs = args.dirs
+    if not dirs:
+        units = tempfile.mkdtemp(prefix="vornik-units-")
+        env = dict(os.environ, VORNIK_BENCH_WRITE_UNITS=units)
+        subprocess.run([args.bench_bin, "--benchmark_filter=^$"], env=env, check=True, capture_output=True)
+        dirs = [units]
+    try:
+        print(f"{'language':12} {'files':>6} {'MB':>7} {'parse ms':>9} {'c++/parse':>10} {'py/parse':>9} {'py/c++':>7}")
+        totals = [0.0, 0.0, 0.0]
+        for root in dirs:
+            python_ms, cpp, sizes = measure(root, args.bench_bin, args.rounds)
+            print(f"-- {root}")
+            for lang in sorted(python_ms):
+                if lang not in cpp:
+                    continue
+                parse, extract = cpp[lang]
+                files, size = sizes[lang]
+                py = python_ms[lang]
+                totals[0] += parse
+                totals[1] += extract
+                totals[2] += py
+                print(f"{lang:12} {files:6d} {size / 1e6:7.2f} {parse:9.1f} {extract / parse:10.3f} "
+                      f"{py / parse:9.3f} {py / extract:7.3f}")
+        parse, extract, py = totals
+        if parse > 0:
+            print(f"{'overall':12} {'':6} {'':7} {parse:9.1f} {extract / parse:10.3f} {py / parse:9.3f} "
+                  f"{py / extract:7.3f}   (targets: c++/parse <= 1.25, py/parse <= 1.35)")
+    finally:
+        if units:
+            shutil.rmtree(units, ignore_errors=True)
     return 0
 
 

@@ -1,11 +1,10 @@
 // A fixed choice over the languages: no registry, no state.
 #include "extract/dispatch.hpp"
 
-#include <unordered_set>
-
 #include "extract/dart/extractor.hpp"
 #include "extract/frontends.hpp"
 #include "extract/grammars.hpp"
+#include "graph/id_set.hpp"
 #include "graph/validate.hpp"
 
 namespace vornik::extract {
@@ -67,15 +66,6 @@ Result<graph::FileFacts> run_front_end(Language lang, std::string_view source, s
   return not_served(path);
 }
 
-struct IdHash {
-  std::size_t operator()(const graph::SymbolId* id) const noexcept { return id->hash(); }
-};
-struct IdEqual {
-  bool operator()(const graph::SymbolId* a, const graph::SymbolId* b) const noexcept {
-    return a->same_handle(*b) || *a == *b;
-  }
-};
-
 }  // namespace
 
 Result<graph::FileFacts> extract_file_with_bindings(Language lang, std::string_view source, std::string_view path,
@@ -91,8 +81,8 @@ Result<graph::FileFacts> normalize_and_validate(graph::FileFacts facts, Language
   // Decide first, move after: the set points into the list.
   std::vector<bool> keep(symbols.size());
   {
-    std::unordered_set<const graph::SymbolId*, IdHash, IdEqual> seen(symbols.size());
-    for (std::size_t i = 0; i < symbols.size(); ++i) keep[i] = seen.insert(&symbols[i].id).second;
+    graph::IdSet seen(symbols.size());
+    for (std::size_t i = 0; i < symbols.size(); ++i) keep[i] = seen.insert(&symbols[i].id);
   }
   std::size_t kept = 0;
   for (std::size_t i = 0; i < symbols.size(); ++i) {

@@ -3,19 +3,13 @@
 #include "graph/validate.hpp"
 
 #include <functional>
-#include <unordered_set>
+#include <optional>
 #include <vector>
+
+#include "graph/id_set.hpp"
 
 namespace vornik::graph {
 namespace {
-
-struct IdHash {
-  std::size_t operator()(const SymbolId* id) const noexcept { return id->hash(); }
-};
-struct IdEqual {
-  bool operator()(const SymbolId* a, const SymbolId* b) const noexcept { return a->same_handle(*b) || *a == *b; }
-};
-using IdSet = std::unordered_set<const SymbolId*, IdHash, IdEqual>;
 
 // Joins the pieces of a message; numbers and texts are inserted unchanged.
 template <class... Parts>
@@ -101,12 +95,33 @@ std::optional<std::string> validate_identity(const SymbolId& id, const Validatio
   return std::nullopt;
 }
 
+namespace {
+
+// validate_span and validate_identity with the label made only when there is a fault.
+template <class Label>
+std::optional<std::string> span_fault(const ByteSpan& span, std::uint64_t source_len, const Label& label) {
+  if (span.start <= span.end && span.end <= source_len) return std::nullopt;
+  return validate_span(span.start, span.end, source_len, label());
+}
+
+template <class Label>
+std::optional<std::string> identity_fault(const SymbolId& id, const ValidationContext& context, const Label& label) {
+  if (const symbol::LocalRepr* local = id.as_local()) {
+    if (local->file == context.file) return std::nullopt;
+  } else if (id.as_global()->lang == context.lang.as_str()) {
+    return std::nullopt;
+  }
+  return validate_identity(id, context, label());
+}
+
+}  // namespace
+
 Result<void> validate_structure(const FileFacts& facts) {
   {
     IdSet seen(facts.symbols.size());
     for (std::size_t i = 0; i < facts.symbols.size(); ++i) {
       const SymbolId& id = facts.symbols[i].id;
-      if (!seen.insert(&id).second) {
+      if (!seen.insert(&id)) {
         return fault(facts, cat("symbol ", i, " duplicates structural identity `", id.to_scip_string(), "`"));
       }
     }
@@ -144,26 +159,26 @@ Result<void> validate_file_facts_with_context(const FileFacts& facts, const Vali
 
   for (std::size_t i = 0; i < facts.symbols.size(); ++i) {
     const Symbol& symbol = facts.symbols[i];
-    const std::string label = cat("symbol ", i);
-    if (symbol.file != context.file) return fault(facts, cat(label, " has foreign file `", symbol.file, "`"));
-    if (auto span = validate_span(symbol.span.start, symbol.span.end, context.source_len, label)) {
+    const auto label = [i] { return cat("symbol ", i); };  // made only for a fault
+    if (symbol.file != context.file) return fault(facts, cat(label(), " has foreign file `", symbol.file, "`"));
+    if (auto span = span_fault(symbol.span, context.source_len, label)) {
       return fault(facts, std::move(*span));
     }
-    if (symbol.line == 0) return fault(facts, cat(label, " has zero line"));
-    if (auto identity = validate_identity(symbol.id, context, label)) return fault(facts, std::move(*identity));
+    if (symbol.line == 0) return fault(facts, cat(label(), " has zero line"));
+    if (auto identity = identity_fault(symbol.id, context, label)) return fault(facts, std::move(*identity));
   }
 
   for (std::size_t i = 0; i < facts.references.size(); ++i) {
     const Reference& ref = facts.references[i];
-    const std::string label = cat("reference ", i);
-    if (ref.occ.file != context.file) return fault(facts, cat(label, " has foreign occurrence file `", ref.occ.file, "`"));
-    if (ref.occ.line == 0) return fault(facts, cat(label, " has zero line"));
-    if (ref.occ.byte > context.source_len) return fault(facts, cat(label, " occurrence byte is outside source"));
+    const auto label = [i] { return cat("reference ", i); };  // made only for a fault
+    if (ref.occ.file != context.file) return fault(facts, cat(label(), " has foreign occurrence file `", ref.occ.file, "`"));
+    if (ref.occ.line == 0) return fault(facts, cat(label(), " has zero line"));
+    if (ref.occ.byte > context.source_len) return fault(facts, cat(label(), " occurrence byte is outside source"));
     const bool is_import = ref.role == RefRole::Import;
-    if (ref.source_module && !is_import) return fault(facts, cat(label, " has source_module outside import role"));
-    if (ref.from_path && !is_import) return fault(facts, cat(label, " has from_path outside import role"));
-    if (ref.is_reexport && !is_import) return fault(facts, cat(label, " has is_reexport outside import role"));
-    if (ref.imported_name && !is_import) return fault(facts, cat(label, " has imported_name outside import role"));
+    if (ref.source_module && !is_import) return fault(facts, cat(label(), " has source_module outside import role"));
+    if (ref.from_path && !is_import) return fault(facts, cat(label(), " has from_path outside import role"));
+    if (ref.is_reexport && !is_import) return fault(facts, cat(label(), " has is_reexport outside import role"));
+    if (ref.imported_name && !is_import) return fault(facts, cat(label(), " has imported_name outside import role"));
     if (ref.qualifier) {
       switch (ref.role) {
         case RefRole::Call:
@@ -174,27 +189,27 @@ Result<void> validate_file_facts_with_context(const FileFacts& facts, const Vali
         case RefRole::Import:
         case RefRole::ModuleRef:
         case RefRole::Write:
-          return fault(facts, cat(label, " has qualifier outside call, type-ref, implementation, or read role"));
+          return fault(facts, cat(label(), " has qualifier outside call, type-ref, implementation, or read role"));
       }
     }
     if (ref.scope && !contains(facts.scopes[*ref.scope].span, ref.occ.byte)) {
-      return fault(facts, cat(label, " is outside scope ", *ref.scope));
+      return fault(facts, cat(label(), " is outside scope ", *ref.scope));
     }
     if (ref.type_ref_ctx && ref.role != RefRole::TypeRef) {
-      return fault(facts, cat(label, " has type_ref_ctx outside type-ref role"));
+      return fault(facts, cat(label(), " has type_ref_ctx outside type-ref role"));
     }
   }
 
   for (std::size_t i = 0; i < facts.scopes.size(); ++i) {
     const Scope& scope = facts.scopes[i];
-    const std::string label = cat("scope ", i);
-    if (auto span = validate_span(scope.span.start, scope.span.end, context.source_len, label)) {
+    const auto label = [i] { return cat("scope ", i); };  // made only for a fault
+    if (auto span = span_fault(scope.span, context.source_len, label)) {
       return fault(facts, std::move(*span));
     }
     if (scope.parent) {
       const ByteSpan& outer = facts.scopes[*scope.parent].span;
       if (outer.start > scope.span.start || scope.span.end > outer.end) {
-        return fault(facts, cat(label, " is outside parent scope ", *scope.parent));
+        return fault(facts, cat(label(), " is outside parent scope ", *scope.parent));
       }
     }
   }
@@ -202,13 +217,13 @@ Result<void> validate_file_facts_with_context(const FileFacts& facts, const Vali
   std::optional<IdSet> owned;  // built on the first identifier that needs it
   const auto is_owned = [&](const SymbolId& id) {
     if (!owned) owned = symbol_ids(facts);
-    return owned->contains(&id);
+    return owned->contains(id);
   };
   for (std::size_t i = 0; i < facts.bindings.size(); ++i) {
     const Binding& binding = facts.bindings[i];
-    const std::string label = cat("binding ", i);
+    const auto label = [i] { return cat("binding ", i); };  // made only for a fault
     if (!contains(facts.scopes[binding.scope].span, binding.intro)) {
-      return fault(facts, cat(label, " intro is outside scope ", binding.scope));
+      return fault(facts, cat(label(), " intro is outside scope ", binding.scope));
     }
     bool pairs = false;
     switch (binding.kind) {
@@ -223,18 +238,18 @@ Result<void> validate_file_facts_with_context(const FileFacts& facts, const Vali
         pairs = binding.target.kind == BindingTarget::Kind::Def;
         break;
     }
-    if (!pairs) return fault(facts, cat(label, " has target incompatible with its kind"));
+    if (!pairs) return fault(facts, cat(label(), " has target incompatible with its kind"));
     if (binding.target.kind == BindingTarget::Kind::Def) {
-      if (auto identity = validate_identity(binding.target.def, context, label)) return fault(facts, std::move(*identity));
-      if (!is_owned(binding.target.def)) return fault(facts, cat(label, " targets a non-owned definition"));
+      if (auto identity = identity_fault(binding.target.def, context, label)) return fault(facts, std::move(*identity));
+      if (!is_owned(binding.target.def)) return fault(facts, cat(label(), " targets a non-owned definition"));
     }
   }
 
   for (std::size_t i = 0; i < facts.ffi_exports.size(); ++i) {
     const FfiExport& ffi = facts.ffi_exports[i];
-    const std::string label = cat("ffi export ", i);
-    if (auto identity = validate_identity(ffi.symbol, context, label)) return fault(facts, std::move(*identity));
-    if (!is_owned(ffi.symbol)) return fault(facts, cat(label, " targets a non-owned definition"));
+    const auto label = [i] { return cat("ffi export ", i); };  // made only for a fault
+    if (auto identity = identity_fault(ffi.symbol, context, label)) return fault(facts, std::move(*identity));
+    if (!is_owned(ffi.symbol)) return fault(facts, cat(label(), " targets a non-owned definition"));
   }
   return {};
 }

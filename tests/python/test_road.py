@@ -156,3 +156,30 @@ def test_extraction_errors(call, message):
     with pytest.raises(ValueError) as caught:
         call()
     assert str(caught.value) == message
+
+
+def test_facts_records_are_fresh_objects_that_share_equal_texts():
+    source = "import os\n\ndef run(x):\n    return os.path.join(x, x)\n\ndef main():\n    run(1)\n    run(2)\n"
+    first = vornik.extract("a.py", source)
+    second = vornik.extract("a.py", source)
+    assert first == second
+    reference = first["references"][0]
+    assert list(reference) == ["name", "occ", "role", "source_module", "from_path", "imported_name", "is_reexport",
+                               "qualifier", "scope", "type_ref_ctx", "cross_artifact", "self_receiver"]
+    assert list(reference["occ"]) == ["file", "line", "col", "byte"]
+    assert list(first["symbols"][0]) == ["id", "name", "kind", "visibility", "entry_points", "file", "line", "span",
+                                         "signature"]
+    # No record, nested dictionary or list is shared between records or results.
+    containers = lambda facts: [id(obj) for kind in ("symbols", "references", "scopes", "bindings")
+                                for record in facts[kind] for obj in [record, *record.values()]
+                                if isinstance(obj, (dict, list))]
+    seen = containers(first)
+    assert len(seen) == len(set(seen))
+    assert not set(seen) & set(containers(second))
+    reference["occ"]["line"] = -1
+    first["symbols"][0]["span"]["start"] = -1
+    first["symbols"][0]["id"]["scip"] = "changed"
+    assert vornik.extract("a.py", source) == second
+    # Equal identifiers within one result are one str.
+    runs = [ref["name"] for ref in first["references"] if ref["name"] == "run"]
+    assert len(runs) == 2 and runs[0] is runs[1]

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "convert.hpp"
+#include "facts_writer.hpp"
 #include "extract/dispatch.hpp"
 #include "lang.hpp"
 #include "resolve/resolve.hpp"
@@ -18,7 +19,7 @@ Ref extract_facts(std::string_view file, std::string_view source, const extract:
   if (!lang) return raise(VornikError::unsupported_language(std::string(file)));
   auto facts = extract::extract_file_with_bindings(*lang, source, file, rules);
   if (!facts) return raise(facts.error());
-  return Writer().facts(*facts);
+  return write_facts(*facts);
 }
 
 constexpr std::array<const char*, 2> kExtractNames = {"file", "source"};
@@ -47,16 +48,16 @@ PyObject* py_extract_with_bindings(PyObject*, PyObject* const* args, Py_ssize_t 
     if (!file) return {};
     auto source = text_argument(arg[1], "source");
     if (!source) return {};
-    extract::BindingRules rules = extract::BindingRules::with_defaults();
-    if (arg[2] != nullptr && arg[2] != Py_None) {
-      // Every rule is read before any is checked, and a bad rule is reported before a bad path.
-      auto custom = read_custom_rules(arg[2]);
-      if (!custom) return raise(custom.error());
-      for (RawRule& rule : *custom) {
-        std::optional<Language> lang = Language::from_tag(rule.lang);
-        if (!lang) return raise_value_error("unknown language tag " + quoted(rule.lang));
-        rules.rules.push_back({std::move(rule.construct), rule.sql_arg, *lang});
-      }
+    static const extract::BindingRules kDefaults = extract::BindingRules::with_defaults();
+    if (arg[2] == nullptr || arg[2] == Py_None) return extract_facts(*file, *source, kDefaults);
+    // Every rule is read before any is checked, and a bad rule is reported before a bad path.
+    auto custom = read_custom_rules(arg[2]);
+    if (!custom) return raise(custom.error());
+    extract::BindingRules rules = kDefaults;
+    for (RawRule& rule : *custom) {
+      std::optional<Language> lang = Language::from_tag(rule.lang);
+      if (!lang) return raise_value_error("unknown language tag " + quoted(rule.lang));
+      rules.rules.push_back({std::move(rule.construct), rule.sql_arg, *lang});
     }
     return extract_facts(*file, *source, rules);
   });
