@@ -134,7 +134,7 @@ class GraphReader {
         for (std::size_t i = 0; i < kCount; ++i) {
           if (Fields::kNames[i] != key) continue;
           seen.set(i);
-          return fields.read(*this, i, field, /*object_form=*/true);
+          return fields.read(*this, i, field);
         }
         return access_.skip(field);
       });
@@ -150,7 +150,7 @@ class GraphReader {
           return read_error("invalid length " + std::to_string(size) + ", expected struct " +
                             std::string(Fields::kStruct) + " with " + std::to_string(kCount) + " elements");
         }
-        if (Unit read = fields.read(*this, i, access_.item(value, i), /*object_form=*/false); !read) return fail(read);
+        if (Unit read = fields.read(*this, i, access_.item(value, i)); !read) return fail(read);
       }
       if (size > kCount) return read_error("invalid length " + std::to_string(size) + ", expected fewer elements in array");
       return fields.finish();
@@ -170,7 +170,7 @@ class GraphReader {
     static constexpr std::array<std::string_view, 2> kNames = {"start", "end"};
     static constexpr std::string_view kStruct = "ByteSpan";
     ByteSpan span;
-    Unit read(GraphReader& r, std::size_t i, Value value, bool) {
+    Unit read(GraphReader& r, std::size_t i, Value value) {
       return store(i == 0 ? span.start : span.end, r.access_.u64(value));
     }
     ByteSpan finish() { return span; }
@@ -180,7 +180,7 @@ class GraphReader {
     static constexpr std::array<std::string_view, 4> kNames = {"file", "line", "col", "byte"};
     static constexpr std::string_view kStruct = "Occurrence";
     Occurrence occ;
-    Unit read(GraphReader& r, std::size_t i, Value value, bool) {
+    Unit read(GraphReader& r, std::size_t i, Value value) {
       switch (i) {
         case 0: return store(occ.file, r.access_.string(value));
         case 1: return store(occ.line, r.access_.u32(value));
@@ -196,9 +196,9 @@ class GraphReader {
                                                                "file", "line", "span", "signature"};
     static constexpr std::string_view kStruct = "Symbol";
     Symbol symbol{};
-    Unit read(GraphReader& r, std::size_t i, Value value, bool object_form) {
+    Unit read(GraphReader& r, std::size_t i, Value value) {
       switch (i) {
-        case 0: return store(symbol.id, r.access_.id(value, object_form));
+        case 0: return store(symbol.id, r.access_.id(value));
         case 1: return store(symbol.name, r.access_.string(value));
         case 2: return store(symbol.kind, r.template unit_enum<SymbolKind>(value));
         case 3: return store(symbol.visibility, r.template unit_enum<Visibility>(value));
@@ -219,10 +219,10 @@ class GraphReader {
                                                                "confidence", "provenance", "occ"};
     static constexpr std::string_view kStruct = "Edge";
     Edge edge{};
-    Unit read(GraphReader& r, std::size_t i, Value value, bool object_form) {
+    Unit read(GraphReader& r, std::size_t i, Value value) {
       switch (i) {
-        case 0: return store(edge.from, r.access_.id(value, object_form));
-        case 1: return store(edge.to, r.access_.id(value, object_form));
+        case 0: return store(edge.from, r.access_.id(value));
+        case 1: return store(edge.to, r.access_.id(value));
         case 2: return store(edge.role, r.template unit_enum<RefRole>(value));
         case 3: return store(edge.confidence, r.template unit_enum<Confidence>(value));
         case 4: return store(edge.provenance, r.template unit_enum<Provenance>(value));
@@ -236,7 +236,7 @@ class GraphReader {
     static constexpr std::array<std::string_view, 2> kNames = {"symbols", "edges"};
     static constexpr std::string_view kStruct = "Vornik";
     Vornik graph{};
-    Unit read(GraphReader& r, std::size_t i, Value value, bool) {
+    Unit read(GraphReader& r, std::size_t i, Value value) {
       if (i == 0) return store(graph.symbols, r.template list<Symbol>(value, [&r](Value item) { return r.symbol(item); }));
       return store(graph.edges, r.template list<Edge>(value, [&r](Value item) { return r.edge(item); }));
     }

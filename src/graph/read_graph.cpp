@@ -88,7 +88,7 @@ class JsonAccess {
   }
 
   // Any shape the identifier reader accepts; the guard on object forms is the caller's.
-  ReadResult<SymbolId> id(Json* value, bool) {
+  ReadResult<SymbolId> id(Json* value) {
     return ids_ ? ids_->read(std::move(*value)) : read_symbol_id_json(std::move(*value));
   }
 

@@ -115,10 +115,13 @@ class ObjectAccess {
 
   // Only the wire dict: the general road refuses other shapes in the object form and reads
   // them in the array form.
-  ReadResult<graph::SymbolId> id(PyObject* value, bool) {
+  ReadResult<graph::SymbolId> id(PyObject* value) {
     if (Py_TYPE(value) != &PyDict_Type) return declined();
     std::optional<std::uint32_t> version;
     std::optional<std::string_view> scip, lang, file;
+    PyObject* scip_object = nullptr;
+    PyObject* lang_object = nullptr;  // also None, which counts as absent
+    PyObject* file_object = nullptr;
     Py_ssize_t pos = 0;
     PyObject* key = nullptr;
     PyObject* entry = nullptr;
@@ -136,12 +139,15 @@ class ObjectAccess {
         auto scip_text = text(entry);
         if (!scip_text) return std::unexpected(std::move(scip_text.error()));
         scip = *scip_text;
+        scip_object = entry;
         continue;
       }
       if (*name == "lang") {
         optional_text = &lang;
+        lang_object = entry;
       } else if (*name == "file") {
         optional_text = &file;
+        file_object = entry;
       } else {
         return declined();
       }
@@ -151,7 +157,13 @@ class ObjectAccess {
       *optional_text = *part;
     }
     if (!version || !scip) return declined();
-    return ids_.read_wire(*version, *scip, lang, file);
+    // build_graph gives equal identifiers one display string object: that object, met again
+    // with the same other fields, names the identifier made the first time.
+    const Seen seen{*version, lang_object, file_object};
+    if (auto it = by_scip_.find(scip_object); it != by_scip_.end() && it->second.first == seen) return it->second.second;
+    auto made = ids_.read_wire(*version, *scip, lang, file);
+    if (made) by_scip_.insert_or_assign(scip_object, std::make_pair(seen, *made));
+    return made;
   }
 
  private:
@@ -170,7 +182,16 @@ class ObjectAccess {
     return graph::read_error("declined");
   }
 
+  // The other fields of a wire dict, by object: equal objects are equal texts while reading.
+  struct Seen {
+    std::uint32_t version;
+    PyObject* lang;
+    PyObject* file;
+    friend bool operator==(const Seen&, const Seen&) = default;
+  };
+
   graph::SymbolIdJsonReader ids_;
+  std::unordered_map<PyObject*, std::pair<Seen, graph::SymbolId>> by_scip_;
   std::array<std::unordered_map<PyObject*, std::uint8_t>, static_cast<std::size_t>(EnumKind::Count)> variants_;
 };
 
