@@ -4,12 +4,14 @@
 // (conversion to a JSON value, then the JSON reader) reads again and reports.
 #include "graph_read.hpp"
 
+#include <array>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
 
 #include "graph/graph_reader.hpp"
 #include "graph/json_id.hpp"
+#include "py_ref.hpp"
 
 namespace vornik::py {
 
@@ -117,52 +119,35 @@ class ObjectAccess {
   // them in the array form.
   ReadResult<graph::SymbolId> id(PyObject* value) {
     if (Py_TYPE(value) != &PyDict_Type) return declined();
-    std::optional<std::uint32_t> version;
-    std::optional<std::string_view> scip, lang, file;
-    PyObject* scip_object = nullptr;
-    PyObject* lang_object = nullptr;  // also None, which counts as absent
-    PyObject* file_object = nullptr;
+    std::array<PyObject*, kWireKeys.size()> fields{};  // by kWireKeys
     Py_ssize_t pos = 0;
     PyObject* key = nullptr;
     PyObject* entry = nullptr;
     while (PyDict_Next(value, &pos, &key, &entry)) {
-      auto name = text(key);
-      if (!name) return std::unexpected(std::move(name.error()));
-      std::optional<std::string_view>* optional_text = nullptr;
-      if (*name == "version") {
-        auto number = u32(entry);
-        if (!number) return std::unexpected(std::move(number.error()));
-        version = *number;
-        continue;
-      }
-      if (*name == "scip") {
-        auto scip_text = text(entry);
-        if (!scip_text) return std::unexpected(std::move(scip_text.error()));
-        scip = *scip_text;
-        scip_object = entry;
-        continue;
-      }
-      if (*name == "lang") {
-        optional_text = &lang;
-        lang_object = entry;
-      } else if (*name == "file") {
-        optional_text = &file;
-        file_object = entry;
-      } else {
-        return declined();
-      }
-      if (entry == Py_None) continue;
-      auto part = text(entry);
-      if (!part) return std::unexpected(std::move(part.error()));
-      *optional_text = *part;
+      std::size_t field = wire_key(key);
+      if (field == kWireKeys.size()) return declined();
+      fields[field] = entry;
     }
-    if (!version || !scip) return declined();
+    PyObject* scip = fields[1];
+    if (fields[0] == nullptr || scip == nullptr) return declined();
+    auto version = u32(fields[0]);
+    if (!version) return std::unexpected(std::move(version.error()));
     // build_graph gives equal identifiers one display string object: that object, met again
-    // with the same other fields, names the identifier made the first time.
-    const Seen seen{*version, lang_object, file_object};
-    if (auto it = by_scip_.find(scip_object); it != by_scip_.end() && it->second.first == seen) return it->second.second;
-    auto made = ids_.read_wire(*version, *scip, lang, file);
-    if (made) by_scip_.insert_or_assign(scip_object, std::make_pair(seen, *made));
+    // with the same other fields, names the identifier made the first time (and is a str).
+    const Seen seen{*version, fields[2], fields[3]};
+    if (const graph::SymbolId* known = by_scip_.find(scip, seen)) return *known;
+    auto scip_text = text(scip);
+    if (!scip_text) return std::unexpected(std::move(scip_text.error()));
+    std::array<std::optional<std::string_view>, 2> parts;  // lang, file; None is absent
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      PyObject* part = fields[2 + i];
+      if (part == nullptr || part == Py_None) continue;
+      auto part_text = text(part);
+      if (!part_text) return std::unexpected(std::move(part_text.error()));
+      parts[i] = *part_text;
+    }
+    auto made = ids_.read_wire(*version, *scip_text, parts[0], parts[1]);
+    if (made) by_scip_.put(scip, seen, *made);
     return made;
   }
 
@@ -184,14 +169,82 @@ class ObjectAccess {
 
   // The other fields of a wire dict, by object: equal objects are equal texts while reading.
   struct Seen {
-    std::uint32_t version;
-    PyObject* lang;
-    PyObject* file;
+    std::uint32_t version = 0;
+    PyObject* lang = nullptr;
+    PyObject* file = nullptr;
     friend bool operator==(const Seen&, const Seen&) = default;
   };
 
+  static constexpr std::array<std::string_view, 4> kWireKeys = {"version", "scip", "lang", "file"};
+
+  // The position of a wire key in kWireKeys (its size for any other key). Keys are mostly the
+  // interned literals, known by identity; other strs by their text.
+  std::size_t wire_key(PyObject* key) {
+    for (std::size_t i = 0; i < kWireKeys.size(); ++i)
+      if (key == wire_key_objects_[i].get()) return i;
+    auto name = text(key);
+    if (!name) return kWireKeys.size();
+    for (std::size_t i = 0; i < kWireKeys.size(); ++i)
+      if (*name == kWireKeys[i]) return i;
+    return kWireKeys.size();
+  }
+
+  static std::array<Ref, kWireKeys.size()> interned_wire_keys() {
+    std::array<Ref, kWireKeys.size()> keys;
+    for (std::size_t i = 0; i < kWireKeys.size(); ++i) {
+      keys[i] = Ref::steal(PyUnicode_InternFromString(kWireKeys[i].data()));
+      if (!keys[i]) PyErr_Clear();  // then that key is known by its text only
+    }
+    return keys;
+  }
+
+  std::array<Ref, kWireKeys.size()> wire_key_objects_ = interned_wire_keys();
+  // Identifiers by their display string object: open addressing over a power-of-two table, as
+  // a graph looks one up twice per edge.
+  class ByScip {
+   public:
+    const graph::SymbolId* find(PyObject* scip, const Seen& seen) const noexcept {
+      if (slots_.empty()) return nullptr;
+      for (std::size_t at = home(scip);; at = (at + 1) & (slots_.size() - 1)) {
+        const Slot& slot = slots_[at];
+        if (slot.scip == nullptr) return nullptr;
+        if (slot.scip == scip) return slot.seen == seen ? &slot.id : nullptr;
+      }
+    }
+    void put(PyObject* scip, const Seen& seen, const graph::SymbolId& id) {
+      if ((used_ + 1) * 2 > slots_.size()) grow();
+      for (std::size_t at = home(scip);; at = (at + 1) & (slots_.size() - 1)) {
+        Slot& slot = slots_[at];
+        if (slot.scip != nullptr && slot.scip != scip) continue;
+        used_ += slot.scip == nullptr;
+        slot = Slot{scip, seen, id};
+        return;
+      }
+    }
+
+   private:
+    struct Slot {
+      PyObject* scip = nullptr;
+      Seen seen{};
+      graph::SymbolId id;
+    };
+    std::size_t home(PyObject* scip) const noexcept {
+      std::uint64_t bits = (reinterpret_cast<std::uintptr_t>(scip) >> 4) * 0x9E3779B97F4A7C15ull;
+      bits ^= bits >> 32;  // the product's high bits, mixed down to the ones the mask keeps
+      return static_cast<std::size_t>(bits) & (slots_.size() - 1);
+    }
+    void grow() {
+      std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots_.empty() ? 1024 : slots_.size() * 2));
+      used_ = 0;
+      for (Slot& slot : old)
+        if (slot.scip != nullptr) put(slot.scip, slot.seen, slot.id);
+    }
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+  };
+
   graph::SymbolIdJsonReader ids_;
-  std::unordered_map<PyObject*, std::pair<Seen, graph::SymbolId>> by_scip_;
+  ByScip by_scip_;
   std::array<std::unordered_map<PyObject*, std::uint8_t>, static_cast<std::size_t>(EnumKind::Count)> variants_;
 };
 
