@@ -235,7 +235,7 @@ class Converter {
     frame.source = Ref::borrow(obj);
     frame.size = PySequence_Size(obj);
     if (frame.size < 0) return fail_pending();
-    frame.array.reserve(trusted_reservation(frame.size));
+    frame.array.reserve(trusted_reservation(obj, frame.size));
     return {};
   }
 
