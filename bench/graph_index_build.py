@@ -3,9 +3,12 @@
     python3 bench/graph_index_build.py [--edges 1000000] [--symbols 100000] [--seed 7]
 
 Prints the time to build the graph dictionary in Python (not vornik's), GraphIndex(graph)
-(conversion, reading and indexing) and the process's peak memory. Needs the module on PYTHONPATH.
+(conversion, reading and indexing) and its ratio to a json.dumps of the same graph, the memory
+the dictionary takes, the peak memory added while indexing, and the process's peak memory.
+Needs the module on PYTHONPATH; the peak figures need Linux (/proc/self).
 """
 import argparse
+import json
 import random
 import resource
 import time
@@ -43,6 +46,25 @@ def make_graph(edge_count, symbol_count, seed):
     return {"symbols": symbols, "edges": edges}, ids
 
 
+def resident_mb():
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[1]) * resource.getpagesize() / 2**20
+
+
+def reset_peak():
+    """Sets the process's peak resident size to its current one (Linux: clear_refs 5)."""
+    with open("/proc/self/clear_refs", "w") as refs:
+        refs.write("5")
+
+
+def peak_mb():
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    return float("nan")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--edges", type=int, default=1_000_000)
@@ -50,13 +72,26 @@ def main():
     parser.add_argument("--seed", type=int, default=7)
     args = parser.parse_args()
 
+    before_graph = resident_mb()
     t0 = time.perf_counter()
     graph, ids = make_graph(args.edges, args.symbols, args.seed)
     t1 = time.perf_counter()
+    graph_mb = resident_mb() - before_graph
+    reset_peak()
+    before_index = resident_mb()
+    t1 = time.perf_counter()
     index = vornik.GraphIndex(graph)
     t2 = time.perf_counter()
-    print(f"graph: {args.symbols} symbols, {args.edges} edges (dictionary built in {t1 - t0:.2f}s)")
-    print(f"GraphIndex(graph): {t2 - t1:.2f}s")
+    index_peak_mb = peak_mb() - before_index
+    index_kept_mb = resident_mb() - before_index
+    t3 = time.perf_counter()
+    text = json.dumps(graph)
+    t4 = time.perf_counter()
+    del text
+    print(f"graph: {args.symbols} symbols, {args.edges} edges (dictionary built in {t1 - t0:.2f}s, {graph_mb:.0f} MB)")
+    print(f"GraphIndex(graph): {t2 - t1:.2f}s; json.dumps(graph): {t4 - t3:.2f}s; ratio {(t2 - t1) / (t4 - t3):.2f}")
+    print(f"memory while indexing: peak +{index_peak_mb:.0f} MB ({index_peak_mb / graph_mb:.2f} of the dictionary), "
+          f"kept +{index_kept_mb:.0f} MB")
 
     rng = random.Random(args.seed + 1)
     probes = [ids[rng.randrange(len(ids))] for _ in range(1000)]

@@ -84,21 +84,35 @@ ReadResult<SymbolId> SymbolIdJsonReader::read(Json value) {
     wire = wire_from_array(value.as_array());
   }
   if (!wire) return read_error(std::string(kUntaggedInputText));
+  const auto view = [](const std::optional<std::string>& text) {
+    return text ? std::optional<std::string_view>(*text) : std::nullopt;
+  };
+  return read_wire(wire->version, wire->scip, view(wire->lang), view(wire->file));
+}
+
+ReadResult<SymbolId> SymbolIdJsonReader::read_wire(std::uint32_t version, std::string_view scip,
+                                                   std::optional<std::string_view> lang,
+                                                   std::optional<std::string_view> file) {
   // The key holds every field: the version, which optional fields are present, and the texts.
   std::string& key = key_;
   key.clear();
-  key.append(std::to_string(wire->version));
-  key.push_back(wire->lang ? 'L' : '-');
-  key.push_back(wire->file ? 'F' : '-');
-  for (const std::string* part : {wire->lang ? &*wire->lang : nullptr, wire->file ? &*wire->file : nullptr}) {
-    if (part == nullptr) continue;
+  key.append(std::to_string(version));
+  key.push_back(lang ? 'L' : '-');
+  key.push_back(file ? 'F' : '-');
+  for (const std::optional<std::string_view>& part : {lang, file}) {
+    if (!part) continue;
     key.append(std::to_string(part->size()));
     key.push_back(':');
     key.append(*part);
   }
-  key.append(wire->scip);
+  key.append(scip);
   if (auto it = made_.find(key); it != made_.end()) return it->second;
-  auto id = SymbolId::try_from_wire(std::move(*wire));
+  SymbolIdWire wire;
+  wire.version = version;
+  wire.scip = std::string(scip);
+  if (lang) wire.lang = std::string(*lang);
+  if (file) wire.file = std::string(*file);
+  auto id = SymbolId::try_from_wire(std::move(wire));
   if (!id) return read_error(id.error().text());
   made_.emplace(key, *id);
   return std::move(*id);

@@ -2,7 +2,9 @@
 // object or a wire array, and the writers that build the rows of an impact answer.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "graph/json.hpp"
@@ -24,6 +26,10 @@ inline constexpr std::string_view kUntaggedInputText = "data did not match any v
 class SymbolIdJsonReader {
  public:
   [[nodiscard]] ReadResult<SymbolId> read(Json value);
+  /// The identifier of a wire record read from any outside form, made once per distinct record.
+  [[nodiscard]] ReadResult<SymbolId> read_wire(std::uint32_t version, std::string_view scip,
+                                               std::optional<std::string_view> lang,
+                                               std::optional<std::string_view> file);
 
  private:
   std::unordered_map<std::string, SymbolId> made_;  // by the wire record's fields, joined

@@ -211,3 +211,58 @@ def test_query_argument_errors(small_index, call, message):
 
 def test_heuristic_and_none_filters_agree(small_index):
     assert small_index.incoming(B, 9) == small_index.incoming(B, 9, min_confidence="Heuristic")
+
+
+def answers(index, ids=(A, B, C, LOCAL), names=("a", "b", "f")):
+    return ([(index.symbol(i), index.incoming(i, 99), index.outgoing(i, 99)) for i in ids] +
+            [index.symbols_named(name) for name in names] + [index.ids_with_scip(i["scip"]) for i in ids])
+
+
+def plain_graph():
+    symbols = [symbol_dict(name="a", id=A, entry_points=["Main", {"HttpRoute": "/x"}]), symbol_dict(name="b", id=B)]
+    edges = [edge_dict(A, B, byte=1), edge_dict(LOCAL, A, byte=2, role="Read", provenance="ScopeGraph")]
+    return graph(symbols, edges)
+
+
+class Text(str):
+    pass
+
+
+class Record(dict):
+    pass
+
+
+def with_first_symbol(change):
+    value = plain_graph()
+    value["symbols"][0] = change(value["symbols"][0])
+    return value
+
+
+# Graphs equal to plain_graph() in forms that are read the general way (or on the direct road's edges).
+@pytest.mark.parametrize(
+    "value",
+    [
+        pytest.param(plain_graph() | {"meta": [1.5, None]}, id="extra-top-key"),
+        pytest.param({"symbols": tuple(plain_graph()["symbols"]), "edges": tuple(plain_graph()["edges"])}, id="tuples"),
+        pytest.param(with_first_symbol(lambda s: [s[key] for key in SYMBOL_FIELDS]), id="symbol-array"),
+        pytest.param(with_first_symbol(lambda s: s | {"kind": {"Function": None}, "extra": 1}), id="one-entry-kind"),
+        pytest.param(with_first_symbol(lambda s: s | {"name": Text("a"), "span": (0, 5)}), id="str-subclass"),
+        pytest.param(with_first_symbol(lambda s: Record(s)), id="dict-subclass-record"),
+        pytest.param(with_first_symbol(lambda s: s | {"id": A | {"file": None}}), id="id-null-file"),
+    ],
+)
+def test_every_accepted_form_answers_as_the_plain_graph(value):
+    assert answers(vornik.GraphIndex(value)) == answers(vornik.GraphIndex(plain_graph()))
+
+
+def test_build_graph_shares_equal_texts():
+    facts = [vornik.extract("a.py", "def fff():\n    ggg()\n    ggg()\ndef ggg():\n    fff()\n")]
+    for tier in ("name", "scope"):
+        result = vornik.build_graph(facts, tier)
+        scips = {}
+        for edge in result["edges"]:
+            for end in (edge["from"], edge["to"]):
+                assert scips.setdefault(end["scip"], end["scip"]) is end["scip"]
+            assert edge["occ"]["file"] is result["symbols"][0]["file"]
+        assert len(result["edges"]) == 3
+        assert result["edges"][0]["role"] is result["edges"][1]["role"]

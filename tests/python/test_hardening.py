@@ -173,3 +173,34 @@ def test_index_lives_without_its_source_dictionary():
     del graph
     gc.collect()
     assert index.symbols_named("f")[0]["name"] == "f"
+
+
+class LongPromise(collections.abc.Sequence):
+    """A sequence whose len() promises far more items than it holds."""
+
+    def __init__(self, items, length=10**18):
+        self.items, self.length = items, length
+
+    def __len__(self):
+        return self.length
+
+    def __getitem__(self, index):
+        return self.items[index]
+
+
+@pytest.mark.parametrize(
+    ("call", "message"),
+    [
+        (lambda: vornik.build_graph(range(10**18)), "'int' object is not an instance of 'Mapping'"),
+        (lambda: vornik.build_graph(range(10**9)), "'int' object is not an instance of 'Mapping'"),
+        (lambda: vornik.extract_with_bindings("a.py", "", range(10**18)), "'int' object is not an instance of 'Mapping'"),
+        (lambda: vornik.build_graph([facts_dict(symbols=LongPromise([1]))]), "'int' object is not an instance of 'Mapping'"),
+        (lambda: vornik.GraphIndex({"symbols": LongPromise([]), "edges": []}), "IndexError: list index out of range"),
+        (lambda: vornik.GraphIndex({"symbols": [], "edges": LongPromise([])}), "IndexError: list index out of range"),
+    ],
+    ids=["build-graph-range", "build-graph-range-1e9", "rules-range", "facts-list", "graph-symbols", "graph-edges"],
+)
+def test_a_callers_length_reserves_nothing(call, message):
+    with pytest.raises(ValueError) as caught:
+        call()
+    assert message in str(caught.value)

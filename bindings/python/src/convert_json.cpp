@@ -6,6 +6,7 @@
 
 #include "convert.hpp"
 #include "graph/json_id.hpp"
+#include "reservation.hpp"
 
 namespace vornik::py {
 
@@ -234,7 +235,7 @@ class Converter {
     frame.source = Ref::borrow(obj);
     frame.size = PySequence_Size(obj);
     if (frame.size < 0) return fail_pending();
-    frame.array.reserve(static_cast<std::size_t>(frame.size));
+    frame.array.reserve(trusted_reservation(obj, frame.size));
     return {};
   }
 

@@ -7,6 +7,7 @@
 
 #include "convert.hpp"
 #include "graph/json_id.hpp"
+#include "reservation.hpp"
 
 namespace vornik::py {
 
@@ -208,7 +209,7 @@ ReadResult<std::vector<T>> read_list(PyObject* obj, ReadItem&& read_item) {
   if (*sequence) {
     const Py_ssize_t count = PySequence_Size(obj);
     if (count < 0) return fail_pending();
-    items.reserve(static_cast<std::size_t>(count));
+    items.reserve(trusted_reservation(obj, count));
     for (Py_ssize_t i = 0; i < count; ++i) {
       Ref item = Ref::steal(PySequence_GetItem(obj, i));
       if (!item) return fail_pending();

@@ -1,6 +1,7 @@
 // The dictionary forms of the records: every field under its name, in declaration order;
 // absent optionals as None; enumeration values as their variant names; identifiers as wire dicts.
 #include <array>
+#include <unordered_map>
 
 #include "convert.hpp"
 
@@ -107,11 +108,51 @@ struct Writer::Cache {
   }
 
   Ref file(const std::string& path) {
+    if (share) return any_file(path);
     if (!last_file_text || path != last_file) {
       last_file_text = new_text(path);
       last_file = path;
     }
     return Ref::borrow(last_file_text.get());
+  }
+
+  // In a graph, equal identifiers share one display string, equal paths and names one text,
+  // and equal small numbers one int: a graph repeats them on every edge.
+  bool share = false;
+  std::unordered_map<graph::SymbolId, Ref> scips;
+  std::unordered_map<std::string, Ref> files;
+  std::unordered_map<std::string, Ref> texts;
+  std::vector<Ref> small_uints;
+  static constexpr std::uint64_t kSmallUints = 1 << 16;
+
+  Ref uint(std::uint64_t value) {
+    if (!share || value >= kSmallUints) return new_uint(value);
+    if (small_uints.empty()) small_uints.resize(kSmallUints);
+    Ref& slot = small_uints[value];
+    if (!slot) slot = new_uint(value);
+    return Ref::borrow(slot.get());
+  }
+
+  Ref text(const std::string& value) {
+    if (!share) return new_text(value);
+    auto [it, added] = texts.try_emplace(value);
+    if (added) it->second = new_text(value);
+    return Ref::borrow(it->second.get());
+  }
+
+  Ref scip(const graph::SymbolId& id) {
+    auto [it, added] = scips.try_emplace(id);
+    if (added) it->second = new_text(id.to_scip_string());
+    return Ref::borrow(it->second.get());
+  }
+
+  Ref any_file(const std::string& path) {
+    if (last_file_text && path == last_file) return Ref::borrow(last_file_text.get());
+    auto [it, added] = files.try_emplace(path);
+    if (added) it->second = new_text(path);
+    last_file = path;
+    last_file_text = Ref::borrow(it->second.get());
+    return Ref::borrow(it->second.get());
   }
 
   Ref lang(const std::string& tag) {
@@ -147,7 +188,7 @@ Ref Writer::symbol_id(const graph::SymbolId& id) {
   if (!dict) return {};
   Cache& c = *cache_;
   if (!put(dict.get(), c.key(Key::Version), new_uint(1)) ||
-      !put(dict.get(), c.key(Key::Scip), new_text(id.to_scip_string()))) {
+      !put(dict.get(), c.key(Key::Scip), c.share ? c.scip(id) : new_text(id.to_scip_string()))) {
     return {};
   }
   if (const auto* local = id.as_local()) {
@@ -169,15 +210,15 @@ Ref Writer::symbol(const graph::Symbol& symbol) {
     return route;
   });
   Ref span = Ref::steal(PyDict_New());
-  if (!span || !put(span.get(), c.key(Key::Start), new_uint(symbol.span.start)) ||
-      !put(span.get(), c.key(Key::End), new_uint(symbol.span.end))) {
+  if (!span || !put(span.get(), c.key(Key::Start), c.uint(symbol.span.start)) ||
+      !put(span.get(), c.key(Key::End), c.uint(symbol.span.end))) {
     return {};
   }
   PyObject* d = dict.get();
-  if (!put(d, c.key(Key::Id), symbol_id(symbol.id)) || !put(d, c.key(Key::Name), new_text(symbol.name)) ||
+  if (!put(d, c.key(Key::Id), symbol_id(symbol.id)) || !put(d, c.key(Key::Name), c.text(symbol.name)) ||
       !put(d, c.key(Key::Kind), c.name(symbol.kind)) || !put(d, c.key(Key::Visibility), c.name(symbol.visibility)) ||
       !put(d, c.key(Key::EntryPoints), std::move(entry_points)) || !put(d, c.key(Key::File), c.file(symbol.file)) ||
-      !put(d, c.key(Key::Line), new_uint(symbol.line)) || !put(d, c.key(Key::Span), std::move(span)) ||
+      !put(d, c.key(Key::Line), c.uint(symbol.line)) || !put(d, c.key(Key::Span), std::move(span)) ||
       !put(d, c.key(Key::Signature), new_text(symbol.signature))) {
     return {};
   }
@@ -188,9 +229,9 @@ Ref Writer::edge(const graph::Edge& edge) {
   Cache& c = *cache_;
   Ref occ = Ref::steal(PyDict_New());
   if (!occ || !put(occ.get(), c.key(Key::File), c.file(edge.occ.file)) ||
-      !put(occ.get(), c.key(Key::Line), new_uint(edge.occ.line)) ||
-      !put(occ.get(), c.key(Key::Col), new_uint(edge.occ.col)) ||
-      !put(occ.get(), c.key(Key::Byte), new_uint(edge.occ.byte))) {
+      !put(occ.get(), c.key(Key::Line), c.uint(edge.occ.line)) ||
+      !put(occ.get(), c.key(Key::Col), c.uint(edge.occ.col)) ||
+      !put(occ.get(), c.key(Key::Byte), c.uint(edge.occ.byte))) {
     return {};
   }
   Ref dict = Ref::steal(PyDict_New());
@@ -302,6 +343,7 @@ Ref Writer::facts(const graph::FileFacts& facts) {
 
 Ref Writer::graph(const graph::Vornik& graph) {
   CollectorPause pause;
+  cache_->share = true;
   Ref symbols = list_of(graph.symbols, [&](const graph::Symbol& s) { return symbol(s); });
   if (!symbols) return {};
   Ref edges = list_of(graph.edges, [&](const graph::Edge& e) { return edge(e); });

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "convert.hpp"
+#include "graph_read.hpp"
 #include "graph/read_graph.hpp"
 #include "query/src/index.hpp"
 
@@ -49,6 +50,22 @@ bool check_identifier_place(const graph::Json& graph, std::string_view list, std
   return true;
 }
 
+// Any graph dict: converted to a JSON value whole (so that a conversion fault anywhere comes
+// first), the identifier guard, then the JSON reader. Empty with the Python error set on failure.
+std::optional<graph::Vornik> read_general_graph(PyObject* dict) {
+  auto json = to_json(dict, /*bytes_as_text=*/false);
+  if (!json) return raise(json.error()), std::nullopt;
+  if (json->kind() == graph::Json::Kind::Object && !json->as_object().empty()) {
+    if (!check_identifier_place(*json, "symbols", "id") || !check_identifier_place(*json, "edges", "from") ||
+        !check_identifier_place(*json, "edges", "to")) {
+      return std::nullopt;
+    }
+  }
+  auto graph = graph::read_graph_json(std::move(*json));
+  if (!graph) return raise(graph.error()), std::nullopt;
+  return std::move(*graph);
+}
+
 constexpr std::array<const char*, 1> kNewNames = {"graph"};
 constexpr Signature kNew{"GraphIndex.__new__()", kNewNames, 1};
 
@@ -60,16 +77,11 @@ PyObject* graph_index_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) 
       return raise_value_error(
           "graph must be a dict holding a resolved graph (\"symbols\" and \"edges\"), as build_graph returns it");
     }
-    auto json = to_json(arg[0], /*bytes_as_text=*/false);
-    if (!json) return raise(json.error());
-    if (json->kind() == graph::Json::Kind::Object && !json->as_object().empty()) {
-      if (!check_identifier_place(*json, "symbols", "id") || !check_identifier_place(*json, "edges", "from") ||
-          !check_identifier_place(*json, "edges", "to")) {
-        return {};
-      }
+    std::optional<graph::Vornik> graph = read_plain_graph(arg[0]);
+    if (!graph) {
+      graph = read_general_graph(arg[0]);
+      if (!graph) return {};
     }
-    auto graph = graph::read_graph_json(std::move(*json));
-    if (!graph) return raise(graph.error());
     auto built = query::GraphIndex::build(std::move(*graph));
     if (!built) return raise(built.error());
     auto index = std::make_unique<const query::GraphIndex>(std::move(*built));
