@@ -19,6 +19,7 @@ import json
 import os
 import subprocess
 import sys
+import threading
 
 # Runs inside a child with the module's folder first on sys.path: reads file paths on stdin, one a
 # line, and writes one JSON line per file, the facts or the error the module raised.
@@ -75,23 +76,38 @@ def list_files(paths, module_dir, langs, max_bytes):
 
 
 def run_child(module_dir, code, paths):
-    """One output line per path, None for the paths after the child died."""
+    """One output line per path, yielded as the child writes it (a corpus's facts never sit in
+    memory at once); an error line for a path the child died on, then a new child for the rest."""
     env = dict(os.environ, PYTHONPATH=os.path.abspath(module_dir))
-    lines = []
     remaining = list(paths)
     while remaining:
-        proc = subprocess.run([sys.executable, "-c", code], input="\n".join(remaining) + "\n",
-                              capture_output=True, text=True, env=env)
-        got = proc.stdout.splitlines()
-        lines.extend(got)
-        remaining = remaining[len(got):]
+        proc = subprocess.Popen([sys.executable, "-c", code], stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+        # Fed from a thread: a child whose output pipe is full would stop reading its input.
+        feeder = threading.Thread(target=feed, args=(proc.stdin, remaining))
+        feeder.start()
+        done = 0
+        for line in proc.stdout:
+            done += 1
+            yield line
+        feeder.join()
+        stderr = proc.stderr.read()
+        proc.wait()
+        remaining = remaining[done:]
         if remaining:
             if proc.returncode == 0:
-                fail("the child stopped early:\n" + proc.stderr)
+                fail("the child stopped early:\n" + stderr)
             # The child died on remaining[0]: record that, go on with the rest.
-            lines.append(json.dumps({"error": "child died (status %d)" % proc.returncode}))
+            yield json.dumps({"error": "child died (status %d)" % proc.returncode})
             remaining = remaining[1:]
-    return lines
+
+
+def feed(pipe, paths):
+    try:
+        pipe.write("\n".join(paths) + "\n")
+        pipe.close()
+    except BrokenPipeError:
+        pass  # the child died; run_child starts another
 
 
 def scope_label(facts, idx):
@@ -198,8 +214,8 @@ def main():
 
     langs = {t for t in args.lang.split(",") if t}
     files = list_files(args.paths, args.new_dir, langs, args.max_bytes)
-    old = [json.loads(l) for l in run_child(args.old_dir, WORKER, files)]
-    new = [json.loads(l) for l in run_child(args.new_dir, WORKER, files)]
+    old = (json.loads(l) for l in run_child(args.old_dir, WORKER, files))
+    new = (json.loads(l) for l in run_child(args.new_dir, WORKER, files))
 
     differing = 0
     per_lang = collections.Counter()
