@@ -2,7 +2,7 @@
 // crash: every pass walks with an explicit stack, and identifiers have a size limit.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
@@ -26,8 +26,8 @@ TEST_P(CSharpDeepNesting, ParenthesesAndCalls) {
                              " + Run(" + repeat("Wrap(", depth / 4) + repeat(")", depth / 4) + "); } }\n";
   Result<graph::FileFacts> facts = run(source);
   ASSERT_TRUE(facts) << facts.error().text();
-  EXPECT_EQ(jvm_testing::names_of(*facts, graph::RefRole::Read), (jvm_testing::Rows{"value"}));
-  EXPECT_EQ(jvm_testing::names_of(*facts, graph::RefRole::Call).size(), depth / 4 + 1);
+  EXPECT_EQ(front_end_testing::names_of(*facts, graph::RefRole::Read), (front_end_testing::Rows{"value"}));
+  EXPECT_EQ(front_end_testing::names_of(*facts, graph::RefRole::Call).size(), depth / 4 + 1);
 }
 
 TEST_P(CSharpDeepNesting, Blocks) {

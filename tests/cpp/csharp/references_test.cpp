@@ -5,18 +5,18 @@
 #include "extract/csharp_passes.hpp"
 #include "extract/grammars.hpp"
 #include "extract/support.hpp"
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using graph::RefRole;
-using jvm_testing::names_of;
-using jvm_testing::refs_of;
-using jvm_testing::Rows;
+using front_end_testing::names_of;
+using front_end_testing::refs_of;
+using front_end_testing::Rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "A.cs") {
-  return jvm_testing::extract(Language::CSharp, source, path);
+  return front_end_testing::extract(Language::CSharp, source, path);
 }
 
 std::string in_method(std::string_view body) { return "class A { void F() { " + std::string(body) + " } }\n"; }
@@ -73,7 +73,7 @@ TEST(CSharpCalls, MatchTheQueriesTheyStandFor) {
   ASSERT_EQ(walked.size(), queried->size());
   for (std::size_t i = 0; i < walked.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(jvm_testing::describe(walked[i]), jvm_testing::describe((*queried)[i]));
+    EXPECT_EQ(front_end_testing::describe(walked[i]), front_end_testing::describe((*queried)[i]));
   }
 }
 
@@ -99,7 +99,7 @@ TEST(CSharpImports, NameFromPathAndAliases) {
       EXPECT_EQ(ref.source_module, "vornik . . . N/");
     }
   }
-  EXPECT_EQ(jvm_testing::binding_rows(facts, graph::BindingKind::Import),
+  EXPECT_EQ(front_end_testing::binding_rows(facts, graph::BindingKind::Import),
             (Rows{"Import System@6 s0", "Import Math@34 s0", "Import Generic@72 s0", "Import Serialization@144 s1"}));
 }
 

@@ -2,13 +2,13 @@
 // cursor or an explicit stack. (A million levels only make the parse itself slow.)
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
-using jvm_testing::names_of;
-using jvm_testing::Rows;
+using front_end_testing::names_of;
+using front_end_testing::Rows;
 
 std::string repeat(std::string_view piece, std::size_t times) {
   std::string out;

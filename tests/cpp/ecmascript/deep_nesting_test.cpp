@@ -25,7 +25,7 @@ TEST(EcmaDeepNesting, Brackets) {
   const std::string source = "const value = " + repeat("[", kDepth) + "item" + repeat("]", kDepth) + ";\n";
   Result<graph::FileFacts> facts = run("deep.ts", source);
   ASSERT_TRUE(facts) << facts.error().text();
-  EXPECT_EQ(ecma_testing::ref_names(*facts, graph::RefRole::Read), (std::vector<std::string>{"item"}));
+  EXPECT_EQ(ecma_testing::names_of(*facts, graph::RefRole::Read), (std::vector<std::string>{"item"}));
 }
 
 TEST(EcmaDeepNesting, ArrowFunctions) {
@@ -34,7 +34,7 @@ TEST(EcmaDeepNesting, ArrowFunctions) {
   ASSERT_TRUE(facts) << facts.error().text();
   EXPECT_EQ(facts->scopes.size(), kDepth + 1);
   EXPECT_EQ(facts->scopes.back().parent, kDepth - 1);
-  const std::vector<graph::Reference> calls = ecma_testing::refs_of(*facts, graph::RefRole::Call);
+  const std::vector<graph::Reference> calls = ecma_testing::references_of(*facts, graph::RefRole::Call);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].scope, kDepth);
 }
@@ -44,7 +44,7 @@ TEST(EcmaDeepNesting, JsxElements) {
       "const view = " + repeat("<div>", kDepth) + "{render()}" + repeat("</div>", kDepth) + ";\n";
   Result<graph::FileFacts> facts = run("deep.tsx", source);
   ASSERT_TRUE(facts) << facts.error().text();
-  EXPECT_EQ(ecma_testing::ref_names(*facts, graph::RefRole::Call), (std::vector<std::string>{"render"}));
+  EXPECT_EQ(ecma_testing::names_of(*facts, graph::RefRole::Call), (std::vector<std::string>{"render"}));
 }
 
 TEST(EcmaDeepNesting, TypesAndCalls) {
@@ -53,8 +53,8 @@ TEST(EcmaDeepNesting, TypesAndCalls) {
                              "run(" + repeat("wrap(", depth) + repeat(")", depth) + ");\n";
   Result<graph::FileFacts> facts = run("deep.ts", source);
   ASSERT_TRUE(facts) << facts.error().text();
-  EXPECT_EQ(ecma_testing::refs_of(*facts, graph::RefRole::TypeRef).size(), depth + 1);
-  EXPECT_EQ(ecma_testing::refs_of(*facts, graph::RefRole::Call).size(), depth + 1);
+  EXPECT_EQ(ecma_testing::references_of(*facts, graph::RefRole::TypeRef).size(), depth + 1);
+  EXPECT_EQ(ecma_testing::references_of(*facts, graph::RefRole::Call).size(), depth + 1);
 }
 
 }  // namespace

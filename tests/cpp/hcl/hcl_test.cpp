@@ -2,18 +2,18 @@
 // sources nested 100,000 and 1,000,000 levels deep.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using graph::RefRole;
-using jvm_testing::refs_of;
-using jvm_testing::Rows;
-using jvm_testing::scope_rows;
+using front_end_testing::refs_of;
+using front_end_testing::Rows;
+using front_end_testing::scope_rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "main.tf") {
-  return jvm_testing::extract(Language::Hcl, source, path);
+  return front_end_testing::extract(Language::Hcl, source, path);
 }
 
 /// "Kind name Visibility <display string> |signature|" per symbol.
@@ -36,7 +36,7 @@ TEST(HclFrontEnd, AResourceAndItsReference) {
   EXPECT_EQ(facts.references[0].scope, 0u);
   EXPECT_FALSE(facts.references[0].type_ref_ctx);
   EXPECT_EQ(scope_rows(facts), (Rows{"0 Module [0," + std::to_string(source.size()) + ") -"}));
-  EXPECT_EQ(jvm_testing::binding_rows(facts, graph::BindingKind::Definition), (Rows{"Definition web@0 s0"}));
+  EXPECT_EQ(front_end_testing::binding_rows(facts, graph::BindingKind::Definition), (Rows{"Definition web@0 s0"}));
   EXPECT_EQ(facts.bindings.size(), 1u);
 }
 

@@ -2,7 +2,7 @@
 // crash: every pass walks with an explicit stack, and identifiers have a size limit.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
@@ -22,7 +22,7 @@ TEST_P(JavaDeepNesting, Parentheses) {
       "class A { int f() { return " + repeat("(", depth) + "value" + repeat(")", depth) + "; } }\n";
   Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Java, source, "A.java", {});
   ASSERT_TRUE(facts) << facts.error().text();
-  EXPECT_EQ(jvm_testing::names_of(*facts, graph::RefRole::Read), (jvm_testing::Rows{"value"}));
+  EXPECT_EQ(front_end_testing::names_of(*facts, graph::RefRole::Read), (front_end_testing::Rows{"value"}));
 }
 
 TEST_P(JavaDeepNesting, BlocksAndLambdas) {
@@ -33,7 +33,7 @@ TEST_P(JavaDeepNesting, BlocksAndLambdas) {
   ASSERT_TRUE(facts) << facts.error().text();
   // Module, class, method, then one scope per block and per lambda.
   EXPECT_EQ(facts->scopes.size(), 3 + 2 * depth);
-  EXPECT_EQ(jvm_testing::names_of(*facts, graph::RefRole::Call), (jvm_testing::Rows{"run", "call"}));
+  EXPECT_EQ(front_end_testing::names_of(*facts, graph::RefRole::Call), (front_end_testing::Rows{"run", "call"}));
 }
 
 TEST_P(JavaDeepNesting, GenericTypesAndCalls) {
@@ -42,8 +42,8 @@ TEST_P(JavaDeepNesting, GenericTypesAndCalls) {
                              " field; void f() { run(" + repeat("wrap(", depth) + repeat(")", depth) + "); } }\n";
   Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Java, source, "A.java", {});
   ASSERT_TRUE(facts) << facts.error().text();
-  EXPECT_EQ(jvm_testing::refs_of(*facts, graph::RefRole::TypeRef).size(), depth + 1);
-  EXPECT_EQ(jvm_testing::refs_of(*facts, graph::RefRole::Call).size(), depth + 1);
+  EXPECT_EQ(front_end_testing::refs_of(*facts, graph::RefRole::TypeRef).size(), depth + 1);
+  EXPECT_EQ(front_end_testing::refs_of(*facts, graph::RefRole::Call).size(), depth + 1);
 }
 
 // Every member's identifier holds every package part: past the per-file limit the front end

@@ -5,18 +5,18 @@
 #include "extract/grammars.hpp"
 #include "extract/java_passes.hpp"
 #include "extract/support.hpp"
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using graph::RefRole;
-using jvm_testing::names_of;
-using jvm_testing::refs_of;
-using jvm_testing::Rows;
+using front_end_testing::names_of;
+using front_end_testing::refs_of;
+using front_end_testing::Rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "A.java") {
-  return jvm_testing::extract(Language::Java, source, path);
+  return front_end_testing::extract(Language::Java, source, path);
 }
 
 TEST(JavaCalls, CarryTheirReceiver) {
@@ -56,7 +56,7 @@ TEST(JavaCalls, MatchTheQueriesTheyStandFor) {
   ASSERT_EQ(walked.size(), queried->size());
   for (std::size_t i = 0; i < walked.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(jvm_testing::describe(walked[i]), jvm_testing::describe((*queried)[i]));
+    EXPECT_EQ(front_end_testing::describe(walked[i]), front_end_testing::describe((*queried)[i]));
   }
 }
 
@@ -84,7 +84,7 @@ TEST(JavaImports, NameAndPath) {
       EXPECT_EQ(ref.source_module, "vornik . . . p/");
     }
   }
-  EXPECT_EQ(jvm_testing::binding_rows(facts, graph::BindingKind::Import),
+  EXPECT_EQ(front_end_testing::binding_rows(facts, graph::BindingKind::Import),
             (Rows{"Import List@28 s0", "Import m@54 s0", "Import Single@105 s0"}));
   // Import and package declarations give no reads.
   EXPECT_TRUE(refs_of(facts, RefRole::Read).empty());

@@ -2,7 +2,7 @@
 // crash: every pass walks with an explicit stack.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
@@ -24,7 +24,7 @@ TEST_P(KotlinDeepNesting, Parentheses) {
   const std::size_t depth = GetParam();
   Result<graph::FileFacts> facts = extract("fun f() = " + repeat("(", depth) + "value" + repeat(")", depth) + "\n");
   ASSERT_TRUE(facts) << facts.error().text();
-  EXPECT_EQ(jvm_testing::names_of(*facts, graph::RefRole::Read), (jvm_testing::Rows{"value"}));
+  EXPECT_EQ(front_end_testing::names_of(*facts, graph::RefRole::Read), (front_end_testing::Rows{"value"}));
 }
 
 TEST_P(KotlinDeepNesting, LambdasAndBlocks) {
@@ -35,7 +35,7 @@ TEST_P(KotlinDeepNesting, LambdasAndBlocks) {
   ASSERT_TRUE(facts) << facts.error().text();
   // Module, the two functions, then one scope per lambda and per block.
   EXPECT_EQ(facts->scopes.size(), 3 + 2 * depth);
-  EXPECT_EQ(jvm_testing::names_of(*facts, graph::RefRole::Call), (jvm_testing::Rows{"run", "go2"}));
+  EXPECT_EQ(front_end_testing::names_of(*facts, graph::RefRole::Call), (front_end_testing::Rows{"run", "go2"}));
 }
 
 TEST_P(KotlinDeepNesting, GenericTypesAndCalls) {
@@ -44,8 +44,8 @@ TEST_P(KotlinDeepNesting, GenericTypesAndCalls) {
                              " = run(" + repeat("wrap(", depth) + repeat(")", depth) + ")\n";
   Result<graph::FileFacts> facts = extract(source);
   ASSERT_TRUE(facts) << facts.error().text();
-  EXPECT_EQ(jvm_testing::refs_of(*facts, graph::RefRole::TypeRef).size(), depth + 1);
-  EXPECT_EQ(jvm_testing::refs_of(*facts, graph::RefRole::Call).size(), depth + 1);
+  EXPECT_EQ(front_end_testing::refs_of(*facts, graph::RefRole::TypeRef).size(), depth + 1);
+  EXPECT_EQ(front_end_testing::refs_of(*facts, graph::RefRole::Call).size(), depth + 1);
 }
 
 // Every identifier holds its whole path, so types nested this deep would need billions of
@@ -79,7 +79,7 @@ TEST(KotlinNesting, ClassesAFewHundredDeepGiveEverySymbol) {
 TEST(KotlinNesting, ChainsAThousandLongKeepEveryQualifier) {
   Result<graph::FileFacts> facts = extract("val x = start" + repeat(".next()", 1000) + "\n");
   ASSERT_TRUE(facts) << facts.error().text();
-  const jvm_testing::Rows calls = jvm_testing::refs_of(*facts, graph::RefRole::Call);
+  const front_end_testing::Rows calls = front_end_testing::refs_of(*facts, graph::RefRole::Call);
   ASSERT_EQ(calls.size(), 1000u);
   EXPECT_EQ(calls.front(), "next@14 q=start");
   EXPECT_EQ(facts->references.front().qualifier->size(), 5u);

@@ -5,18 +5,18 @@
 #include "extract/grammars.hpp"
 #include "extract/kotlin_passes.hpp"
 #include "extract/support.hpp"
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using graph::RefRole;
-using jvm_testing::names_of;
-using jvm_testing::refs_of;
-using jvm_testing::Rows;
+using front_end_testing::names_of;
+using front_end_testing::refs_of;
+using front_end_testing::Rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "A.kt") {
-  return jvm_testing::extract(Language::Kotlin, source, path);
+  return front_end_testing::extract(Language::Kotlin, source, path);
 }
 
 TEST(KotlinCalls, CarryTheirReceiver) {
@@ -57,7 +57,7 @@ TEST(KotlinCalls, MatchTheQueriesTheyStandFor) {
   ASSERT_EQ(walked.size(), queried->size());
   for (std::size_t i = 0; i < walked.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(jvm_testing::describe(walked[i]), jvm_testing::describe((*queried)[i]));
+    EXPECT_EQ(front_end_testing::describe(walked[i]), front_end_testing::describe((*queried)[i]));
   }
 }
 
@@ -89,7 +89,7 @@ TEST(KotlinImports, NameAndPath) {
       EXPECT_EQ(ref.source_module, "vornik . . . com/acme/");
     }
   }
-  EXPECT_EQ(jvm_testing::binding_rows(facts, graph::BindingKind::Import),
+  EXPECT_EQ(front_end_testing::binding_rows(facts, graph::BindingKind::Import),
             (Rows{"Import List@24 s0", "Import Foo@68 s0", "Import C@79 s0"}));
   // Package headers and imports give no reads.
   EXPECT_TRUE(refs_of(facts, RefRole::Read).empty());

@@ -2,13 +2,13 @@
 // every pass walks with an explicit stack, and nested definitions copy no owner path.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
-using jvm_testing::names_of;
-using jvm_testing::Rows;
+using front_end_testing::names_of;
+using front_end_testing::Rows;
 
 std::string repeat(std::string_view piece, std::size_t times) {
   std::string out;
@@ -57,7 +57,7 @@ TEST_P(LuaDeepNesting, TablesFunctionsAndBlocks) {
     EXPECT_EQ(facts.symbols[1].id.to_scip_string(), "vornik . . . m/M#key.");
     // Module, one Function scope per function, one Block scope per `do`.
     EXPECT_EQ(facts.scopes.size(), 1 + 2 * depth);
-    EXPECT_EQ(jvm_testing::binding_rows(facts, graph::BindingKind::Param).size(), depth);
+    EXPECT_EQ(front_end_testing::binding_rows(facts, graph::BindingKind::Param).size(), depth);
     ASSERT_EQ(names_of(facts, graph::RefRole::Call), (Rows{"run"}));
     EXPECT_EQ(facts.references.front().scope, 2 * depth);
   }

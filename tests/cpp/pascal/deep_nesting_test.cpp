@@ -2,13 +2,13 @@
 // walks with an explicit stack. Symbols never nest deeper than a type's members.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
-using jvm_testing::names_of;
-using jvm_testing::Rows;
+using front_end_testing::names_of;
+using front_end_testing::Rows;
 
 std::string repeat(std::string_view piece, std::size_t times) {
   std::string out;
@@ -54,7 +54,7 @@ TEST_P(PascalDeepNesting, NestedProcedures) {
   ASSERT_TRUE(facts) << facts.error().text();
   EXPECT_EQ(facts->symbols.size(), 2u);
   EXPECT_EQ(facts->scopes.size(), 4u);
-  EXPECT_EQ(jvm_testing::binding_rows(*facts, graph::BindingKind::Param).size(), depth);
+  EXPECT_EQ(front_end_testing::binding_rows(*facts, graph::BindingKind::Param).size(), depth);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PascalDeepNesting, testing::Values(100'000, 1'000'000));

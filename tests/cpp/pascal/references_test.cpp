@@ -5,18 +5,18 @@
 #include "extract/grammars.hpp"
 #include "extract/pascal_passes.hpp"
 #include "extract/support.hpp"
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using graph::RefRole;
-using jvm_testing::names_of;
-using jvm_testing::refs_of;
-using jvm_testing::Rows;
+using front_end_testing::names_of;
+using front_end_testing::refs_of;
+using front_end_testing::Rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "A.pas") {
-  return jvm_testing::extract(Language::Pascal, source, path);
+  return front_end_testing::extract(Language::Pascal, source, path);
 }
 
 // The walk must find exactly what the call query finds, in its order, qualifiers included.
@@ -41,7 +41,7 @@ TEST(PascalCalls, MatchTheQueryTheyStandFor) {
   ASSERT_EQ(walked.size(), queried->size());
   for (std::size_t i = 0; i < walked.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(jvm_testing::describe(walked[i]), jvm_testing::describe((*queried)[i]));
+    EXPECT_EQ(front_end_testing::describe(walked[i]), front_end_testing::describe((*queried)[i]));
   }
   EXPECT_GE(walked.size(), 8u);
 }
@@ -58,7 +58,7 @@ TEST(PascalReferences, InheritanceAndImports) {
                   "Later@" + std::to_string(source.find("Later")) + " from=Later"}));
   for (const graph::Reference& ref : facts.references)
     if (ref.role == RefRole::Import) EXPECT_EQ(ref.source_module, "vornik . . . U/");
-  EXPECT_EQ(jvm_testing::binding_rows(facts, graph::BindingKind::Import).size(), 4u);
+  EXPECT_EQ(front_end_testing::binding_rows(facts, graph::BindingKind::Import).size(), 4u);
 }
 
 TEST(PascalReferences, TypesByContext) {
@@ -109,8 +109,8 @@ TEST_P(PascalInlineVar, DeclaresWithoutReadOrWrite) {
   const InlineVarCase& c = GetParam();
   const std::string source = "program P;\nprocedure Go;\nbegin\n" + c.statements + "\nend;\nbegin\nend.\n";
   const graph::FileFacts facts = extract(source);
-  EXPECT_EQ(jvm_testing::roles_and_names(facts), c.references);
-  EXPECT_TRUE(jvm_testing::binding_rows(facts, graph::BindingKind::Local).empty());
+  EXPECT_EQ(front_end_testing::roles_and_names(facts), c.references);
+  EXPECT_TRUE(front_end_testing::binding_rows(facts, graph::BindingKind::Local).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

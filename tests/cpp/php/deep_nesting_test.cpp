@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
-using jvm_testing::names_of;
-using jvm_testing::Rows;
+using front_end_testing::names_of;
+using front_end_testing::Rows;
 
 std::string repeat(std::string_view piece, std::size_t times) {
   std::string out;
@@ -45,7 +45,7 @@ TEST_P(PhpDeepNesting, BlocksAndClosures) {
   // Module, function, then one scope per block and per arrow function.
   EXPECT_EQ(facts->scopes.size(), 2 + 2 * depth);
   EXPECT_EQ(names_of(*facts, graph::RefRole::Read), (Rows{"last"}));
-  EXPECT_EQ(jvm_testing::binding_rows(*facts, graph::BindingKind::Local).size(), 2u);
+  EXPECT_EQ(front_end_testing::binding_rows(*facts, graph::BindingKind::Local).size(), 2u);
 }
 
 TEST_P(PhpDeepNesting, ForeachListsAndTypes) {
@@ -54,7 +54,7 @@ TEST_P(PhpDeepNesting, ForeachListsAndTypes) {
                              repeat("]", depth) + ") {} }";
   Result<graph::FileFacts> facts = extract(source);
   ASSERT_TRUE(facts) << facts.error().text();
-  EXPECT_EQ(jvm_testing::binding_rows(*facts, graph::BindingKind::Local),
+  EXPECT_EQ(front_end_testing::binding_rows(*facts, graph::BindingKind::Local),
             (Rows{"Local deep@" + std::to_string(source.find("$deep")) + " s1"}));
 }
 

@@ -5,17 +5,17 @@
 #include "extract/grammars.hpp"
 #include "extract/ruby_passes.hpp"
 #include "extract/support.hpp"
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using graph::RefRole;
-using jvm_testing::names_of;
-using jvm_testing::refs_of;
-using jvm_testing::Rows;
+using front_end_testing::names_of;
+using front_end_testing::refs_of;
+using front_end_testing::Rows;
 
-graph::FileFacts extract(std::string_view source) { return jvm_testing::extract(Language::Ruby, source, "a.rb"); }
+graph::FileFacts extract(std::string_view source) { return front_end_testing::extract(Language::Ruby, source, "a.rb"); }
 
 /// "name q=<qualifier>" / "name self" of the Call references, in list order.
 Rows calls_of(const graph::FileFacts& facts) {
@@ -69,7 +69,7 @@ TEST(RubyCalls, MatchTheQueriesTheyStandFor) {
   ASSERT_EQ(walked.size(), queried->size());
   for (std::size_t i = 0; i < walked.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(jvm_testing::describe(walked[i]), jvm_testing::describe((*queried)[i]));
+    EXPECT_EQ(front_end_testing::describe(walked[i]), front_end_testing::describe((*queried)[i]));
   }
 }
 
@@ -81,11 +81,11 @@ TEST(RubyInheritance, SuperclassSimpleNameAnywhere) {
       "def f; class Local < Parent; end; end\n"
       "class Plain; end\n"
       "Class.new(Skipped)\n";
-  using jvm_testing::at;
+  using front_end_testing::offset_of;
   // The reference sits at the superclass expression, a qualified one included.
   EXPECT_EQ(refs_of(extract(source), RefRole::IsImplementation),
-            (Rows{"Model@" + std::to_string(at(source, "Model")), "Base@" + std::to_string(at(source, "Workers")),
-                  "Parent@" + std::to_string(at(source, "Parent"))}));
+            (Rows{"Model@" + std::to_string(offset_of(source, "Model")), "Base@" + std::to_string(offset_of(source, "Workers")),
+                  "Parent@" + std::to_string(offset_of(source, "Parent"))}));
 }
 
 struct ReadWriteCase {

@@ -21,13 +21,6 @@ graph::FileFacts extract_deep(const std::string& source) {
   return extract(source, "src/deep.rs", BindingRules::with_defaults());
 }
 
-std::vector<std::string> names_of(const graph::FileFacts& facts, RefRole role) {
-  std::vector<std::string> out;
-  for (const graph::Reference& ref : facts.references)
-    if (ref.role == role) out.push_back(ref.name);
-  return out;
-}
-
 TEST(RustDeepNesting, Brackets) {
   for (std::size_t depth : {kHundredThousand, kMillion}) {
     const graph::FileFacts facts =

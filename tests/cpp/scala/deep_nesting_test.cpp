@@ -4,7 +4,7 @@
 // would take the parser itself hours.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
@@ -26,7 +26,7 @@ TEST_P(ScalaDeepNesting, Parentheses) {
   const std::size_t depth = GetParam();
   Result<graph::FileFacts> facts = extract("def f = " + repeat("(\n", depth) + "value" + repeat("\n)", depth) + "\n");
   ASSERT_TRUE(facts) << facts.error().text();
-  EXPECT_EQ(jvm_testing::names_of(*facts, graph::RefRole::Read), (jvm_testing::Rows{"value"}));
+  EXPECT_EQ(front_end_testing::names_of(*facts, graph::RefRole::Read), (front_end_testing::Rows{"value"}));
 }
 
 TEST_P(ScalaDeepNesting, Blocks) {
@@ -36,7 +36,7 @@ TEST_P(ScalaDeepNesting, Blocks) {
   ASSERT_TRUE(facts) << facts.error().text();
   // Module, the function, then one scope per block.
   EXPECT_EQ(facts->scopes.size(), 2 + depth);
-  EXPECT_EQ(jvm_testing::names_of(*facts, graph::RefRole::Call), (jvm_testing::Rows{"run"}));
+  EXPECT_EQ(front_end_testing::names_of(*facts, graph::RefRole::Call), (front_end_testing::Rows{"run"}));
 }
 
 // A parenthesised type is a one-element tuple here, which names nothing, so the type is wide
@@ -47,8 +47,8 @@ TEST_P(ScalaDeepNesting, WideTypesAndDeepCalls) {
                              " = run(" + repeat("wrap(\n", depth) + repeat("\n)", depth) + ")\n";
   Result<graph::FileFacts> facts = extract(source);
   ASSERT_TRUE(facts) << facts.error().text();
-  EXPECT_EQ(jvm_testing::refs_of(*facts, graph::RefRole::TypeRef).size(), depth + 1);
-  EXPECT_EQ(jvm_testing::refs_of(*facts, graph::RefRole::Call).size(), depth + 1);
+  EXPECT_EQ(front_end_testing::refs_of(*facts, graph::RefRole::TypeRef).size(), depth + 1);
+  EXPECT_EQ(front_end_testing::refs_of(*facts, graph::RefRole::Call).size(), depth + 1);
 }
 
 // Every identifier holds its whole path, so types nested this deep would need billions of

@@ -5,18 +5,18 @@
 #include "extract/grammars.hpp"
 #include "extract/scala_passes.hpp"
 #include "extract/support.hpp"
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using graph::RefRole;
-using jvm_testing::names_of;
-using jvm_testing::refs_of;
-using jvm_testing::Rows;
+using front_end_testing::names_of;
+using front_end_testing::refs_of;
+using front_end_testing::Rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "A.scala") {
-  return jvm_testing::extract(Language::Scala, source, path);
+  return front_end_testing::extract(Language::Scala, source, path);
 }
 
 TEST(ScalaCalls, CarryTheirReceiver) {
@@ -58,7 +58,7 @@ TEST(ScalaCalls, MatchTheQueriesTheyStandFor) {
   ASSERT_EQ(walked.size(), queried->size());
   for (std::size_t i = 0; i < walked.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(jvm_testing::describe(walked[i]), jvm_testing::describe((*queried)[i]));
+    EXPECT_EQ(front_end_testing::describe(walked[i]), front_end_testing::describe((*queried)[i]));
   }
 }
 
@@ -88,7 +88,7 @@ TEST(ScalaImports, NameAndPath) {
       EXPECT_EQ(ref.source_module, "vornik . . . p/");
     }
   }
-  EXPECT_EQ(jvm_testing::binding_rows(facts, graph::BindingKind::Import),
+  EXPECT_EQ(front_end_testing::binding_rows(facts, graph::BindingKind::Import),
             (Rows{"Import ListBuffer@42 s0", "Import x@60 s0", "Import C@74 s0"}));
   // Import identifiers are never reads.
   EXPECT_TRUE(refs_of(facts, RefRole::Read).empty());

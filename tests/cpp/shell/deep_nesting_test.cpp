@@ -2,13 +2,13 @@
 // walks with an explicit stack, and nested functions copy no owner path.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
-using jvm_testing::names_of;
-using jvm_testing::Rows;
+using front_end_testing::names_of;
+using front_end_testing::Rows;
 
 std::string repeat(std::string_view piece, std::size_t times) {
   std::string out;
@@ -44,7 +44,7 @@ TEST_P(ShellDeepNesting, FunctionsInsideFunctions) {
   const graph::FileFacts facts = extract(source);
   ASSERT_EQ(facts.symbols.size(), 2u);  // the outermost function and the Module
   EXPECT_EQ(facts.scopes.size(), depth + 1);
-  EXPECT_EQ(jvm_testing::binding_rows(facts, graph::BindingKind::Local).size(), depth);
+  EXPECT_EQ(front_end_testing::binding_rows(facts, graph::BindingKind::Local).size(), depth);
   ASSERT_EQ(names_of(facts, graph::RefRole::Call), (Rows{"run_it"}));
   EXPECT_EQ(facts.references.front().scope, depth);
 }

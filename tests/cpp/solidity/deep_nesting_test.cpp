@@ -2,13 +2,13 @@
 // walks with an explicit stack. Identifiers have a size limit.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
-using jvm_testing::names_of;
-using jvm_testing::Rows;
+using front_end_testing::names_of;
+using front_end_testing::Rows;
 
 std::string repeat(std::string_view piece, std::size_t times) {
   std::string out;
@@ -42,7 +42,7 @@ TEST_P(SolidityDeepNesting, Blocks) {
   ASSERT_TRUE(facts) << facts.error().text();
   // Module, contract, function, then one Block per level.
   EXPECT_EQ(facts->scopes.size(), 3 + depth);
-  EXPECT_EQ(jvm_testing::binding_rows(*facts, graph::BindingKind::Local).size(), 1u);
+  EXPECT_EQ(front_end_testing::binding_rows(*facts, graph::BindingKind::Local).size(), 1u);
 }
 
 TEST_P(SolidityDeepNesting, MappingTypes) {
@@ -51,7 +51,7 @@ TEST_P(SolidityDeepNesting, MappingTypes) {
       "contract A { " + repeat("mapping(Key => ", depth) + "Leaf" + repeat(")", depth) + " store; }\n";
   Result<graph::FileFacts> facts = run(source);
   ASSERT_TRUE(facts) << facts.error().text();
-  EXPECT_EQ(jvm_testing::refs_of(*facts, graph::RefRole::TypeRef).size(), depth + 1);
+  EXPECT_EQ(front_end_testing::refs_of(*facts, graph::RefRole::TypeRef).size(), depth + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, SolidityDeepNesting, testing::Values(100'000, 1'000'000));

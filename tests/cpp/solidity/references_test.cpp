@@ -5,18 +5,18 @@
 #include "extract/grammars.hpp"
 #include "extract/solidity_passes.hpp"
 #include "extract/support.hpp"
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using graph::RefRole;
-using jvm_testing::names_of;
-using jvm_testing::refs_of;
-using jvm_testing::Rows;
+using front_end_testing::names_of;
+using front_end_testing::refs_of;
+using front_end_testing::Rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "A.sol") {
-  return jvm_testing::extract(Language::Solidity, source, path);
+  return front_end_testing::extract(Language::Solidity, source, path);
 }
 
 // The walk must find exactly what the call query finds, in its order.
@@ -42,7 +42,7 @@ TEST(SolidityCalls, MatchTheQueryTheyStandFor) {
   ASSERT_EQ(walked.size(), queried->size());
   for (std::size_t i = 0; i < walked.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(jvm_testing::describe(walked[i]), jvm_testing::describe((*queried)[i]));
+    EXPECT_EQ(front_end_testing::describe(walked[i]), front_end_testing::describe((*queried)[i]));
   }
   EXPECT_GE(walked.size(), 10u);
 }
@@ -54,7 +54,7 @@ TEST(SolidityReferences, InheritanceAndImports) {
   const graph::FileFacts facts = extract(source);
   EXPECT_EQ(names_of(facts, RefRole::IsImplementation), (Rows{"Ownable", "Base", "Gen", "J"}));
   EXPECT_EQ(refs_of(facts, RefRole::Import), (Rows{"Token@8", "Vault@15"}));
-  EXPECT_EQ(jvm_testing::binding_rows(facts, graph::BindingKind::Import),
+  EXPECT_EQ(front_end_testing::binding_rows(facts, graph::BindingKind::Import),
             (Rows{"Import Token@8 s0", "Import Vault@15 s0"}));
 }
 

@@ -2,13 +2,13 @@
 // crash: every pass walks with an explicit stack, and identifiers have a size limit.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
-using jvm_testing::names_of;
-using jvm_testing::Rows;
+using front_end_testing::names_of;
+using front_end_testing::Rows;
 
 std::string repeat(std::string_view piece, std::size_t times) {
   std::string out;
@@ -49,7 +49,7 @@ TEST_P(SwiftDeepNesting, GenericTypes) {
   const std::string source = "func f(a: " + repeat("Box<", depth) + "Leaf" + repeat(">", depth) + ") {}\n";
   Result<graph::FileFacts> facts = run(source);
   ASSERT_TRUE(facts) << facts.error().text();
-  EXPECT_EQ(jvm_testing::refs_of(*facts, graph::RefRole::TypeRef).size(), depth + 1);
+  EXPECT_EQ(front_end_testing::refs_of(*facts, graph::RefRole::TypeRef).size(), depth + 1);
 }
 
 // Each nested type's identifier holds every enclosing type: past the per-file limit (about 5,800

@@ -5,18 +5,18 @@
 #include "extract/grammars.hpp"
 #include "extract/support.hpp"
 #include "extract/swift_passes.hpp"
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using graph::RefRole;
-using jvm_testing::names_of;
-using jvm_testing::refs_of;
-using jvm_testing::Rows;
+using front_end_testing::names_of;
+using front_end_testing::refs_of;
+using front_end_testing::Rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "A.swift") {
-  return jvm_testing::extract(Language::Swift, source, path);
+  return front_end_testing::extract(Language::Swift, source, path);
 }
 
 TEST(SwiftCalls, CarryTheirReceiver) {
@@ -59,7 +59,7 @@ TEST(SwiftCalls, MatchTheQueriesTheyStandFor) {
   ASSERT_EQ(walked.size(), queried->size());
   for (std::size_t i = 0; i < walked.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(jvm_testing::describe(walked[i]), jvm_testing::describe((*queried)[i]));
+    EXPECT_EQ(front_end_testing::describe(walked[i]), front_end_testing::describe((*queried)[i]));
   }
   EXPECT_GT(walked.size(), 15u);
 }
@@ -77,7 +77,7 @@ TEST(SwiftReferences, InheritanceAndImports) {
     EXPECT_FALSE(ref.source_module);
     EXPECT_FALSE(ref.from_path);
   }
-  EXPECT_EQ(jvm_testing::binding_rows(facts, graph::BindingKind::Import),
+  EXPECT_EQ(front_end_testing::binding_rows(facts, graph::BindingKind::Import),
             (Rows{"Import Foundation@7 s0", "Import UIView@25 s0", "Import Bar@52 s0"}));
 }
 
@@ -146,7 +146,7 @@ class SwiftTypedThrowsAndConsume : public testing::TestWithParam<OwnershipCase> 
 TEST_P(SwiftTypedThrowsAndConsume, Facts) {
   const OwnershipCase& c = GetParam();
   const graph::FileFacts facts = extract(c.source);
-  EXPECT_EQ(jvm_testing::roles_and_names(facts), c.references);
+  EXPECT_EQ(front_end_testing::roles_and_names(facts), c.references);
   Rows bindings;
   for (const graph::Binding& binding : facts.bindings)
     if (binding.kind != graph::BindingKind::Definition)

@@ -1,7 +1,8 @@
-// Running Java or C# sources through the extraction driver (so validation checks every result)
-// and naming what comes out in short rows. The C# tests use it too.
+// Running sources of any language through the extraction driver (so validation checks every
+// result) and naming what comes out in short rows, for the front-end tests of every language.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,15 +14,16 @@
 #include "graph/types.hpp"
 #include "lang.hpp"
 
-namespace vornik::extract::jvm_testing {
+namespace vornik::extract::front_end_testing {
 
 using graph::FileFacts;
 using graph::RefRole;
 using Rows = std::vector<std::string>;
 
 /// The driver's validated facts; a failure is reported and gives empty facts.
-inline FileFacts extract(Language lang, std::string_view source, std::string_view path) {
-  Result<FileFacts> facts = extract_file_with_bindings(lang, source, path, BindingRules{});
+inline FileFacts extract(Language lang, std::string_view source, std::string_view path,
+                         const BindingRules& rules = {}) {
+  Result<FileFacts> facts = extract_file_with_bindings(lang, source, path, rules);
   if (!facts) {
     ADD_FAILURE() << facts.error().text();
     return {};
@@ -29,26 +31,17 @@ inline FileFacts extract(Language lang, std::string_view source, std::string_vie
   return std::move(*facts);
 }
 
-/// "Kind name Visibility <display string>" plus " Main" / " Route=<text>" per entry point.
-inline Rows symbol_rows(const FileFacts& facts) {
-  Rows rows;
-  for (const graph::Symbol& symbol : facts.symbols) {
-    std::string row = std::string(graph::name_of(symbol.kind)) + " " + symbol.name + " " +
-                      std::string(graph::name_of(symbol.visibility)) + " " + symbol.id.to_scip_string();
-    for (const graph::EntryPoint& entry : symbol.entry_points)
-      row += entry.kind == graph::EntryPoint::Kind::Main ? " Main" : " Route=" + entry.route;
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
-/// "name@byte" plus " q=<qualifier>", " self", " from=<path>", " ctx=<context>" when set.
+/// "name@byte" plus " q=<qualifier>", " self", " from=<path>", " as=<imported name>", " pub",
+/// " ctx=<context>", " sql" when set.
 inline std::string describe(const graph::Reference& ref) {
   std::string text = ref.name + "@" + std::to_string(ref.occ.byte);
   if (ref.qualifier) text += " q=" + *ref.qualifier;
   if (ref.self_receiver) text += " self";
   if (ref.from_path) text += " from=" + *ref.from_path;
+  if (ref.imported_name) text += " as=" + *ref.imported_name;
+  if (ref.is_reexport) text += " pub";
   if (ref.type_ref_ctx) text += " ctx=" + std::string(graph::name_of(*ref.type_ref_ctx));
+  if (ref.cross_artifact) text += " sql";
   return text;
 }
 
@@ -57,6 +50,14 @@ inline Rows refs_of(const FileFacts& facts, RefRole role) {
   Rows rows;
   for (const graph::Reference& ref : facts.references)
     if (ref.role == role) rows.push_back(describe(ref));
+  return rows;
+}
+
+/// Every reference as "Role name@byte ...", in list order.
+inline Rows all_refs(const FileFacts& facts) {
+  Rows rows;
+  for (const graph::Reference& ref : facts.references)
+    rows.push_back(std::string(graph::name_of(ref.role)) + " " + describe(ref));
   return rows;
 }
 
@@ -73,6 +74,28 @@ inline Rows roles_and_names(const FileFacts& facts) {
   Rows rows;
   for (const graph::Reference& ref : facts.references)
     rows.push_back(std::string(graph::name_of(ref.role)) + " " + ref.name);
+  return rows;
+}
+
+/// "Kind name Visibility" per symbol, the Module symbol included.
+inline Rows symbol_rows(const FileFacts& facts) {
+  Rows rows;
+  for (const graph::Symbol& symbol : facts.symbols)
+    rows.push_back(std::string(graph::name_of(symbol.kind)) + " " + symbol.name + " " +
+                   std::string(graph::name_of(symbol.visibility)));
+  return rows;
+}
+
+/// "Kind name Visibility <display string>" plus " Main" / " Route=<text>" per entry point.
+inline Rows symbol_id_rows(const FileFacts& facts) {
+  Rows rows;
+  for (const graph::Symbol& symbol : facts.symbols) {
+    std::string row = std::string(graph::name_of(symbol.kind)) + " " + symbol.name + " " +
+                      std::string(graph::name_of(symbol.visibility)) + " " + symbol.id.to_scip_string();
+    for (const graph::EntryPoint& entry : symbol.entry_points)
+      row += entry.kind == graph::EntryPoint::Kind::Main ? " Main" : " Route=" + entry.route;
+    rows.push_back(std::move(row));
+  }
   return rows;
 }
 
@@ -101,12 +124,20 @@ inline Rows binding_rows(const FileFacts& facts, graph::BindingKind kind) {
   return rows;
 }
 
-/// The byte offset of the `nth` (0-based) occurrence of `needle` in `source`.
-inline std::uint64_t at(std::string_view source, std::string_view needle, int nth = 0) {
+/// The byte offset of the `nth` (0-based) occurrence of `needle` in `source` (it must be there).
+inline std::uint64_t offset_of(std::string_view source, std::string_view needle, int nth = 0) {
   std::size_t found = source.find(needle);
   for (int i = 0; i < nth && found != std::string_view::npos; ++i) found = source.find(needle, found + 1);
   EXPECT_NE(found, std::string_view::npos) << needle;
   return found;
 }
 
-}  // namespace vornik::extract::jvm_testing
+/// `piece` repeated `times` times.
+inline std::string repeated(std::string_view piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+}  // namespace vornik::extract::front_end_testing
