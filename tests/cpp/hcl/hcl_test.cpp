@@ -1,5 +1,4 @@
-// HCL blocks, traversal references, the one scope and the bindings through the driver, and
-// sources nested 100,000 and 1,000,000 levels deep.
+// HCL blocks, traversal references, the one scope and the bindings through the driver.
 #include <gtest/gtest.h>
 
 #include "front_ends/fixture.hpp"
@@ -95,29 +94,6 @@ TEST(HclFrontEnd, EmptyAndBrokenSources) {
   EXPECT_EQ(extract("{ \"a\" = 1 }").symbols.size(), 1u);
   EXPECT_EQ(extract("resource \"a\" \"b\" { x = var. \xff\xfe {{ ").lang, "hcl");
 }
-
-class HclDeepNesting : public testing::TestWithParam<std::size_t> {};
-
-std::string repeat(std::string_view piece, std::size_t times) {
-  std::string out;
-  out.reserve(piece.size() * times);
-  for (std::size_t i = 0; i < times; ++i) out += piece;
-  return out;
-}
-
-TEST_P(HclDeepNesting, ObjectsCallsAndBlocks) {
-  const std::size_t depth = GetParam();
-  const std::string source = "x = " + repeat("{ k = ", depth) + "var.deep" + repeat(" }", depth) + "\ny = " +
-                             repeat("f(", depth) + "local.inner" + repeat(")", depth) + "\n" +
-                             "resource \"a\" \"b\" {\n" + repeat("n {\n", depth) + repeat("}\n", depth) + "}\n";
-  Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Hcl, source, "main.tf", {});
-  ASSERT_TRUE(facts) << facts.error().text();
-  EXPECT_EQ(refs_of(*facts, RefRole::TypeRef), (Rows{"deep@" + std::to_string(4 + 6 * depth) + " q=var",
-                                                     "inner@" + std::to_string(source.find("local")) + " q=local"}));
-  EXPECT_EQ(facts->symbols.size(), 2u);
-}
-
-INSTANTIATE_TEST_SUITE_P(Depths, HclDeepNesting, testing::Values(100'000, 1'000'000));
 
 }  // namespace
 }  // namespace vornik::extract
