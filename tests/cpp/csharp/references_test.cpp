@@ -5,11 +5,13 @@
 #include "extract/csharp_passes.hpp"
 #include "extract/grammars.hpp"
 #include "extract/support.hpp"
+#include "front_ends/call_queries.hpp"
 #include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
+using front_end_testing::CallMark;
 using graph::RefRole;
 using front_end_testing::names_of;
 using front_end_testing::refs_of;
@@ -59,22 +61,10 @@ TEST(CSharpCalls, MatchTheQueriesTheyStandFor) {
       "  base.Up(); (GetAction())(); obj?.Maybe(); list[0].Index();\n"
       "} }\n";
   const graph::FileFacts facts = extract(source);
-  std::vector<graph::Reference> walked;
-  for (const graph::Reference& ref : facts.references)
-    if (ref.role == RefRole::Call) walked.push_back(ref);
-
-  auto parsed = ts::parse_file(tree_sitter_c_sharp(), source, "A.cs");
-  ASSERT_TRUE(parsed);
-  auto queried = collect_call_references(parsed->root(), parsed->language(), csharp::kCallQuery, Language::CSharp,
-                                         source, "A.cs");
-  ASSERT_TRUE(queried);
-  ASSERT_TRUE(mark_self_receiver_calls(parsed->root(), parsed->language(), csharp::kSelfQuery, Language::CSharp,
-                                       source, *queried, std::nullopt));
-  ASSERT_EQ(walked.size(), queried->size());
-  for (std::size_t i = 0; i < walked.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(front_end_testing::describe(walked[i]), front_end_testing::describe((*queried)[i]));
-  }
+  front_end_testing::expect_calls_match_queries(
+      facts, source,
+      {tree_sitter_c_sharp(), Language::CSharp, "A.cs", csharp::kCallQuery,
+       {{CallMark::Kind::Self, csharp::kSelfQuery}}});
 }
 
 TEST(CSharpInheritance, EveryBaseListEntry) {

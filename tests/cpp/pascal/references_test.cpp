@@ -5,6 +5,7 @@
 #include "extract/grammars.hpp"
 #include "extract/pascal_passes.hpp"
 #include "extract/support.hpp"
+#include "front_ends/call_queries.hpp"
 #include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
@@ -29,21 +30,8 @@ TEST(PascalCalls, MatchTheQueryTheyStandFor) {
       "  X := Compute(Value) + Sys.Max(1, 2);\n"
       "end.\n";
   const graph::FileFacts facts = extract(source);
-  std::vector<graph::Reference> walked;
-  for (const graph::Reference& ref : facts.references)
-    if (ref.role == RefRole::Call) walked.push_back(ref);
-
-  auto parsed = ts::parse_file(tree_sitter_pascal(), source, "A.pas");
-  ASSERT_TRUE(parsed);
-  auto queried = collect_call_references(parsed->root(), parsed->language(), pascal::kCallQuery, Language::Pascal,
-                                         source, "A.pas");
-  ASSERT_TRUE(queried);
-  ASSERT_EQ(walked.size(), queried->size());
-  for (std::size_t i = 0; i < walked.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(front_end_testing::describe(walked[i]), front_end_testing::describe((*queried)[i]));
-  }
-  EXPECT_GE(walked.size(), 8u);
+  front_end_testing::expect_calls_match_queries(facts, source, {tree_sitter_pascal(), Language::Pascal, "A.pas", pascal::kCallQuery});
+  EXPECT_GE(front_end_testing::names_of(facts, RefRole::Call).size(), 8u);
 }
 
 TEST(PascalReferences, InheritanceAndImports) {

@@ -5,11 +5,13 @@
 #include "extract/grammars.hpp"
 #include "extract/php_passes.hpp"
 #include "extract/support.hpp"
+#include "front_ends/call_queries.hpp"
 #include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
+using front_end_testing::CallMark;
 using graph::RefRole;
 using front_end_testing::offset_of;
 using front_end_testing::names_of;
@@ -44,24 +46,11 @@ TEST(PhpCalls, MatchTheQueriesTheyStandFor) {
       "  $$dyn->meth(); ${'x'}->name(); $list[0]->item(); self::stat()->after();\n"
       "} }\n";
   const graph::FileFacts facts = extract(source);
-  std::vector<graph::Reference> walked;
-  for (const graph::Reference& reference : facts.references)
-    if (reference.role == RefRole::Call) walked.push_back(reference);
-
-  auto parsed = ts::parse_file(tree_sitter_php(), source, "a.php");
-  ASSERT_TRUE(parsed);
-  auto queried = collect_call_references(parsed->root(), parsed->language(), php::kCallQuery, Language::Php, source,
-                                         "a.php");
-  ASSERT_TRUE(queried);
-  ASSERT_TRUE(mark_receiver_qualifier_calls(parsed->root(), parsed->language(), php::kReceiverQuery, Language::Php,
-                                            source, *queried));
-  ASSERT_TRUE(mark_self_receiver_calls(parsed->root(), parsed->language(), php::kSelfQuery, Language::Php, source,
-                                       *queried, php::kSelfReceiver));
-  ASSERT_EQ(walked.size(), queried->size());
-  for (std::size_t i = 0; i < walked.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(front_end_testing::describe(walked[i]), front_end_testing::describe((*queried)[i]));
-  }
+  front_end_testing::expect_calls_match_queries(
+      facts, source,
+      {tree_sitter_php(), Language::Php, "a.php", php::kCallQuery,
+       {{CallMark::Kind::Receiver, php::kReceiverQuery},
+        {CallMark::Kind::Self, php::kSelfQuery, php::kSelfReceiver}}});
 }
 
 TEST(PhpInheritance, ExtendsAndImplementsOfClassesAndInterfaces) {

@@ -5,11 +5,13 @@
 #include "extract/grammars.hpp"
 #include "extract/scala_passes.hpp"
 #include "extract/support.hpp"
+#include "front_ends/call_queries.hpp"
 #include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
+using front_end_testing::CallMark;
 using graph::RefRole;
 using front_end_testing::names_of;
 using front_end_testing::refs_of;
@@ -44,22 +46,10 @@ TEST(ScalaCalls, MatchTheQueriesTheyStandFor) {
       "  }\n"
       "}\n";
   const graph::FileFacts facts = extract(source);
-  std::vector<graph::Reference> walked;
-  for (const graph::Reference& ref : facts.references)
-    if (ref.role == RefRole::Call) walked.push_back(ref);
-
-  auto parsed = ts::parse_file(tree_sitter_scala(), source, "A.scala");
-  ASSERT_TRUE(parsed);
-  auto queried = collect_call_references(parsed->root(), parsed->language(), scala::kCallQuery, Language::Scala,
-                                         source, "A.scala");
-  ASSERT_TRUE(queried);
-  ASSERT_TRUE(mark_self_receiver_calls(parsed->root(), parsed->language(), scala::kSelfQuery, Language::Scala,
-                                       source, *queried, scala::kSelfReceiver));
-  ASSERT_EQ(walked.size(), queried->size());
-  for (std::size_t i = 0; i < walked.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(front_end_testing::describe(walked[i]), front_end_testing::describe((*queried)[i]));
-  }
+  front_end_testing::expect_calls_match_queries(
+      facts, source,
+      {tree_sitter_scala(), Language::Scala, "A.scala", scala::kCallQuery,
+       {{CallMark::Kind::Self, scala::kSelfQuery, scala::kSelfReceiver}}});
 }
 
 TEST(ScalaInheritance, EveryNamedTypeOfAnExtendsClause) {

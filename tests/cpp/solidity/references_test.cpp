@@ -5,6 +5,7 @@
 #include "extract/grammars.hpp"
 #include "extract/solidity_passes.hpp"
 #include "extract/support.hpp"
+#include "front_ends/call_queries.hpp"
 #include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
@@ -30,21 +31,9 @@ TEST(SolidityCalls, MatchTheQueryTheyStandFor) {
       "  }\n"
       "}\n";
   const graph::FileFacts facts = extract(source);
-  std::vector<graph::Reference> walked;
-  for (const graph::Reference& ref : facts.references)
-    if (ref.role == RefRole::Call) walked.push_back(ref);
-
-  auto parsed = ts::parse_file(tree_sitter_solidity(), source, "A.sol");
-  ASSERT_TRUE(parsed);
-  auto queried = collect_call_references(parsed->root(), parsed->language(), solidity::kCallQuery,
-                                         Language::Solidity, source, "A.sol");
-  ASSERT_TRUE(queried);
-  ASSERT_EQ(walked.size(), queried->size());
-  for (std::size_t i = 0; i < walked.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(front_end_testing::describe(walked[i]), front_end_testing::describe((*queried)[i]));
-  }
-  EXPECT_GE(walked.size(), 10u);
+  front_end_testing::expect_calls_match_queries(
+      facts, source, {tree_sitter_solidity(), Language::Solidity, "A.sol", solidity::kCallQuery});
+  EXPECT_GE(front_end_testing::names_of(facts, RefRole::Call).size(), 10u);
 }
 
 TEST(SolidityReferences, InheritanceAndImports) {

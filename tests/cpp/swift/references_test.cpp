@@ -5,11 +5,13 @@
 #include "extract/grammars.hpp"
 #include "extract/support.hpp"
 #include "extract/swift_passes.hpp"
+#include "front_ends/call_queries.hpp"
 #include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
+using front_end_testing::CallMark;
 using graph::RefRole;
 using front_end_testing::names_of;
 using front_end_testing::refs_of;
@@ -43,25 +45,12 @@ TEST(SwiftCalls, MatchTheQueriesTheyStandFor) {
       "  }\n"
       "}\n";
   const graph::FileFacts facts = extract(source);
-  std::vector<graph::Reference> walked;
-  for (const graph::Reference& ref : facts.references)
-    if (ref.role == RefRole::Call) walked.push_back(ref);
-
-  auto parsed = ts::parse_file(tree_sitter_swift(), source, "A.swift");
-  ASSERT_TRUE(parsed);
-  auto queried = collect_call_references(parsed->root(), parsed->language(), swift::kCallQuery, Language::Swift,
-                                         source, "A.swift");
-  ASSERT_TRUE(queried);
-  ASSERT_TRUE(mark_self_receiver_calls(parsed->root(), parsed->language(), swift::kSelfQuery, Language::Swift,
-                                       source, *queried, std::nullopt));
-  ASSERT_TRUE(mark_receiver_qualifier_calls(parsed->root(), parsed->language(), swift::kReceiverQuery,
-                                            Language::Swift, source, *queried));
-  ASSERT_EQ(walked.size(), queried->size());
-  for (std::size_t i = 0; i < walked.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(front_end_testing::describe(walked[i]), front_end_testing::describe((*queried)[i]));
-  }
-  EXPECT_GT(walked.size(), 15u);
+  front_end_testing::expect_calls_match_queries(
+      facts, source,
+      {tree_sitter_swift(), Language::Swift, "A.swift", swift::kCallQuery,
+       {{CallMark::Kind::Self, swift::kSelfQuery},
+        {CallMark::Kind::Receiver, swift::kReceiverQuery}}});
+  EXPECT_GT(front_end_testing::names_of(facts, RefRole::Call).size(), 15u);
 }
 
 TEST(SwiftReferences, InheritanceAndImports) {
