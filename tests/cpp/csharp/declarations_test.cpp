@@ -110,11 +110,7 @@ TEST(CSharpFrame, EmptyBrokenAndEveryPrefix) {
       "    var order = new Order(); foreach (var item in items) { this.Save(item); }\n"
       "    try { } catch (IOException ex) { } count += id; return order;\n  }\n"
       "  static void Main(string[] args) => Run<int>(args);\n}\n";
-  for (std::size_t length = 0; length <= source.size(); ++length) {
-    Result<graph::FileFacts> facts =
-        extract_file_with_bindings(Language::CSharp, std::string_view(source.data(), length), "A.cs", {});
-    ASSERT_TRUE(facts) << length << ": " << facts.error().text();
-  }
+  front_end_testing::expect_every_prefix_valid(Language::CSharp, source, "A.cs");
   EXPECT_FALSE(extract("class A { void F(\xff\xfe x) { } }", "B.cs").symbols.empty());
 }
 

@@ -31,6 +31,15 @@ inline FileFacts extract(Language lang, std::string_view source, std::string_vie
   return std::move(*facts);
 }
 
+/// Expects every prefix of `source`, the empty one and the whole file included, to give facts that
+/// pass validation: error recovery can leave zero-width names at the very end.
+inline void expect_every_prefix_valid(Language lang, std::string_view source, std::string_view path) {
+  for (std::size_t length = 0; length <= source.size(); ++length) {
+    Result<FileFacts> facts = extract_file_with_bindings(lang, source.substr(0, length), path, {});
+    ASSERT_TRUE(facts) << length << ": " << facts.error().text();
+  }
+}
+
 /// "name@byte" plus " q=<qualifier>", " self", " from=<path>", " as=<imported name>", " pub",
 /// " ctx=<context>", " sql" when set.
 inline std::string describe(const graph::Reference& ref) {

@@ -137,11 +137,7 @@ TEST(JavaFrame, EveryPrefixOfAFileGivesValidFacts) {
       "  private int x = 1, y;\n  public static void main(String[] args, int... rest) {\n"
       "    var z = new Foo(); for (String s : args) { this.run(s); }\n"
       "    try { } catch (IOException e) { } Fn f = (p, q) -> p; total += x;\n  }\n  native void run();\n}\n";
-  for (std::size_t length = 0; length <= source.size(); ++length) {
-    const std::string_view prefix(source.data(), length);
-    Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Java, prefix, "A.java", {});
-    ASSERT_TRUE(facts) << length << ": " << facts.error().text();
-  }
+  front_end_testing::expect_every_prefix_valid(Language::Java, source, "A.java");
 }
 
 }  // namespace

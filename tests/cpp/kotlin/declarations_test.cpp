@@ -148,11 +148,7 @@ TEST(KotlinFrame, EveryPrefixOfAFileGivesValidFacts) {
       "    val z = Foo(); for (s in args) { this.run(s) }\n"
       "    items.map { p -> p * 2 }; total = x + 1\n    return 0\n  }\n"
       "  companion object { const val K = 1 }\n}\n";
-  for (std::size_t length = 0; length <= source.size(); ++length) {
-    const std::string_view prefix(source.data(), length);
-    Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Kotlin, prefix, "A.kt", {});
-    ASSERT_TRUE(facts) << length << ": " << facts.error().text();
-  }
+  front_end_testing::expect_every_prefix_valid(Language::Kotlin, source, "A.kt");
 }
 
 }  // namespace

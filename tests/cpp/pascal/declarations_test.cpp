@@ -144,11 +144,7 @@ TEST(PascalFrame, EveryPrefixOfAFileGivesValidFacts) {
       "  TFoo = class(TBase, IBar)\n    F: Integer;\n  private\n    function Area(W, H: Double): Double;\n  end;\n"
       "implementation\nprocedure Go(Force: Boolean);\nvar X: Integer;\nbegin\n  Total := Count + Compute(Value);\n"
       "  Shape.Resize(Factor); Obj.Count := 10;\n  if Force then begin Run; end;\nend;\nend.\n";
-  for (std::size_t length = 0; length <= source.size(); ++length) {
-    const std::string_view prefix(source.data(), length);
-    Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Pascal, prefix, "A.pas", {});
-    ASSERT_TRUE(facts) << length << ": " << facts.error().text();
-  }
+  front_end_testing::expect_every_prefix_valid(Language::Pascal, source, "A.pas");
 }
 
 }  // namespace

@@ -181,11 +181,7 @@ TEST(ScalaFrame, EveryPrefixOfAFileGivesValidFacts) {
       "class A(val x: Int) extends B(1) with C {\n  private var y: Map[String, Int] = null\n"
       "  def main(args: Array[String]): Int = {\n    val z = new Foo(); for (s <- args) { this.run(s) }\n"
       "    items.map { p => p * 2 }; total = x + 1\n    0\n  }\n}\nenum E { case R, G }\n";
-  for (std::size_t length = 0; length <= source.size(); ++length) {
-    const std::string_view prefix(source.data(), length);
-    Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Scala, prefix, "A.scala", {});
-    ASSERT_TRUE(facts) << length << ": " << facts.error().text();
-  }
+  front_end_testing::expect_every_prefix_valid(Language::Scala, source, "A.scala");
 }
 
 }  // namespace

@@ -131,11 +131,7 @@ TEST(SolidityFrame, EveryPrefixOfAFileGivesValidFacts) {
       "  function pay(address to, Coin[] memory c) external returns (Receipt r) {\n"
       "    uint256 x = 1; (uint a, uint b) = (1, 2);\n    token.transfer(to, x); total += x; { helper(); }\n"
       "  }\n}\n";
-  for (std::size_t length = 0; length <= source.size(); ++length) {
-    const std::string_view prefix(source.data(), length);
-    Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Solidity, prefix, "V.sol", {});
-    ASSERT_TRUE(facts) << length << ": " << facts.error().text();
-  }
+  front_end_testing::expect_every_prefix_valid(Language::Solidity, source, "V.sol");
 }
 
 }  // namespace

@@ -127,11 +127,7 @@ TEST(SwiftFrame, EveryPrefixOfAFileGivesValidFacts) {
       "  func main(args: [String]) -> Int {\n    let z = Foo(); for s in args { self.run(s) }\n"
       "    items.map { (p: Int) in p * 2 }; total = x + 1\n    return 0\n  }\n"
       "  enum K { case a, b }\n}\nextension A: P { init(q: Int) {} }\n";
-  for (std::size_t length = 0; length <= source.size(); ++length) {
-    const std::string_view prefix(source.data(), length);
-    Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Swift, prefix, "A.swift", {});
-    ASSERT_TRUE(facts) << length << ": " << facts.error().text();
-  }
+  front_end_testing::expect_every_prefix_valid(Language::Swift, source, "A.swift");
 }
 
 }  // namespace
