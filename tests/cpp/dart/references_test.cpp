@@ -140,9 +140,7 @@ TEST(DartImports, BindTheirPath) {
 
 class DartTypes : public testing::TestWithParam<RefCase> {};
 TEST_P(DartTypes, ByContext) {
-  Rows rows;
-  for (const graph::Reference& ref : extract(GetParam().source).references)
-    if (ref.role == RefRole::TypeRef) rows.push_back(ref.name + " " + std::string(graph::name_of(*ref.type_ref_ctx)));
+  const Rows rows = front_end_testing::type_ref_rows(extract(GetParam().source));
   EXPECT_EQ(rows, GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(

@@ -78,15 +78,6 @@ TEST(EcmaInheritance, ComesFromClassAndInterfaceHeritageOnly) {
   EXPECT_EQ(j.occ.byte, source.find("ns.J"));
 }
 
-// "name ctx" of each TypeRef.
-Rows type_rows(const graph::FileFacts& facts) {
-  Rows rows;
-  for (const graph::Reference& ref : references_of(facts, RefRole::TypeRef)) {
-    rows.push_back(ref.name + " " + std::string(graph::name_of(*ref.type_ref_ctx)));
-  }
-  return rows;
-}
-
 TEST(EcmaTypeRefs, TakeTheContextOfTheirPosition) {
   const std::string source =
       "function f(m: Map<string, User>, o?: A | (B & C), r: readonly Item[]): Out[] { return m; }\n"
@@ -97,7 +88,7 @@ TEST(EcmaTypeRefs, TakeTheContextOfTheirPosition) {
       "type Alias = { inner: Inner; };\n"
       "function h(): 'lit' | void | { x: Obj } {}\n";
   graph::FileFacts facts = extract("t.ts", source);
-  EXPECT_EQ(type_rows(facts),
+  EXPECT_EQ(front_end_testing::type_ref_rows(facts),
             (Rows{"Out Other", "Map ParameterType", "User GenericArg", "A ParameterType", "B ParameterType",
                   "C ParameterType", "Item Other", "Top ReturnType", "Promise ParameterType", "Deep GenericArg",
                   "T Field", "Param ParameterType", "Field Field", "Res ReturnType", "Inner Field", "Obj Field"}));

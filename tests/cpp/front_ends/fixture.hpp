@@ -78,6 +78,14 @@ inline Rows names_of(const FileFacts& facts, RefRole role) {
   return rows;
 }
 
+/// "name Context" of every type reference, in list order.
+inline Rows type_ref_rows(const FileFacts& facts) {
+  Rows rows;
+  for (const graph::Reference& ref : facts.references)
+    if (ref.role == RefRole::TypeRef) rows.push_back(ref.name + " " + std::string(graph::name_of(*ref.type_ref_ctx)));
+  return rows;
+}
+
 /// "Role name" of every reference, in list order.
 inline Rows roles_and_names(const FileFacts& facts) {
   Rows rows;

@@ -93,9 +93,7 @@ class KotlinTypes : public testing::TestWithParam<TypeCase> {};
 
 TEST_P(KotlinTypes, ByContext) {
   const TypeCase& c = GetParam();
-  Rows rows;
-  for (const graph::Reference& ref : extract(c.source).references)
-    if (ref.role == RefRole::TypeRef) rows.push_back(ref.name + " " + std::string(graph::name_of(*ref.type_ref_ctx)));
+  const Rows rows = front_end_testing::type_ref_rows(extract(c.source));
   EXPECT_EQ(rows, c.expected);
 }
 

@@ -55,9 +55,7 @@ TEST(PascalReferences, TypesByContext) {
       "function Area(Width, Height: Double): Double;\n"
       "procedure Take(const S: Vendor.TStrings; var A: array of TThing);\n"
       "var V: TVar;\nimplementation\nend.\n";
-  Rows rows;
-  for (const graph::Reference& ref : extract(source).references)
-    if (ref.role == RefRole::TypeRef) rows.push_back(ref.name + " " + std::string(graph::name_of(*ref.type_ref_ctx)));
+  const Rows rows = front_end_testing::type_ref_rows(extract(source));
   // A heading's result type comes before its parameters' types. A dotted type name is a
   // typerefDot inside the typeref, not an identifier child of it, so it names nothing.
   EXPECT_EQ(rows, (Rows{"string Field", "TList Field", "Double ReturnType", "Double ParameterType",

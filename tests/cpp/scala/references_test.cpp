@@ -92,9 +92,7 @@ class ScalaTypes : public testing::TestWithParam<TypeCase> {};
 
 TEST_P(ScalaTypes, ByContext) {
   const TypeCase& c = GetParam();
-  Rows rows;
-  for (const graph::Reference& ref : extract(c.source).references)
-    if (ref.role == RefRole::TypeRef) rows.push_back(ref.name + " " + std::string(graph::name_of(*ref.type_ref_ctx)));
+  const Rows rows = front_end_testing::type_ref_rows(extract(c.source));
   EXPECT_EQ(rows, c.expected);
 }
 

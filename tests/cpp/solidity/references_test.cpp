@@ -60,9 +60,7 @@ TEST(SolidityReferences, TypesByContext) {
       "  modifier only(Role role) { _; }\n"
       "  function cb(function (Inner) external returns (Out) h) public {}\n"
       "}\n";
-  Rows rows;
-  for (const graph::Reference& ref : extract(source).references)
-    if (ref.role == RefRole::TypeRef) rows.push_back(ref.name + " " + std::string(graph::name_of(*ref.type_ref_ctx)));
+  const Rows rows = front_end_testing::type_ref_rows(extract(source));
   EXPECT_EQ(rows, (Rows{"Account Field", "Key Field", "Item Field", "Member Field", "Coin ParameterType",
                         "Receipt ReturnType", "Note ReturnType", "Role ParameterType"}));
 }
