@@ -1,16 +1,16 @@
 // C# namespaces, symbols, visibility, signatures and entry points, through the driver.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
-using jvm_testing::Rows;
-using jvm_testing::symbol_rows;
+using front_end_testing::Rows;
+using front_end_testing::symbol_id_rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "src/Models/User.cs") {
-  return jvm_testing::extract(Language::CSharp, source, path);
+  return front_end_testing::extract(Language::CSharp, source, path);
 }
 
 struct NamespaceCase {
@@ -53,7 +53,7 @@ TEST(CSharpSymbols, TypesMembersAndNesting) {
       "  struct P { } record R(int X);\n"
       "}\n"
       "namespace X { class Y { } }\n";
-  EXPECT_EQ(symbol_rows(extract(source)),
+  EXPECT_EQ(symbol_id_rows(extract(source)),
             (Rows{"Class C Internal vornik . . . A/C#",
                   "Class Outer Public vornik . . . A/Outer#",
                   "Static a Private vornik . . . A/Outer#a.",
@@ -99,8 +99,8 @@ TEST(CSharpSymbols, SignaturesAndEntryPoints) {
 
 TEST(CSharpFrame, EmptyBrokenAndEveryPrefix) {
   const graph::FileFacts empty = extract("", "src/Empty.cs");
-  EXPECT_EQ(symbol_rows(empty), (Rows{"Module Empty Public vornik . . . Empty/"}));
-  EXPECT_EQ(jvm_testing::scope_rows(empty), (Rows{"0 Module [0,0) -"}));
+  EXPECT_EQ(symbol_id_rows(empty), (Rows{"Module Empty Public vornik . . . Empty/"}));
+  EXPECT_EQ(front_end_testing::scope_rows(empty), (Rows{"0 Module [0,0) -"}));
   EXPECT_TRUE(empty.references.empty() && empty.bindings.empty());
   EXPECT_EQ(empty.lang, "csharp");
 
@@ -110,11 +110,7 @@ TEST(CSharpFrame, EmptyBrokenAndEveryPrefix) {
       "    var order = new Order(); foreach (var item in items) { this.Save(item); }\n"
       "    try { } catch (IOException ex) { } count += id; return order;\n  }\n"
       "  static void Main(string[] args) => Run<int>(args);\n}\n";
-  for (std::size_t length = 0; length <= source.size(); ++length) {
-    Result<graph::FileFacts> facts =
-        extract_file_with_bindings(Language::CSharp, std::string_view(source.data(), length), "A.cs", {});
-    ASSERT_TRUE(facts) << length << ": " << facts.error().text();
-  }
+  front_end_testing::expect_every_prefix_valid(Language::CSharp, source, "A.cs");
   EXPECT_FALSE(extract("class A { void F(\xff\xfe x) { } }", "B.cs").symbols.empty());
 }
 

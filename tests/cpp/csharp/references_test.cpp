@@ -5,18 +5,20 @@
 #include "extract/csharp_passes.hpp"
 #include "extract/grammars.hpp"
 #include "extract/support.hpp"
-#include "java/jvm_fixture.hpp"
+#include "front_ends/call_queries.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
+using front_end_testing::CallMark;
 using graph::RefRole;
-using jvm_testing::names_of;
-using jvm_testing::refs_of;
-using jvm_testing::Rows;
+using front_end_testing::names_of;
+using front_end_testing::refs_of;
+using front_end_testing::Rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "A.cs") {
-  return jvm_testing::extract(Language::CSharp, source, path);
+  return front_end_testing::extract(Language::CSharp, source, path);
 }
 
 std::string in_method(std::string_view body) { return "class A { void F() { " + std::string(body) + " } }\n"; }
@@ -59,22 +61,10 @@ TEST(CSharpCalls, MatchTheQueriesTheyStandFor) {
       "  base.Up(); (GetAction())(); obj?.Maybe(); list[0].Index();\n"
       "} }\n";
   const graph::FileFacts facts = extract(source);
-  std::vector<graph::Reference> walked;
-  for (const graph::Reference& ref : facts.references)
-    if (ref.role == RefRole::Call) walked.push_back(ref);
-
-  auto parsed = ts::parse_file(tree_sitter_c_sharp(), source, "A.cs");
-  ASSERT_TRUE(parsed);
-  auto queried = collect_call_references(parsed->root(), parsed->language(), csharp::kCallQuery, Language::CSharp,
-                                         source, "A.cs");
-  ASSERT_TRUE(queried);
-  ASSERT_TRUE(mark_self_receiver_calls(parsed->root(), parsed->language(), csharp::kSelfQuery, Language::CSharp,
-                                       source, *queried, std::nullopt));
-  ASSERT_EQ(walked.size(), queried->size());
-  for (std::size_t i = 0; i < walked.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(jvm_testing::describe(walked[i]), jvm_testing::describe((*queried)[i]));
-  }
+  front_end_testing::expect_calls_match_queries(
+      facts, source,
+      {tree_sitter_c_sharp(), Language::CSharp, "A.cs", csharp::kCallQuery,
+       {{CallMark::Kind::Self, csharp::kSelfQuery}}});
 }
 
 TEST(CSharpInheritance, EveryBaseListEntry) {
@@ -99,7 +89,7 @@ TEST(CSharpImports, NameFromPathAndAliases) {
       EXPECT_EQ(ref.source_module, "vornik . . . N/");
     }
   }
-  EXPECT_EQ(jvm_testing::binding_rows(facts, graph::BindingKind::Import),
+  EXPECT_EQ(front_end_testing::binding_rows(facts, graph::BindingKind::Import),
             (Rows{"Import System@6 s0", "Import Math@34 s0", "Import Generic@72 s0", "Import Serialization@144 s1"}));
 }
 

@@ -1,16 +1,16 @@
 // C# scopes and local bindings through the driver.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using graph::BindingKind;
-using jvm_testing::Rows;
-using jvm_testing::scope_rows;
+using front_end_testing::Rows;
+using front_end_testing::scope_rows;
 
-graph::FileFacts extract(std::string_view source) { return jvm_testing::extract(Language::CSharp, source, "A.cs"); }
+graph::FileFacts extract(std::string_view source) { return front_end_testing::extract(Language::CSharp, source, "A.cs"); }
 
 /// Params and locals in list order, as "Kind name@intro s<scope> [:type]".
 Rows local_rows(const graph::FileFacts& facts) {
@@ -59,7 +59,7 @@ TEST(CSharpBindings, ParametersLocalsLoopsAndCatches) {
   // lambda's block, 11 the constructor. Lambda parameters, `params` arrays, short names, for,
   // using and pattern variables, and statements outside any type bind nothing.
   const graph::FileFacts facts = extract(source);
-  const auto at = [&](std::string_view needle) { return std::to_string(jvm_testing::at(source, needle)); };
+  const auto at = [&](std::string_view needle) { return std::to_string(front_end_testing::offset_of(source, needle)); };
   EXPECT_EQ(local_rows(facts),
             (Rows{"Param order@" + at("order,") + " s2 :Order", "Param items@" + at("items,") + " s2 :List",
                   "Param n@" + at("n, params") + " s2 :int", "Local total@" + at("total") + " s2",

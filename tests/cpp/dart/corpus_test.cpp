@@ -10,7 +10,7 @@
 #include "extract/dart/passes.hpp"
 #include "extract/grammars.hpp"
 #include "extract/support.hpp"
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
@@ -51,7 +51,7 @@ TEST(DartCorpus, EveryFileGivesFactsAndTheQueriesCalls) {
                                          *queried, std::nullopt));
     ASSERT_EQ(walked.size(), queried->size());
     for (std::size_t i = 0; i < walked.size(); ++i)
-      ASSERT_EQ(jvm_testing::describe(walked[i]), jvm_testing::describe((*queried)[i])) << "call " << i;
+      ASSERT_EQ(front_end_testing::describe(walked[i]), front_end_testing::describe((*queried)[i])) << "call " << i;
   }
   EXPECT_GT(files, 0u);
   EXPECT_GT(symbols, 2 * files);  // modules and more: declarations were found

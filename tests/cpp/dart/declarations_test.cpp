@@ -1,16 +1,16 @@
 // Dart namespaces, symbols, kinds, visibility, signatures and spans, through the driver.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
-using jvm_testing::Rows;
-using jvm_testing::symbol_rows;
+using front_end_testing::Rows;
+using front_end_testing::symbol_id_rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "lib/app.dart") {
-  return jvm_testing::extract(Language::Dart, source, path);
+  return front_end_testing::extract(Language::Dart, source, path);
 }
 
 struct NamespaceCase {
@@ -75,7 +75,7 @@ TEST(DartSymbols, TopLevelAndMembersInOrder) {
       "set setter(int v) {}\n"
       "int add(int a, int b) => a + b;\n"
       "void main() { void local() {} }\n";
-  EXPECT_EQ(symbol_rows(extract(source, "lib/src/app.dart")),
+  EXPECT_EQ(symbol_id_rows(extract(source, "lib/src/app.dart")),
             (Rows{"Class _Cache Internal vornik . . . src/app/_Cache#",
                   "Static count Public vornik . . . src/app/_Cache#count.",
                   "Static total Public vornik . . . src/app/_Cache#total.",
@@ -150,7 +150,7 @@ TEST(DartSymbols, VariablesShareTheirDeclarationsSpan) {
 
 TEST(DartSymbols, EveryNameGetsADefinitionBindingButTheModule) {
   const graph::FileFacts facts = extract("class A { void run() {} }\nint x = 1;\n");
-  EXPECT_EQ(jvm_testing::binding_rows(facts, graph::BindingKind::Definition),
+  EXPECT_EQ(front_end_testing::binding_rows(facts, graph::BindingKind::Definition),
             (Rows{"Definition A@0 s0", "Definition run@10 s0", "Definition x@26 s0"}));
 }
 

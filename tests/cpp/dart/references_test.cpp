@@ -5,18 +5,18 @@
 #include "extract/dart/passes.hpp"
 #include "extract/grammars.hpp"
 #include "extract/support.hpp"
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using graph::RefRole;
-using jvm_testing::names_of;
-using jvm_testing::refs_of;
-using jvm_testing::Rows;
+using front_end_testing::names_of;
+using front_end_testing::refs_of;
+using front_end_testing::Rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "lib/a.dart") {
-  return jvm_testing::extract(Language::Dart, source, path);
+  return front_end_testing::extract(Language::Dart, source, path);
 }
 
 // The calls the call query and the self marker find, in their order.
@@ -41,7 +41,7 @@ void expect_calls_match_the_queries(const graph::FileFacts& facts, std::string_v
   ASSERT_EQ(walked.size(), queried.size()) << path;
   for (std::size_t i = 0; i < walked.size(); ++i) {
     SCOPED_TRACE(i);
-    ASSERT_EQ(jvm_testing::describe(walked[i]), jvm_testing::describe(queried[i])) << path;
+    ASSERT_EQ(front_end_testing::describe(walked[i]), front_end_testing::describe(queried[i])) << path;
   }
 }
 
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DartImports, BindTheirPath) {
   const graph::FileFacts facts = extract("import 'dart:math' as math;\nvoid f() { math.max(1, 2); }\n");
-  EXPECT_EQ(jvm_testing::binding_rows(facts, graph::BindingKind::Import), (Rows{"Import math@22 s0"}));
+  EXPECT_EQ(front_end_testing::binding_rows(facts, graph::BindingKind::Import), (Rows{"Import math@22 s0"}));
   EXPECT_EQ(facts.bindings.back().target, graph::BindingTarget::import("dart:math"));
   // Names inside import directives are not reads.
   EXPECT_EQ(names_of(facts, RefRole::Read), (Rows{"math"}));
@@ -140,9 +140,7 @@ TEST(DartImports, BindTheirPath) {
 
 class DartTypes : public testing::TestWithParam<RefCase> {};
 TEST_P(DartTypes, ByContext) {
-  Rows rows;
-  for (const graph::Reference& ref : extract(GetParam().source).references)
-    if (ref.role == RefRole::TypeRef) rows.push_back(ref.name + " " + std::string(graph::name_of(*ref.type_ref_ctx)));
+  const Rows rows = front_end_testing::type_ref_rows(extract(GetParam().source));
   EXPECT_EQ(rows, GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(
@@ -199,7 +197,7 @@ TEST(DartReferences, PassesComeInTheirOrder) {
       "  Item item;\n"
       "  void run() { total = helper(item); }\n"
       "}\n";
-  EXPECT_EQ(jvm_testing::roles_and_names(extract(source)),
+  EXPECT_EQ(front_end_testing::roles_and_names(extract(source)),
             (Rows{"Call helper", "IsImplementation Base", "Import helper", "TypeRef Item", "Read item",
                   "Write total"}));
 }

@@ -1,18 +1,18 @@
 // Dart scopes, reference scopes and parameter and local bindings, through the driver.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using graph::BindingKind;
-using jvm_testing::at;
-using jvm_testing::binding_rows;
-using jvm_testing::Rows;
-using jvm_testing::scope_rows;
+using front_end_testing::offset_of;
+using front_end_testing::binding_rows;
+using front_end_testing::Rows;
+using front_end_testing::scope_rows;
 
-graph::FileFacts extract(std::string_view source) { return jvm_testing::extract(Language::Dart, source, "lib/a.dart"); }
+graph::FileFacts extract(std::string_view source) { return front_end_testing::extract(Language::Dart, source, "lib/a.dart"); }
 
 // "Kind [start,end) parent" per scope, without the index.
 Rows scope_kinds(const graph::FileFacts& facts) {
@@ -100,7 +100,7 @@ TEST(DartBindings, LocalsThenDefinitionsThenImports) {
     rows.push_back(std::string(graph::name_of(binding.kind)) + " " + binding.name + "@" +
                    std::to_string(binding.intro) + " s" + std::to_string(binding.scope));
   EXPECT_EQ(rows, (Rows{"Param n@35 s1", "Local total@48 s2", "Definition f@28 s0", "Import math@22 s0"}));
-  EXPECT_EQ(facts.bindings[1].intro, at(source, "total"));
+  EXPECT_EQ(facts.bindings[1].intro, offset_of(source, "total"));
 }
 
 }  // namespace

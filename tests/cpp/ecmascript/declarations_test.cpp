@@ -34,7 +34,7 @@ TEST(EcmaGrammar, IsChosenByTheLastFourBytesOfThePath) {
                         Case{"ui/a.mjs", false}, Case{"ui/a.TSX", false}, Case{"a.svelte", false}, Case{"tsx", false}}) {
     Result<graph::FileFacts> facts = extract_ecmascript(source, c.path, Language::TypeScript, nullptr);
     ASSERT_TRUE(facts) << c.path;
-    EXPECT_EQ(ecma_testing::ref_names(*facts, graph::RefRole::Call) == Rows{"load"}, c.tsx) << c.path;
+    EXPECT_EQ(ecma_testing::names_of(*facts, graph::RefRole::Call) == Rows{"load"}, c.tsx) << c.path;
   }
 }
 

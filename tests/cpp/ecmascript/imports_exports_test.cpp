@@ -6,8 +6,8 @@ namespace vornik::extract {
 namespace {
 
 using ecma_testing::extract;
-using ecma_testing::ref_names;
-using ecma_testing::refs_of;
+using ecma_testing::names_of;
+using ecma_testing::references_of;
 using ecma_testing::symbol_rows;
 using graph::RefRole;
 using Rows = std::vector<std::string>;
@@ -15,7 +15,7 @@ using Rows = std::vector<std::string>;
 // "name<-from_path@byte" of each Import reference (from_path "-" when absent).
 Rows import_rows(const graph::FileFacts& facts) {
   Rows rows;
-  for (const graph::Reference& ref : refs_of(facts, RefRole::Import)) {
+  for (const graph::Reference& ref : references_of(facts, RefRole::Import)) {
     rows.push_back(ref.name + "<-" + ref.from_path.value_or("-") + "@" + std::to_string(ref.occ.byte));
   }
   return rows;
@@ -32,13 +32,13 @@ TEST(EcmaImports, EsImportFormsNameWhatTheyImport) {
       "export * from './star';\n"
       "declare module 'amb' { import z from '../lib/index.ts'; }\n";
   graph::FileFacts facts = extract("src/app.ts", source);
-  using ecma_testing::at;
+  using ecma_testing::offset_of;
   EXPECT_EQ(import_rows(facts),
-            (Rows{"React<-react@" + std::to_string(at(source, "React")),
-                  "d<-./m@" + std::to_string(at(source, "d,")), "a<-./m@" + std::to_string(at(source, "a,")),
-                  "b<-./m@" + std::to_string(at(source, "b as")), "x<-./x@" + std::to_string(at(source, "x as")),
-                  "z<-../lib/index@" + std::to_string(at(source, "z from"))}));
-  for (const graph::Reference& ref : refs_of(facts, RefRole::Import)) {
+            (Rows{"React<-react@" + std::to_string(offset_of(source, "React")),
+                  "d<-./m@" + std::to_string(offset_of(source, "d,")), "a<-./m@" + std::to_string(offset_of(source, "a,")),
+                  "b<-./m@" + std::to_string(offset_of(source, "b as")), "x<-./x@" + std::to_string(offset_of(source, "x as")),
+                  "z<-../lib/index@" + std::to_string(offset_of(source, "z from"))}));
+  for (const graph::Reference& ref : references_of(facts, RefRole::Import)) {
     EXPECT_EQ(ref.source_module, "vornik . . . src/app/");
     EXPECT_FALSE(ref.is_reexport);
     EXPECT_FALSE(ref.imported_name);
@@ -64,17 +64,17 @@ TEST(EcmaImports, RequireBindsWhatItIsAssignedTo) {
       "const empty = require('');\n"
       "function later() { const inner = require('./inner'); }\n";
   graph::FileFacts facts = extract("main.js", source);
-  using ecma_testing::at;
+  using ecma_testing::offset_of;
   EXPECT_EQ(import_rows(facts),
-            (Rows{"fs<-fs@6", "join<-path@" + std::to_string(at(source, "join")),
-                  "b<-a/b@" + std::to_string(at(source, "require('a/b")),
-                  "setup<-./lib/setup@" + std::to_string(at(source, "require('./lib")),
-                  "sub<-pkg/ sub @" + std::to_string(at(source, "require('pkg")),
-                  "empty<--@" + std::to_string(at(source, "empty")),
-                  "inner<-./inner@" + std::to_string(at(source, "inner ="))}));
+            (Rows{"fs<-fs@6", "join<-path@" + std::to_string(offset_of(source, "join")),
+                  "b<-a/b@" + std::to_string(offset_of(source, "require('a/b")),
+                  "setup<-./lib/setup@" + std::to_string(offset_of(source, "require('./lib")),
+                  "sub<-pkg/ sub @" + std::to_string(offset_of(source, "require('pkg")),
+                  "empty<--@" + std::to_string(offset_of(source, "empty")),
+                  "inner<-./inner@" + std::to_string(offset_of(source, "inner ="))}));
   // require is never a call; the calls around it are.
-  EXPECT_EQ(ref_names(facts, RefRole::Call), (Rows{"use"}));
-  const graph::Reference empty = refs_of(facts, RefRole::Import)[5];
+  EXPECT_EQ(names_of(facts, RefRole::Call), (Rows{"use"}));
+  const graph::Reference empty = references_of(facts, RefRole::Import)[5];
   EXPECT_EQ(empty.source_module, "vornik . . . main/");
 }
 

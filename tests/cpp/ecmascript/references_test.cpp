@@ -11,9 +11,9 @@ namespace vornik::extract {
 namespace {
 
 using ecma_testing::extract;
-using ecma_testing::ref_names;
-using ecma_testing::ref_rows;
+using ecma_testing::names_of;
 using ecma_testing::refs_of;
+using ecma_testing::references_of;
 using graph::RefRole;
 using graph::TypeRefContext;
 using Rows = std::vector<std::string>;
@@ -23,7 +23,7 @@ TEST(EcmaCalls, CarryTheirReceiver) {
       "run(); go(); db.query(); this.save(); a.b.fetch(); fn()(); arr[0](); super(); new Make();\n"
       "obj?.opt(); this.#priv(); x.require(); require('m');\n";
   graph::FileFacts facts = extract("c.ts", source);
-  EXPECT_EQ(ref_rows(facts, RefRole::Call), (Rows{"run@0", "query@16 q=db", "save@30 self", "fetch@42",
+  EXPECT_EQ(refs_of(facts, RefRole::Call), (Rows{"run@0", "query@16 q=db", "save@30 self", "fetch@42",
                                                   "opt@95 q=obj"}));
 }
 
@@ -40,7 +40,7 @@ TEST(EcmaCalls, MatchTheQueriesTheyStandFor) {
   BindingRules no_rules;
   Result<graph::FileFacts> facts = extract_ecmascript(source, "q.ts", Language::TypeScript, &no_rules);
   ASSERT_TRUE(facts);
-  std::vector<graph::Reference> walked = refs_of(*facts, RefRole::Call);
+  std::vector<graph::Reference> walked = references_of(*facts, RefRole::Call);
   for (graph::Reference& ref : walked) ref.scope.reset();
 
   auto parsed = ts::parse_file(tree_sitter_typescript(), source, "q.ts");
@@ -73,18 +73,9 @@ TEST(EcmaInheritance, ComesFromClassAndInterfaceHeritageOnly) {
       "const E = class extends Base {};\n"
       "interface F extends G, ns.H<X>, Array<string> {}\n";
   graph::FileFacts facts = extract("h.ts", source);
-  EXPECT_EQ(ref_names(facts, RefRole::IsImplementation), (Rows{"Base", "I", "J", "mixin(Base)", "G", "H", "Array"}));
-  const graph::Reference j = refs_of(facts, RefRole::IsImplementation)[2];
+  EXPECT_EQ(names_of(facts, RefRole::IsImplementation), (Rows{"Base", "I", "J", "mixin(Base)", "G", "H", "Array"}));
+  const graph::Reference j = references_of(facts, RefRole::IsImplementation)[2];
   EXPECT_EQ(j.occ.byte, source.find("ns.J"));
-}
-
-// "name ctx" of each TypeRef.
-Rows type_rows(const graph::FileFacts& facts) {
-  Rows rows;
-  for (const graph::Reference& ref : refs_of(facts, RefRole::TypeRef)) {
-    rows.push_back(ref.name + " " + std::string(graph::name_of(*ref.type_ref_ctx)));
-  }
-  return rows;
 }
 
 TEST(EcmaTypeRefs, TakeTheContextOfTheirPosition) {
@@ -97,7 +88,7 @@ TEST(EcmaTypeRefs, TakeTheContextOfTheirPosition) {
       "type Alias = { inner: Inner; };\n"
       "function h(): 'lit' | void | { x: Obj } {}\n";
   graph::FileFacts facts = extract("t.ts", source);
-  EXPECT_EQ(type_rows(facts),
+  EXPECT_EQ(front_end_testing::type_ref_rows(facts),
             (Rows{"Out Other", "Map ParameterType", "User GenericArg", "A ParameterType", "B ParameterType",
                   "C ParameterType", "Item Other", "Top ReturnType", "Promise ParameterType", "Deep GenericArg",
                   "T Field", "Param ParameterType", "Field Field", "Res ReturnType", "Inner Field", "Obj Field"}));
@@ -114,8 +105,8 @@ TEST(EcmaReads, SkipDeclarationsCalleesAndAssignmentTargets) {
       "class Klass { method() { return other; } }\n"
       "ab; abc;\n";
   graph::FileFacts facts = extract("r.ts", source);
-  EXPECT_EQ(ref_names(facts, RefRole::Read), (Rows{"value", "total", "delta", "arg", "val", "param", "other", "abc"}));
-  EXPECT_EQ(ref_names(facts, RefRole::Write), (Rows{"count", "count"}));
+  EXPECT_EQ(names_of(facts, RefRole::Read), (Rows{"value", "total", "delta", "arg", "val", "param", "other", "abc"}));
+  EXPECT_EQ(names_of(facts, RefRole::Write), (Rows{"count", "count"}));
 }
 
 TEST(EcmaReads, PropertyAccessesNameTheirReceiver) {
@@ -123,7 +114,7 @@ TEST(EcmaReads, PropertyAccessesNameTheirReceiver) {
       "user.name; this.items; user.id; a.b.deep; fn().result; obj.method(); this.count = 1; x['key'];\n";
   graph::FileFacts facts = extract("p.ts", source);
   Rows property_rows;
-  for (const graph::Reference& ref : refs_of(facts, RefRole::Read)) {
+  for (const graph::Reference& ref : references_of(facts, RefRole::Read)) {
     if (ref.occ.byte == 0 || source[ref.occ.byte - 1] != '.') continue;  // only property reads
     std::string row = ref.name;
     if (ref.qualifier) row += " q=" + *ref.qualifier;
@@ -143,25 +134,25 @@ TEST(EcmaQueryBindings, KnexRawBindsItsSqlUnderTheRulesOfTheLanguage) {
   const BindingRules defaults = BindingRules::with_defaults();
   for (std::string_view path : {"db.ts", "db.js"}) {
     graph::FileFacts facts = extract(path, source, defaults);
-    std::vector<graph::Reference> tables = refs_of(facts, RefRole::TypeRef);
-    ASSERT_EQ(ref_names(facts, RefRole::TypeRef), (Rows{"orders", "customers"})) << path;
+    std::vector<graph::Reference> tables = references_of(facts, RefRole::TypeRef);
+    ASSERT_EQ(names_of(facts, RefRole::TypeRef), (Rows{"orders", "customers"})) << path;
     for (const graph::Reference& table : tables) {
       EXPECT_TRUE(table.cross_artifact);
       EXPECT_EQ(table.occ.line, 2u);
       EXPECT_EQ(table.scope, 1u);  // inside the function
     }
     EXPECT_EQ(tables[0].occ.byte, source.find("orders"));
-    EXPECT_TRUE(ref_names(extract(path, source), RefRole::TypeRef).empty()) << path;
+    EXPECT_TRUE(names_of(extract(path, source), RefRole::TypeRef).empty()) << path;
   }
 
   // A rule repeated by the caller applies twice; a rule of the other language not at all.
   BindingRules doubled = defaults;
   doubled.rules.push_back({"knex.raw", 0, Language::TypeScript});
-  EXPECT_EQ(ref_names(extract("db.ts", source, doubled), RefRole::TypeRef).size(), 4u);
+  EXPECT_EQ(names_of(extract("db.ts", source, doubled), RefRole::TypeRef).size(), 4u);
   BindingRules other{{{"knex.raw", 0, Language::JavaScript}}};
-  EXPECT_TRUE(ref_names(extract("db.ts", source, other), RefRole::TypeRef).empty());
+  EXPECT_TRUE(names_of(extract("db.ts", source, other), RefRole::TypeRef).empty());
   BindingRules second_arg{{{"db.run", 1, Language::TypeScript}}};
-  EXPECT_EQ(ref_names(extract("db.ts", "db.run(1, 'select * from items'); db.run('select * from no');\n", second_arg),
+  EXPECT_EQ(names_of(extract("db.ts", "db.run(1, 'select * from items'); db.run('select * from no');\n", second_arg),
                       RefRole::TypeRef),
             (Rows{"items"}));
 }

@@ -5,7 +5,7 @@
 namespace vornik::extract {
 namespace {
 
-using ecma_testing::at;
+using ecma_testing::offset_of;
 using ecma_testing::extract;
 using graph::BindingKind;
 using graph::ScopeKind;
@@ -44,7 +44,7 @@ TEST(EcmaScopes, FunctionsAndBlocksNestInPreOrder) {
   graph::FileFacts facts = extract("s.ts", source);
   // The span of `length` bytes from where `needle` starts.
   const auto span = [&](std::string_view needle, std::size_t length) {
-    const std::uint64_t start = at(source, needle);
+    const std::uint64_t start = offset_of(source, needle);
     return "[" + std::to_string(start) + "," + std::to_string(start + length) + ")";
   };
   const std::size_t function_length = source.find("\nclass") - source.find("function f");
@@ -74,7 +74,7 @@ TEST(EcmaBindings, ParametersLocalsDefinitionsThenImports) {
                                        "Local one 0 -", "Definition f 0 -", "Definition lib 0 -",
                                        "Definition one 0 -", "Import dep 0 -", "Import lib 0 -"}));
   const graph::Binding& a = facts.bindings[0];
-  EXPECT_EQ(a.intro, at(source, "a: ns"));
+  EXPECT_EQ(a.intro, offset_of(source, "a: ns"));
   EXPECT_EQ(a.target, graph::BindingTarget::local());
   EXPECT_EQ(facts.bindings.back().target, graph::BindingTarget::import("lib"));
 }
@@ -94,7 +94,7 @@ TEST(EcmaBindings, ReferencesAndBindingsFindTheirInnermostScope) {
   graph::FileFacts facts = extract("i.ts", source);
   for (const graph::Reference& ref : facts.references) {
     ASSERT_TRUE(ref.scope) << ref.name;
-    const std::uint64_t expected = ref.occ.byte > at(source, "}\nuse(top)") ? 0 : 2;
+    const std::uint64_t expected = ref.occ.byte > offset_of(source, "}\nuse(top)") ? 0 : 2;
     EXPECT_EQ(*ref.scope, expected) << ref.name;
   }
   EXPECT_EQ(binding_rows(facts)[1], "Local deep 2 -");

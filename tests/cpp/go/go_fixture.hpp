@@ -1,63 +1,25 @@
-// Extracting Go snippets through the driver (so validation checks every result) and printing
-// facts compactly for comparisons.
+// The Go tests' helpers: the shared ones, extraction of a Go file, and the Go tests' forms of
+// bindings and scopes.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "extract/dispatch.hpp"
-#include "graph/types.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract::go_testing {
 
+using front_end_testing::describe;
+using front_end_testing::names_of;
+using front_end_testing::offset_of;
+using front_end_testing::refs_of;
+using front_end_testing::repeated;
+using front_end_testing::roles_and_names;
+
 /// The validated facts of `source` at `path`; fails the test on an error.
 inline graph::FileFacts extract(std::string_view source, std::string_view path = "pkg/mod.go") {
-  Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Go, source, path, {});
-  EXPECT_TRUE(facts) << facts.error().text();
-  return facts ? std::move(*facts) : graph::FileFacts{};
-}
-
-/// The byte offset of the `nth` (0-based) occurrence of `needle` in `source`.
-inline std::uint64_t offset_of(std::string_view source, std::string_view needle, int nth = 0) {
-  std::size_t at = source.find(needle);
-  for (int i = 0; i < nth && at != std::string_view::npos; ++i) at = source.find(needle, at + 1);
-  EXPECT_NE(at, std::string_view::npos) << needle;
-  return at;
-}
-
-/// "name@byte" plus " q=<qualifier>" and " ctx=<context>" when set.
-inline std::string describe(const graph::Reference& ref) {
-  std::string text = ref.name + "@" + std::to_string(ref.occ.byte);
-  if (ref.qualifier) text += " q=" + *ref.qualifier;
-  if (ref.type_ref_ctx) text += " ctx=" + std::string(graph::name_of(*ref.type_ref_ctx));
-  return text;
-}
-
-/// "Role name" for every reference in list order (positions left out).
-inline std::vector<std::string> roles_and_names(const graph::FileFacts& facts) {
-  std::vector<std::string> out;
-  for (const graph::Reference& ref : facts.references)
-    out.push_back(std::string(graph::name_of(ref.role)) + " " + ref.name);
-  return out;
-}
-
-/// The names of the references of one role, in list order.
-inline std::vector<std::string> names_of(const graph::FileFacts& facts, graph::RefRole role) {
-  std::vector<std::string> out;
-  for (const graph::Reference& ref : facts.references)
-    if (ref.role == role) out.push_back(ref.name);
-  return out;
-}
-
-/// The references of one role, described, in list order.
-inline std::vector<std::string> refs_of(const graph::FileFacts& facts, graph::RefRole role) {
-  std::vector<std::string> out;
-  for (const graph::Reference& ref : facts.references)
-    if (ref.role == role) out.push_back(describe(ref));
-  return out;
+  return front_end_testing::extract(Language::Go, source, path);
 }
 
 /// "Kind name@intro scope=N" plus " type=T" when set.

@@ -41,9 +41,7 @@ class GoTypeRefs : public testing::TestWithParam<TypeCase> {};
 TEST_P(GoTypeRefs, CarryTheirContext) {
   const TypeCase& c = GetParam();
   const graph::FileFacts facts = extract("package p\n" + c.source);
-  std::vector<std::string> types;
-  for (const graph::Reference& ref : facts.references)
-    if (ref.role == RefRole::TypeRef) types.push_back(ref.name + " " + std::string(graph::name_of(*ref.type_ref_ctx)));
+  const std::vector<std::string> types = front_end_testing::type_ref_rows(facts);
   EXPECT_EQ(types, c.expected);
 }
 

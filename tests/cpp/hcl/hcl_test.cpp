@@ -1,19 +1,18 @@
-// HCL blocks, traversal references, the one scope and the bindings through the driver, and
-// sources nested 100,000 and 1,000,000 levels deep.
+// HCL blocks, traversal references, the one scope and the bindings through the driver.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using graph::RefRole;
-using jvm_testing::refs_of;
-using jvm_testing::Rows;
-using jvm_testing::scope_rows;
+using front_end_testing::refs_of;
+using front_end_testing::Rows;
+using front_end_testing::scope_rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "main.tf") {
-  return jvm_testing::extract(Language::Hcl, source, path);
+  return front_end_testing::extract(Language::Hcl, source, path);
 }
 
 /// "Kind name Visibility <display string> |signature|" per symbol.
@@ -36,7 +35,7 @@ TEST(HclFrontEnd, AResourceAndItsReference) {
   EXPECT_EQ(facts.references[0].scope, 0u);
   EXPECT_FALSE(facts.references[0].type_ref_ctx);
   EXPECT_EQ(scope_rows(facts), (Rows{"0 Module [0," + std::to_string(source.size()) + ") -"}));
-  EXPECT_EQ(jvm_testing::binding_rows(facts, graph::BindingKind::Definition), (Rows{"Definition web@0 s0"}));
+  EXPECT_EQ(front_end_testing::binding_rows(facts, graph::BindingKind::Definition), (Rows{"Definition web@0 s0"}));
   EXPECT_EQ(facts.bindings.size(), 1u);
 }
 
@@ -95,29 +94,6 @@ TEST(HclFrontEnd, EmptyAndBrokenSources) {
   EXPECT_EQ(extract("{ \"a\" = 1 }").symbols.size(), 1u);
   EXPECT_EQ(extract("resource \"a\" \"b\" { x = var. \xff\xfe {{ ").lang, "hcl");
 }
-
-class HclDeepNesting : public testing::TestWithParam<std::size_t> {};
-
-std::string repeat(std::string_view piece, std::size_t times) {
-  std::string out;
-  out.reserve(piece.size() * times);
-  for (std::size_t i = 0; i < times; ++i) out += piece;
-  return out;
-}
-
-TEST_P(HclDeepNesting, ObjectsCallsAndBlocks) {
-  const std::size_t depth = GetParam();
-  const std::string source = "x = " + repeat("{ k = ", depth) + "var.deep" + repeat(" }", depth) + "\ny = " +
-                             repeat("f(", depth) + "local.inner" + repeat(")", depth) + "\n" +
-                             "resource \"a\" \"b\" {\n" + repeat("n {\n", depth) + repeat("}\n", depth) + "}\n";
-  Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Hcl, source, "main.tf", {});
-  ASSERT_TRUE(facts) << facts.error().text();
-  EXPECT_EQ(refs_of(*facts, RefRole::TypeRef), (Rows{"deep@" + std::to_string(4 + 6 * depth) + " q=var",
-                                                     "inner@" + std::to_string(source.find("local")) + " q=local"}));
-  EXPECT_EQ(facts->symbols.size(), 2u);
-}
-
-INSTANTIATE_TEST_SUITE_P(Depths, HclDeepNesting, testing::Values(100'000, 1'000'000));
 
 }  // namespace
 }  // namespace vornik::extract

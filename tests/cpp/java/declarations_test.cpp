@@ -1,16 +1,16 @@
 // Java namespaces, symbols, visibility, signatures and entry points, through the driver.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
-using jvm_testing::Rows;
-using jvm_testing::symbol_rows;
+using front_end_testing::Rows;
+using front_end_testing::symbol_id_rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "src/app/Util.java") {
-  return jvm_testing::extract(Language::Java, source, path);
+  return front_end_testing::extract(Language::Java, source, path);
 }
 
 struct NamespaceCase {
@@ -54,7 +54,7 @@ TEST(JavaSymbols, TopLevelTypesAndTheirMembers) {
       "record Point(int x) {}\n"
       "@interface Marker { int value(); }\n"
       "class { void lost() {} }\n";
-  EXPECT_EQ(symbol_rows(extract(source)),
+  EXPECT_EQ(symbol_id_rows(extract(source)),
             (Rows{"Class Shop Public vornik . . . a/b/Shop#",
                   "Static x Private vornik . . . a/b/Shop#x.",
                   "Static y Private vornik . . . a/b/Shop#y.",
@@ -95,7 +95,7 @@ TEST(JavaSymbols, EntryPoints) {
       "  @get @Route @GetMapping(\"/y\") public void list() {}\n"
       "}\n"
       "@Controller @RequestMapping class Web { static int main; }\n";
-  EXPECT_EQ(symbol_rows(extract(source, "Api.java")),
+  EXPECT_EQ(symbol_id_rows(extract(source, "Api.java")),
             (Rows{"Class Api Internal vornik . . . Api/Api# Route=RestController",
                   "Method main Internal vornik . . . Api/Api#main(). Main Route=GET Route=Path",
                   "Method list Public vornik . . . Api/Api#list(). Route=GetMapping",
@@ -106,7 +106,7 @@ TEST(JavaSymbols, EntryPoints) {
 
 TEST(JavaSymbols, DefinitionBindingsLeaveOutTheModule) {
   const graph::FileFacts facts = extract("class A { void f() {} void f(int x) {} }\n", "A.java");
-  Rows definitions = jvm_testing::binding_rows(facts, graph::BindingKind::Definition);
+  Rows definitions = front_end_testing::binding_rows(facts, graph::BindingKind::Definition);
   // Both overloads bind their name; the driver kept only the first symbol of their identifier.
   EXPECT_EQ(definitions, (Rows{"Definition A@0 s0", "Definition f@10 s0", "Definition f@22 s0"}));
   EXPECT_EQ(facts.symbols.size(), 3u);
@@ -114,8 +114,8 @@ TEST(JavaSymbols, DefinitionBindingsLeaveOutTheModule) {
 
 TEST(JavaFrame, EmptyAndBrokenSources) {
   const graph::FileFacts empty = extract("", "src/Empty.java");
-  EXPECT_EQ(symbol_rows(empty), (Rows{"Module Empty Public vornik . . . Empty/"}));
-  EXPECT_EQ(jvm_testing::scope_rows(empty), (Rows{"0 Module [0,0) -"}));
+  EXPECT_EQ(symbol_id_rows(empty), (Rows{"Module Empty Public vornik . . . Empty/"}));
+  EXPECT_EQ(front_end_testing::scope_rows(empty), (Rows{"0 Module [0,0) -"}));
   EXPECT_TRUE(empty.references.empty());
   EXPECT_TRUE(empty.bindings.empty());
   EXPECT_EQ(empty.lang, "java");
@@ -137,11 +137,7 @@ TEST(JavaFrame, EveryPrefixOfAFileGivesValidFacts) {
       "  private int x = 1, y;\n  public static void main(String[] args, int... rest) {\n"
       "    var z = new Foo(); for (String s : args) { this.run(s); }\n"
       "    try { } catch (IOException e) { } Fn f = (p, q) -> p; total += x;\n  }\n  native void run();\n}\n";
-  for (std::size_t length = 0; length <= source.size(); ++length) {
-    const std::string_view prefix(source.data(), length);
-    Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Java, prefix, "A.java", {});
-    ASSERT_TRUE(facts) << length << ": " << facts.error().text();
-  }
+  front_end_testing::expect_every_prefix_valid(Language::Java, source, "A.java");
 }
 
 }  // namespace

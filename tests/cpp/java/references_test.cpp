@@ -5,18 +5,20 @@
 #include "extract/grammars.hpp"
 #include "extract/java_passes.hpp"
 #include "extract/support.hpp"
-#include "java/jvm_fixture.hpp"
+#include "front_ends/call_queries.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
+using front_end_testing::CallMark;
 using graph::RefRole;
-using jvm_testing::names_of;
-using jvm_testing::refs_of;
-using jvm_testing::Rows;
+using front_end_testing::names_of;
+using front_end_testing::refs_of;
+using front_end_testing::Rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "A.java") {
-  return jvm_testing::extract(Language::Java, source, path);
+  return front_end_testing::extract(Language::Java, source, path);
 }
 
 TEST(JavaCalls, CarryTheirReceiver) {
@@ -40,24 +42,11 @@ TEST(JavaCalls, MatchTheQueriesTheyStandFor) {
       "  new Object() { void g() { this.anon(); ids.stream().map(x -> x.id()); } };\n"
       "} }\n";
   const graph::FileFacts facts = extract(source);
-  std::vector<graph::Reference> walked;
-  for (const graph::Reference& ref : facts.references)
-    if (ref.role == RefRole::Call) walked.push_back(ref);
-
-  auto parsed = ts::parse_file(tree_sitter_java(), source, "A.java");
-  ASSERT_TRUE(parsed);
-  auto queried = collect_call_references(parsed->root(), parsed->language(), java::kCallQuery, Language::Java,
-                                         source, "A.java");
-  ASSERT_TRUE(queried);
-  ASSERT_TRUE(mark_self_receiver_calls(parsed->root(), parsed->language(), java::kSelfQuery, Language::Java, source,
-                                       *queried, std::nullopt));
-  ASSERT_TRUE(mark_receiver_qualifier_calls(parsed->root(), parsed->language(), java::kReceiverQuery,
-                                            Language::Java, source, *queried));
-  ASSERT_EQ(walked.size(), queried->size());
-  for (std::size_t i = 0; i < walked.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(jvm_testing::describe(walked[i]), jvm_testing::describe((*queried)[i]));
-  }
+  front_end_testing::expect_calls_match_queries(
+      facts, source,
+      {tree_sitter_java(), Language::Java, "A.java", java::kCallQuery,
+       {{CallMark::Kind::Self, java::kSelfQuery},
+        {CallMark::Kind::Receiver, java::kReceiverQuery}}});
 }
 
 TEST(JavaInheritance, SuperclassThenInterfacesAnywhere) {
@@ -84,7 +73,7 @@ TEST(JavaImports, NameAndPath) {
       EXPECT_EQ(ref.source_module, "vornik . . . p/");
     }
   }
-  EXPECT_EQ(jvm_testing::binding_rows(facts, graph::BindingKind::Import),
+  EXPECT_EQ(front_end_testing::binding_rows(facts, graph::BindingKind::Import),
             (Rows{"Import List@28 s0", "Import m@54 s0", "Import Single@105 s0"}));
   // Import and package declarations give no reads.
   EXPECT_TRUE(refs_of(facts, RefRole::Read).empty());

@@ -1,18 +1,18 @@
 // Java scopes and local bindings through the driver.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using graph::BindingKind;
-using jvm_testing::at;
-using jvm_testing::binding_rows;
-using jvm_testing::Rows;
-using jvm_testing::scope_rows;
+using front_end_testing::offset_of;
+using front_end_testing::binding_rows;
+using front_end_testing::Rows;
+using front_end_testing::scope_rows;
 
-graph::FileFacts extract(std::string_view source) { return jvm_testing::extract(Language::Java, source, "A.java"); }
+graph::FileFacts extract(std::string_view source) { return front_end_testing::extract(Language::Java, source, "A.java"); }
 
 TEST(JavaScopes, TypesMethodsLambdasAndInnerBlocks) {
   const std::string source =
@@ -52,7 +52,7 @@ TEST(JavaBindings, ParametersLocalsAndTheirTypes) {
   const graph::FileFacts facts = extract(source);
   const auto row = [&](std::string_view kind, std::string_view name, std::string_view needle, std::uint64_t scope,
                        std::string_view type = "") {
-    std::string text = std::string(kind) + " " + std::string(name) + "@" + std::to_string(at(source, needle)) + " s" +
+    std::string text = std::string(kind) + " " + std::string(name) + "@" + std::to_string(offset_of(source, needle)) + " s" +
                        std::to_string(scope);
     if (!type.empty()) text += " :" + std::string(type);
     return text;

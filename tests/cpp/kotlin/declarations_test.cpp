@@ -1,16 +1,16 @@
 // Kotlin namespaces, symbols, kinds, visibility, signatures and entry points, through the driver.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
-using jvm_testing::Rows;
-using jvm_testing::symbol_rows;
+using front_end_testing::Rows;
+using front_end_testing::symbol_id_rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "src/main/kotlin/App.kt") {
-  return jvm_testing::extract(Language::Kotlin, source, path);
+  return front_end_testing::extract(Language::Kotlin, source, path);
 }
 
 struct NamespaceCase {
@@ -76,7 +76,7 @@ TEST(KotlinSymbols, TypesMembersAndTopLevelDeclarations) {
       "  fun local() {}\n"
       "  class Local\n"
       "}\n";
-  EXPECT_EQ(symbol_rows(extract(source)),
+  EXPECT_EQ(symbol_id_rows(extract(source)),
             (Rows{"Class Shop Internal vornik . . . com/acme/Shop#",
                   "Static count Private vornik . . . com/acme/Shop#count.",
                   "Method run Protected vornik . . . com/acme/Shop#run().",
@@ -119,15 +119,15 @@ TEST(KotlinSymbols, Signatures) {
 TEST(KotlinSymbols, DefinitionBindingsLeaveOutTheModule) {
   const graph::FileFacts facts = extract("class A {\n  fun f() {}\n  fun f(x: Int) {}\n}\n", "A.kt");
   // Both overloads bind their name; the driver kept only the first symbol of their identifier.
-  EXPECT_EQ(jvm_testing::binding_rows(facts, graph::BindingKind::Definition),
+  EXPECT_EQ(front_end_testing::binding_rows(facts, graph::BindingKind::Definition),
             (Rows{"Definition A@0 s0", "Definition f@12 s0", "Definition f@25 s0"}));
   EXPECT_EQ(facts.symbols.size(), 3u);
 }
 
 TEST(KotlinFrame, EmptyAndBrokenSources) {
   const graph::FileFacts empty = extract("", "src/Empty.kt");
-  EXPECT_EQ(symbol_rows(empty), (Rows{"Module Empty Public vornik . . . Empty/"}));
-  EXPECT_EQ(jvm_testing::scope_rows(empty), (Rows{"0 Module [0,0) -"}));
+  EXPECT_EQ(symbol_id_rows(empty), (Rows{"Module Empty Public vornik . . . Empty/"}));
+  EXPECT_EQ(front_end_testing::scope_rows(empty), (Rows{"0 Module [0,0) -"}));
   EXPECT_TRUE(empty.references.empty());
   EXPECT_TRUE(empty.bindings.empty());
   EXPECT_EQ(empty.lang, "kotlin");
@@ -148,11 +148,7 @@ TEST(KotlinFrame, EveryPrefixOfAFileGivesValidFacts) {
       "    val z = Foo(); for (s in args) { this.run(s) }\n"
       "    items.map { p -> p * 2 }; total = x + 1\n    return 0\n  }\n"
       "  companion object { const val K = 1 }\n}\n";
-  for (std::size_t length = 0; length <= source.size(); ++length) {
-    const std::string_view prefix(source.data(), length);
-    Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Kotlin, prefix, "A.kt", {});
-    ASSERT_TRUE(facts) << length << ": " << facts.error().text();
-  }
+  front_end_testing::expect_every_prefix_valid(Language::Kotlin, source, "A.kt");
 }
 
 }  // namespace

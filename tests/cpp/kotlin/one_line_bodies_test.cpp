@@ -5,18 +5,18 @@
 
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using namespace std::string_view_literals;
-using jvm_testing::Rows;
-using jvm_testing::scope_rows;
-using jvm_testing::symbol_rows;
+using front_end_testing::Rows;
+using front_end_testing::scope_rows;
+using front_end_testing::symbol_id_rows;
 
 graph::FileFacts extract(std::string_view source) {
-  return jvm_testing::extract(Language::Kotlin, source, "A.kt");
+  return front_end_testing::extract(Language::Kotlin, source, "A.kt");
 }
 
 struct OneLineCase {
@@ -29,11 +29,11 @@ class KotlinOneLineBodies : public testing::TestWithParam<OneLineCase> {};
 // the next line.
 TEST_P(KotlinOneLineBodies, GiveTheSymbolsOfTheMultiLineForm) {
   const OneLineCase& c = GetParam();
-  EXPECT_EQ(symbol_rows(extract(c.source)), c.symbols);
+  EXPECT_EQ(symbol_id_rows(extract(c.source)), c.symbols);
   std::string multi_line = c.source;
   for (std::size_t at = multi_line.find(" }"); at != std::string::npos; at = multi_line.find(" }", at + 2))
     multi_line[at] = '\n';
-  EXPECT_EQ(symbol_rows(extract(multi_line)), c.symbols) << multi_line;
+  EXPECT_EQ(symbol_id_rows(extract(multi_line)), c.symbols) << multi_line;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,7 +80,7 @@ TEST(KotlinSyntaxErrors, DoNotSwallowTheRestOfTheFile) {
   for (std::string_view broken : {"class A { fun f( }\nfun after() {}\n", "val s = \"\"\"abc\nfun after() {}\n",
                                    "class A { val x = ) }\nfun after() {}\n"}) {
     SCOPED_TRACE(broken);
-    const Rows symbols = symbol_rows(extract(broken));
+    const Rows symbols = symbol_id_rows(extract(broken));
     EXPECT_NE(std::find(symbols.begin(), symbols.end(), "Function after Public vornik . . . A/after()."),
               symbols.end());
   }
@@ -89,9 +89,9 @@ TEST(KotlinSyntaxErrors, DoNotSwallowTheRestOfTheFile) {
 // As the compiler reads it: what follows a `/*` that is never closed is comment, nested openers
 // included.
 TEST(KotlinSyntaxErrors, UnclosedCommentRunsToTheEnd) {
-  EXPECT_EQ(symbol_rows(extract("fun before() {}\n/* open /* nested */\nfun after() {}\n")),
+  EXPECT_EQ(symbol_id_rows(extract("fun before() {}\n/* open /* nested */\nfun after() {}\n")),
             (Rows{"Function before Public vornik . . . A/before().", "Module A Public vornik . . . A/"}));
-  EXPECT_EQ(symbol_rows(extract("fun before() {}\n/* a \0 b */\nfun after() {}\n"sv)),
+  EXPECT_EQ(symbol_id_rows(extract("fun before() {}\n/* a \0 b */\nfun after() {}\n"sv)),
             (Rows{"Function before Public vornik . . . A/before().", "Function after Public vornik . . . A/after().",
                   "Module A Public vornik . . . A/"}));
 }

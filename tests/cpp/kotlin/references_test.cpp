@@ -5,18 +5,20 @@
 #include "extract/grammars.hpp"
 #include "extract/kotlin_passes.hpp"
 #include "extract/support.hpp"
-#include "java/jvm_fixture.hpp"
+#include "front_ends/call_queries.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
+using front_end_testing::CallMark;
 using graph::RefRole;
-using jvm_testing::names_of;
-using jvm_testing::refs_of;
-using jvm_testing::Rows;
+using front_end_testing::names_of;
+using front_end_testing::refs_of;
+using front_end_testing::Rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "A.kt") {
-  return jvm_testing::extract(Language::Kotlin, source, path);
+  return front_end_testing::extract(Language::Kotlin, source, path);
 }
 
 TEST(KotlinCalls, CarryTheirReceiver) {
@@ -43,22 +45,10 @@ TEST(KotlinCalls, MatchTheQueriesTheyStandFor) {
       "  }\n"
       "}\n";
   const graph::FileFacts facts = extract(source);
-  std::vector<graph::Reference> walked;
-  for (const graph::Reference& ref : facts.references)
-    if (ref.role == RefRole::Call) walked.push_back(ref);
-
-  auto parsed = ts::parse_file(tree_sitter_kotlin(), source, "A.kt");
-  ASSERT_TRUE(parsed);
-  auto queried = collect_call_references(parsed->root(), parsed->language(), kotlin::kCallQuery,
-                                         Language::Kotlin, source, "A.kt");
-  ASSERT_TRUE(queried);
-  ASSERT_TRUE(mark_self_receiver_calls(parsed->root(), parsed->language(), kotlin::kSelfQuery, Language::Kotlin,
-                                       source, *queried, std::nullopt));
-  ASSERT_EQ(walked.size(), queried->size());
-  for (std::size_t i = 0; i < walked.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(jvm_testing::describe(walked[i]), jvm_testing::describe((*queried)[i]));
-  }
+  front_end_testing::expect_calls_match_queries(
+      facts, source,
+      {tree_sitter_kotlin(), Language::Kotlin, "A.kt", kotlin::kCallQuery,
+       {{CallMark::Kind::Self, kotlin::kSelfQuery}}});
 }
 
 // An annotation on a supertype sits inside its user_type here, so it stays in the name.
@@ -89,7 +79,7 @@ TEST(KotlinImports, NameAndPath) {
       EXPECT_EQ(ref.source_module, "vornik . . . com/acme/");
     }
   }
-  EXPECT_EQ(jvm_testing::binding_rows(facts, graph::BindingKind::Import),
+  EXPECT_EQ(front_end_testing::binding_rows(facts, graph::BindingKind::Import),
             (Rows{"Import List@24 s0", "Import Foo@68 s0", "Import C@79 s0"}));
   // Package headers and imports give no reads.
   EXPECT_TRUE(refs_of(facts, RefRole::Read).empty());
@@ -103,9 +93,7 @@ class KotlinTypes : public testing::TestWithParam<TypeCase> {};
 
 TEST_P(KotlinTypes, ByContext) {
   const TypeCase& c = GetParam();
-  Rows rows;
-  for (const graph::Reference& ref : extract(c.source).references)
-    if (ref.role == RefRole::TypeRef) rows.push_back(ref.name + " " + std::string(graph::name_of(*ref.type_ref_ctx)));
+  const Rows rows = front_end_testing::type_ref_rows(extract(c.source));
   EXPECT_EQ(rows, c.expected);
 }
 

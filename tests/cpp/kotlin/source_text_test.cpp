@@ -4,7 +4,7 @@
 
 #include "extract/grammars.hpp"
 #include "extract/jvm_frame.hpp"
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
@@ -31,7 +31,7 @@ TEST(KotlinSourceText, AgreesWithNodeTextOnEveryNode) {
 
 TEST(KotlinSourceText, SignaturesOfNodesHoldingBadBytes) {
   const graph::FileFacts facts =
-      jvm_testing::extract(Language::Kotlin, "class A {\n  val s = \"\xff\"\n}\nclass B\n", "A.kt");
+      front_end_testing::extract(Language::Kotlin, "class A {\n  val s = \"\xff\"\n}\nclass B\n", "A.kt");
   ASSERT_EQ(facts.symbols.size(), 4u);
   EXPECT_EQ(facts.symbols[0].signature, "<invalid utf8>");
   EXPECT_EQ(facts.symbols[1].signature, "<invalid utf8>");

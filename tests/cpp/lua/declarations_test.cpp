@@ -2,12 +2,12 @@
 // through the driver.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
-using jvm_testing::Rows;
+using front_end_testing::Rows;
 
 /// "Kind name <display string> |signature|" per symbol.
 Rows symbol_rows(const graph::FileFacts& facts) {
@@ -26,7 +26,7 @@ class LuaNamespaces : public testing::TestWithParam<NamespaceCase> {};
 TEST_P(LuaNamespaces, ComeFromThePath) {
   const NamespaceCase& c = GetParam();
   const Language lang = c.path.ends_with(".luau") ? Language::Luau : Language::Lua;
-  const graph::FileFacts facts = jvm_testing::extract(lang, "", c.path);
+  const graph::FileFacts facts = front_end_testing::extract(lang, "", c.path);
   ASSERT_EQ(facts.symbols.size(), 1u);
   EXPECT_EQ(facts.symbols[0].id.to_scip_string(), c.module_scip);
   EXPECT_EQ(facts.lang, lang.as_str());
@@ -56,7 +56,7 @@ TEST(LuaDeclarations, TopLevelFunctionsTablesAndTargets) {
       "if ok then inner = 1 end\n";
   // `function M.new` repeats the identifier of the field new: the driver keeps the first. Only
   // names are targets, so d takes the first value.
-  EXPECT_EQ(symbol_rows(jvm_testing::extract(Language::Lua, source, "m.lua")),
+  EXPECT_EQ(symbol_rows(front_end_testing::extract(Language::Lua, source, "m.lua")),
             (Rows{"Module M vornik . . . m/M# |M|",
                   "Method new vornik . . . m/M#new(). |new|",
                   "Static version vornik . . . m/M#version. |version|",
@@ -74,13 +74,13 @@ TEST(LuaDeclarations, TopLevelFunctionsTablesAndTargets) {
 
 TEST(LuaDeclarations, SymbolSpansStartAfterLocal) {
   const std::string source = "local M = {}\n";
-  const graph::FileFacts facts = jvm_testing::extract(Language::Lua, source, "m.lua");
+  const graph::FileFacts facts = front_end_testing::extract(Language::Lua, source, "m.lua");
   ASSERT_EQ(facts.symbols.size(), 2u);
   EXPECT_EQ(facts.symbols[0].span.start, 6u);
   EXPECT_EQ(facts.symbols[0].span.end, source.size() - 1);
   EXPECT_EQ(facts.symbols[0].visibility, graph::Visibility::Unknown);
   // Definition bindings for every symbol but the Module symbol.
-  EXPECT_EQ(jvm_testing::binding_rows(facts, graph::BindingKind::Definition), (Rows{"Definition M@6 s0"}));
+  EXPECT_EQ(front_end_testing::binding_rows(facts, graph::BindingKind::Definition), (Rows{"Definition M@6 s0"}));
 }
 
 TEST(LuauDeclarations, TypeAliasesAndAnnotatedTargets) {
@@ -89,7 +89,7 @@ TEST(LuauDeclarations, TypeAliasesAndAnnotatedTargets) {
       "type Box<T> = { value: T }\n"
       "local x: Foo, yy: Bar.Baz = 1, function() end\n"
       "function M.new(opts: Opts): M end\n";
-  EXPECT_EQ(symbol_rows(jvm_testing::extract(Language::Luau, source, "src/geo.luau")),
+  EXPECT_EQ(symbol_rows(front_end_testing::extract(Language::Luau, source, "src/geo.luau")),
             (Rows{"TypeAlias Point vornik . . . geo/Point# |export type Point|",
                   "TypeAlias Box vornik . . . geo/Box# |type Box<T>|",
                   "Static x vornik . . . geo/x. |x: Foo, yy: Bar.Baz|",

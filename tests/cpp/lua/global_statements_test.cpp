@@ -4,14 +4,14 @@
 // any other name.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using graph::BindingKind;
-using jvm_testing::roles_and_names;
-using jvm_testing::Rows;
+using front_end_testing::roles_and_names;
+using front_end_testing::Rows;
 
 /// "Kind name |signature|" per symbol but the Module symbol.
 Rows symbol_rows(const graph::FileFacts& facts) {
@@ -38,7 +38,7 @@ class LuaGlobal : public testing::TestWithParam<GlobalCase> {};
 
 TEST_P(LuaGlobal, Facts) {
   const GlobalCase& c = GetParam();
-  const graph::FileFacts facts = jvm_testing::extract(Language::Lua, c.source, "m.lua");
+  const graph::FileFacts facts = front_end_testing::extract(Language::Lua, c.source, "m.lua");
   EXPECT_EQ(symbol_rows(facts), c.symbols);
   EXPECT_EQ(roles_and_names(facts), c.references);
   EXPECT_EQ(local_rows(facts), c.locals);
@@ -73,9 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The scopes and parameters of a `global function` are those of any function.
 TEST(LuaGlobal, FunctionScopeAndParameters) {
   const std::string source = "global function greet(name) end\n";
-  const graph::FileFacts facts = jvm_testing::extract(Language::Lua, source, "m.lua");
-  EXPECT_EQ(jvm_testing::scope_rows(facts), (Rows{"0 Module [0,32) -", "1 Function [0,31) 0"}));
-  EXPECT_EQ(jvm_testing::binding_rows(facts, BindingKind::Param), (Rows{"Param name@22 s1"}));
+  const graph::FileFacts facts = front_end_testing::extract(Language::Lua, source, "m.lua");
+  EXPECT_EQ(front_end_testing::scope_rows(facts), (Rows{"0 Module [0,32) -", "1 Function [0,31) 0"}));
+  EXPECT_EQ(front_end_testing::binding_rows(facts, BindingKind::Param), (Rows{"Param name@22 s1"}));
 }
 
 }  // namespace

@@ -5,18 +5,18 @@
 #include "extract/grammars.hpp"
 #include "extract/lua_passes.hpp"
 #include "extract/support.hpp"
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using graph::RefRole;
-using jvm_testing::names_of;
-using jvm_testing::refs_of;
-using jvm_testing::Rows;
+using front_end_testing::names_of;
+using front_end_testing::refs_of;
+using front_end_testing::Rows;
 
 graph::FileFacts extract(std::string_view source, Language lang = Language::Lua) {
-  return jvm_testing::extract(lang, source, lang == Language::Lua ? "app/m.lua" : "app/m.luau");
+  return front_end_testing::extract(lang, source, lang == Language::Lua ? "app/m.lua" : "app/m.luau");
 }
 
 TEST(LuaCalls, PlainAndOnAPlainTable) {
@@ -46,7 +46,7 @@ TEST(LuaCalls, MatchTheQuery) {
     ASSERT_EQ(walked.size(), queried->size());
     for (std::size_t i = 0; i < walked.size(); ++i) {
       SCOPED_TRACE(i);
-      EXPECT_EQ(jvm_testing::describe(walked[i]), jvm_testing::describe((*queried)[i]));
+      EXPECT_EQ(front_end_testing::describe(walked[i]), front_end_testing::describe((*queried)[i]));
     }
   }
 }
@@ -91,7 +91,7 @@ TEST(LuaReadsAndWrites, FollowTheirParents) {
   EXPECT_EQ(names_of(facts, RefRole::Read),
             (Rows{"math", "value", "count", "other", "item", "obj", "arg"}));
   EXPECT_EQ(refs_of(facts, RefRole::Write), (Rows{"count@28", "tally@166"}));
-  EXPECT_EQ(jvm_testing::roles_and_names(facts).front(), "Call floor");
+  EXPECT_EQ(front_end_testing::roles_and_names(facts).front(), "Call floor");
 }
 
 // A Luau parameter's name is no read, while its type annotation stays one.

@@ -1,16 +1,16 @@
 // Pascal namespaces, symbols, kinds, visibility and signatures, through the driver.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
-using jvm_testing::Rows;
-using jvm_testing::symbol_rows;
+using front_end_testing::Rows;
+using front_end_testing::symbol_id_rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "Unit1.pas") {
-  return jvm_testing::extract(Language::Pascal, source, path);
+  return front_end_testing::extract(Language::Pascal, source, path);
 }
 
 struct NamespaceCase {
@@ -82,7 +82,7 @@ TEST(PascalSymbols, InterfaceTypesAndProcedureBodies) {
       "initialization\n"
       "  Refresh(True);\n"
       "end.\n";
-  EXPECT_EQ(symbol_rows(extract(source)),
+  EXPECT_EQ(symbol_id_rows(extract(source)),
             (Rows{"Enum TColor Public vornik . . . Shapes/TColor#",
                   "Const Red Public vornik . . . Shapes/TColor#Red.",
                   "Const Green Public vornik . . . Shapes/TColor#Green.",
@@ -108,7 +108,7 @@ TEST(PascalSymbols, ProgramsKeepOnlyTheirProcedureBodies) {
   const std::string source =
       "program Tool;\ntype TThing = class end;\nprocedure Go(A: Integer);\nbegin\nend;\n"
       "function Twice(N: Integer): Integer;\nbegin\n  Result := N * 2;\nend;\nbegin\n  Go(1);\nend.\n";
-  EXPECT_EQ(symbol_rows(extract(source, "tool.dpr")),
+  EXPECT_EQ(symbol_id_rows(extract(source, "tool.dpr")),
             (Rows{"Function Go Public vornik . . . Tool/Go().", "Function Twice Public vornik . . . Tool/Twice().",
                   "Module Tool Public vornik . . . Tool/"}));
   Rows signatures;
@@ -117,14 +117,14 @@ TEST(PascalSymbols, ProgramsKeepOnlyTheirProcedureBodies) {
 }
 
 TEST(PascalSymbols, LibrariesGiveOnlyTheModule) {
-  EXPECT_EQ(symbol_rows(extract("library Lib;\nprocedure P; begin end;\nexports P;\nbegin\nend.\n", "Lib.dpk")),
+  EXPECT_EQ(symbol_id_rows(extract("library Lib;\nprocedure P; begin end;\nexports P;\nbegin\nend.\n", "Lib.dpk")),
             (Rows{"Module Lib Public vornik . . . Lib/"}));
 }
 
 TEST(PascalFrame, EmptyAndBrokenSources) {
   const graph::FileFacts empty = extract("", "src/Empty.pas");
-  EXPECT_EQ(symbol_rows(empty), (Rows{"Module Empty Public vornik . . . Empty/"}));
-  EXPECT_EQ(jvm_testing::scope_rows(empty), (Rows{"0 Module [0,0) -"}));
+  EXPECT_EQ(symbol_id_rows(empty), (Rows{"Module Empty Public vornik . . . Empty/"}));
+  EXPECT_EQ(front_end_testing::scope_rows(empty), (Rows{"0 Module [0,0) -"}));
   EXPECT_TRUE(empty.references.empty());
   EXPECT_TRUE(empty.bindings.empty());
   EXPECT_EQ(empty.lang, "pascal");
@@ -144,11 +144,7 @@ TEST(PascalFrame, EveryPrefixOfAFileGivesValidFacts) {
       "  TFoo = class(TBase, IBar)\n    F: Integer;\n  private\n    function Area(W, H: Double): Double;\n  end;\n"
       "implementation\nprocedure Go(Force: Boolean);\nvar X: Integer;\nbegin\n  Total := Count + Compute(Value);\n"
       "  Shape.Resize(Factor); Obj.Count := 10;\n  if Force then begin Run; end;\nend;\nend.\n";
-  for (std::size_t length = 0; length <= source.size(); ++length) {
-    const std::string_view prefix(source.data(), length);
-    Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Pascal, prefix, "A.pas", {});
-    ASSERT_TRUE(facts) << length << ": " << facts.error().text();
-  }
+  front_end_testing::expect_every_prefix_valid(Language::Pascal, source, "A.pas");
 }
 
 }  // namespace

@@ -5,18 +5,19 @@
 #include "extract/grammars.hpp"
 #include "extract/pascal_passes.hpp"
 #include "extract/support.hpp"
-#include "java/jvm_fixture.hpp"
+#include "front_ends/call_queries.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using graph::RefRole;
-using jvm_testing::names_of;
-using jvm_testing::refs_of;
-using jvm_testing::Rows;
+using front_end_testing::names_of;
+using front_end_testing::refs_of;
+using front_end_testing::Rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "A.pas") {
-  return jvm_testing::extract(Language::Pascal, source, path);
+  return front_end_testing::extract(Language::Pascal, source, path);
 }
 
 // The walk must find exactly what the call query finds, in its order, qualifiers included.
@@ -29,21 +30,8 @@ TEST(PascalCalls, MatchTheQueryTheyStandFor) {
       "  X := Compute(Value) + Sys.Max(1, 2);\n"
       "end.\n";
   const graph::FileFacts facts = extract(source);
-  std::vector<graph::Reference> walked;
-  for (const graph::Reference& ref : facts.references)
-    if (ref.role == RefRole::Call) walked.push_back(ref);
-
-  auto parsed = ts::parse_file(tree_sitter_pascal(), source, "A.pas");
-  ASSERT_TRUE(parsed);
-  auto queried = collect_call_references(parsed->root(), parsed->language(), pascal::kCallQuery, Language::Pascal,
-                                         source, "A.pas");
-  ASSERT_TRUE(queried);
-  ASSERT_EQ(walked.size(), queried->size());
-  for (std::size_t i = 0; i < walked.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(jvm_testing::describe(walked[i]), jvm_testing::describe((*queried)[i]));
-  }
-  EXPECT_GE(walked.size(), 8u);
+  front_end_testing::expect_calls_match_queries(facts, source, {tree_sitter_pascal(), Language::Pascal, "A.pas", pascal::kCallQuery});
+  EXPECT_GE(front_end_testing::names_of(facts, RefRole::Call).size(), 8u);
 }
 
 TEST(PascalReferences, InheritanceAndImports) {
@@ -58,7 +46,7 @@ TEST(PascalReferences, InheritanceAndImports) {
                   "Later@" + std::to_string(source.find("Later")) + " from=Later"}));
   for (const graph::Reference& ref : facts.references)
     if (ref.role == RefRole::Import) EXPECT_EQ(ref.source_module, "vornik . . . U/");
-  EXPECT_EQ(jvm_testing::binding_rows(facts, graph::BindingKind::Import).size(), 4u);
+  EXPECT_EQ(front_end_testing::binding_rows(facts, graph::BindingKind::Import).size(), 4u);
 }
 
 TEST(PascalReferences, TypesByContext) {
@@ -67,9 +55,7 @@ TEST(PascalReferences, TypesByContext) {
       "function Area(Width, Height: Double): Double;\n"
       "procedure Take(const S: Vendor.TStrings; var A: array of TThing);\n"
       "var V: TVar;\nimplementation\nend.\n";
-  Rows rows;
-  for (const graph::Reference& ref : extract(source).references)
-    if (ref.role == RefRole::TypeRef) rows.push_back(ref.name + " " + std::string(graph::name_of(*ref.type_ref_ctx)));
+  const Rows rows = front_end_testing::type_ref_rows(extract(source));
   // A heading's result type comes before its parameters' types. A dotted type name is a
   // typerefDot inside the typeref, not an identifier child of it, so it names nothing.
   EXPECT_EQ(rows, (Rows{"string Field", "TList Field", "Double ReturnType", "Double ParameterType",
@@ -109,8 +95,8 @@ TEST_P(PascalInlineVar, DeclaresWithoutReadOrWrite) {
   const InlineVarCase& c = GetParam();
   const std::string source = "program P;\nprocedure Go;\nbegin\n" + c.statements + "\nend;\nbegin\nend.\n";
   const graph::FileFacts facts = extract(source);
-  EXPECT_EQ(jvm_testing::roles_and_names(facts), c.references);
-  EXPECT_TRUE(jvm_testing::binding_rows(facts, graph::BindingKind::Local).empty());
+  EXPECT_EQ(front_end_testing::roles_and_names(facts), c.references);
+  EXPECT_TRUE(front_end_testing::binding_rows(facts, graph::BindingKind::Local).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

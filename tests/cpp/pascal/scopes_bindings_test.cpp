@@ -3,21 +3,21 @@
 // Module scope of the whole source only.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using graph::BindingKind;
-using jvm_testing::at;
-using jvm_testing::binding_rows;
-using jvm_testing::Rows;
-using jvm_testing::scope_rows;
+using front_end_testing::offset_of;
+using front_end_testing::binding_rows;
+using front_end_testing::Rows;
+using front_end_testing::scope_rows;
 
-graph::FileFacts extract(std::string_view source) { return jvm_testing::extract(Language::Pascal, source, "A.pas"); }
+graph::FileFacts extract(std::string_view source) { return front_end_testing::extract(Language::Pascal, source, "A.pas"); }
 
 std::string span(std::string_view source, std::string_view from, std::string_view to) {
-  const std::uint64_t start = at(source, from);
+  const std::uint64_t start = offset_of(source, from);
   return "[" + std::to_string(start) + "," + std::to_string(source.find(to, start) + to.size()) + ")";
 }
 
@@ -60,12 +60,12 @@ TEST(PascalBindings, ParametersOutsideTheWholeSourceScope) {
   // Names under 3 bytes bind nothing; a heading outside every unit, program, procedure, block
   // and type lies only in scope 0 and binds nothing either.
   EXPECT_EQ(binding_rows(facts, BindingKind::Param),
-            (Rows{"Param Width@" + std::to_string(at(source, "Width")) + " s2",
-                  "Param Height@" + std::to_string(at(source, "Height")) + " s2",
-                  "Param Value@" + std::to_string(at(source, "Value")) + " s1",
+            (Rows{"Param Width@" + std::to_string(offset_of(source, "Width")) + " s2",
+                  "Param Height@" + std::to_string(offset_of(source, "Height")) + " s2",
+                  "Param Value@" + std::to_string(offset_of(source, "Value")) + " s1",
                   // A procedure's heading lies inside its own Function scope.
-                  "Param Force@" + std::to_string(at(source, "Force")) + " s3",
-                  "Param Depth@" + std::to_string(at(source, "Depth")) + " s3"}));
+                  "Param Force@" + std::to_string(offset_of(source, "Force")) + " s3",
+                  "Param Depth@" + std::to_string(offset_of(source, "Depth")) + " s3"}));
   EXPECT_TRUE(binding_rows(facts, BindingKind::Local).empty());
 }
 

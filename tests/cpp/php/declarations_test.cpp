@@ -2,16 +2,16 @@
 // their members with visibility and signatures, and what is not a declaration.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
-using jvm_testing::Rows;
-using jvm_testing::symbol_rows;
+using front_end_testing::Rows;
+using front_end_testing::symbol_id_rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "a.php") {
-  return jvm_testing::extract(Language::Php, source, path);
+  return front_end_testing::extract(Language::Php, source, path);
 }
 
 struct NamespaceCase {
@@ -21,7 +21,7 @@ struct NamespaceCase {
 class PhpNamespaces : public testing::TestWithParam<NamespaceCase> {};
 
 TEST_P(PhpNamespaces, ComeFromTheFirstNamedDefinitionElseThePath) {
-  EXPECT_EQ(symbol_rows(extract(GetParam().source, GetParam().path)), GetParam().symbols);
+  EXPECT_EQ(symbol_id_rows(extract(GetParam().source, GetParam().path)), GetParam().symbols);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,7 +59,7 @@ TEST(PhpDeclarations, TypesAndMembersWithVisibility) {
       "trait T { private $t; }\n"
       "enum E: string { case One = 'a'; const Q = 1; public function m() {} }\n";
   const graph::FileFacts facts = extract(source);
-  EXPECT_EQ(symbol_rows(facts), (Rows{"Function render Public vornik . . . a/render().",
+  EXPECT_EQ(symbol_id_rows(facts), (Rows{"Function render Public vornik . . . a/render().",
                                       "Class A Public vornik . . . a/A#",
                                       "Static x Public vornik . . . a/A#x.",
                                       "Static y Public vornik . . . a/A#y.",

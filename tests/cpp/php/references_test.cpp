@@ -5,21 +5,23 @@
 #include "extract/grammars.hpp"
 #include "extract/php_passes.hpp"
 #include "extract/support.hpp"
-#include "java/jvm_fixture.hpp"
+#include "front_ends/call_queries.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
+using front_end_testing::CallMark;
 using graph::RefRole;
-using jvm_testing::at;
-using jvm_testing::names_of;
-using jvm_testing::refs_of;
-using jvm_testing::Rows;
+using front_end_testing::offset_of;
+using front_end_testing::names_of;
+using front_end_testing::refs_of;
+using front_end_testing::Rows;
 
-graph::FileFacts extract(std::string_view source) { return jvm_testing::extract(Language::Php, source, "a.php"); }
+graph::FileFacts extract(std::string_view source) { return front_end_testing::extract(Language::Php, source, "a.php"); }
 
 std::string ref(std::string_view name, std::string_view source, std::string_view needle, std::string_view extra = {}) {
-  return std::string(name) + "@" + std::to_string(at(source, needle)) + std::string(extra);
+  return std::string(name) + "@" + std::to_string(offset_of(source, needle)) + std::string(extra);
 }
 
 TEST(PhpCalls, CarryTheirReceiver) {
@@ -44,24 +46,11 @@ TEST(PhpCalls, MatchTheQueriesTheyStandFor) {
       "  $$dyn->meth(); ${'x'}->name(); $list[0]->item(); self::stat()->after();\n"
       "} }\n";
   const graph::FileFacts facts = extract(source);
-  std::vector<graph::Reference> walked;
-  for (const graph::Reference& reference : facts.references)
-    if (reference.role == RefRole::Call) walked.push_back(reference);
-
-  auto parsed = ts::parse_file(tree_sitter_php(), source, "a.php");
-  ASSERT_TRUE(parsed);
-  auto queried = collect_call_references(parsed->root(), parsed->language(), php::kCallQuery, Language::Php, source,
-                                         "a.php");
-  ASSERT_TRUE(queried);
-  ASSERT_TRUE(mark_receiver_qualifier_calls(parsed->root(), parsed->language(), php::kReceiverQuery, Language::Php,
-                                            source, *queried));
-  ASSERT_TRUE(mark_self_receiver_calls(parsed->root(), parsed->language(), php::kSelfQuery, Language::Php, source,
-                                       *queried, php::kSelfReceiver));
-  ASSERT_EQ(walked.size(), queried->size());
-  for (std::size_t i = 0; i < walked.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(jvm_testing::describe(walked[i]), jvm_testing::describe((*queried)[i]));
-  }
+  front_end_testing::expect_calls_match_queries(
+      facts, source,
+      {tree_sitter_php(), Language::Php, "a.php", php::kCallQuery,
+       {{CallMark::Kind::Receiver, php::kReceiverQuery},
+        {CallMark::Kind::Self, php::kSelfQuery, php::kSelfReceiver}}});
 }
 
 TEST(PhpInheritance, ExtendsAndImplementsOfClassesAndInterfaces) {
@@ -85,7 +74,7 @@ TEST(PhpImports, FirstNameOfEachClause) {
             (Rows{ref("User", source, "App\\"), ref("Foo", source, "Foo"), ref("B", source, "B,"),
                   ref("C", source, "C as"), ref("y", source, "x\\y"), ref("Q", source, "P\\Q")}));
   // No module path: each binds with an empty one.
-  EXPECT_EQ(jvm_testing::binding_rows(facts, graph::BindingKind::Import).size(), 6u);
+  EXPECT_EQ(front_end_testing::binding_rows(facts, graph::BindingKind::Import).size(), 6u);
   for (const graph::Binding& binding : facts.bindings) {
     if (binding.kind == graph::BindingKind::Import) {
       EXPECT_EQ(binding.target, graph::BindingTarget::import(""));

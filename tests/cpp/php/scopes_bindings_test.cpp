@@ -1,18 +1,18 @@
 // PHP scopes and local bindings through the driver.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using graph::BindingKind;
-using jvm_testing::at;
-using jvm_testing::binding_rows;
-using jvm_testing::Rows;
-using jvm_testing::scope_rows;
+using front_end_testing::offset_of;
+using front_end_testing::binding_rows;
+using front_end_testing::Rows;
+using front_end_testing::scope_rows;
 
-graph::FileFacts extract(std::string_view source) { return jvm_testing::extract(Language::Php, source, "a.php"); }
+graph::FileFacts extract(std::string_view source) { return front_end_testing::extract(Language::Php, source, "a.php"); }
 
 TEST(PhpScopes, FunctionBodiesOpenNoBlockOfTheirOwn) {
   const std::string source = "<?php function f($a) { if ($a) { $b = 1; } }";
@@ -36,8 +36,8 @@ TEST(PhpScopes, TypesNamespacesClosuresAndArrowFunctions) {
                                      "6 Type [105,134) 1", "7 Function [119,132) 6", "8 Block [135,150) 1"}));
   // The closure in the default value is not walked for scopes; `$loose` binds in its block.
   EXPECT_EQ(binding_rows(facts, BindingKind::Local),
-            (Rows{"Local f@" + std::to_string(at(source, "$f")) + " s3",
-                  "Local loose@" + std::to_string(at(source, "$loose")) + " s8"}));
+            (Rows{"Local f@" + std::to_string(offset_of(source, "$f")) + " s3",
+                  "Local loose@" + std::to_string(offset_of(source, "$loose")) + " s8"}));
 }
 
 TEST(PhpBindings, ParametersWithTheirTypes) {
@@ -46,7 +46,7 @@ TEST(PhpBindings, ParametersWithTheirTypes) {
       "class K { public function __construct(private Repo $repo) {} }\n"
       "$g = function(Gen<int> $w) {}; $h = fn($v) => $v * 2;\n";
   const graph::FileFacts facts = extract(source);
-  auto at_ = [&](std::string_view needle) { return std::to_string(at(source, needle)); };
+  auto at_ = [&](std::string_view needle) { return std::to_string(offset_of(source, needle)); };
   EXPECT_EQ(binding_rows(facts, BindingKind::Param),
             (Rows{"Param n@" + at_("$n") + " s1 :int", "Param o@" + at_("$o") + " s1 :Foo",
                   "Param q@" + at_("$q") + " s1 :?Foo", "Param u@" + at_("$u") + " s1 :A|B",
@@ -64,7 +64,7 @@ TEST(PhpBindings, ForeachVariablesInsideFunctionsOnly) {
       "  foreach ($rows as list('x' => $e)) echo $e;\n"
       "}\n";
   const graph::FileFacts facts = extract(source);
-  auto at_ = [&](std::string_view needle) { return std::to_string(at(source, needle)); };
+  auto at_ = [&](std::string_view needle) { return std::to_string(offset_of(source, needle)); };
   // The top-level loop's body is scope 1; its variable lies outside it and binds nothing.
   EXPECT_EQ(binding_rows(facts, BindingKind::Local),
             (Rows{"Local k@" + at_("$k") + " s2", "Local a@" + at_("$a") + " s2", "Local b@" + at_("$b") + " s2",

@@ -1,60 +1,21 @@
-// Extracting Python snippets through the driver (so validation checks every result) and
-// printing facts compactly for comparisons.
+// The Python tests' helpers: the shared ones and extraction of a Python file.
 #pragma once
 
-#include <string>
 #include <string_view>
-#include <vector>
 
-#include <gtest/gtest.h>
-
-#include "extract/binding.hpp"
-#include "extract/dispatch.hpp"
-#include "graph/types.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract::testing {
+
+using front_end_testing::all_refs;
+using front_end_testing::describe;
+using front_end_testing::offset_of;
+using front_end_testing::refs_of;
 
 /// The validated facts of `source` at `path`; fails the test on an error.
 inline graph::FileFacts extract(std::string_view source, std::string_view path = "pkg/mod.py",
                                 const BindingRules& rules = {}) {
-  Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Python, source, path, rules);
-  EXPECT_TRUE(facts) << facts.error().text();
-  return facts ? std::move(*facts) : graph::FileFacts{};
-}
-
-/// "name@byte" plus " q=<qualifier>", " self", " from=<path>", " ctx=<context>", " sql" when set.
-inline std::string describe(const graph::Reference& ref) {
-  std::string text = ref.name + "@" + std::to_string(ref.occ.byte);
-  if (ref.qualifier) text += " q=" + *ref.qualifier;
-  if (ref.self_receiver) text += " self";
-  if (ref.from_path) text += " from=" + *ref.from_path;
-  if (ref.type_ref_ctx) text += " ctx=" + std::string(graph::name_of(*ref.type_ref_ctx));
-  if (ref.cross_artifact) text += " sql";
-  return text;
-}
-
-/// The references of one role, described, in list order.
-inline std::vector<std::string> refs_of(const graph::FileFacts& facts, graph::RefRole role) {
-  std::vector<std::string> out;
-  for (const graph::Reference& ref : facts.references)
-    if (ref.role == role) out.push_back(describe(ref));
-  return out;
-}
-
-/// Every reference as "Role name@byte ...", in list order.
-inline std::vector<std::string> all_refs(const graph::FileFacts& facts) {
-  std::vector<std::string> out;
-  for (const graph::Reference& ref : facts.references)
-    out.push_back(std::string(graph::name_of(ref.role)) + " " + describe(ref));
-  return out;
-}
-
-/// The byte offset of the `nth` (0-based) occurrence of `needle` in `source`.
-inline std::uint64_t offset_of(std::string_view source, std::string_view needle, int nth = 0) {
-  std::size_t at = source.find(needle);
-  for (int i = 0; i < nth && at != std::string_view::npos; ++i) at = source.find(needle, at + 1);
-  EXPECT_NE(at, std::string_view::npos) << needle;
-  return at;
+  return front_end_testing::extract(Language::Python, source, path, rules);
 }
 
 }  // namespace vornik::extract::testing

@@ -2,16 +2,16 @@
 // constants with their identifiers and signatures, and what is not a declaration.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
-using jvm_testing::Rows;
-using jvm_testing::symbol_rows;
+using front_end_testing::Rows;
+using front_end_testing::symbol_id_rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "lib/billing/invoice.rb") {
-  return jvm_testing::extract(Language::Ruby, source, path);
+  return front_end_testing::extract(Language::Ruby, source, path);
 }
 
 struct PathCase {
@@ -21,7 +21,7 @@ class RubyNamespaces : public testing::TestWithParam<PathCase> {};
 
 TEST_P(RubyNamespaces, ComeFromThePath) {
   const graph::FileFacts facts = extract("", GetParam().path);
-  EXPECT_EQ(symbol_rows(facts), (Rows{GetParam().module_row}));
+  EXPECT_EQ(symbol_id_rows(facts), (Rows{GetParam().module_row}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -57,7 +57,7 @@ TEST(RubyDeclarations, NestedTypesMembersAndConstants) {
       "class Admin::User; end\n"
       "module Empty\nend\n";
   const graph::FileFacts facts = extract(source);
-  EXPECT_EQ(symbol_rows(facts),
+  EXPECT_EQ(symbol_id_rows(facts),
             (Rows{"Module Billing Unknown vornik . . . billing/invoice/Billing#",
                   "Class Invoice Unknown vornik . . . billing/invoice/Billing#Invoice#",
                   "Const TAX Unknown vornik . . . billing/invoice/Billing#Invoice#TAX.",

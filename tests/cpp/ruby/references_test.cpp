@@ -5,17 +5,19 @@
 #include "extract/grammars.hpp"
 #include "extract/ruby_passes.hpp"
 #include "extract/support.hpp"
-#include "java/jvm_fixture.hpp"
+#include "front_ends/call_queries.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
+using front_end_testing::CallMark;
 using graph::RefRole;
-using jvm_testing::names_of;
-using jvm_testing::refs_of;
-using jvm_testing::Rows;
+using front_end_testing::names_of;
+using front_end_testing::refs_of;
+using front_end_testing::Rows;
 
-graph::FileFacts extract(std::string_view source) { return jvm_testing::extract(Language::Ruby, source, "a.rb"); }
+graph::FileFacts extract(std::string_view source) { return front_end_testing::extract(Language::Ruby, source, "a.rb"); }
 
 /// "name q=<qualifier>" / "name self" of the Call references, in list order.
 Rows calls_of(const graph::FileFacts& facts) {
@@ -55,22 +57,10 @@ TEST(RubyCalls, MatchTheQueriesTheyStandFor) {
       "end\n"
       "x = \"#{inter.polated}\"\n";
   const graph::FileFacts facts = extract(source);
-  std::vector<graph::Reference> walked;
-  for (const graph::Reference& ref : facts.references)
-    if (ref.role == RefRole::Call) walked.push_back(ref);
-
-  auto parsed = ts::parse_file(tree_sitter_ruby(), source, "a.rb");
-  ASSERT_TRUE(parsed);
-  auto queried = collect_call_references(parsed->root(), parsed->language(), ruby::kCallQuery, Language::Ruby,
-                                         source, "a.rb");
-  ASSERT_TRUE(queried);
-  ASSERT_TRUE(mark_self_receiver_calls(parsed->root(), parsed->language(), ruby::kSelfQuery, Language::Ruby, source,
-                                       *queried, std::nullopt));
-  ASSERT_EQ(walked.size(), queried->size());
-  for (std::size_t i = 0; i < walked.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(jvm_testing::describe(walked[i]), jvm_testing::describe((*queried)[i]));
-  }
+  front_end_testing::expect_calls_match_queries(
+      facts, source,
+      {tree_sitter_ruby(), Language::Ruby, "a.rb", ruby::kCallQuery,
+       {{CallMark::Kind::Self, ruby::kSelfQuery}}});
 }
 
 TEST(RubyInheritance, SuperclassSimpleNameAnywhere) {
@@ -81,11 +71,11 @@ TEST(RubyInheritance, SuperclassSimpleNameAnywhere) {
       "def f; class Local < Parent; end; end\n"
       "class Plain; end\n"
       "Class.new(Skipped)\n";
-  using jvm_testing::at;
+  using front_end_testing::offset_of;
   // The reference sits at the superclass expression, a qualified one included.
   EXPECT_EQ(refs_of(extract(source), RefRole::IsImplementation),
-            (Rows{"Model@" + std::to_string(at(source, "Model")), "Base@" + std::to_string(at(source, "Workers")),
-                  "Parent@" + std::to_string(at(source, "Parent"))}));
+            (Rows{"Model@" + std::to_string(offset_of(source, "Model")), "Base@" + std::to_string(offset_of(source, "Workers")),
+                  "Parent@" + std::to_string(offset_of(source, "Parent"))}));
 }
 
 struct ReadWriteCase {

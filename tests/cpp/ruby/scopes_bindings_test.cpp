@@ -1,18 +1,18 @@
 // Ruby scopes and local bindings through the driver.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using graph::BindingKind;
-using jvm_testing::at;
-using jvm_testing::binding_rows;
-using jvm_testing::Rows;
-using jvm_testing::scope_rows;
+using front_end_testing::offset_of;
+using front_end_testing::binding_rows;
+using front_end_testing::Rows;
+using front_end_testing::scope_rows;
 
-graph::FileFacts extract(std::string_view source) { return jvm_testing::extract(Language::Ruby, source, "a.rb"); }
+graph::FileFacts extract(std::string_view source) { return front_end_testing::extract(Language::Ruby, source, "a.rb"); }
 
 TEST(RubyScopes, TypesMethodsAndBlocks) {
   const std::string source =
@@ -41,7 +41,7 @@ TEST(RubyBindings, ParametersAndLocalsInMethodsAndBlocks) {
       "    items.each { |item; shadow| kept = item }\n  end\n"
       "  def twice(x) = x * 2\nend\n";
   const graph::FileFacts facts = extract(source);
-  auto at_ = [&](std::string_view needle) { return std::to_string(at(source, needle)); };
+  auto at_ = [&](std::string_view needle) { return std::to_string(offset_of(source, needle)); };
   EXPECT_EQ(binding_rows(facts, BindingKind::Param),
             (Rows{"Param a@" + at_("a, b") + " s2", "Param b@" + at_("b = 2") + " s2",
                   "Param rest@" + at_("rest") + " s2", "Param key@" + at_("key") + " s2",

@@ -1,16 +1,16 @@
 // Scala namespaces, definitions, kinds, visibility, signatures and entry points, through the driver.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
-using jvm_testing::Rows;
-using jvm_testing::symbol_rows;
+using front_end_testing::Rows;
+using front_end_testing::symbol_id_rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "src/app/Main.scala") {
-  return jvm_testing::extract(Language::Scala, source, path);
+  return front_end_testing::extract(Language::Scala, source, path);
 }
 
 struct NamespaceCase {
@@ -68,7 +68,7 @@ TEST(ScalaSymbols, DefinitionsAndMembers) {
       "package object tools { val z = 1 }\n"
       "def main() = run()\n"
       "given Ordering[Int] = { object Hidden; ord }\n";
-  EXPECT_EQ(symbol_rows(extract(source)),
+  EXPECT_EQ(symbol_id_rows(extract(source)),
             (Rows{"Class Foo Public vornik . . . com/example/Foo#",
                   "Method bar Public vornik . . . com/example/Foo#bar().",
                   "Method f Internal vornik . . . com/example/Foo#f().",
@@ -96,7 +96,7 @@ TEST(ScalaSymbols, DefinitionsAndMembers) {
 }
 
 TEST(ScalaSymbols, PackageBodiesKeepTheRootNamespaces) {
-  EXPECT_EQ(symbol_rows(extract("package a {\n  package b {\n    class C\n  }\n  class D\n}\n", "X.scala")),
+  EXPECT_EQ(symbol_id_rows(extract("package a {\n  package b {\n    class C\n  }\n  class D\n}\n", "X.scala")),
             (Rows{"Class C Public vornik . . . a/C#", "Class D Public vornik . . . a/D#",
                   "Module a Public vornik . . . a/"}));
 }
@@ -160,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ScalaFrame, EmptyAndBrokenSources) {
   const graph::FileFacts empty = extract("", "src/Empty.scala");
-  EXPECT_EQ(symbol_rows(empty), (Rows{"Module Empty Public vornik . . . Empty/"}));
-  EXPECT_EQ(jvm_testing::scope_rows(empty), (Rows{"0 Module [0,0) -"}));
+  EXPECT_EQ(symbol_id_rows(empty), (Rows{"Module Empty Public vornik . . . Empty/"}));
+  EXPECT_EQ(front_end_testing::scope_rows(empty), (Rows{"0 Module [0,0) -"}));
   EXPECT_TRUE(empty.references.empty());
   EXPECT_TRUE(empty.bindings.empty());
   EXPECT_EQ(empty.lang, "scala");
@@ -181,11 +181,7 @@ TEST(ScalaFrame, EveryPrefixOfAFileGivesValidFacts) {
       "class A(val x: Int) extends B(1) with C {\n  private var y: Map[String, Int] = null\n"
       "  def main(args: Array[String]): Int = {\n    val z = new Foo(); for (s <- args) { this.run(s) }\n"
       "    items.map { p => p * 2 }; total = x + 1\n    0\n  }\n}\nenum E { case R, G }\n";
-  for (std::size_t length = 0; length <= source.size(); ++length) {
-    const std::string_view prefix(source.data(), length);
-    Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Scala, prefix, "A.scala", {});
-    ASSERT_TRUE(facts) << length << ": " << facts.error().text();
-  }
+  front_end_testing::expect_every_prefix_valid(Language::Scala, source, "A.scala");
 }
 
 }  // namespace

@@ -4,16 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
-using jvm_testing::Rows;
-using jvm_testing::symbol_rows;
+using front_end_testing::Rows;
+using front_end_testing::symbol_id_rows;
 
 graph::FileFacts extract(std::string_view source) {
-  return jvm_testing::extract(Language::Scala, source, "A.scala");
+  return front_end_testing::extract(Language::Scala, source, "A.scala");
 }
 
 // The same definitions joined by `; ` on one line or written one per line.
@@ -28,10 +28,10 @@ std::string definitions(int count, std::string_view separator) {
 }
 
 TEST(ScalaLongLines, GiveTheSymbolsOfTheSameCodeOnSeparateLines) {
-  const Rows on_lines = symbol_rows(extract(definitions(200, "\n  ")));
+  const Rows on_lines = symbol_id_rows(extract(definitions(200, "\n  ")));
   ASSERT_EQ(on_lines.size(), 203u);
   EXPECT_EQ(on_lines[1], "Method f0 Public vornik . . . A/O#f0().");
-  EXPECT_EQ(symbol_rows(extract(definitions(200, " ; "))), on_lines);
+  EXPECT_EQ(symbol_id_rows(extract(definitions(200, " ; "))), on_lines);
 }
 
 struct RecoveryCase {
@@ -43,7 +43,7 @@ class ScalaErrorRecoveryOnOneLine : public testing::TestWithParam<RecoveryCase> 
 // Error recovery once read any text up to the next quote as the end of a string, so a string
 // later on the line swallowed the definitions around it.
 TEST_P(ScalaErrorRecoveryOnOneLine, KeepsTheDefinitionsAfterTheError) {
-  EXPECT_EQ(symbol_rows(extract(GetParam().source)), GetParam().symbols);
+  EXPECT_EQ(symbol_id_rows(extract(GetParam().source)), GetParam().symbols);
 }
 
 INSTANTIATE_TEST_SUITE_P(

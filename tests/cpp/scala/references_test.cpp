@@ -5,18 +5,20 @@
 #include "extract/grammars.hpp"
 #include "extract/scala_passes.hpp"
 #include "extract/support.hpp"
-#include "java/jvm_fixture.hpp"
+#include "front_ends/call_queries.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
+using front_end_testing::CallMark;
 using graph::RefRole;
-using jvm_testing::names_of;
-using jvm_testing::refs_of;
-using jvm_testing::Rows;
+using front_end_testing::names_of;
+using front_end_testing::refs_of;
+using front_end_testing::Rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "A.scala") {
-  return jvm_testing::extract(Language::Scala, source, path);
+  return front_end_testing::extract(Language::Scala, source, path);
 }
 
 TEST(ScalaCalls, CarryTheirReceiver) {
@@ -44,22 +46,10 @@ TEST(ScalaCalls, MatchTheQueriesTheyStandFor) {
       "  }\n"
       "}\n";
   const graph::FileFacts facts = extract(source);
-  std::vector<graph::Reference> walked;
-  for (const graph::Reference& ref : facts.references)
-    if (ref.role == RefRole::Call) walked.push_back(ref);
-
-  auto parsed = ts::parse_file(tree_sitter_scala(), source, "A.scala");
-  ASSERT_TRUE(parsed);
-  auto queried = collect_call_references(parsed->root(), parsed->language(), scala::kCallQuery, Language::Scala,
-                                         source, "A.scala");
-  ASSERT_TRUE(queried);
-  ASSERT_TRUE(mark_self_receiver_calls(parsed->root(), parsed->language(), scala::kSelfQuery, Language::Scala,
-                                       source, *queried, scala::kSelfReceiver));
-  ASSERT_EQ(walked.size(), queried->size());
-  for (std::size_t i = 0; i < walked.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(jvm_testing::describe(walked[i]), jvm_testing::describe((*queried)[i]));
-  }
+  front_end_testing::expect_calls_match_queries(
+      facts, source,
+      {tree_sitter_scala(), Language::Scala, "A.scala", scala::kCallQuery,
+       {{CallMark::Kind::Self, scala::kSelfQuery, scala::kSelfReceiver}}});
 }
 
 TEST(ScalaInheritance, EveryNamedTypeOfAnExtendsClause) {
@@ -88,7 +78,7 @@ TEST(ScalaImports, NameAndPath) {
       EXPECT_EQ(ref.source_module, "vornik . . . p/");
     }
   }
-  EXPECT_EQ(jvm_testing::binding_rows(facts, graph::BindingKind::Import),
+  EXPECT_EQ(front_end_testing::binding_rows(facts, graph::BindingKind::Import),
             (Rows{"Import ListBuffer@42 s0", "Import x@60 s0", "Import C@74 s0"}));
   // Import identifiers are never reads.
   EXPECT_TRUE(refs_of(facts, RefRole::Read).empty());
@@ -102,9 +92,7 @@ class ScalaTypes : public testing::TestWithParam<TypeCase> {};
 
 TEST_P(ScalaTypes, ByContext) {
   const TypeCase& c = GetParam();
-  Rows rows;
-  for (const graph::Reference& ref : extract(c.source).references)
-    if (ref.role == RefRole::TypeRef) rows.push_back(ref.name + " " + std::string(graph::name_of(*ref.type_ref_ctx)));
+  const Rows rows = front_end_testing::type_ref_rows(extract(c.source));
   EXPECT_EQ(rows, c.expected);
 }
 

@@ -2,18 +2,18 @@
 // bound at the parameter, values bound only below the top level, type names of values.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using graph::BindingKind;
-using jvm_testing::binding_rows;
-using jvm_testing::Rows;
-using jvm_testing::scope_rows;
+using front_end_testing::binding_rows;
+using front_end_testing::Rows;
+using front_end_testing::scope_rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "A.scala") {
-  return jvm_testing::extract(Language::Scala, source, path);
+  return front_end_testing::extract(Language::Scala, source, path);
 }
 
 TEST(ScalaScopesAndBindings, ObjectFunctionAndValues) {

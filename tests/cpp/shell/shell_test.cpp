@@ -3,22 +3,22 @@
 
 #include "extract/grammars.hpp"
 #include "extract/shell_passes.hpp"
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using graph::BindingKind;
 using graph::RefRole;
-using jvm_testing::at;
-using jvm_testing::binding_rows;
-using jvm_testing::names_of;
-using jvm_testing::refs_of;
-using jvm_testing::Rows;
-using jvm_testing::scope_rows;
+using front_end_testing::offset_of;
+using front_end_testing::binding_rows;
+using front_end_testing::names_of;
+using front_end_testing::refs_of;
+using front_end_testing::Rows;
+using front_end_testing::scope_rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "run.sh") {
-  return jvm_testing::extract(Language::Shell, source, path);
+  return front_end_testing::extract(Language::Shell, source, path);
 }
 
 TEST(ShellFrontEnd, AFunctionAndItsCall) {
@@ -33,7 +33,7 @@ TEST(ShellFrontEnd, AFunctionAndItsCall) {
   EXPECT_EQ(deploy.signature, "deploy()");
   EXPECT_EQ(facts.symbols[1].kind, graph::SymbolKind::Module);
   EXPECT_EQ(facts.symbols[1].name, "deploy");
-  EXPECT_EQ(jvm_testing::roles_and_names(facts), (Rows{"Call echo", "Call deploy", "Read target", "Write target"}));
+  EXPECT_EQ(front_end_testing::roles_and_names(facts), (Rows{"Call echo", "Call deploy", "Read target", "Write target"}));
   EXPECT_EQ(scope_rows(facts), (Rows{"0 Module [0,56) -", "1 Function [0,43) 0"}));
   EXPECT_EQ(binding_rows(facts, BindingKind::Local), (Rows{"Local target@17 s1"}));
   ASSERT_EQ(facts.bindings.size(), 2u);
@@ -72,9 +72,9 @@ TEST(ShellFunctions, OnlyAtTheTopWithTheirSignatures) {
   // Every function opens a scope, wherever it stands; a nested one lies in its owner's.
   EXPECT_EQ(scope_rows(facts),
             (Rows{"0 Module [0," + std::to_string(source.size()) + ") -", "1 Function [0,24) 0", "2 Function [25,48) 0",
-                  "3 Function [" + std::to_string(at(source, "setup")) + "," + std::to_string(at(source, "; fi")) + ") 0",
-                  "4 Function [" + std::to_string(at(source, "outer")) + "," + std::to_string(source.size() - 1) + ") 0",
-                  "5 Function [" + std::to_string(at(source, "inner")) + "," + std::to_string(at(source, "; }\n", 1)) +
+                  "3 Function [" + std::to_string(offset_of(source, "setup")) + "," + std::to_string(offset_of(source, "; fi")) + ") 0",
+                  "4 Function [" + std::to_string(offset_of(source, "outer")) + "," + std::to_string(source.size() - 1) + ") 0",
+                  "5 Function [" + std::to_string(offset_of(source, "inner")) + "," + std::to_string(offset_of(source, "; }\n", 1)) +
                       ") 4"}));
 }
 
@@ -86,7 +86,7 @@ class ShellReferences : public testing::TestWithParam<ReferenceCase> {};
 
 TEST_P(ShellReferences, FollowTheirNodes) {
   const ReferenceCase& c = GetParam();
-  EXPECT_EQ(jvm_testing::roles_and_names(extract(c.source)), c.references);
+  EXPECT_EQ(front_end_testing::roles_and_names(extract(c.source)), c.references);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,7 +117,7 @@ TEST(ShellCalls, MatchTheQuery) {
   ASSERT_EQ(walked.size(), queried->size());
   for (std::size_t i = 0; i < walked.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(jvm_testing::describe(walked[i]), jvm_testing::describe((*queried)[i]));
+    EXPECT_EQ(front_end_testing::describe(walked[i]), front_end_testing::describe((*queried)[i]));
   }
 }
 
@@ -134,9 +134,9 @@ TEST(ShellBindings, OnlyInsideFunctions) {
       "}\n";
   const graph::FileFacts facts = extract(source);
   EXPECT_EQ(binding_rows(facts, BindingKind::Local),
-            (Rows{"Local f@" + std::to_string(at(source, "f in", 1)) + " s1",
-                  "Local a@" + std::to_string(at(source, "a=1")) + " s1",
-                  "Local c@" + std::to_string(at(source, "c=2")) + " s1"}));
+            (Rows{"Local f@" + std::to_string(offset_of(source, "f in", 1)) + " s1",
+                  "Local a@" + std::to_string(offset_of(source, "a=1")) + " s1",
+                  "Local c@" + std::to_string(offset_of(source, "c=2")) + " s1"}));
   EXPECT_EQ(names_of(facts, RefRole::Read), Rows{});
 }
 

@@ -1,16 +1,16 @@
 // Solidity namespaces, symbols, kinds, visibility and signatures, through the driver.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
-using jvm_testing::Rows;
-using jvm_testing::symbol_rows;
+using front_end_testing::Rows;
+using front_end_testing::symbol_id_rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "Token.sol") {
-  return jvm_testing::extract(Language::Solidity, source, path);
+  return front_end_testing::extract(Language::Solidity, source, path);
 }
 
 struct NamespaceCase {
@@ -62,7 +62,7 @@ TEST(SoliditySymbols, ContainersMembersAndFileLevelDeclarations) {
       "function free(uint a) pure returns (uint) { return a; }\n"
       "uint256 constant TOP = 1;\n"
       "struct Top { uint q; }\n";
-  EXPECT_EQ(symbol_rows(extract(source, "contracts/Vault.sol")),
+  EXPECT_EQ(symbol_id_rows(extract(source, "contracts/Vault.sol")),
             (Rows{"Class Vault Public vornik . . . contracts/Vault/Vault#",
                   "Const MAX Public vornik . . . contracts/Vault/Vault#MAX.",
                   "Const owner Internal vornik . . . contracts/Vault/Vault#owner.",
@@ -109,8 +109,8 @@ TEST(SoliditySymbols, SignaturesStopAtTheBodyOrTheSemicolon) {
 
 TEST(SolidityFrame, EmptyAndBrokenSources) {
   const graph::FileFacts empty = extract("", "src/Empty.sol");
-  EXPECT_EQ(symbol_rows(empty), (Rows{"Module Empty Public vornik . . . src/Empty/"}));
-  EXPECT_EQ(jvm_testing::scope_rows(empty), (Rows{"0 Module [0,0) -"}));
+  EXPECT_EQ(symbol_id_rows(empty), (Rows{"Module Empty Public vornik . . . src/Empty/"}));
+  EXPECT_EQ(front_end_testing::scope_rows(empty), (Rows{"0 Module [0,0) -"}));
   EXPECT_TRUE(empty.references.empty());
   EXPECT_TRUE(empty.bindings.empty());
   EXPECT_EQ(empty.lang, "solidity");
@@ -131,11 +131,7 @@ TEST(SolidityFrame, EveryPrefixOfAFileGivesValidFacts) {
       "  function pay(address to, Coin[] memory c) external returns (Receipt r) {\n"
       "    uint256 x = 1; (uint a, uint b) = (1, 2);\n    token.transfer(to, x); total += x; { helper(); }\n"
       "  }\n}\n";
-  for (std::size_t length = 0; length <= source.size(); ++length) {
-    const std::string_view prefix(source.data(), length);
-    Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Solidity, prefix, "V.sol", {});
-    ASSERT_TRUE(facts) << length << ": " << facts.error().text();
-  }
+  front_end_testing::expect_every_prefix_valid(Language::Solidity, source, "V.sol");
 }
 
 }  // namespace

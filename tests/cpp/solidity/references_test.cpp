@@ -5,18 +5,19 @@
 #include "extract/grammars.hpp"
 #include "extract/solidity_passes.hpp"
 #include "extract/support.hpp"
-#include "java/jvm_fixture.hpp"
+#include "front_ends/call_queries.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using graph::RefRole;
-using jvm_testing::names_of;
-using jvm_testing::refs_of;
-using jvm_testing::Rows;
+using front_end_testing::names_of;
+using front_end_testing::refs_of;
+using front_end_testing::Rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "A.sol") {
-  return jvm_testing::extract(Language::Solidity, source, path);
+  return front_end_testing::extract(Language::Solidity, source, path);
 }
 
 // The walk must find exactly what the call query finds, in its order.
@@ -30,21 +31,9 @@ TEST(SolidityCalls, MatchTheQueryTheyStandFor) {
       "  }\n"
       "}\n";
   const graph::FileFacts facts = extract(source);
-  std::vector<graph::Reference> walked;
-  for (const graph::Reference& ref : facts.references)
-    if (ref.role == RefRole::Call) walked.push_back(ref);
-
-  auto parsed = ts::parse_file(tree_sitter_solidity(), source, "A.sol");
-  ASSERT_TRUE(parsed);
-  auto queried = collect_call_references(parsed->root(), parsed->language(), solidity::kCallQuery,
-                                         Language::Solidity, source, "A.sol");
-  ASSERT_TRUE(queried);
-  ASSERT_EQ(walked.size(), queried->size());
-  for (std::size_t i = 0; i < walked.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(jvm_testing::describe(walked[i]), jvm_testing::describe((*queried)[i]));
-  }
-  EXPECT_GE(walked.size(), 10u);
+  front_end_testing::expect_calls_match_queries(
+      facts, source, {tree_sitter_solidity(), Language::Solidity, "A.sol", solidity::kCallQuery});
+  EXPECT_GE(front_end_testing::names_of(facts, RefRole::Call).size(), 10u);
 }
 
 TEST(SolidityReferences, InheritanceAndImports) {
@@ -54,7 +43,7 @@ TEST(SolidityReferences, InheritanceAndImports) {
   const graph::FileFacts facts = extract(source);
   EXPECT_EQ(names_of(facts, RefRole::IsImplementation), (Rows{"Ownable", "Base", "Gen", "J"}));
   EXPECT_EQ(refs_of(facts, RefRole::Import), (Rows{"Token@8", "Vault@15"}));
-  EXPECT_EQ(jvm_testing::binding_rows(facts, graph::BindingKind::Import),
+  EXPECT_EQ(front_end_testing::binding_rows(facts, graph::BindingKind::Import),
             (Rows{"Import Token@8 s0", "Import Vault@15 s0"}));
 }
 
@@ -71,9 +60,7 @@ TEST(SolidityReferences, TypesByContext) {
       "  modifier only(Role role) { _; }\n"
       "  function cb(function (Inner) external returns (Out) h) public {}\n"
       "}\n";
-  Rows rows;
-  for (const graph::Reference& ref : extract(source).references)
-    if (ref.role == RefRole::TypeRef) rows.push_back(ref.name + " " + std::string(graph::name_of(*ref.type_ref_ctx)));
+  const Rows rows = front_end_testing::type_ref_rows(extract(source));
   EXPECT_EQ(rows, (Rows{"Account Field", "Key Field", "Item Field", "Member Field", "Coin ParameterType",
                         "Receipt ReturnType", "Note ReturnType", "Role ParameterType"}));
 }

@@ -3,23 +3,23 @@
 // function or block.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using graph::BindingKind;
-using jvm_testing::at;
-using jvm_testing::binding_rows;
-using jvm_testing::Rows;
-using jvm_testing::scope_rows;
+using front_end_testing::offset_of;
+using front_end_testing::binding_rows;
+using front_end_testing::Rows;
+using front_end_testing::scope_rows;
 
 graph::FileFacts extract(std::string_view source) {
-  return jvm_testing::extract(Language::Solidity, source, "A.sol");
+  return front_end_testing::extract(Language::Solidity, source, "A.sol");
 }
 
 std::string span(std::string_view source, std::string_view from, std::string_view to) {
-  const std::uint64_t start = at(source, from);
+  const std::uint64_t start = offset_of(source, from);
   return "[" + std::to_string(start) + "," + std::to_string(source.find(to, start) + to.size()) + ")";
 }
 
@@ -61,16 +61,16 @@ TEST(SolidityBindings, ParametersAndLocals) {
       "}\n";
   const graph::FileFacts facts = extract(source);
   EXPECT_EQ(binding_rows(facts, BindingKind::Param),
-            (Rows{"Param to@" + std::to_string(at(source, "to,")) + " s2",
-                  "Param coins@" + std::to_string(at(source, "coins")) + " s2",
-                  "Param a@" + std::to_string(at(source, "a) ")) + " s2",
-                  "Param init@" + std::to_string(at(source, "init)")) + " s4"}));
+            (Rows{"Param to@" + std::to_string(offset_of(source, "to,")) + " s2",
+                  "Param coins@" + std::to_string(offset_of(source, "coins")) + " s2",
+                  "Param a@" + std::to_string(offset_of(source, "a) ")) + " s2",
+                  "Param init@" + std::to_string(offset_of(source, "init)")) + " s4"}));
   // The state variable x lies in the contract's Type scope and binds nothing.
   EXPECT_EQ(binding_rows(facts, BindingKind::Local),
-            (Rows{"Local y@" + std::to_string(at(source, "y =")) + " s2",
-                  "Local p@" + std::to_string(at(source, "p,")) + " s2",
-                  "Local q@" + std::to_string(at(source, "q)")) + " s2",
-                  "Local z@" + std::to_string(at(source, "z;")) + " s3"}));
+            (Rows{"Local y@" + std::to_string(offset_of(source, "y =")) + " s2",
+                  "Local p@" + std::to_string(offset_of(source, "p,")) + " s2",
+                  "Local q@" + std::to_string(offset_of(source, "q)")) + " s2",
+                  "Local z@" + std::to_string(offset_of(source, "z;")) + " s3"}));
 }
 
 }  // namespace

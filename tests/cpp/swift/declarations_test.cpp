@@ -1,16 +1,16 @@
 // Swift namespaces, symbols, kinds, visibility, signatures and entry points, through the driver.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
-using jvm_testing::Rows;
-using jvm_testing::symbol_rows;
+using front_end_testing::Rows;
+using front_end_testing::symbol_id_rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "App.swift") {
-  return jvm_testing::extract(Language::Swift, source, path);
+  return front_end_testing::extract(Language::Swift, source, path);
 }
 
 struct NamespaceCase {
@@ -60,7 +60,7 @@ TEST(SwiftSymbols, TypesMembersAndTopLevelDeclarations) {
       "var y = 2\n"
       "let (a, b) = t\n"
       "func main() { class Local {} }\n";
-  EXPECT_EQ(symbol_rows(extract(source, "Sources/Shop.swift")),
+  EXPECT_EQ(symbol_id_rows(extract(source, "Sources/Shop.swift")),
             (Rows{"Class Shop Public vornik . . . Sources/Shop/Shop#",
                   "Static count Internal vornik . . . Sources/Shop/Shop#count.",
                   "Static total Public vornik . . . Sources/Shop/Shop#total.",
@@ -99,15 +99,15 @@ TEST(SwiftSymbols, Signatures) {
 TEST(SwiftSymbols, DefinitionBindingsLeaveOutTheModule) {
   const graph::FileFacts facts = extract("class A {\n  init() {}\n  init(x: Int) {}\n}\n", "A.swift");
   // Both initialisers bind their name; the driver kept only the first symbol of their identifier.
-  EXPECT_EQ(jvm_testing::binding_rows(facts, graph::BindingKind::Definition),
+  EXPECT_EQ(front_end_testing::binding_rows(facts, graph::BindingKind::Definition),
             (Rows{"Definition A@0 s0", "Definition init@12 s0", "Definition init@24 s0"}));
   EXPECT_EQ(facts.symbols.size(), 3u);
 }
 
 TEST(SwiftFrame, EmptyAndBrokenSources) {
   const graph::FileFacts empty = extract("", "Sources/Empty.swift");
-  EXPECT_EQ(symbol_rows(empty), (Rows{"Module Empty Public vornik . . . Sources/Empty/"}));
-  EXPECT_EQ(jvm_testing::scope_rows(empty), (Rows{"0 Module [0,0) -"}));
+  EXPECT_EQ(symbol_id_rows(empty), (Rows{"Module Empty Public vornik . . . Sources/Empty/"}));
+  EXPECT_EQ(front_end_testing::scope_rows(empty), (Rows{"0 Module [0,0) -"}));
   EXPECT_TRUE(empty.references.empty());
   EXPECT_TRUE(empty.bindings.empty());
   EXPECT_EQ(empty.lang, "swift");
@@ -127,11 +127,7 @@ TEST(SwiftFrame, EveryPrefixOfAFileGivesValidFacts) {
       "  func main(args: [String]) -> Int {\n    let z = Foo(); for s in args { self.run(s) }\n"
       "    items.map { (p: Int) in p * 2 }; total = x + 1\n    return 0\n  }\n"
       "  enum K { case a, b }\n}\nextension A: P { init(q: Int) {} }\n";
-  for (std::size_t length = 0; length <= source.size(); ++length) {
-    const std::string_view prefix(source.data(), length);
-    Result<graph::FileFacts> facts = extract_file_with_bindings(Language::Swift, prefix, "A.swift", {});
-    ASSERT_TRUE(facts) << length << ": " << facts.error().text();
-  }
+  front_end_testing::expect_every_prefix_valid(Language::Swift, source, "A.swift");
 }
 
 }  // namespace

@@ -5,18 +5,20 @@
 #include "extract/grammars.hpp"
 #include "extract/support.hpp"
 #include "extract/swift_passes.hpp"
-#include "java/jvm_fixture.hpp"
+#include "front_ends/call_queries.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
+using front_end_testing::CallMark;
 using graph::RefRole;
-using jvm_testing::names_of;
-using jvm_testing::refs_of;
-using jvm_testing::Rows;
+using front_end_testing::names_of;
+using front_end_testing::refs_of;
+using front_end_testing::Rows;
 
 graph::FileFacts extract(std::string_view source, std::string_view path = "A.swift") {
-  return jvm_testing::extract(Language::Swift, source, path);
+  return front_end_testing::extract(Language::Swift, source, path);
 }
 
 TEST(SwiftCalls, CarryTheirReceiver) {
@@ -43,25 +45,12 @@ TEST(SwiftCalls, MatchTheQueriesTheyStandFor) {
       "  }\n"
       "}\n";
   const graph::FileFacts facts = extract(source);
-  std::vector<graph::Reference> walked;
-  for (const graph::Reference& ref : facts.references)
-    if (ref.role == RefRole::Call) walked.push_back(ref);
-
-  auto parsed = ts::parse_file(tree_sitter_swift(), source, "A.swift");
-  ASSERT_TRUE(parsed);
-  auto queried = collect_call_references(parsed->root(), parsed->language(), swift::kCallQuery, Language::Swift,
-                                         source, "A.swift");
-  ASSERT_TRUE(queried);
-  ASSERT_TRUE(mark_self_receiver_calls(parsed->root(), parsed->language(), swift::kSelfQuery, Language::Swift,
-                                       source, *queried, std::nullopt));
-  ASSERT_TRUE(mark_receiver_qualifier_calls(parsed->root(), parsed->language(), swift::kReceiverQuery,
-                                            Language::Swift, source, *queried));
-  ASSERT_EQ(walked.size(), queried->size());
-  for (std::size_t i = 0; i < walked.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(jvm_testing::describe(walked[i]), jvm_testing::describe((*queried)[i]));
-  }
-  EXPECT_GT(walked.size(), 15u);
+  front_end_testing::expect_calls_match_queries(
+      facts, source,
+      {tree_sitter_swift(), Language::Swift, "A.swift", swift::kCallQuery,
+       {{CallMark::Kind::Self, swift::kSelfQuery},
+        {CallMark::Kind::Receiver, swift::kReceiverQuery}}});
+  EXPECT_GT(front_end_testing::names_of(facts, RefRole::Call).size(), 15u);
 }
 
 TEST(SwiftReferences, InheritanceAndImports) {
@@ -77,7 +66,7 @@ TEST(SwiftReferences, InheritanceAndImports) {
     EXPECT_FALSE(ref.source_module);
     EXPECT_FALSE(ref.from_path);
   }
-  EXPECT_EQ(jvm_testing::binding_rows(facts, graph::BindingKind::Import),
+  EXPECT_EQ(front_end_testing::binding_rows(facts, graph::BindingKind::Import),
             (Rows{"Import Foundation@7 s0", "Import UIView@25 s0", "Import Bar@52 s0"}));
 }
 
@@ -89,9 +78,7 @@ class SwiftTypeReferences : public testing::TestWithParam<TypeCase> {};
 
 TEST_P(SwiftTypeReferences, NameEveryTypeWithItsContext) {
   const TypeCase& c = GetParam();
-  Rows rows;
-  for (const graph::Reference& ref : extract(c.source).references)
-    if (ref.role == RefRole::TypeRef) rows.push_back(ref.name + " " + std::string(graph::name_of(*ref.type_ref_ctx)));
+  const Rows rows = front_end_testing::type_ref_rows(extract(c.source));
   EXPECT_EQ(rows, c.expected);
 }
 
@@ -146,7 +133,7 @@ class SwiftTypedThrowsAndConsume : public testing::TestWithParam<OwnershipCase> 
 TEST_P(SwiftTypedThrowsAndConsume, Facts) {
   const OwnershipCase& c = GetParam();
   const graph::FileFacts facts = extract(c.source);
-  EXPECT_EQ(jvm_testing::roles_and_names(facts), c.references);
+  EXPECT_EQ(front_end_testing::roles_and_names(facts), c.references);
   Rows bindings;
   for (const graph::Binding& binding : facts.bindings)
     if (binding.kind != graph::BindingKind::Definition)

@@ -3,18 +3,18 @@
 // scopes, and the order the binding pass gives.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using graph::BindingKind;
-using jvm_testing::at;
-using jvm_testing::binding_rows;
-using jvm_testing::Rows;
-using jvm_testing::scope_rows;
+using front_end_testing::offset_of;
+using front_end_testing::binding_rows;
+using front_end_testing::Rows;
+using front_end_testing::scope_rows;
 
-graph::FileFacts extract(std::string_view source) { return jvm_testing::extract(Language::Swift, source, "A.swift"); }
+graph::FileFacts extract(std::string_view source) { return front_end_testing::extract(Language::Swift, source, "A.swift"); }
 
 TEST(SwiftScopes, TypesFunctionsClosuresAndStatementLists) {
   const std::string source =
@@ -26,7 +26,7 @@ TEST(SwiftScopes, TypesFunctionsClosuresAndStatementLists) {
   const graph::FileFacts facts = extract(source);
   const std::string len = std::to_string(source.size());
   const auto span = [&](std::string_view from, std::string_view to, int nth = 0) {
-    const std::uint64_t start = at(source, from, nth);
+    const std::uint64_t start = offset_of(source, from, nth);
     return "[" + std::to_string(start) + "," + std::to_string(source.find(to, start) + to.size()) + ")";
   };
   EXPECT_EQ(scope_rows(facts),
@@ -37,12 +37,12 @@ TEST(SwiftScopes, TypesFunctionsClosuresAndStatementLists) {
                   // Without statements a function has its scope alone.
                   "4 Function " + span("func noop", "{}") + " 0",
                   // A closure's statements open a Block inside its Function.
-                  "5 Function " + span("{ (x", "x }") + " 0", "6 Block [" + std::to_string(at(source, "x }")) + "," +
-                      std::to_string(at(source, "x }") + 1) + ") 5",
+                  "5 Function " + span("{ (x", "x }") + " 0", "6 Block [" + std::to_string(offset_of(source, "x }")) + "," +
+                      std::to_string(offset_of(source, "x }") + 1) + ") 5",
                   "7 Type " + span("protocol P", "p() }") + " 0",
                   // The default value's closure is not walked; the body's closure is.
                   "8 Function " + span("func f", "$0 } }") + " 0", "9 Function " + span("{ $0", "$0 }") + " 8",
-                  "10 Block [" + std::to_string(at(source, "$0 }")) + "," + std::to_string(at(source, "$0 }") + 2) +
+                  "10 Block [" + std::to_string(offset_of(source, "$0 }")) + "," + std::to_string(offset_of(source, "$0 }") + 2) +
                       ") 9"}));
 }
 

@@ -6,23 +6,23 @@
 
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using namespace std::string_view_literals;
-using jvm_testing::Rows;
-using jvm_testing::symbol_rows;
+using front_end_testing::Rows;
+using front_end_testing::symbol_id_rows;
 
 graph::FileFacts extract(std::string_view source) {
-  return jvm_testing::extract(Language::Swift, source, "A.swift");
+  return front_end_testing::extract(Language::Swift, source, "A.swift");
 }
 
 TEST(SwiftUnclosedComment, RunsToTheEndOfTheFile) {
-  EXPECT_EQ(symbol_rows(extract("func before() {}\n/* open /* nested */\nfunc after() {}\n")),
+  EXPECT_EQ(symbol_id_rows(extract("func before() {}\n/* open /* nested */\nfunc after() {}\n")),
             (Rows{"Function before Internal vornik . . . A/before().", "Module A Public vornik . . . A/"}));
-  EXPECT_EQ(symbol_rows(extract("func before() {}\n/* a \0 b */\nfunc after() {}\n"sv)),
+  EXPECT_EQ(symbol_id_rows(extract("func before() {}\n/* a \0 b */\nfunc after() {}\n"sv)),
             (Rows{"Function before Internal vornik . . . A/before().", "Function after Internal vornik . . . A/after().",
                   "Module A Public vornik . . . A/"}));
 }
@@ -30,7 +30,7 @@ TEST(SwiftUnclosedComment, RunsToTheEndOfTheFile) {
 TEST(SwiftUnclosedComment, ARunOfOpenersGivesFacts) {
   std::string source = "func before() {}\n";
   for (int i = 0; i < 50'000; ++i) source += "/*";
-  EXPECT_EQ(symbol_rows(extract(source)),
+  EXPECT_EQ(symbol_id_rows(extract(source)),
             (Rows{"Function before Internal vornik . . . A/before().", "Module A Public vornik . . . A/"}));
 }
 

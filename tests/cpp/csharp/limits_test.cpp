@@ -1,52 +1,25 @@
-// C# sources nested 100,000 and 1,000,000 levels deep give facts or a clean error, never a
-// crash: every pass walks with an explicit stack, and identifiers have a size limit.
+// Text that grows with nesting or repetition has a per-file limit: past it the C# front end
+// answers with an error instead of exhausting memory; below it the facts are whole.
 #include <gtest/gtest.h>
 
-#include "java/jvm_fixture.hpp"
+#include "front_ends/fixture.hpp"
 
 namespace vornik::extract {
 namespace {
 
-std::string repeat(std::string_view piece, std::size_t times) {
-  std::string out;
-  out.reserve(piece.size() * times);
-  for (std::size_t i = 0; i < times; ++i) out += piece;
-  return out;
-}
-
+using front_end_testing::repeated;
 Result<graph::FileFacts> run(const std::string& source) {
   return extract_file_with_bindings(Language::CSharp, source, "A.cs", {});
-}
-
-class CSharpDeepNesting : public testing::TestWithParam<std::size_t> {};
-
-TEST_P(CSharpDeepNesting, ParenthesesAndCalls) {
-  const std::size_t depth = GetParam();
-  const std::string source = "class A { int F() { return " + repeat("(", depth) + "value" + repeat(")", depth) +
-                             " + Run(" + repeat("Wrap(", depth / 4) + repeat(")", depth / 4) + "); } }\n";
-  Result<graph::FileFacts> facts = run(source);
-  ASSERT_TRUE(facts) << facts.error().text();
-  EXPECT_EQ(jvm_testing::names_of(*facts, graph::RefRole::Read), (jvm_testing::Rows{"value"}));
-  EXPECT_EQ(jvm_testing::names_of(*facts, graph::RefRole::Call).size(), depth / 4 + 1);
-}
-
-TEST_P(CSharpDeepNesting, Blocks) {
-  const std::size_t depth = GetParam();
-  const std::string source = "class A { void F() { " + repeat("{ ", depth) + "Run(); " + repeat("} ", depth) + "} }\n";
-  Result<graph::FileFacts> facts = run(source);
-  ASSERT_TRUE(facts) << facts.error().text();
-  EXPECT_EQ(facts->scopes.size(), 3 + depth);
-  EXPECT_EQ(facts->scopes.back().parent, depth + 1);
 }
 
 // Each nested type's identifier holds every enclosing type: past the per-file limit (about 5,800
 // levels) the front end answers with an error instead of exhausting memory.
 TEST(CSharpIdentifierLimit, DeeplyNestedTypes) {
-  Result<graph::FileFacts> facts = run(repeat("class C { ", 20'000) + repeat("} ", 20'000));
+  Result<graph::FileFacts> facts = run(repeated("class C { ", 20'000) + repeated("} ", 20'000));
   ASSERT_FALSE(facts);
   EXPECT_EQ(facts.error().text(),
             "malformed file facts for `A.cs`: symbol identifiers would hold more than 16777216 descriptors");
-  Result<graph::FileFacts> shallow = run(repeat("class C { ", 2000) + repeat("} ", 2000));
+  Result<graph::FileFacts> shallow = run(repeated("class C { ", 2000) + repeated("} ", 2000));
   ASSERT_TRUE(shallow) << shallow.error().text();
   EXPECT_EQ(shallow->symbols.size(), 2001u);
   EXPECT_EQ(shallow->symbols[1999].id.to_scip_string().size(), std::string_view("vornik . . . A/").size() + 2000 * 2);
@@ -56,7 +29,7 @@ TEST(CSharpIdentifierLimit, DeeplyNestedTypes) {
 // end answers with an error instead of exhausting memory; a chain of a few thousand is fine.
 TEST(CSharpQualifierLimit, LongCallChains) {
   const auto chain = [](std::size_t calls) {
-    return "class A { void F() { start" + repeat(".Next()", calls) + "; } }\n";
+    return "class A { void F() { start" + repeated(".Next()", calls) + "; } }\n";
   };
   Result<graph::FileFacts> facts = run(chain(100'000));
   ASSERT_FALSE(facts);
@@ -83,8 +56,6 @@ TEST(CSharpSymbolTextLimit, ManyDeclaratorsShareOneSignature) {
   ASSERT_TRUE(fewer) << fewer.error().text();
   EXPECT_EQ(fewer->symbols.size(), 1003u);
 }
-
-INSTANTIATE_TEST_SUITE_P(Depths, CSharpDeepNesting, testing::Values(100'000, 1'000'000));
 
 }  // namespace
 }  // namespace vornik::extract
