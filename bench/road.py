@@ -7,7 +7,8 @@ module serves and whose bytes are UTF-8 is read (so that both sides see the same
 parse of the same files is timed by bench_parse_files (in a child process run right before the
 road), since the module has no parse-only entry. Every stage, and the parse, is the best of
 --rounds runs. Per stage the table shows the time, its ratio to the bare parse, and the peak
-memory the stage's first run added over the memory held when it started (Linux). Target: extract + build_graph scope + GraphIndex within 3x the parse.
+memory the stage's first run added over the memory held when it started (Linux; resident
+pages, so memory an earlier stage freed and the allocator kept is reused without showing). Target: extract + build_graph scope + GraphIndex within 3x the parse.
 Needs the module on PYTHONPATH (e.g. build/python).
 """
 import argparse

@@ -249,6 +249,8 @@ def with_first_symbol(change):
         pytest.param(with_first_symbol(lambda s: s | {"name": Text("a"), "span": (0, 5)}), id="str-subclass"),
         pytest.param(with_first_symbol(lambda s: Record(s)), id="dict-subclass-record"),
         pytest.param(with_first_symbol(lambda s: s | {"id": A | {"file": None}}), id="id-null-file"),
+        pytest.param(with_first_symbol(lambda s: s | {"note": "x", "n": 2**64 - 1, "f": float("nan"), "b": True}) |
+                     {"meta": None, "big": -2**63}, id="scalar-extras"),
     ],
 )
 def test_every_accepted_form_answers_as_the_plain_graph(value):
@@ -266,3 +268,14 @@ def test_build_graph_shares_equal_texts():
             assert edge["occ"]["file"] is result["symbols"][0]["file"]
         assert len(result["edges"]) == 3
         assert result["edges"][0]["role"] is result["edges"][1]["role"]
+
+
+@pytest.mark.parametrize(
+    ("extra", "message"),
+    [("\ud800", "UnicodeEncodeError: 'utf-8' codec can't encode character '\\ud800' in position 0: surrogates not allowed"),
+     (2**64, "JSON number out of range"), (-2**63 - 1, "JSON number out of range"),
+     (2**200, "OverflowError: int too big to convert")],
+)
+def test_scalar_extras_without_a_json_form_are_refused(extra, message):
+    assert index_error(plain_graph() | {"meta": extra}) == message
+    assert index_error(with_first_symbol(lambda s: s | {"note": extra})) == message

@@ -61,8 +61,23 @@ class ObjectAccess {
     }
     return {};
   }
-  // A key the records do not know: its value would have to be checked for a JSON form.
-  static Unit skip(PyObject*) { return declined(); }
+  // The value of a key the records do not know: skipped if it is a scalar with a JSON form;
+  // a container is left to the general road, which checks its whole depth.
+  static Unit skip(PyObject* value) {
+    PyTypeObject* type = Py_TYPE(value);
+    if (value == Py_None || type == &PyBool_Type || type == &PyFloat_Type) return {};
+    if (type == &PyUnicode_Type) {
+      if (auto valid = text(value); !valid) return std::unexpected(std::move(valid.error()));
+      return {};
+    }
+    if (type != &PyLong_Type) return declined();
+    int overflow = 0;
+    (void)PyLong_AsLongLongAndOverflow(value, &overflow);
+    if (overflow < 0) return declined();
+    if (overflow > 0 && PyLong_AsUnsignedLongLong(value) == static_cast<unsigned long long>(-1) && PyErr_Occurred())
+      return declined();
+    return {};
+  }
   ReadResult<std::string_view> only_entry(PyObject* value, PyObject*& payload) {
     Py_ssize_t pos = 0;
     PyObject* key = nullptr;
