@@ -3,6 +3,13 @@
 // resident memory the graph adds, per edge. Then two single-file shapes at n and 4n that once grew
 // with the square of n: a long package path shared by every unbound call, and deeply nested
 // functions whose calls come before a later binding of the name.
+//
+// On a shared machine run it on one core and take the best of repetitions:
+//   taskset -c 3 build/bench/bench_resolve --benchmark_repetitions=3
+// and tell real change from noise by instruction and cache-miss counts of one tier and size
+// (the bytes-per-edge run makes two resolutions, so halve the counts):
+//   valgrind --tool=callgrind --cache-sim=yes --toggle-collect='*SymbolTableResolver::resolve*' \
+//     build/bench/bench_resolve --benchmark_filter='^name/4000$' --benchmark_min_time=1x
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
