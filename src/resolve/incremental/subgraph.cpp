@@ -120,7 +120,7 @@ class SubgraphBuilder {
         if (binding.intro == ref.occ.byte) return;  // the declaration itself
         auto& id = out_.local_ids[binding_idx];
         if (!id) id = binding_id(facts_.file, binding);
-        out_.edges.push_back(draft_edge(from, *id, ref, Confidence::Exact, Provenance::ScopeGraph));
+        out_.edges.push_back(draft_edge(from, *id, ref, Confidence::Exact, Provenance::ScopeGraph, 0));
         return;
       }
       case BindingKind::Import: {
@@ -132,7 +132,7 @@ class SubgraphBuilder {
       case BindingKind::Definition: {
         if (binding.target.kind != BindingTarget::Kind::Def) return;
         if (is_own_name(binding_idx, from)) return;  // a symbol's use of its own name
-        out_.edges.push_back(draft_edge(from, binding.target.def, ref, Confidence::Scoped, Provenance::ScopeGraph));
+        out_.edges.push_back(draft_edge(from, binding.target.def, ref, Confidence::Scoped, Provenance::ScopeGraph, 0));
         return;
       }
     }
