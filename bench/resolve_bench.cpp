@@ -3,6 +3,14 @@
 // resident memory the graph adds, per edge. Then two single-file shapes at n and 4n that once grew
 // with the square of n: a long package path shared by every unbound call, and deeply nested
 // functions whose calls come before a later binding of the name.
+//
+// On a shared machine run it on one core and take the best of repetitions:
+//   taskset -c 3 build/bench/bench_resolve --benchmark_repetitions=3
+// and tell real change from noise by instruction and cache-miss counts of one tier and size
+// (the bytes-per-edge run makes two resolutions, so halve the counts):
+//   valgrind --tool=callgrind --cache-sim=yes --toggle-collect='*SymbolTableResolver::resolve*'
+//     build/bench/bench_resolve --benchmark_filter='^name/4000$' --benchmark_min_time=1x
+// (one command line).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -297,32 +305,32 @@ std::vector<FileFacts> long_package_file(int n) {
 }
 
 // One JavaScript file of n nested functions, each calling `xyz()` first and binding `let xyz`
-// after its inner function: no call sees any of the bindings.
+// after its inner function: no call sees any of the bindings. As the front end gives it: the
+// module scope, one function scope per level, one symbol for the outermost function.
 std::vector<FileFacts> nested_functions_file(int n) {
   FileFacts facts;
   facts.file = "nest.js";
   facts.lang = "javascript";
   const auto depth = static_cast<std::uint64_t>(n);
-  const std::uint64_t length = 20 * depth + 20;
+  const std::uint64_t length = 40 * depth + 20;
+  graph::Symbol symbol;
+  symbol.id = graph::SymbolId::global("javascript", {Descriptor::namespace_("nest"), Descriptor::term("f0")});
+  symbol.name = "f0";
+  symbol.kind = SymbolKind::Function;
+  symbol.file = facts.file;
+  symbol.line = 1;
+  symbol.span = {0, length};
+  facts.symbols.push_back(std::move(symbol));
+  facts.scopes.push_back({std::nullopt, {0, length + 1}, graph::ScopeKind::Module});
   for (std::uint64_t level = 0; level < depth; ++level) {
-    const graph::ByteSpan span{10 * level, length - 10 * level};
-    graph::Symbol symbol;
-    const std::string name = "f" + std::to_string(level);
-    symbol.id = graph::SymbolId::global("javascript", {Descriptor::term(name)});
-    symbol.name = name;
-    symbol.kind = SymbolKind::Function;
-    symbol.file = facts.file;
-    symbol.line = 1;
-    symbol.span = span;
-    facts.symbols.push_back(std::move(symbol));
-    facts.scopes.push_back({level == 0 ? std::nullopt : std::optional<std::uint64_t>(level - 1), span,
-                            graph::ScopeKind::Function});
+    const graph::ByteSpan span{20 * level, length - 20 * level};
+    facts.scopes.push_back({level, span, graph::ScopeKind::Function});
     facts.bindings.push_back(
-        {level, "xyz", span.end - 5, BindingKind::Local, BindingTarget::local(), std::nullopt});
+        {level + 1, "xyz", span.end - 10, BindingKind::Local, BindingTarget::local(), std::nullopt});
     graph::Reference ref;
-    const std::uint64_t byte = span.start + 5;
-    ref.occ = graph::Occurrence{facts.file, 1, static_cast<std::uint32_t>(byte), byte};
-    ref.scope = level;
+    const std::uint64_t byte = span.start + 16;
+    ref.occ = graph::Occurrence{facts.file, static_cast<std::uint32_t>(level + 1), 16, byte};
+    ref.scope = level + 1;
     ref.role = RefRole::Call;
     ref.name = "xyz";
     facts.references.push_back(std::move(ref));

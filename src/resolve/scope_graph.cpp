@@ -20,12 +20,19 @@ Result<graph::Vornik> ScopeGraphResolver::resolve(std::span<const graph::FileFac
   std::size_t local_count = 0;  // at most every pending reference adds one
   for (const auto& subgraph : subgraphs) local_count += subgraph.edges.size() + subgraph.pending.size();
   drafts.reserve(local_count);
-  for (const auto& subgraph : subgraphs) drafts.insert(drafts.end(), subgraph.edges.begin(), subgraph.edges.end());
+  for (std::uint32_t file_pos = 0; file_pos < subgraphs.size(); ++file_pos)
+    for (EdgeDraft draft : subgraphs[file_pos].edges) {
+      draft.file = file_pos;
+      drafts.push_back(draft);
+    }
   const incremental::GlobalIndex index(subgraphs);
   incremental::TargetMemo memo(index);
-  for (const auto& subgraph : subgraphs)
-    for (const auto& pending : subgraph.pending)
-      if (auto edge = incremental::resolve_pending(pending, memo)) drafts.push_back(*edge);
+  for (std::uint32_t file_pos = 0; file_pos < subgraphs.size(); ++file_pos)
+    for (const auto& pending : subgraphs[file_pos].pending)
+      if (auto edge = incremental::resolve_pending(pending, memo)) {
+        edge->file = file_pos;
+        drafts.push_back(*edge);
+      }
   // One identifier can sit in several places (a file's symbols, a binding's target, the index).
   std::vector<graph::Edge> edges = make_edges(drafts, IdAddresses::Shared);
   return graph::Vornik{std::move(prologue->symbols), std::move(edges)};

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "graph/validate.hpp"
+#include "resolve/buckets.hpp"
 
 namespace vornik::resolve {
 
@@ -191,12 +192,12 @@ Edge make_edge(const SymbolId& from, const SymbolId& to, const graph::Reference&
 }
 
 EdgeDraft draft_edge(const SymbolId& from, const SymbolId& to, const graph::Reference& ref,
-                     graph::Confidence confidence, graph::Provenance provenance) {
+                     graph::Confidence confidence, graph::Provenance provenance, std::uint32_t file) {
   if (ref.cross_artifact) {
     confidence = graph::Confidence::NameOnly;
     provenance = graph::Provenance::CrossArtifact;
   }
-  return EdgeDraft{&from, &to, &ref.occ, ref.role, confidence, provenance};
+  return EdgeDraft{&from, &to, &ref.occ, ref.role, confidence, provenance, file};
 }
 
 std::vector<Edge> make_edges(std::span<const EdgeDraft> drafts, IdAddresses addresses) {
@@ -227,8 +228,29 @@ std::vector<Edge> make_edges(std::span<const EdgeDraft> drafts, IdAddresses addr
     return x.role == y.role && x.provenance == y.provenance && x.occ->byte == y.occ->byte && same_id(x.from, y.from) &&
            same_id(x.to, y.to) && x.occ->file == y.occ->file;
   };
-  const auto first = addresses == IdAddresses::Unique ? first_occurrences(drafts.size(), address_hash, same_key)
-                                                      : first_occurrences(drafts.size(), id_hash, same_key);
+  // One table per file, sized to its drafts, stays in cache where one for every draft would not.
+  std::size_t file_count = 0;
+  for (const EdgeDraft& d : drafts) file_count = std::max<std::size_t>(file_count, std::size_t{d.file} + 1);
+  const Buckets by_file = Buckets::build(file_count, drafts.size(), [&](std::size_t idx) { return drafts[idx].file; });
+  std::vector<bool> first(drafts.size(), false);
+  constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
+  std::vector<std::uint32_t> table;
+  for (std::size_t file = 0; file < file_count; ++file) {
+    const auto items = by_file.of(file);  // ascending: the first of equal keys is met first
+    if (items.empty()) continue;
+    std::size_t capacity = 16;
+    while (capacity < items.size() * 2) capacity *= 2;
+    table.assign(capacity, kEmpty);
+    for (std::uint32_t idx : items) {
+      const std::size_t hash = addresses == IdAddresses::Unique ? address_hash(idx) : id_hash(idx);
+      std::size_t at = hash & (capacity - 1);
+      while (table[at] != kEmpty && !same_key(table[at], idx)) at = (at + 1) & (capacity - 1);
+      if (table[at] == kEmpty) {
+        table[at] = idx;
+        first[idx] = true;
+      }
+    }
+  }
   std::vector<Edge> edges;
   edges.reserve(static_cast<std::size_t>(std::count(first.begin(), first.end(), true)));
   // Copying an identifier touches its shared representation, scattered over the heap: fetch

@@ -113,17 +113,20 @@ struct EdgeDraft {
   graph::RefRole role = graph::RefRole::Call;
   graph::Confidence confidence = graph::Confidence::Heuristic;
   graph::Provenance provenance = graph::Provenance::SymbolTable;
+  std::uint32_t file = 0;  // position of the reference's file among the kept files
 };
 
-/// The draft of make_edge's edge (same cross-artifact rule).
+/// The draft of make_edge's edge (same cross-artifact rule), in the kept file at `file`.
 [[nodiscard]] EdgeDraft draft_edge(const SymbolId& from, const SymbolId& to, const graph::Reference& ref,
-                                   graph::Confidence confidence, graph::Provenance provenance);
+                                   graph::Confidence confidence, graph::Provenance provenance, std::uint32_t file);
 
 /// Whether two drafted identifiers at different addresses can be equal.
 enum class IdAddresses : std::uint8_t { Unique, Shared };
 
 /// The edges of the drafts whose key comes first, in order (what drop_repeated_edge_keys keeps).
-/// With IdAddresses::Unique an identifier has one address, so keys compare addresses only.
+/// With IdAddresses::Unique an identifier has one address, so keys compare addresses only. Drafts
+/// of different files never share a key: a kept file has its own path, and its references'
+/// occurrences name it.
 [[nodiscard]] std::vector<graph::Edge> make_edges(std::span<const EdgeDraft> drafts, IdAddresses addresses);
 
 }  // namespace vornik::resolve

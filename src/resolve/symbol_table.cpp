@@ -60,7 +60,7 @@ class SymbolTable {
     by_file_ = Buckets::build(files_.size(), count, [&](std::size_t pos) { return file_of_[pos]; });
   }
 
-  void resolve_file(const FileFacts& facts, std::vector<EdgeDraft>& edges) const {
+  void resolve_file(const FileFacts& facts, std::uint32_t file_pos, std::vector<EdgeDraft>& edges) const {
     const auto file = files_.find(facts.file);
     const auto in_file = file ? by_file_.of(*file) : std::span<const std::uint32_t>();
 
@@ -77,7 +77,7 @@ class SymbolTable {
       std::optional<std::uint32_t> from = implemented_type(ref, file);
       if (!from && enclosing[ref_idx]) from = in_file[*enclosing[ref_idx]];
       if (!from) continue;
-      resolve_reference(ref, *from, edges);
+      resolve_reference(ref, *from, file_pos, edges);
     }
   }
 
@@ -127,7 +127,8 @@ class SymbolTable {
     return false;
   }
 
-  void resolve_reference(const Reference& ref, std::uint32_t from, std::vector<EdgeDraft>& edges) const {
+  void resolve_reference(const Reference& ref, std::uint32_t from, std::uint32_t file_pos,
+                         std::vector<EdgeDraft>& edges) const {
     const auto key = keys_.find(ref.name);
     if (!key) return;
     MapKind map = MapKind::Definitions;
@@ -161,7 +162,7 @@ class SymbolTable {
       }
       if (matches.count == 1)
         edges.push_back(EdgeDraft{&from_id, &symbols_[matches.first].id, &ref.occ, ref.role, Confidence::Scoped,
-                                  Provenance::SymbolTable});
+                                  Provenance::SymbolTable, file_pos});
       return;
     }
 
@@ -176,7 +177,7 @@ class SymbolTable {
         confidence = pos == matches.first ? Confidence::Scoped : Confidence::NameOnly;
       else if (matches.count == 0 && count == 1)
         confidence = Confidence::Scoped;
-      edges.push_back(draft_edge(from_id, symbols_[pos].id, ref, confidence, Provenance::SymbolTable));
+      edges.push_back(draft_edge(from_id, symbols_[pos].id, ref, confidence, Provenance::SymbolTable, file_pos));
     }
   }
 
@@ -205,7 +206,8 @@ Result<graph::Vornik> SymbolTableResolver::resolve(std::span<const FileFacts> fi
   drafts.reserve(reference_count);
   {
     const SymbolTable table(prologue->symbols);
-    for (const FileFacts* facts : prologue->kept) table.resolve_file(*facts, drafts);
+    for (std::uint32_t file_pos = 0; file_pos < prologue->kept.size(); ++file_pos)
+      table.resolve_file(*prologue->kept[file_pos], file_pos, drafts);
   }
   // Every identifier sits once in the merged symbol list: equal identifiers, equal addresses.
   std::vector<Edge> edges = make_edges(drafts, IdAddresses::Unique);

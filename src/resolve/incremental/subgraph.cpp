@@ -3,6 +3,7 @@
 #include "resolve/incremental/subgraph.hpp"
 
 #include <optional>
+#include <utility>
 
 #include "resolve/incremental/binding_lookup.hpp"
 #include "resolve/support.hpp"
@@ -60,6 +61,7 @@ class SubgraphBuilder {
   SubgraphBuilder(const FileFacts& facts, FileSubgraph& out)
       : facts_(facts), out_(out) {
     out_.local_ids.resize(facts.bindings.size());
+    self_checked_.resize(facts.bindings.size());
   }
 
   void run() {
@@ -118,7 +120,7 @@ class SubgraphBuilder {
         if (binding.intro == ref.occ.byte) return;  // the declaration itself
         auto& id = out_.local_ids[binding_idx];
         if (!id) id = binding_id(facts_.file, binding);
-        out_.edges.push_back(draft_edge(from, *id, ref, Confidence::Exact, Provenance::ScopeGraph));
+        out_.edges.push_back(draft_edge(from, *id, ref, Confidence::Exact, Provenance::ScopeGraph, 0));
         return;
       }
       case BindingKind::Import: {
@@ -129,11 +131,23 @@ class SubgraphBuilder {
       }
       case BindingKind::Definition: {
         if (binding.target.kind != BindingTarget::Kind::Def) return;
-        if (binding.target.def == from) return;  // a symbol's use of its own name
-        out_.edges.push_back(draft_edge(from, binding.target.def, ref, Confidence::Scoped, Provenance::ScopeGraph));
+        if (is_own_name(binding_idx, from)) return;  // a symbol's use of its own name
+        out_.edges.push_back(draft_edge(from, binding.target.def, ref, Confidence::Scoped, Provenance::ScopeGraph, 0));
         return;
       }
     }
+  }
+
+  // Whether a Definition binding names `from`. Equal identifiers made apart compare in time of
+  // their length, and a symbol can use its own long name many times: the last answer per binding
+  // is kept.
+  bool is_own_name(std::uint32_t binding_idx, const graph::SymbolId& from) {
+    auto& [checked_from, equal] = self_checked_[binding_idx];
+    if (checked_from != &from) {
+      checked_from = &from;
+      equal = facts_.bindings[binding_idx].target.def == from;
+    }
+    return equal;
   }
 
   // Files a path with the subgraph; the span stays valid as long as the subgraph lives.
@@ -151,6 +165,7 @@ class SubgraphBuilder {
   const FileFacts& facts_;
   FileSubgraph& out_;
   std::span<const std::string_view> namespaces_;  // shared by every unbound reference
+  std::vector<std::pair<const graph::SymbolId*, bool>> self_checked_;  // per binding, see is_own_name
 };
 
 }  // namespace

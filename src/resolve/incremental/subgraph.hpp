@@ -37,7 +37,7 @@ struct ReExport {
 struct FileSubgraph {
   std::string file;
   std::span<const graph::Symbol> symbols;  // the file's own symbols, before any merging (borrowed)
-  std::vector<EdgeDraft> edges;            // borrow from the facts and from `local_ids`
+  std::vector<EdgeDraft> edges;            // borrow from the facts and from `local_ids`; file 0
   std::vector<PendingRef> pending;
   std::vector<ReExport> reexports;
   // The namespace paths pending references point into (views into the facts); moving the

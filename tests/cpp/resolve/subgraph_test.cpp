@@ -91,6 +91,27 @@ TEST(BindingLookup, SelfReferenceThroughDefinitionIsDropped) {
   EXPECT_TRUE(subgraph.pending.empty());
 }
 
+// Uses of a long name from inside and outside its symbol, alternating: only the outside ones are
+// edges. The binding's identifier is made apart from the symbol's, as when facts are read.
+TEST(BindingLookup, OwnNameAmongOtherUsesOfALongName) {
+  std::vector<std::string> package;
+  for (int part = 0; part < 50; ++part) package.push_back("p" + std::to_string(part));
+  FileBuilder file("src/Deep.java", "java");
+  file.function("run", {0, 100}, package);
+  file.function("other", {100, 200}, package);
+  file.scope(std::nullopt, {0, 200});
+  std::vector<Descriptor> steps = symbol::namespace_descriptors(package);
+  steps.push_back(Descriptor::term("run"));
+  const SymbolId apart = SymbolId::global("java", std::move(steps));
+  ASSERT_FALSE(apart.same_handle(file.facts().symbols[0].id));
+  file.bind(0, "run", 0, BindingKind::Definition, BindingTarget::definition(apart));
+  for (std::uint64_t byte : {10, 110, 20, 120, 30}) file.ref("run", RefRole::Call, byte).scope = 0;
+  const Lines edges = local_edges(build_subgraph(file));
+  ASSERT_EQ(edges.size(), 2u);
+  EXPECT_TRUE(edges[0].ends_with("run Call Scoped ScopeGraph @110")) << edges[0];
+  EXPECT_TRUE(edges[1].ends_with("run Call Scoped ScopeGraph @120")) << edges[1];
+}
+
 // The literal lookup: walk out from the scope, scanning every binding of each scope.
 std::optional<std::uint32_t> lookup_by_scan(const FileFacts& facts, const BindingQuery& q) {
   std::optional<std::uint64_t> scope = q.scope;
