@@ -36,6 +36,21 @@ TEST(ParseWork, RecoveryThatDoesNotAdvanceEndsInTheParseError) {
   }
 }
 
+// A 20 KB run of one character no token starts with: each is skipped after the lexers scanned
+// ahead from it, inside one lexer call that now asks the budget too.
+TEST(ParseWork, ARunOfOneCharacterEndsInTheParseError) {
+  const struct {
+    Language lang;
+    char character;
+    std::string_view path;
+  } cases[] = {{Language::Swift, '#', "A.swift"}, {Language::Dart, ':', "a.dart"}, {Language::Shell, '>', "a.sh"}};
+  for (const auto& c : cases) {
+    Result<graph::FileFacts> facts = extract(c.lang, std::string(20'000, c.character), c.path);
+    ASSERT_FALSE(facts.has_value()) << c.path;
+    EXPECT_EQ(facts.error().kind(), VornikError::Kind::Parse) << c.path;
+  }
+}
+
 // Many errors, each recovered from in a bounded number of steps: the facts come back.
 TEST(ParseWork, ManyErrorsStillGiveFacts) {
   std::string dotted = "SELECT a";
