@@ -7,12 +7,15 @@ namespace vornik::ts {
 
 namespace {
 
-// Error recovery in some grammars can run for minutes on a kilobyte of odd text. Real code, a
-// million levels deep or broken or binary, takes under one progress check (100 parser operations)
-// per 10 bytes; a parse that needs ten times that is abandoned. Counting checks, not time, keeps
-// the outcome the same on every machine.
+// Error recovery in some grammars can run for minutes on a kilobyte of odd text. The runtime
+// (grammars/patches/tree-sitter) calls the progress callback once per 100 steps of work: parse
+// actions, characters lexed, stack paths walked, terminals tried by error recovery. Real code
+// takes under 200 steps per byte (C++ headers read as C, full of errors, are the worst; ordinary
+// code under 20); a parse that needs five times that is abandoned. Counting steps, not time, keeps
+// the outcome the same on every machine, and a step costs about the same whatever it is, so the
+// budget also bounds the time: about 25 ms for a small text, then under 30 microseconds a byte.
 constexpr std::uint64_t kBaseProgressChecks = 10'000;
-constexpr std::uint64_t kProgressChecksPerByte = 1;
+constexpr std::uint64_t kProgressChecksPerByte = 10;
 
 struct ParseBudget {
   std::uint64_t checks_left;

@@ -1,10 +1,10 @@
-// Parse time against input size for Kotlin and Scala inputs that once took time quadratic in
-// their length (the grammars' scanners: see grammars/patches/). Each construct is one row at n
-// units and one at 4n; the target is the 4n row within 5x of the n row and every row under
-// 1000 ms per 100 KB.
+// Parse time against input size for inputs that once took time quadratic in their length, or
+// looped in error recovery (grammar scanners and the runtime: see grammars/patches/; the work
+// budget: src/extract/ts.cpp). Each construct is one row at n units and one at 4n; the target is
+// the 4n row within 5x of the n row and every row under 1000 ms per 100 KB.
 //
-//   build/bench/bench_jvm_parse_scaling
-//   VORNIK_BENCH_HOSTILE=<dir> build/bench/bench_jvm_parse_scaling    also the mutated files there
+//   build/bench/bench_parse_scaling
+//   VORNIK_BENCH_HOSTILE=<dir> build/bench/bench_parse_scaling    also the mutated files there
 //
 // Counters: kb (input size), parse_ms (tree-sitter parse with the work budget), extract_ms (the
 // whole driver: parse, front end, validation), parse_ms_per_100kb.
@@ -34,6 +34,9 @@ struct Construct {
   std::string_view prologue = {};
   std::string_view epilogue = {};
   int units = 0;  // n; the second row has 4n
+  std::string_view path = {};
+  // Each unit wraps what came before (unit = "open|close"): nested constructs.
+  bool nests = false;
 };
 
 const std::vector<Construct>& constructs() {
@@ -53,11 +56,41 @@ const std::vector<Construct>& constructs() {
        "  def f{n}(a: Int): Int = { g(a) + b.c(1) }\n", "object O {\n", "}\n", 6000},
       {"scala/one_line_extra_parens", Language::Scala, tree_sitter_scala,
        "def f{n}(a: Int) = g(a)) ; ", "object O { ", "}\n", 1500},
+      {"javascript/bracket_newlines", Language::JavaScript, tree_sitter_typescript, "\n", "[", "}", 30, "a.js"},
+      {"typescript/bracket_newlines", Language::TypeScript, tree_sitter_typescript, "\n", "[", "}", 30, "a.ts"},
+      {"tsx/bracket_newlines", Language::TypeScript, tree_sitter_tsx, "\n", "[", "}", 30, "a.tsx"},
+      {"javascript/bracket_tabs", Language::JavaScript, tree_sitter_typescript, "\t", "(\"\",[", "}", 610, "a.js"},
+      {"svelte/nested_divs", Language::Svelte, tree_sitter_svelte, "<div>", {}, {}, 8000, "A.svelte"},
+      {"sql/dotted_name", Language::Sql, tree_sitter_sql, ".a", "SELECT a", ";\n", 6250, "a.sql"},
+      {"lua/run_of_brackets", Language::Lua, tree_sitter_lua, "[", {}, {}, 12500, "a.lua"},
+      {"luau/run_of_brackets", Language::Luau, tree_sitter_luau, "[", {}, {}, 12500, "a.luau"},
+      {"hcl/nested_templates", Language::Hcl, tree_sitter_hcl, "\"${|}\"", "a = ", "\n", 25000, "main.tf", true},
+      {"java/lines_of_quotes", Language::Java, tree_sitter_java, "{q5000}\n", {}, {}, 5, "A.java"},
+      {"jsx/lines_of_quotes", Language::JavaScript, tree_sitter_tsx, "{s1000}\n", {}, {}, 12, "a.jsx"},
   };
   return list;
 }
 
 std::string generate(const Construct& construct, int units) {
+  if (construct.nests) {
+    const std::size_t bar = construct.unit.find('|');
+    std::string open, close;
+    for (int i = 0; i < units; ++i) {
+      open += construct.unit.substr(0, bar);
+      close += construct.unit.substr(bar + 1);
+    }
+    return std::string(construct.prologue) + open + "x" + close + std::string(construct.epilogue);
+  }
+  // "{q5000}" is 5,000 double quotes, "{s1000}" 1,000 single quotes.
+  if (construct.unit.starts_with("{q") || construct.unit.starts_with("{s")) {
+    const char quote = construct.unit[1] == 'q' ? '"' : '\'';
+    const std::size_t close = construct.unit.find('}');
+    const int count = std::stoi(std::string(construct.unit.substr(2, close - 2)));
+    std::string line = std::string(static_cast<std::size_t>(count), quote) + std::string(construct.unit.substr(close + 1));
+    std::string out(construct.prologue);
+    for (int i = 0; i < units; ++i) out += line;
+    return out + std::string(construct.epilogue);
+  }
   std::string out(construct.prologue);
   for (int i = 0; i < units; ++i) {
     const std::string n = std::to_string(i);
@@ -103,8 +136,10 @@ void measure(benchmark::State& state, Language lang, const TSLanguage* (*grammar
 
 void generated(benchmark::State& state, const Construct& construct) {
   const std::string source = generate(construct, static_cast<int>(state.range(0)));
-  measure(state, construct.lang, construct.grammar, source,
-          construct.lang == Language::Kotlin ? "bench/Gen.kt" : "bench/Gen.scala");
+  const std::string_view path = !construct.path.empty()                ? construct.path
+                                : construct.lang == Language::Kotlin ? "bench/Gen.kt"
+                                                                     : "bench/Gen.scala";
+  measure(state, construct.lang, construct.grammar, source, path);
 }
 
 // The length of the valid UTF-8 sequence at `at`, 0 when there is none.
@@ -137,19 +172,61 @@ std::string read_replacing_invalid_utf8(const std::string& path) {
   return text;
 }
 
-void hostile(benchmark::State& state, std::string_view file) {
+// A file read as Latin-1, as a caller that decodes it so hands it over.
+std::string read_latin1(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream raw;
+  raw << in.rdbuf();
+  std::string text;
+  for (const char c : std::move(raw).str()) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      text += c;
+    } else {
+      text += static_cast<char>(0xC0 | (byte >> 6));
+      text += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
+  return text;
+}
+
+struct HostileFile {
+  std::string_view file;
+  Language lang;
+  const TSLanguage* (*grammar)();
+  bool latin1 = false;
+};
+
+const std::vector<HostileFile>& hostile_files() {
+  static const std::vector<HostileFile> list{
+      {"scala-5873.scala", Language::Scala, tree_sitter_scala},
+      {"scala-6303.scala", Language::Scala, tree_sitter_scala},
+      {"java-6021.java", Language::Java, tree_sitter_java},
+      {"javascript-5278.js", Language::JavaScript, tree_sitter_typescript},
+      {"javascript-tabs.js", Language::JavaScript, tree_sitter_typescript},
+      {"jsx-3827.jsx", Language::JavaScript, tree_sitter_tsx, true},
+      {"lua-6550.lua", Language::Lua, tree_sitter_lua},
+      {"lua-7869.lua", Language::Lua, tree_sitter_lua},
+      {"svelte-2509.svelte", Language::Svelte, tree_sitter_svelte},
+      {"svelte-2690.svelte", Language::Svelte, tree_sitter_svelte},
+  };
+  return list;
+}
+
+void hostile(benchmark::State& state, const HostileFile& hostile_file) {
+  const std::string_view file = hostile_file.file;
   const char* dir = std::getenv("VORNIK_BENCH_HOSTILE");
   if (dir == nullptr) {
     state.SkipWithError("set VORNIK_BENCH_HOSTILE to the directory of hostile inputs");
     return;
   }
   const std::string path = std::string(dir) + "/" + std::string(file);
-  const std::string source = read_replacing_invalid_utf8(path);
+  const std::string source = hostile_file.latin1 ? read_latin1(path) : read_replacing_invalid_utf8(path);
   if (source.empty()) {
     state.SkipWithError(("cannot read " + path).c_str());
     return;
   }
-  measure(state, Language::Scala, tree_sitter_scala, source, file);
+  measure(state, hostile_file.lang, hostile_file.grammar, source, file);
 }
 
 const bool kRegistered = [] {
@@ -159,8 +236,8 @@ const bool kRegistered = [] {
         ->Arg(4 * construct.units)
         ->Unit(benchmark::kMillisecond);
   }
-  for (std::string_view file : {"scala-5873.scala", "scala-6303.scala"}) {
-    benchmark::RegisterBenchmark(("hostile/" + std::string(file)).c_str(), hostile, file)
+  for (const HostileFile& file : hostile_files()) {
+    benchmark::RegisterBenchmark(("hostile/" + std::string(file.file)).c_str(), hostile, file)
         ->Unit(benchmark::kMillisecond);
   }
   return true;
