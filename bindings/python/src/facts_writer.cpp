@@ -2,9 +2,11 @@
 // work is kept to a copy of a prepared dictionary plus the fields that differ from its defaults.
 #include "facts_writer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
