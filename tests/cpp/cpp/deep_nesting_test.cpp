@@ -5,7 +5,7 @@
 
 #include "c/c_fixture.hpp"
 #include "c/token_soup.hpp"
-#include "extract/cpp_passes.hpp"
+#include "extract/cpp/passes.hpp"
 
 namespace vornik::extract {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "extract/grammars.hpp"
-#include "extract/pascal_passes.hpp"
+#include "extract/pascal/passes.hpp"
 #include "extract/support.hpp"
 #include "java/jvm_fixture.hpp"
 

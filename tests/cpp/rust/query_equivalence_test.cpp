@@ -1,7 +1,7 @@
 // Calls, type references and associated calls come from one walk of the tree, not from running
 // their queries; both must agree, order included, on every shape of Rust.
 #include "extract/grammars.hpp"
-#include "extract/rust_passes.hpp"
+#include "extract/rust/passes.hpp"
 #include "extract/ts_query.hpp"
 #include "rust/rust_facts.hpp"
 

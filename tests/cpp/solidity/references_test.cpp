@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "extract/grammars.hpp"
-#include "extract/solidity_passes.hpp"
+#include "extract/solidity/passes.hpp"
 #include "extract/support.hpp"
 #include "java/jvm_fixture.hpp"
 

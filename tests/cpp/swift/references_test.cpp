@@ -4,7 +4,7 @@
 
 #include "extract/grammars.hpp"
 #include "extract/support.hpp"
-#include "extract/swift_passes.hpp"
+#include "extract/swift/passes.hpp"
 #include "java/jvm_fixture.hpp"
 
 namespace vornik::extract {
