@@ -12,7 +12,13 @@
 #include <vector>
 
 #include "error.hpp"
-#include "extract/jvm_frame.hpp"
+#include "extract/frame/budgets.hpp"
+#include "extract/frame/facts.hpp"
+#include "extract/frame/kinds.hpp"
+#include "extract/frame/namespaces.hpp"
+#include "extract/frame/queries.hpp"
+#include "extract/frame/source_text.hpp"
+#include "extract/frame/walk.hpp"
 #include "extract/support.hpp"
 #include "graph/types.hpp"
 

@@ -4,7 +4,13 @@
 #include "extract/frontends.hpp"
 #include "extract/go/passes.hpp"
 #include "extract/grammars.hpp"
-#include "extract/jvm_frame.hpp"
+#include "extract/frame/budgets.hpp"
+#include "extract/frame/facts.hpp"
+#include "extract/frame/kinds.hpp"
+#include "extract/frame/namespaces.hpp"
+#include "extract/frame/queries.hpp"
+#include "extract/frame/source_text.hpp"
+#include "extract/frame/walk.hpp"
 
 namespace vornik::extract {
 namespace {

@@ -1,4 +1,5 @@
-// Tree walks without recursion on the C stack, for syntax trees of any depth.
+// Tree walks without recursion on the C stack, for syntax trees of any depth: the one family of
+// walk primitives every front end uses.
 //
 // Parents are handed down by the walk: ts_node_parent searches down from the root and
 // ts_node_child(i) / ts_node_next_sibling scan from the first child, so any of them in a
@@ -122,3 +123,33 @@ class WorkStack {
 };
 
 }  // namespace vornik::extract
+
+namespace vornik::extract::frame {
+
+/// Visits every node under `root` (the root included) in pre-order with one tree cursor and no
+/// recursion, except anonymous leaves (punctuation and keywords), which no pass looks at on its
+/// own; a pass that needs one asks its parent for it. `visit(TSNode node, TSFieldId field,
+/// std::vector<Frame>& ancestors)` returns the node's own frame; `ancestors.back()` is the
+/// parent's frame (the list is empty at the root) and may be changed, e.g. to note what an
+/// earlier sibling was. `field` is the field the node hangs under in its parent, 0 when none.
+template <class Frame, class Visit>
+void walk_frames(TSNode root, Visit&& visit) {
+  ts::Cursor cursor(root);
+  std::vector<Frame> ancestors;
+  for (;;) {
+    const TSNode node = cursor.node();
+    if (ts_node_is_named(node) || ts_node_child_count(node) > 0) {
+      Frame frame = visit(node, cursor.field_id(), ancestors);
+      if (cursor.to_first_child()) {
+        ancestors.push_back(std::move(frame));
+        continue;
+      }
+    }
+    while (!cursor.to_next_sibling()) {
+      if (ancestors.empty() || !cursor.to_parent()) return;
+      ancestors.pop_back();
+    }
+  }
+}
+
+}  // namespace vornik::extract::frame
