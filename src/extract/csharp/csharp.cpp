@@ -3,43 +3,35 @@
 // them from one walk of the tree.
 #include "extract/csharp/passes.hpp"
 #include "extract/frontends.hpp"
+#include "extract/frame/front_end.hpp"
 #include "extract/grammars.hpp"
 
 namespace vornik::extract {
 
+namespace {
+
+// What the order of passes takes from CSharp.
+struct CSharpTraits {
+  static constexpr Language kLanguage = Language::CSharp;
+  static const TSLanguage* grammar() { return tree_sitter_c_sharp(); }
+  static constexpr frame::QueryCheck kQueries[] = {{csharp::kCallQuery, frame::QueryUse::Calls}, {csharp::kSelfQuery, frame::QueryUse::SelfMarker}};
+  using Syntax = csharp::Syntax;
+  using Input = frame::Input<Syntax>;
+  static const Syntax& syntax() { return csharp::syntax(); }
+  static std::vector<std::string> namespaces(const Input& in) { return csharp::namespaces(in.root, in.syntax, in.source(), in.path()); }
+  static Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                           std::vector<Symbol>& symbols) {
+    return csharp::collect_declarations(in.root, in.syntax, in.ctx, namespaces, symbols);
+  }
+  static Result<frame::WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
+    return csharp::walk_file(in, module_id_text);
+  }
+};
+
+}  // namespace
+
 Result<FileFacts> CSharpExtractor::extract_facts(std::string_view source, std::string_view path) {
-  auto parsed = ts::parse_file(tree_sitter_c_sharp(), source, path);
-  if (!parsed) return std::unexpected(std::move(parsed.error()));
-  const TSNode root = parsed->root();
-  const csharp::Syntax& syntax = csharp::csharp_syntax();
-  // The walk finds what the queries match; their texts are fixed, so whether they compile and
-  // carry their captures is worked out once per process.
-  static const Result<void> queries =
-      frame::check_queries(tree_sitter_c_sharp(), Language::CSharp,
-                           {{csharp::kCallQuery, frame::QueryUse::Calls},
-                            {csharp::kSelfQuery, frame::QueryUse::SelfMarker}});
-
-  const std::vector<std::string> namespaces = csharp::csharp_namespaces(root, syntax, source, path);
-  const ExtractContext ctx{source, path, Language::CSharp};
-  std::vector<Symbol> symbols;
-  if (Result<void> declared = csharp::collect_types(root, syntax, ctx, namespaces, symbols); !declared)
-    return std::unexpected(std::move(declared.error()));
-  std::vector<Binding> definitions = definition_bindings(symbols);
-  symbols.push_back(module_symbol(Language::CSharp, namespaces, path, source.size()));
-  const std::string module_id_text = symbols.back().id.to_scip_string();
-
-  if (!queries) return std::unexpected(queries.error());
-  Result<csharp::WalkResult> walk = csharp::walk_file(root, syntax, source, path, module_id_text);
-  if (!walk) return std::unexpected(std::move(walk.error()));
-  csharp::WalkResult& walked = *walk;
-  std::vector<Reference> references = std::move(walked.calls);
-  frame::append(references, std::move(walked.inheritance));
-  frame::append(references, std::move(walked.imports));
-  frame::append(references, std::move(walked.types));
-  frame::append(references, std::move(walked.reads));
-  frame::append(references, std::move(walked.writes));
-  return frame::finish_facts(Language::CSharp, path, std::move(symbols), std::move(references),
-                             std::move(walked.scopes), walked.bindings, std::move(definitions));
+  return frame::extract_facts<CSharpTraits>(source, path);
 }
 
 }  // namespace vornik::extract

@@ -233,12 +233,12 @@ Syntax::Syntax(const TSLanguage* language)
       returns(frame::field_id(language, "returns")),
       type(frame::field_id(language, "type")) {}
 
-const Syntax& csharp_syntax() {
+const Syntax& syntax() {
   static const Syntax syntax(tree_sitter_c_sharp());
   return syntax;
 }
 
-std::vector<std::string> csharp_namespaces(TSNode root, const Syntax& syntax, std::string_view source,
+std::vector<std::string> namespaces(TSNode root, const Syntax& syntax, std::string_view source,
                                            std::string_view path) {
   std::optional<TSNode> name;
   for_each_child(root, [&](TSNode child, TSFieldId) {
@@ -253,7 +253,7 @@ std::vector<std::string> csharp_namespaces(TSNode root, const Syntax& syntax, st
   return frame::path_namespaces(path, kSuffixes, kFolders);
 }
 
-Result<void> collect_types(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
+Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
                            std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
   return DeclarationWalk(syntax, ctx, namespaces, symbols).run(root);
 }

@@ -14,6 +14,7 @@
 #include "error.hpp"
 #include "extract/frame/budgets.hpp"
 #include "extract/frame/facts.hpp"
+#include "extract/frame/front_end.hpp"
 #include "extract/frame/kinds.hpp"
 #include "extract/frame/namespaces.hpp"
 #include "extract/frame/queries.hpp"
@@ -49,7 +50,7 @@ struct Syntax {
   TSFieldId body, expression, function, left, name, parameters, returns, type;
 };
 
-const Syntax& csharp_syntax();
+const Syntax& syntax();
 
 /// The call query: plain, generic and member calls (the receiver as qualifier) and `new`.
 inline constexpr std::string_view kCallQuery =
@@ -83,26 +84,20 @@ inline constexpr std::string_view kSelfQuery =
 static_assert(kCallQuery.size() == 828 && kSelfQuery.size() == 270);
 
 /// The namespaces of the first top-level namespace declaration with a name; else the path's.
-std::vector<std::string> csharp_namespaces(TSNode root, const Syntax& syntax, std::string_view source,
+std::vector<std::string> namespaces(TSNode root, const Syntax& syntax, std::string_view source,
                                            std::string_view path);
 
 /// Every symbol but the Module symbol: the types under the root and in namespace bodies, each
 /// followed by its members (nested types with theirs, in place). frame::too_many_descriptors
 /// when the identifiers would grow past the per-file limit.
-[[nodiscard]] Result<void> collect_types(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
+[[nodiscard]] Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
                                          std::span<const std::string> namespaces, std::vector<Symbol>& symbols);
 
-/// What the walk found, each pass in its own list.
-struct WalkResult {
-  std::vector<Reference> calls, inheritance, imports, types, reads, writes;
-  std::vector<Scope> scopes;
-  std::vector<frame::PendingBinding> bindings;
-};
+using WalkResult = frame::WalkResult;
 
 /// Every reference pass, the scopes and the local bindings, in one walk. `module_id_text` is
 /// the display text of the Module symbol's identifier. frame::too_much_qualifier_text when the
 /// calls' qualifiers would grow past the per-file limit.
-[[nodiscard]] Result<WalkResult> walk_file(TSNode root, const Syntax& syntax, std::string_view source,
-                                           std::string_view path, std::string_view module_id_text);
+[[nodiscard]] Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text);
 
 }  // namespace vornik::extract::csharp

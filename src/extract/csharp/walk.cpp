@@ -7,6 +7,7 @@
 // at the callee, so calls come in the callees' document order.
 #include <algorithm>
 
+#include "extract/frame/walker.hpp"
 #include "extract/csharp/passes.hpp"
 
 namespace vornik::extract::csharp {
@@ -16,8 +17,7 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-// Calls, reads, writes and locals with names this short are not recorded.
-constexpr std::size_t kMinNameBytes = 3;
+using frame::kMinNameBytes;
 
 /// What a node hands to its children.
 struct Frame {
@@ -71,12 +71,10 @@ bool is_declared_name(Kind parent) {
   }
 }
 
-class Walker {
+class Walker : public frame::Walker<Syntax> {
  public:
-  Walker(const Syntax& syntax, std::string_view source, std::string_view path, std::string_view module_id_text)
-      : syntax_(syntax), source_(source), path_(path), module_id_text_(module_id_text) {
-    out_.scopes.push_back(Scope{std::nullopt, graph::ByteSpan{0, source.size()}, ScopeKind::Module});
-  }
+  Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
+      : frame::Walker<Syntax>(in, module_id_text) {}
 
   Frame visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
@@ -309,12 +307,7 @@ class Walker {
   }
 
   // As in the C family: an assignment, compound ones included, to a plain name.
-  void add_write(TSNode assignment) {
-    const std::optional<TSNode> left = frame::field_child(assignment, syntax_.left);
-    if (!left || syntax_.kind(*left) != Kind::Identifier) return;
-    const std::string_view name = node_text(*left, source_);
-    if (name.size() >= kMinNameBytes) push_ref(out_.writes, name, *left, path_, RefRole::Write);
-  }
+  void add_write(TSNode assignment) { write_to_plain_name(assignment, syntax_.left, Kind::Identifier); }
 
   // --- scopes ----------------------------------------------------------------------------------
 
@@ -334,18 +327,10 @@ class Walker {
       kind = ScopeKind::Block;
     }
     if (!kind) return;
-    self.scope = out_.scopes.size();
-    out_.scopes.push_back(
-        Scope{parent->scope, graph::ByteSpan{ts_node_start_byte(self.node), ts_node_end_byte(self.node)}, *kind});
+    self.scope = add_scope(parent->scope, self.node, *kind);
   }
 
   // --- bindings --------------------------------------------------------------------------------
-
-  void bind(TSNode name, BindingKind kind, std::optional<std::string> type_name = std::nullopt,
-            bool unless_in_module_scope = false) {
-    out_.bindings.push_back(frame::PendingBinding{std::string(node_text(name, source_)), ts_node_start_byte(name),
-                                                  kind, std::move(type_name), unless_in_module_scope});
-  }
 
   void collect_params(TSNode parameters) {
     for_each_named_child(parameters, [&](TSNode parameter, TSFieldId) {
@@ -413,23 +398,15 @@ class Walker {
     }
   }
 
-  const Syntax& syntax_;
-  std::string_view source_;
-  std::string_view path_;
-  std::string_view module_id_text_;
-  WalkResult out_;
   std::uint64_t qualifier_bytes_ = 0;
   std::vector<TSNode> type_stack_;  // reused by type_leaf
 };
 
 }  // namespace
 
-Result<WalkResult> walk_file(TSNode root, const Syntax& syntax, std::string_view source, std::string_view path,
-                             std::string_view module_id_text) {
-  Walker walker(syntax, source, path, module_id_text);
-  frame::walk_frames<Frame>(root, [&](TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
-    return walker.visit(node, field, ancestors);
-  });
+Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
+  Walker walker(in, module_id_text);
+  frame::visit_tree<Frame>(in.root, walker);
   return walker.take();
 }
 

@@ -205,12 +205,12 @@ Syntax::Syntax(const TSLanguage* language)
       type(frame::field_id(language, "type")),
       value(frame::field_id(language, "value")) {}
 
-const Syntax& java_syntax() {
+const Syntax& syntax() {
   static const Syntax syntax(tree_sitter_java());
   return syntax;
 }
 
-std::vector<std::string> java_namespaces(TSNode root, const Syntax& syntax, std::string_view source,
+std::vector<std::string> namespaces(TSNode root, const Syntax& syntax, std::string_view source,
                                          std::string_view path) {
   std::optional<TSNode> package_name;
   for_each_child(root, [&](TSNode child, TSFieldId) {
@@ -226,7 +226,7 @@ std::vector<std::string> java_namespaces(TSNode root, const Syntax& syntax, std:
   return frame::path_namespaces(path, kSuffixes, kFolders);
 }
 
-Result<void> collect_types(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
+Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
                            std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
   MemberCollector members(syntax, ctx, namespaces, symbols);
   for_each_child(root, [&](TSNode child, TSFieldId) {

@@ -14,6 +14,7 @@
 #include "error.hpp"
 #include "extract/frame/budgets.hpp"
 #include "extract/frame/facts.hpp"
+#include "extract/frame/front_end.hpp"
 #include "extract/frame/kinds.hpp"
 #include "extract/frame/namespaces.hpp"
 #include "extract/frame/queries.hpp"
@@ -53,7 +54,7 @@ struct Syntax {
       value;
 };
 
-const Syntax& java_syntax();
+const Syntax& syntax();
 
 /// The call query: method names of invocations and plain type names of `new`.
 inline constexpr std::string_view kCallQuery =
@@ -69,12 +70,12 @@ static_assert(kCallQuery.size() == 117 && kSelfQuery.size() == 67 && kReceiverQu
 // --- declarations ------------------------------------------------------------------------------
 
 /// The package's parts; without a package declaration naming something, the path's.
-std::vector<std::string> java_namespaces(TSNode root, const Syntax& syntax, std::string_view source,
+std::vector<std::string> namespaces(TSNode root, const Syntax& syntax, std::string_view source,
                                          std::string_view path);
 
 /// The top-level types among the root's children, each followed by its members.
 /// frame::too_many_descriptors when the identifiers would grow past the per-file limit.
-[[nodiscard]] Result<void> collect_types(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
+[[nodiscard]] Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
                                          std::span<const std::string> namespaces, std::vector<Symbol>& symbols);
 
 /// One Call per `native` method of a top-level class, enum, record or interface, named as the
@@ -84,16 +85,10 @@ void collect_jni_natives(TSNode root, const Syntax& syntax, std::string_view sou
 
 // --- references, scopes and bindings --------------------------------------------------------------
 
-/// What the walk found, each pass in its own list.
-struct WalkResult {
-  std::vector<Reference> calls, inheritance, imports, types, reads, writes;
-  std::vector<Scope> scopes;
-  std::vector<frame::PendingBinding> bindings;
-};
+using WalkResult = frame::WalkResult;
 
 /// Every reference pass but the JNI names, the scopes and the local bindings, in one walk.
 /// `module_id_text` is the display text of the Module symbol's identifier.
-WalkResult walk_file(TSNode root, const Syntax& syntax, std::string_view source, std::string_view path,
-                     std::string_view module_id_text);
+[[nodiscard]] Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text);
 
 }  // namespace vornik::extract::java

@@ -7,6 +7,7 @@
 // at the callee, so calls come in the callees' document order.
 #include <algorithm>
 
+#include "extract/frame/walker.hpp"
 #include "extract/java/passes.hpp"
 
 namespace vornik::extract::java {
@@ -16,8 +17,7 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-// Calls, reads and writes of names this short are not recorded.
-constexpr std::size_t kMinNameBytes = 3;
+using frame::kMinNameBytes;
 
 /// What a node hands to its children.
 struct Frame {
@@ -48,13 +48,10 @@ std::optional<ScopeKind> owner_scope_kind(Kind kind) {
   }
 }
 
-class Walker {
+class Walker : public frame::Walker<Syntax> {
  public:
-  Walker(const Syntax& syntax, std::string_view source, std::string_view path, std::string_view module_id_text,
-         std::uint64_t source_len)
-      : syntax_(syntax), source_(source), path_(path), module_id_text_(module_id_text) {
-    out_.scopes.push_back(Scope{std::nullopt, graph::ByteSpan{0, source_len}, ScopeKind::Module});
-  }
+  Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
+      : frame::Walker<Syntax>(in, module_id_text) {}
 
   Frame visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
@@ -287,12 +284,7 @@ class Walker {
     push_ref(out_.reads, name, node, path_, RefRole::Read);
   }
 
-  void add_write(TSNode assignment) {
-    const std::optional<TSNode> left = frame::field_child(assignment, syntax_.left);
-    if (!left || syntax_.kind(*left) != Kind::Identifier) return;
-    const std::string_view name = node_text(*left, source_);
-    if (name.size() >= kMinNameBytes) push_ref(out_.writes, name, *left, path_, RefRole::Write);
-  }
+  void add_write(TSNode assignment) { write_to_plain_name(assignment, syntax_.left, Kind::Identifier); }
 
   // --- scopes ----------------------------------------------------------------------------------
 
@@ -312,18 +304,10 @@ class Walker {
       kind = ScopeKind::Block;
     }
     if (!kind) return;
-    self.scope = out_.scopes.size();
-    out_.scopes.push_back(
-        Scope{parent->scope, graph::ByteSpan{ts_node_start_byte(self.node), ts_node_end_byte(self.node)}, *kind});
+    self.scope = add_scope(parent->scope, self.node, *kind);
   }
 
   // --- bindings --------------------------------------------------------------------------------
-
-  void bind(TSNode name, BindingKind kind, std::optional<std::string> type_name = std::nullopt,
-            bool unless_in_module_scope = false) {
-    out_.bindings.push_back(frame::PendingBinding{std::string(node_text(name, source_)), ts_node_start_byte(name),
-                                                  kind, std::move(type_name), unless_in_module_scope});
-  }
 
   std::string simple_name(TSNode type) const { return std::string(simple_type_name(node_text(type, source_), ".")); }
 
@@ -417,11 +401,6 @@ class Walker {
     }
   }
 
-  const Syntax& syntax_;
-  std::string_view source_;
-  std::string_view path_;
-  std::string_view module_id_text_;
-  WalkResult out_;
   struct TypeItem {
     TSNode node;
     TypeRefContext context;
@@ -431,12 +410,9 @@ class Walker {
 
 }  // namespace
 
-WalkResult walk_file(TSNode root, const Syntax& syntax, std::string_view source, std::string_view path,
-                     std::string_view module_id_text) {
-  Walker walker(syntax, source, path, module_id_text, source.size());
-  frame::walk_frames<Frame>(root, [&](TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
-    return walker.visit(node, field, ancestors);
-  });
+Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
+  Walker walker(in, module_id_text);
+  frame::visit_tree<Frame>(in.root, walker);
   return walker.take();
 }
 

@@ -246,12 +246,12 @@ Syntax::Syntax(const TSLanguage* language)
       name(frame::field_id(language, "name")),
       type(frame::field_id(language, "type")) {}
 
-const Syntax& kotlin_syntax() {
+const Syntax& syntax() {
   static const Syntax syntax(tree_sitter_kotlin());
   return syntax;
 }
 
-std::vector<std::string> kotlin_namespaces(TSNode root, const Syntax& syntax, std::string_view source,
+std::vector<std::string> namespaces(TSNode root, const Syntax& syntax, std::string_view source,
                                            std::string_view path) {
   std::optional<TSNode> package_name;
   for_each_child(root, [&](TSNode child, TSFieldId) {
@@ -267,7 +267,7 @@ std::vector<std::string> kotlin_namespaces(TSNode root, const Syntax& syntax, st
   return frame::path_namespaces(path, kSuffixes, kFolders);
 }
 
-Result<void> collect_decls(TSNode root, const Syntax& syntax, const ExtractContext& ctx, const frame::SourceText& text,
+Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx, const frame::SourceText& text,
                            std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
   return DeclarationWalk(syntax, ctx, text, namespaces, symbols).run(root);
 }

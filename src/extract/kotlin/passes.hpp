@@ -14,6 +14,7 @@
 #include "error.hpp"
 #include "extract/frame/budgets.hpp"
 #include "extract/frame/facts.hpp"
+#include "extract/frame/front_end.hpp"
 #include "extract/frame/kinds.hpp"
 #include "extract/frame/namespaces.hpp"
 #include "extract/frame/queries.hpp"
@@ -52,7 +53,7 @@ struct Syntax {
   TSFieldId left, name, type;
 };
 
-const Syntax& kotlin_syntax();
+const Syntax& syntax();
 
 /// Calls of a plain name and of a member, whose receiver becomes the qualifier.
 inline constexpr std::string_view kCallQuery =
@@ -66,32 +67,24 @@ static_assert(kCallQuery.size() == 126 && kSelfQuery.size() == 82);
 // --- declarations ------------------------------------------------------------------------------
 
 /// The package header's parts; without a header naming something, the path's.
-std::vector<std::string> kotlin_namespaces(TSNode root, const Syntax& syntax, std::string_view source,
+std::vector<std::string> namespaces(TSNode root, const Syntax& syntax, std::string_view source,
                                            std::string_view path);
 
 /// Every declaration of the root and of type bodies, each type right before its body's symbols.
 /// MalformedFacts when the identifiers would hold more than frame::kMaxDescriptorsPerFile
 /// descriptors (types nested absurdly deep).
-[[nodiscard]] Result<void> collect_decls(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
+[[nodiscard]] Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
                                          const frame::SourceText& text, std::span<const std::string> namespaces,
                                          std::vector<Symbol>& symbols);
 
 // --- references, scopes and bindings --------------------------------------------------------------
 
-/// What the walk found, each pass in its own list. Bindings are final: those that hold only in a
-/// Function or Block scope have already been checked against the finished scope list.
-struct WalkResult {
-  std::vector<Reference> calls, inheritance, imports, types, reads, writes;
-  std::vector<Scope> scopes;
-  std::vector<frame::PendingBinding> bindings;
-};
+using WalkResult = frame::WalkResult;
 
 /// Calls (with the self marker applied), inheritance, imports, type references, reads, writes,
 /// scopes and local bindings, in one walk. `module_id_text` is the display text of the Module
 /// symbol's identifier. MalformedFacts when the qualifiers would hold more than
 /// frame::kMaxQualifierBytesPerFile bytes (member calls chained absurdly long).
-[[nodiscard]] Result<WalkResult> walk_file(TSNode root, const Syntax& syntax, const frame::SourceText& text,
-                                           std::string_view source, std::string_view path,
-                                           std::string_view module_id_text);
+[[nodiscard]] Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text);
 
 }  // namespace vornik::extract::kotlin

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "extract/frame/walker.hpp"
 #include "extract/kotlin/passes.hpp"
 
 namespace vornik::extract::kotlin {
@@ -17,8 +18,7 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-// Calls, reads and writes of names this short are not recorded.
-constexpr std::size_t kMinNameBytes = 3;
+using frame::kMinNameBytes;
 
 /// How the scope walk treats a node's children.
 enum class ScopeMode : std::uint8_t {
@@ -47,13 +47,10 @@ bool is_type_kind(Kind kind) {
          kind == Kind::ParenthesizedType;
 }
 
-class Walker {
+class Walker : public frame::Walker<Syntax> {
  public:
-  Walker(const Syntax& syntax, TSNode root, const frame::SourceText& text, std::string_view source,
-         std::string_view path, std::string_view module_id_text)
-      : syntax_(syntax), text_(text), source_(source), path_(path), module_id_text_(module_id_text), scratch_(root) {
-    out_.scopes.push_back(Scope{std::nullopt, graph::ByteSpan{0, source.size()}, ScopeKind::Module});
-  }
+  Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
+      : frame::Walker<Syntax>(in, module_id_text), scratch_(in.root) {}
 
   Frame visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
@@ -322,20 +319,13 @@ class Walker {
     if (name.size() >= kMinNameBytes) push_ref(out_.reads, name, node, path_, RefRole::Read);
   }
 
-  void add_write(TSNode assignment) {
-    const std::optional<TSNode> left = frame::field_child(assignment, syntax_.left);
-    if (!left || syntax_.kind(*left) != Kind::Identifier) return;
-    const std::string_view name = node_text(*left, source_);
-    if (name.size() >= kMinNameBytes) push_ref(out_.writes, name, *left, path_, RefRole::Write);
-  }
+  void add_write(TSNode assignment) { write_to_plain_name(assignment, syntax_.left, Kind::Identifier); }
 
   // --- scopes ----------------------------------------------------------------------------------
 
   void push_scope(Frame& self, std::uint64_t parent_scope, ScopeKind kind, ScopeMode mode) {
-    self.scope = out_.scopes.size();
+    self.scope = add_scope(parent_scope, self.node, kind);
     self.mode = mode;
-    out_.scopes.push_back(
-        Scope{parent_scope, graph::ByteSpan{ts_node_start_byte(self.node), ts_node_end_byte(self.node)}, kind});
   }
 
   void open_scope(Frame& self, const Frame& parent) {
@@ -492,13 +482,7 @@ class Walker {
     bool is_name;  // an identifier of a user_type: recorded, not expanded
   };
 
-  const Syntax& syntax_;
-  const frame::SourceText& text_;
-  std::string_view source_;
-  std::string_view path_;
-  std::string_view module_id_text_;
   ts::Cursor scratch_;  // looks at a few nearby nodes without a cursor of its own each time
-  WalkResult out_;
   std::vector<std::uint64_t> self_bytes_;
   std::uint64_t qualifier_bytes_ = 0;
   std::vector<bool> needs_function_scope_;  // parallel to out_.bindings
@@ -507,13 +491,10 @@ class Walker {
 
 }  // namespace
 
-Result<WalkResult> walk_file(TSNode root, const Syntax& syntax, const frame::SourceText& text,
-                             std::string_view source, std::string_view path, std::string_view module_id_text) {
-  Walker walker(syntax, root, text, source, path, module_id_text);
-  frame::walk_frames<Frame>(root, [&](TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
-    return walker.visit(node, field, ancestors);
-  });
-  if (walker.too_much_qualifier_text()) return std::unexpected(frame::too_much_qualifier_text(path));
+Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
+  Walker walker(in, module_id_text);
+  frame::visit_tree<Frame>(in.root, walker);
+  if (walker.too_much_qualifier_text()) return std::unexpected(frame::too_much_qualifier_text(in.path()));
   return walker.take();
 }
 

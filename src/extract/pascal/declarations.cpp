@@ -257,12 +257,12 @@ Syntax::Syntax(const TSLanguage* language)
       rhs(frame::field_id(language, "rhs")),
       type(frame::field_id(language, "type")) {}
 
-const Syntax& pascal_syntax() {
+const Syntax& syntax() {
   static const Syntax syntax(tree_sitter_pascal());
   return syntax;
 }
 
-std::vector<std::string> pascal_namespaces(TSNode root, const Syntax& syntax, std::string_view source,
+std::vector<std::string> namespaces(TSNode root, const Syntax& syntax, std::string_view source,
                                            std::string_view path) {
   std::optional<TSNode> heading;
   for_each_child(root, [&](TSNode file, TSFieldId) {
@@ -279,7 +279,7 @@ std::vector<std::string> pascal_namespaces(TSNode root, const Syntax& syntax, st
   return frame::path_namespaces(path, kSuffixes, kFolders);
 }
 
-Result<void> collect_decls(TSNode root, const Syntax& syntax, const ExtractContext& ctx, const frame::SourceText& text,
+Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx, const frame::SourceText& text,
                            std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
   if (!DeclarationWalk(syntax, ctx, text, namespaces, symbols).run(root))
     return std::unexpected(frame::too_many_descriptors(ctx.path));

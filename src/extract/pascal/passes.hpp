@@ -14,6 +14,7 @@
 #include "error.hpp"
 #include "extract/frame/budgets.hpp"
 #include "extract/frame/facts.hpp"
+#include "extract/frame/front_end.hpp"
 #include "extract/frame/kinds.hpp"
 #include "extract/frame/namespaces.hpp"
 #include "extract/frame/queries.hpp"
@@ -47,7 +48,7 @@ struct Syntax {
   TSFieldId body, entity, header, lhs, name, rhs, type;
 };
 
-const Syntax& pascal_syntax();
+const Syntax& syntax();
 
 /// Calls of a plain name, and of a name after a dot, whose left-hand name becomes the qualifier.
 inline constexpr std::string_view kCallQuery =
@@ -56,27 +57,21 @@ inline constexpr std::string_view kCallQuery =
 static_assert(kCallQuery.size() == 133);
 
 /// The unit or program heading's first name; without one, the path's parts.
-std::vector<std::string> pascal_namespaces(TSNode root, const Syntax& syntax, std::string_view source,
+std::vector<std::string> namespaces(TSNode root, const Syntax& syntax, std::string_view source,
                                            std::string_view path);
 
 /// The types of a unit's interface with their members, and the procedure bodies of its
 /// implementation or of a program. MalformedFacts when the identifiers would hold more than
 /// frame::kMaxDescriptorsPerFile descriptors (a path of absurdly many folders).
-[[nodiscard]] Result<void> collect_decls(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
+[[nodiscard]] Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
                                          const frame::SourceText& text, std::span<const std::string> namespaces,
                                          std::vector<Symbol>& symbols);
 
-/// What the walk found, each pass in its own list.
-struct WalkResult {
-  std::vector<Reference> calls, inheritance, imports, types, reads, writes;
-  std::vector<Scope> scopes;
-  std::vector<frame::PendingBinding> bindings;
-};
+using WalkResult = frame::WalkResult;
 
 /// Calls with their qualifiers, inheritance, imports, type references, reads, writes, scopes and
 /// parameter bindings, in one walk. `module_id_text` is the display text of the Module symbol's
 /// identifier, the source module of every import.
-WalkResult walk_file(TSNode root, const Syntax& syntax, const frame::SourceText& text, std::uint64_t source_len,
-                     std::string_view path, std::string_view module_id_text);
+[[nodiscard]] Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text);
 
 }  // namespace vornik::extract::pascal

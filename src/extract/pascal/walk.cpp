@@ -7,6 +7,7 @@
 // the match. A child "under a field" is one the tree cursor reports under it, as queries see it.
 #include <algorithm>
 
+#include "extract/frame/walker.hpp"
 #include "extract/pascal/passes.hpp"
 
 namespace vornik::extract::pascal {
@@ -16,8 +17,7 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-// Calls, reads, writes and parameter names this short are not recorded.
-constexpr std::size_t kMinNameBytes = 3;
+using frame::kMinNameBytes;
 
 /// How the scope walk treats a node's children.
 enum class ChildScopes : std::uint8_t {
@@ -37,13 +37,10 @@ struct Frame {
   std::optional<std::string_view> qualifier{};  // exprDot: the text of its left-hand identifier
 };
 
-class Walker {
+class Walker : public frame::Walker<Syntax> {
  public:
-  Walker(const Syntax& syntax, const frame::SourceText& text, std::uint64_t source_len, std::string_view path,
-         std::string_view module_id_text)
-      : syntax_(syntax), text_(text), path_(path), module_id_text_(module_id_text) {
-    out_.scopes.push_back(Scope{std::nullopt, graph::ByteSpan{0, source_len}, ScopeKind::Module});
-  }
+  Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
+      : frame::Walker<Syntax>(in, module_id_text) {}
 
   Frame visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
@@ -292,22 +289,14 @@ class Walker {
     });
   }
 
-  const Syntax& syntax_;
-  const frame::SourceText& text_;
-  std::string_view path_;
-  std::string_view module_id_text_;
-  WalkResult out_;
   std::vector<TSNode> type_stack_;  // reused by type_leaf
 };
 
 }  // namespace
 
-WalkResult walk_file(TSNode root, const Syntax& syntax, const frame::SourceText& text, std::uint64_t source_len,
-                     std::string_view path, std::string_view module_id_text) {
-  Walker walker(syntax, text, source_len, path, module_id_text);
-  frame::walk_frames<Frame>(root, [&](TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
-    return walker.visit(node, field, ancestors);
-  });
+Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
+  Walker walker(in, module_id_text);
+  frame::visit_tree<Frame>(in.root, walker);
   return walker.take();
 }
 

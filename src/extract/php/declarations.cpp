@@ -206,14 +206,14 @@ Syntax::Syntax(const TSLanguage* language)
       return_type(frame::field_id(language, "return_type")),
       type(frame::field_id(language, "type")) {}
 
-const Syntax& php_syntax() {
+const Syntax& syntax() {
   static const Syntax syntax(tree_sitter_php());
   return syntax;
 }
 
 std::string_view simple_name(std::string_view text) { return simple_type_name(text, "\\"); }
 
-std::vector<std::string> php_namespaces(TSNode root, const Syntax& syntax, const frame::SourceText& text,
+std::vector<std::string> namespaces(TSNode root, const Syntax& syntax, const frame::SourceText& text,
                                         std::string_view path) {
   std::vector<std::string> parts;
   ts::Cursor cursor(root);
@@ -232,7 +232,7 @@ std::vector<std::string> php_namespaces(TSNode root, const Syntax& syntax, const
   return frame::path_namespaces(path, kSuffixes, kFolders);
 }
 
-Result<void> collect_defs(TSNode root, const Syntax& syntax, const ExtractContext& ctx, const frame::SourceText& text,
+Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx, const frame::SourceText& text,
                           std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
   DefCollector collector(syntax, ctx, text, namespaces, symbols);
   collector.collect(root);

@@ -14,6 +14,7 @@
 #include "error.hpp"
 #include "extract/frame/budgets.hpp"
 #include "extract/frame/facts.hpp"
+#include "extract/frame/front_end.hpp"
 #include "extract/frame/kinds.hpp"
 #include "extract/frame/namespaces.hpp"
 #include "extract/frame/queries.hpp"
@@ -50,7 +51,7 @@ struct Syntax {
   TSFieldId body, function, left, name, object, parameters, return_type, type;
 };
 
-const Syntax& php_syntax();
+const Syntax& syntax();
 
 /// Plain function calls and member calls.
 inline constexpr std::string_view kCallQuery =
@@ -73,28 +74,22 @@ std::string_view simple_name(std::string_view text);
 
 /// The parts of the first named namespace definition among the root's children; without one,
 /// the path's (".php" cut, then "src/" at the start).
-std::vector<std::string> php_namespaces(TSNode root, const Syntax& syntax, const frame::SourceText& text,
+std::vector<std::string> namespaces(TSNode root, const Syntax& syntax, const frame::SourceText& text,
                                         std::string_view path);
 
 /// Functions and types of the root's list and of namespace bodies, each type followed by its
 /// methods, constants and properties. frame::too_many_descriptors when the identifiers would
 /// grow past the per-file limit.
-[[nodiscard]] Result<void> collect_defs(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
+[[nodiscard]] Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
                                         const frame::SourceText& text, std::span<const std::string> namespaces,
                                         std::vector<Symbol>& symbols);
 
 // --- references, scopes and bindings --------------------------------------------------------------
 
-/// What the walk found, each pass in its own list.
-struct WalkResult {
-  std::vector<Reference> calls, inheritance, imports, types, reads, writes;
-  std::vector<Scope> scopes;
-  std::vector<frame::PendingBinding> bindings;
-};
+using WalkResult = frame::WalkResult;
 
 /// Calls with their receivers (what the call, receiver and self queries match), inheritance,
 /// imports, type references, reads, writes, scopes and local bindings, in one walk.
-WalkResult walk_file(TSNode root, const Syntax& syntax, const frame::SourceText& text, std::string_view source,
-                     std::string_view path);
+[[nodiscard]] Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text);
 
 }  // namespace vornik::extract::php

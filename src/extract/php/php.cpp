@@ -2,43 +2,36 @@
 // receivers, inheritance, imports, type references, reads, writes, scopes and local bindings,
 // the last of them from one walk of the tree.
 #include "extract/frontends.hpp"
+#include "extract/frame/front_end.hpp"
 #include "extract/grammars.hpp"
 #include "extract/php/passes.hpp"
 
 namespace vornik::extract {
 
+namespace {
+
+// What the order of passes takes from Php.
+struct PhpTraits {
+  static constexpr Language kLanguage = Language::Php;
+  static const TSLanguage* grammar() { return tree_sitter_php(); }
+  static constexpr frame::QueryCheck kQueries[] = {{php::kCallQuery, frame::QueryUse::Calls}, {php::kReceiverQuery, frame::QueryUse::ReceiverMarker}, {php::kSelfQuery, frame::QueryUse::SelfMarkerWithText}};
+  using Syntax = php::Syntax;
+  using Input = frame::Input<Syntax>;
+  static const Syntax& syntax() { return php::syntax(); }
+  static std::vector<std::string> namespaces(const Input& in) { return php::namespaces(in.root, in.syntax, in.text, in.path()); }
+  static Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                           std::vector<Symbol>& symbols) {
+    return php::collect_declarations(in.root, in.syntax, in.ctx, in.text, namespaces, symbols);
+  }
+  static Result<frame::WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
+    return php::walk_file(in, module_id_text);
+  }
+};
+
+}  // namespace
+
 Result<FileFacts> PhpExtractor::extract_facts(std::string_view source, std::string_view path) {
-  auto parsed = ts::parse_file(tree_sitter_php(), source, path);
-  if (!parsed) return std::unexpected(std::move(parsed.error()));
-  const TSNode root = parsed->root();
-  const php::Syntax& syntax = php::php_syntax();
-  // The walk finds what the queries match; their texts are fixed, so whether they compile and
-  // carry their captures is worked out once per process.
-  static const Result<void> queries =
-      frame::check_queries(tree_sitter_php(), Language::Php,
-                           {{php::kCallQuery, frame::QueryUse::Calls},
-                            {php::kReceiverQuery, frame::QueryUse::ReceiverMarker},
-                            {php::kSelfQuery, frame::QueryUse::SelfMarkerWithText}});
-
-  const frame::SourceText text(source);
-  const std::vector<std::string> namespaces = php::php_namespaces(root, syntax, text, path);
-  const ExtractContext ctx{source, path, Language::Php};
-  std::vector<Symbol> symbols;
-  if (Result<void> made = php::collect_defs(root, syntax, ctx, text, namespaces, symbols); !made)
-    return std::unexpected(std::move(made.error()));
-  std::vector<Binding> definitions = definition_bindings(symbols);
-  symbols.push_back(module_symbol(Language::Php, namespaces, path, source.size()));
-
-  if (!queries) return std::unexpected(queries.error());
-  php::WalkResult walked = php::walk_file(root, syntax, text, source, path);
-  std::vector<Reference> references = std::move(walked.calls);
-  frame::append(references, std::move(walked.inheritance));
-  frame::append(references, std::move(walked.imports));
-  frame::append(references, std::move(walked.types));
-  frame::append(references, std::move(walked.reads));
-  frame::append(references, std::move(walked.writes));
-  return frame::finish_facts(Language::Php, path, std::move(symbols), std::move(references),
-                             std::move(walked.scopes), walked.bindings, std::move(definitions));
+  return frame::extract_facts<PhpTraits>(source, path);
 }
 
 }  // namespace vornik::extract

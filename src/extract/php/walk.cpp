@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "extract/frame/walker.hpp"
 #include "extract/php/passes.hpp"
 
 namespace vornik::extract::php {
@@ -16,8 +17,7 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-// Calls, reads and writes of names this short are not recorded.
-constexpr std::size_t kMinNameBytes = 3;
+using frame::kMinNameBytes;
 
 /// What a node hands to its children.
 struct Frame {
@@ -39,13 +39,10 @@ bool is_parameter(Kind kind) {
   return kind == Kind::SimpleParameter || kind == Kind::VariadicParameter || kind == Kind::PropertyPromotionParameter;
 }
 
-class Walker {
+class Walker : public frame::Walker<Syntax> {
  public:
-  Walker(TSNode root, const Syntax& syntax, const frame::SourceText& text, std::string_view source,
-         std::string_view path)
-      : syntax_(syntax), text_(text), source_(source), path_(path), list_cursor_(root), child_cursor_(root) {
-    out_.scopes.push_back(Scope{std::nullopt, graph::ByteSpan{0, source.size()}, ScopeKind::Module});
-  }
+  Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
+      : frame::Walker<Syntax>(in, module_id_text), list_cursor_(in.root), child_cursor_(in.root) {}
 
   Frame visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
     Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
@@ -286,9 +283,7 @@ class Walker {
       default:
         return;
     }
-    self.scope = out_.scopes.size();
-    out_.scopes.push_back(
-        Scope{parent->scope, graph::ByteSpan{ts_node_start_byte(self.node), ts_node_end_byte(self.node)}, *kind});
+    self.scope = add_scope(parent->scope, self.node, *kind);
   }
 
   // --- bindings --------------------------------------------------------------------------------
@@ -358,11 +353,6 @@ class Walker {
     out_.bindings.resize(kept);
   }
 
-  const Syntax& syntax_;
-  const frame::SourceText& text_;
-  std::string_view source_;
-  std::string_view path_;
-  WalkResult out_;
   std::vector<bool> needs_function_scope_;  // one per pending binding
   ts::Cursor list_cursor_, child_cursor_;
   std::vector<TSNode> type_stack_, var_stack_;  // work stacks of type_leaf and collect_foreach_vars
@@ -370,12 +360,9 @@ class Walker {
 
 }  // namespace
 
-WalkResult walk_file(TSNode root, const Syntax& syntax, const frame::SourceText& text, std::string_view source,
-                     std::string_view path) {
-  Walker walker(root, syntax, text, source, path);
-  frame::walk_frames<Frame>(root, [&](TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
-    return walker.visit(node, field, ancestors);
-  });
+Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
+  Walker walker(in, module_id_text);
+  frame::visit_tree<Frame>(in.root, walker);
   return walker.take();
 }
 

@@ -45,18 +45,18 @@ Syntax::Syntax(const TSLanguage* language)
       receiver(frame::field_id(language, "receiver")),
       superclass(frame::field_id(language, "superclass")) {}
 
-const Syntax& ruby_syntax() {
+const Syntax& syntax() {
   static const Syntax syntax(tree_sitter_ruby());
   return syntax;
 }
 
-std::vector<std::string> ruby_namespaces(std::string_view path) {
+std::vector<std::string> namespaces(std::string_view path) {
   constexpr std::array<std::string_view, 1> kSuffixes = {".rb"};
   constexpr std::array<std::string_view, 3> kFolders = {"lib/", "app/", "src/"};
   return frame::path_namespaces(path, kSuffixes, kFolders);
 }
 
-Result<void> collect_symbols(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
+Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
                              const frame::SourceText& text, std::span<const std::string> namespaces,
                              std::vector<Symbol>& symbols) {
   // Class and module bodies nest as deep as the file makes them: a work stack in document order.

@@ -14,6 +14,7 @@
 #include "error.hpp"
 #include "extract/frame/budgets.hpp"
 #include "extract/frame/facts.hpp"
+#include "extract/frame/front_end.hpp"
 #include "extract/frame/kinds.hpp"
 #include "extract/frame/namespaces.hpp"
 #include "extract/frame/queries.hpp"
@@ -43,7 +44,7 @@ struct Syntax {
   TSFieldId body, left, method, name, parameters, receiver, superclass;
 };
 
-const Syntax& ruby_syntax();
+const Syntax& syntax();
 
 /// Calls without a receiver, and calls with one, which becomes the qualifier.
 inline constexpr std::string_view kCallQuery =
@@ -56,28 +57,22 @@ static_assert(kCallQuery.size() == 116 && kSelfQuery.size() == 54);
 // --- declarations ------------------------------------------------------------------------------
 
 /// The path's namespaces: ".rb" cut, then one of "lib/", "app/", "src/" at the start.
-std::vector<std::string> ruby_namespaces(std::string_view path);
+std::vector<std::string> namespaces(std::string_view path);
 
 /// Classes, modules, methods and constants declared at the top level and in class and module
 /// bodies, in document order. frame::too_many_descriptors when the identifiers would grow past
 /// the per-file limit.
-[[nodiscard]] Result<void> collect_symbols(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
+[[nodiscard]] Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
                                            const frame::SourceText& text, std::span<const std::string> namespaces,
                                            std::vector<Symbol>& symbols);
 
 // --- references, scopes and bindings --------------------------------------------------------------
 
-/// What the walk found, each pass in its own list.
-struct WalkResult {
-  std::vector<Reference> calls, inheritance, reads, writes;
-  std::vector<Scope> scopes;
-  std::vector<frame::PendingBinding> bindings;
-};
+using WalkResult = frame::WalkResult;
 
 /// Calls with their receivers (what the call and self queries match), inheritance, reads,
 /// writes, scopes and local bindings, in one walk. frame::too_much_qualifier_text when the
 /// receivers' texts would grow past the per-file limit.
-[[nodiscard]] Result<WalkResult> walk_file(TSNode root, const Syntax& syntax, const frame::SourceText& text,
-                                           std::string_view source, std::string_view path);
+[[nodiscard]] Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text);
 
 }  // namespace vornik::extract::ruby

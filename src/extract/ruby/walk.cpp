@@ -5,6 +5,7 @@
 // the method name, so calls come in the method names' document order.
 #include <algorithm>
 
+#include "extract/frame/walker.hpp"
 #include "extract/ruby/passes.hpp"
 
 namespace vornik::extract::ruby {
@@ -14,8 +15,7 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-// Calls, reads and writes of names this short are not recorded.
-constexpr std::size_t kMinNameBytes = 3;
+using frame::kMinNameBytes;
 
 /// What a node hands to its children.
 struct Frame {
@@ -55,13 +55,10 @@ bool is_named_parameter(Kind kind) {
   }
 }
 
-class Walker {
+class Walker : public frame::Walker<Syntax> {
  public:
-  Walker(TSNode root, const Syntax& syntax, const frame::SourceText& text, std::string_view path,
-         std::uint64_t source_len)
-      : syntax_(syntax), text_(text), path_(path), list_cursor_(root) {
-    out_.scopes.push_back(Scope{std::nullopt, graph::ByteSpan{0, source_len}, ScopeKind::Module});
-  }
+  Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
+      : frame::Walker<Syntax>(in, module_id_text), list_cursor_(in.root) {}
 
   Frame visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors) {
     const Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
@@ -225,10 +222,6 @@ class Walker {
     out_.bindings.resize(kept);
   }
 
-  const Syntax& syntax_;
-  const frame::SourceText& text_;
-  std::string_view path_;
-  WalkResult out_;
   std::vector<bool> needs_function_scope_;  // one per pending binding
   ts::Cursor list_cursor_;
   std::uint64_t qualifier_bytes_ = 0;
@@ -236,12 +229,9 @@ class Walker {
 
 }  // namespace
 
-Result<WalkResult> walk_file(TSNode root, const Syntax& syntax, const frame::SourceText& text,
-                             std::string_view source, std::string_view path) {
-  Walker walker(root, syntax, text, path, source.size());
-  frame::walk_frames<Frame>(root, [&](TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
-    return walker.visit(node, field, ancestors);
-  });
+Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
+  Walker walker(in, module_id_text);
+  frame::visit_tree<Frame>(in.root, walker);
   return walker.take();
 }
 

@@ -259,7 +259,7 @@ Syntax::Syntax(const TSLanguage* language)
       type(frame::field_id(language, "type")),
       value(frame::field_id(language, "value")) {}
 
-const Syntax& scala_syntax() {
+const Syntax& syntax() {
   static const Syntax syntax(tree_sitter_scala());
   return syntax;
 }
@@ -284,7 +284,7 @@ std::optional<std::string_view> scala_simple_type_name(TSNode node, const Syntax
   }
 }
 
-std::vector<std::string> scala_namespaces(TSNode root, const Syntax& syntax, std::string_view source,
+std::vector<std::string> namespaces(TSNode root, const Syntax& syntax, std::string_view source,
                                           std::string_view path) {
   std::vector<std::string> namespaces;
   for_each_child(root, [&](TSNode child, TSFieldId) {
@@ -299,7 +299,7 @@ std::vector<std::string> scala_namespaces(TSNode root, const Syntax& syntax, std
   return frame::path_namespaces(path, kSuffixes, kFolders);
 }
 
-Result<void> collect_defs(TSNode root, const Syntax& syntax, const ExtractContext& ctx, const frame::SourceText& text,
+Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx, const frame::SourceText& text,
                           std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
   return DefinitionWalk(syntax, ctx, text, namespaces, symbols).run(root);
 }

@@ -15,6 +15,7 @@
 #include "error.hpp"
 #include "extract/frame/budgets.hpp"
 #include "extract/frame/facts.hpp"
+#include "extract/frame/front_end.hpp"
 #include "extract/frame/kinds.hpp"
 #include "extract/frame/namespaces.hpp"
 #include "extract/frame/queries.hpp"
@@ -52,7 +53,7 @@ struct Syntax {
   TSFieldId arguments, body, field, function, left, name, pattern, return_type, type, value;
 };
 
-const Syntax& scala_syntax();
+const Syntax& syntax();
 
 /// Calls of a name and of a member, plain or with type arguments; a member call's receiver
 /// becomes the qualifier.
@@ -76,30 +77,23 @@ std::optional<std::string_view> scala_simple_type_name(TSNode node, const Syntax
 // --- declarations ------------------------------------------------------------------------------
 
 /// The parts of every package clause at the root; without any, the path's.
-std::vector<std::string> scala_namespaces(TSNode root, const Syntax& syntax, std::string_view source,
+std::vector<std::string> namespaces(TSNode root, const Syntax& syntax, std::string_view source,
                                           std::string_view path);
 
 /// The definitions of the file, each type right before its members. MalformedFacts when the
 /// identifiers would hold more than frame::kMaxDescriptorsPerFile descriptors.
-[[nodiscard]] Result<void> collect_defs(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
+[[nodiscard]] Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
                                         const frame::SourceText& text, std::span<const std::string> namespaces,
                                         std::vector<Symbol>& symbols);
 
 // --- references, scopes and bindings --------------------------------------------------------------
 
-/// What the walk found, each pass in its own list.
-struct WalkResult {
-  std::vector<Reference> calls, inheritance, imports, types, reads, writes;
-  std::vector<Scope> scopes;
-  std::vector<frame::PendingBinding> bindings;
-};
+using WalkResult = frame::WalkResult;
 
 /// Calls (with the self marker applied), inheritance, imports, type references, reads, writes,
 /// scopes and local bindings, in one walk. `module_id_text` is the display text of the Module
 /// symbol's identifier. MalformedFacts when the qualifiers would hold more than
 /// frame::kMaxQualifierBytesPerFile bytes.
-[[nodiscard]] Result<WalkResult> walk_file(TSNode root, const Syntax& syntax, const frame::SourceText& text,
-                                           std::string_view source, std::string_view path,
-                                           std::string_view module_id_text);
+[[nodiscard]] Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text);
 
 }  // namespace vornik::extract::scala

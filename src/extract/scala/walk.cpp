@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "extract/frame/walker.hpp"
 #include "extract/scala/passes.hpp"
 
 namespace vornik::extract::scala {
@@ -17,8 +18,7 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-// Calls, reads, writes and value bindings of names this short are not recorded.
-constexpr std::size_t kMinNameBytes = 3;
+using frame::kMinNameBytes;
 
 /// How the scope walk treats a node's children.
 enum class ScopeMode : std::uint8_t {
@@ -36,13 +36,10 @@ struct Frame {
   std::uint64_t scope = 0;  // the scope its children lie in
 };
 
-class Walker {
+class Walker : public frame::Walker<Syntax> {
  public:
-  Walker(const Syntax& syntax, const frame::SourceText& text, std::string_view source,
-         std::string_view path, std::string_view module_id_text)
-      : syntax_(syntax), text_(text), source_(source), path_(path), module_id_text_(module_id_text) {
-    out_.scopes.push_back(Scope{std::nullopt, graph::ByteSpan{0, source.size()}, ScopeKind::Module});
-  }
+  Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
+      : frame::Walker<Syntax>(in, module_id_text) {}
 
   Frame visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
@@ -300,12 +297,7 @@ class Walker {
     push_ref(out_.reads, name, node, path_, RefRole::Read);
   }
 
-  void add_write(TSNode assignment) {
-    const std::optional<TSNode> left = frame::field_child(assignment, syntax_.left);
-    if (!left || syntax_.kind(*left) != Kind::Identifier) return;
-    const std::string_view name = node_text(*left, source_);
-    if (name.size() >= kMinNameBytes) push_ref(out_.writes, name, *left, path_, RefRole::Write);
-  }
+  void add_write(TSNode assignment) { write_to_plain_name(assignment, syntax_.left, Kind::Identifier); }
 
   // --- scopes ----------------------------------------------------------------------------------
 
@@ -344,9 +336,7 @@ class Walker {
         self.mode = ScopeMode::Walk;
         return;
     }
-    self.scope = out_.scopes.size();
-    out_.scopes.push_back(
-        Scope{parent.scope, graph::ByteSpan{ts_node_start_byte(self.node), ts_node_end_byte(self.node)}, *kind});
+    self.scope = add_scope(parent.scope, self.node, *kind);
   }
 
   // --- bindings --------------------------------------------------------------------------------
@@ -374,8 +364,7 @@ class Walker {
     if (!pattern || syntax_.kind(*pattern) != Kind::Identifier) return;
     const std::string_view name = node_text(*pattern, source_);
     if (name.size() < kMinNameBytes) return;
-    out_.bindings.push_back(frame::PendingBinding{std::string(name), ts_node_start_byte(*pattern),
-                                                  BindingKind::Local, value_type_name(definition), true});
+    bind(*pattern, BindingKind::Local, value_type_name(definition), true);
   }
 
   // Parameters bind at the parameter's start, not at its name's.
@@ -399,12 +388,6 @@ class Walker {
     });
   }
 
-  const Syntax& syntax_;
-  const frame::SourceText& text_;
-  std::string_view source_;
-  std::string_view path_;
-  std::string_view module_id_text_;
-  WalkResult out_;
   std::vector<std::uint64_t> self_bytes_;
   std::uint64_t qualifier_bytes_ = 0;
   std::vector<TSNode> type_stack_;  // reused by type_leaf
@@ -412,13 +395,10 @@ class Walker {
 
 }  // namespace
 
-Result<WalkResult> walk_file(TSNode root, const Syntax& syntax, const frame::SourceText& text,
-                             std::string_view source, std::string_view path, std::string_view module_id_text) {
-  Walker walker(syntax, text, source, path, module_id_text);
-  frame::walk_frames<Frame>(root, [&](TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
-    return walker.visit(node, field, ancestors);
-  });
-  if (walker.too_much_qualifier_text()) return std::unexpected(frame::too_much_qualifier_text(path));
+Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
+  Walker walker(in, module_id_text);
+  frame::visit_tree<Frame>(in.root, walker);
+  if (walker.too_much_qualifier_text()) return std::unexpected(frame::too_much_qualifier_text(in.path()));
   return walker.take();
 }
 

@@ -11,6 +11,7 @@
 
 #include "extract/frame/budgets.hpp"
 #include "extract/frame/facts.hpp"
+#include "extract/frame/front_end.hpp"
 #include "extract/frame/kinds.hpp"
 #include "extract/frame/namespaces.hpp"
 #include "extract/frame/queries.hpp"
@@ -38,21 +39,15 @@ struct Syntax {
   TSFieldId body, name, variable;
 };
 
-const Syntax& shell_syntax();
+const Syntax& syntax();
 
 /// The call query: commands named by a plain word.
 inline constexpr std::string_view kCallQuery = "\n(command\n  name: (command_name\n    (word) @callee))\n";
 static_assert(kCallQuery.size() == 53);
 
-/// What the walk found, each pass in its own list.
-struct WalkResult {
-  std::vector<Reference> calls, reads, writes;
-  std::vector<Scope> scopes;
-  std::vector<frame::PendingBinding> bindings;
-};
+using WalkResult = frame::WalkResult;
 
 /// The call, read and write passes, the scopes and the local bindings, in one walk.
-WalkResult walk_file(TSNode root, const Syntax& syntax, const frame::SourceText& text, std::string_view path,
-                     std::uint64_t source_len);
+[[nodiscard]] Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text);
 
 }  // namespace vornik::extract::shell

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "extract/frontends.hpp"
+#include "extract/frame/front_end.hpp"
 #include "extract/grammars.hpp"
 #include "extract/shell/passes.hpp"
 
@@ -25,21 +26,21 @@ Syntax::Syntax(const TSLanguage* language)
       name(frame::field_id(language, "name")),
       variable(frame::field_id(language, "variable")) {}
 
-const Syntax& shell_syntax() {
+const Syntax& syntax() {
   static const Syntax syntax(tree_sitter_bash());
   return syntax;
 }
 
 namespace {
 
-std::vector<std::string> shell_namespaces(std::string_view path) {
+std::vector<std::string> namespaces(std::string_view path) {
   static constexpr std::array<std::string_view, 3> kSuffixes = {".sh", ".bash", ".zsh"};
   static constexpr std::array<std::string_view, 3> kFolders = {"src/", "bin/", "scripts/"};
   return frame::path_namespaces(path, kSuffixes, kFolders);
 }
 
 /// The functions among the root's direct children; functions defined anywhere else are not symbols.
-Result<void> collect_functions(TSNode root, const Syntax& syntax, const frame::SourceText& text,
+Result<void> collect_declarations(TSNode root, const Syntax& syntax, const frame::SourceText& text,
                                const ExtractContext& ctx, std::span<const std::string> namespaces,
                                std::vector<Symbol>& symbols) {
   const std::vector<Descriptor> prefix = frame::namespace_descriptors(namespaces);
@@ -72,33 +73,30 @@ Result<void> collect_functions(TSNode root, const Syntax& syntax, const frame::S
 }  // namespace
 }  // namespace shell
 
+namespace {
+
+// What the order of passes takes from Shell.
+struct ShellTraits {
+  static constexpr Language kLanguage = Language::Shell;
+  static const TSLanguage* grammar() { return tree_sitter_bash(); }
+  static constexpr frame::QueryCheck kQueries[] = {{shell::kCallQuery, frame::QueryUse::Calls}};
+  using Syntax = shell::Syntax;
+  using Input = frame::Input<Syntax>;
+  static const Syntax& syntax() { return shell::syntax(); }
+  static std::vector<std::string> namespaces(const Input& in) { return shell::namespaces(in.path()); }
+  static Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                           std::vector<Symbol>& symbols) {
+    return shell::collect_declarations(in.root, in.syntax, in.text, in.ctx, namespaces, symbols);
+  }
+  static Result<frame::WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
+    return shell::walk_file(in, module_id_text);
+  }
+};
+
+}  // namespace
+
 Result<FileFacts> ShellExtractor::extract_facts(std::string_view source, std::string_view path) {
-  auto parsed = ts::parse_file(tree_sitter_bash(), source, path);
-  if (!parsed) return std::unexpected(std::move(parsed.error()));
-  const TSNode root = parsed->root();
-  const shell::Syntax& syntax = shell::shell_syntax();
-  const frame::SourceText text(source);
-  // The walk finds what the call query matches; its text is fixed, so whether it compiles and
-  // carries its capture is worked out once per process.
-  static const Result<void> queries =
-      frame::check_queries(tree_sitter_bash(), Language::Shell, {{shell::kCallQuery, frame::QueryUse::Calls}});
-
-  const std::vector<std::string> namespaces = shell::shell_namespaces(path);
-  const ExtractContext ctx{source, path, Language::Shell};
-  std::vector<Symbol> symbols;
-  if (Result<void> declared = shell::collect_functions(root, syntax, text, ctx, namespaces, symbols); !declared)
-    return std::unexpected(std::move(declared.error()));
-  std::vector<Binding> definitions = definition_bindings(symbols);
-  symbols.push_back(module_symbol(Language::Shell, namespaces, path, source.size()));
-
-  if (!queries) return std::unexpected(queries.error());
-  shell::WalkResult walked = shell::walk_file(root, syntax, text, path, source.size());
-  std::vector<Reference> references = std::move(walked.calls);
-  references.reserve(references.size() + walked.reads.size() + walked.writes.size());
-  frame::append(references, std::move(walked.reads));
-  frame::append(references, std::move(walked.writes));
-  return frame::finish_facts(Language::Shell, path, std::move(symbols), std::move(references),
-                             std::move(walked.scopes), walked.bindings, std::move(definitions));
+  return frame::extract_facts<ShellTraits>(source, path);
 }
 
 }  // namespace vornik::extract

@@ -1,6 +1,7 @@
 // Shell calls, reads, writes, function scopes and local bindings from one walk of the tree.
 // Every pass keeps its own list, so the result is what running the passes one after another
 // gives; the calls come in the order the call query yields them, that of their words.
+#include "extract/frame/walker.hpp"
 #include "extract/shell/passes.hpp"
 
 namespace vornik::extract::shell {
@@ -10,8 +11,7 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-// Calls, reads and writes of names this short are not recorded (bindings have no such rule).
-constexpr std::size_t kMinNameBytes = 3;
+using frame::kMinNameBytes;
 
 /// What a node hands to its children.
 struct Frame {
@@ -22,12 +22,10 @@ struct Frame {
   bool function_owner = false;  // a function scope: only its body is walked on
 };
 
-class Walker {
+class Walker : public frame::Walker<Syntax> {
  public:
-  Walker(const Syntax& syntax, const frame::SourceText& text, std::string_view path, std::uint64_t source_len)
-      : syntax_(syntax), text_(text), path_(path) {
-    out_.scopes.push_back(Scope{std::nullopt, graph::ByteSpan{0, source_len}, ScopeKind::Module});
-  }
+  Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
+      : frame::Walker<Syntax>(in, module_id_text) {}
 
   Frame visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors) {
     const Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
@@ -102,20 +100,13 @@ class Walker {
                                 ScopeKind::Function});
   }
 
-  const Syntax& syntax_;
-  const frame::SourceText& text_;
-  std::string_view path_;
-  WalkResult out_;
 };
 
 }  // namespace
 
-WalkResult walk_file(TSNode root, const Syntax& syntax, const frame::SourceText& text, std::string_view path,
-                     std::uint64_t source_len) {
-  Walker walker(syntax, text, path, source_len);
-  frame::walk_frames<Frame>(root, [&](TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
-    return walker.visit(node, field, ancestors);
-  });
+Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
+  Walker walker(in, module_id_text);
+  frame::visit_tree<Frame>(in.root, walker);
   return walker.take();
 }
 

@@ -264,17 +264,17 @@ Syntax::Syntax(const TSLanguage* language)
       value_identifier(frame::field_id(language, "value_identifier")),
       visibility(frame::field_id(language, "visibility")) {}
 
-const Syntax& solidity_syntax() {
+const Syntax& syntax() {
   static const Syntax syntax(tree_sitter_solidity());
   return syntax;
 }
 
-std::vector<std::string> solidity_namespaces(std::string_view path) {
+std::vector<std::string> namespaces(std::string_view path) {
   constexpr std::array<std::string_view, 1> kSuffixes = {".sol"};
   return frame::path_namespaces(path, kSuffixes, {});
 }
 
-Result<void> collect_decls(TSNode root, const Syntax& syntax, const ExtractContext& ctx, const frame::SourceText& text,
+Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx, const frame::SourceText& text,
                            std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
   DeclarationWalk walk(syntax, ctx, text, symbols);
   if (!walk.collect(root, frame::namespace_descriptors(namespaces), SymbolKind::Function))

@@ -14,6 +14,7 @@
 #include "error.hpp"
 #include "extract/frame/budgets.hpp"
 #include "extract/frame/facts.hpp"
+#include "extract/frame/front_end.hpp"
 #include "extract/frame/kinds.hpp"
 #include "extract/frame/namespaces.hpp"
 #include "extract/frame/queries.hpp"
@@ -51,7 +52,7 @@ struct Syntax {
       visibility;
 };
 
-const Syntax& solidity_syntax();
+const Syntax& syntax();
 
 /// Calls of a plain name and of a member; an identifier used as an expression is wrapped in one.
 inline constexpr std::string_view kCallQuery =
@@ -60,26 +61,19 @@ inline constexpr std::string_view kCallQuery =
 static_assert(kCallQuery.size() == 143);
 
 /// The path's parts with ".sol" cut; every folder stays.
-std::vector<std::string> solidity_namespaces(std::string_view path);
+std::vector<std::string> namespaces(std::string_view path);
 
 /// The declarations of the source file and of contract, library and interface bodies.
 /// MalformedFacts when the identifiers would hold more than frame::kMaxDescriptorsPerFile
 /// descriptors (a path of absurdly many folders).
-[[nodiscard]] Result<void> collect_decls(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
+[[nodiscard]] Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
                                          const frame::SourceText& text, std::span<const std::string> namespaces,
                                          std::vector<Symbol>& symbols);
 
-/// What the walk found, each pass in its own list. Local bindings that hold only in a Function
-/// or Block scope have already been checked against the finished scope list.
-struct WalkResult {
-  std::vector<Reference> calls, inheritance, imports, types, reads, writes;
-  std::vector<Scope> scopes;
-  std::vector<frame::PendingBinding> bindings;
-};
+using WalkResult = frame::WalkResult;
 
 /// Calls, inheritance, imports, type references, reads, writes, scopes and local and parameter
 /// bindings, in one walk.
-WalkResult walk_file(TSNode root, const Syntax& syntax, const frame::SourceText& text, std::uint64_t source_len,
-                     std::string_view path);
+[[nodiscard]] Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text);
 
 }  // namespace vornik::extract::solidity

@@ -8,6 +8,7 @@
 // `expression` node, and the rules look through that wrapper.
 #include <algorithm>
 
+#include "extract/frame/walker.hpp"
 #include "extract/solidity/passes.hpp"
 
 namespace vornik::extract::solidity {
@@ -17,8 +18,7 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-// Calls, reads and writes of names this short are not recorded.
-constexpr std::size_t kMinNameBytes = 3;
+using frame::kMinNameBytes;
 
 /// How the scope walk treats a node's children.
 enum class ChildScopes : std::uint8_t {
@@ -68,12 +68,10 @@ bool names_a_declaration(Kind kind) {
   }
 }
 
-class Walker {
+class Walker : public frame::Walker<Syntax> {
  public:
-  Walker(const Syntax& syntax, const frame::SourceText& text, std::uint64_t source_len, std::string_view path)
-      : syntax_(syntax), text_(text), path_(path) {
-    out_.scopes.push_back(Scope{std::nullopt, graph::ByteSpan{0, source_len}, ScopeKind::Module});
-  }
+  Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
+      : frame::Walker<Syntax>(in, module_id_text) {}
 
   Frame visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
@@ -351,22 +349,15 @@ class Walker {
     out_.bindings.resize(kept);
   }
 
-  const Syntax& syntax_;
-  const frame::SourceText& text_;
-  std::string_view path_;
-  WalkResult out_;
   std::vector<bool> local_only_;   // parallel to out_.bindings
   std::vector<TSNode> type_stack_;  // reused by type_leaf
 };
 
 }  // namespace
 
-WalkResult walk_file(TSNode root, const Syntax& syntax, const frame::SourceText& text, std::uint64_t source_len,
-                     std::string_view path) {
-  Walker walker(syntax, text, source_len, path);
-  frame::walk_frames<Frame>(root, [&](TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
-    return walker.visit(node, field, ancestors);
-  });
+Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
+  Walker walker(in, module_id_text);
+  frame::visit_tree<Frame>(in.root, walker);
   return walker.take();
 }
 

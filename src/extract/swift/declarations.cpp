@@ -284,12 +284,12 @@ Syntax::Syntax(const TSLanguage* language)
       value(frame::field_id(language, "value")),
       wrapped(frame::field_id(language, "wrapped")) {}
 
-const Syntax& swift_syntax() {
+const Syntax& syntax() {
   static const Syntax syntax(tree_sitter_swift());
   return syntax;
 }
 
-std::vector<std::string> swift_namespaces(std::string_view path) {
+std::vector<std::string> namespaces(std::string_view path) {
   std::vector<std::string> parts = frame::split_name(path, '/');
   if (parts.empty()) return parts;
   std::string& last = parts.back();
@@ -298,7 +298,7 @@ std::vector<std::string> swift_namespaces(std::string_view path) {
   return parts;
 }
 
-Result<void> collect_decls(TSNode root, const Syntax& syntax, const ExtractContext& ctx, const frame::SourceText& text,
+Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx, const frame::SourceText& text,
                            std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
   return DeclarationWalk(syntax, ctx, text, namespaces, symbols).run(root);
 }

@@ -14,6 +14,7 @@
 #include "error.hpp"
 #include "extract/frame/budgets.hpp"
 #include "extract/frame/facts.hpp"
+#include "extract/frame/front_end.hpp"
 #include "extract/frame/kinds.hpp"
 #include "extract/frame/namespaces.hpp"
 #include "extract/frame/queries.hpp"
@@ -53,7 +54,7 @@ struct Syntax {
       name, return_type, suffix, target, type, value, wrapped;
 };
 
-const Syntax& swift_syntax();
+const Syntax& syntax();
 
 /// Calls of a plain name and of a member after '.'.
 inline constexpr std::string_view kCallQuery =
@@ -72,29 +73,21 @@ static_assert(kCallQuery.size() == 161 && kSelfQuery.size() == 143 && kReceiverQ
 // --- declarations ------------------------------------------------------------------------------
 
 /// The path's parts, empty ones dropped, the last cut before its last '.'.
-std::vector<std::string> swift_namespaces(std::string_view path);
+std::vector<std::string> namespaces(std::string_view path);
 
 /// The declarations of the root and of type bodies, each type right before its body's symbols.
 /// MalformedFacts when the identifiers would hold more than frame::kMaxDescriptorsPerFile
 /// descriptors (types nested absurdly deep).
-[[nodiscard]] Result<void> collect_decls(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
+[[nodiscard]] Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
                                          const frame::SourceText& text, std::span<const std::string> namespaces,
                                          std::vector<Symbol>& symbols);
 
 // --- references, scopes and bindings --------------------------------------------------------------
 
-/// What the walk found, each pass in its own list. Bindings are final: in the order the binding
-/// pass makes them, and those that hold only in a Function or Block scope already checked
-/// against the finished scope list.
-struct WalkResult {
-  std::vector<Reference> calls, inheritance, imports, types, reads, writes;
-  std::vector<Scope> scopes;
-  std::vector<frame::PendingBinding> bindings;
-};
+using WalkResult = frame::WalkResult;
 
 /// Calls (with the self and receiver markers applied), inheritance, imports, type references,
 /// reads, writes, scopes and local bindings, in one walk.
-WalkResult walk_file(TSNode root, const Syntax& syntax, const frame::SourceText& text, std::string_view source,
-                     std::string_view path);
+[[nodiscard]] Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text);
 
 }  // namespace vornik::extract::swift

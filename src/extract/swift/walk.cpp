@@ -8,6 +8,7 @@
 // (the first the grammar lists), which is the field the walk's cursor reports.
 #include <algorithm>
 
+#include "extract/frame/walker.hpp"
 #include "extract/swift/passes.hpp"
 
 namespace vornik::extract::swift {
@@ -17,8 +18,7 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-// Calls, reads and writes of names this short are not recorded.
-constexpr std::size_t kMinNameBytes = 3;
+using frame::kMinNameBytes;
 
 /// How the scope walk treats a node's children.
 enum class ChildScopes : std::uint8_t {
@@ -44,12 +44,10 @@ struct Frame {
   std::uint32_t receiver_end = 0;
 };
 
-class Walker {
+class Walker : public frame::Walker<Syntax> {
  public:
-  Walker(const Syntax& syntax, const frame::SourceText& text, std::string_view source, std::string_view path)
-      : syntax_(syntax), text_(text), source_(source), path_(path) {
-    out_.scopes.push_back(Scope{std::nullopt, graph::ByteSpan{0, source.size()}, ScopeKind::Module});
-  }
+  Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
+      : frame::Walker<Syntax>(in, module_id_text) {}
 
   Frame visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
     const std::int64_t number = visits_++;
@@ -326,9 +324,7 @@ class Walker {
       default:
         return;
     }
-    self.scope = out_.scopes.size();
-    out_.scopes.push_back(
-        Scope{parent->scope, graph::ByteSpan{ts_node_start_byte(self.node), ts_node_end_byte(self.node)}, *kind});
+    self.scope = add_scope(parent->scope, self.node, *kind);
   }
 
   // --- bindings --------------------------------------------------------------------------------
@@ -436,11 +432,6 @@ class Walker {
     TypeRefContext context;
   };
 
-  const Syntax& syntax_;
-  const frame::SourceText& text_;
-  std::string_view source_;
-  std::string_view path_;
-  WalkResult out_;
   std::vector<Pending> pending_;
   std::vector<TypeItem> type_stack_;  // reused by type_leaf
   std::int64_t visits_ = 0;
@@ -448,12 +439,9 @@ class Walker {
 
 }  // namespace
 
-WalkResult walk_file(TSNode root, const Syntax& syntax, const frame::SourceText& text, std::string_view source,
-                     std::string_view path) {
-  Walker walker(syntax, text, source, path);
-  frame::walk_frames<Frame>(root, [&](TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
-    return walker.visit(node, field, ancestors);
-  });
+Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
+  Walker walker(in, module_id_text);
+  frame::visit_tree<Frame>(in.root, walker);
   return walker.take();
 }
 
