@@ -5,6 +5,7 @@
 // separate recursive walks would make them, with a tree cursor and no recursion.
 #include <iterator>
 
+#include "extract/frame/walker.hpp"
 #include "extract/c/passes.hpp"
 
 namespace vornik::extract::c {
@@ -14,7 +15,7 @@ using graph::Binding;
 using graph::Reference;
 using graph::ScopeKind;
 
-constexpr std::size_t kMinNameBytes = 3;
+using frame::kMinNameBytes;
 
 /// How the scope pass sees a node's children.
 enum class ScopeReach : std::uint8_t {

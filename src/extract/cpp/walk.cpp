@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "extract/frame/walker.hpp"
 #include "extract/cpp/passes.hpp"
 
 namespace vornik::extract::cpp {
@@ -15,7 +16,7 @@ using graph::Reference;
 using graph::ScopeKind;
 using graph::TypeRefContext;
 
-constexpr std::size_t kMinNameBytes = 3;
+using frame::kMinNameBytes;
 
 /// How the scope pass sees a node's children.
 enum class ScopeReach : std::uint8_t {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "extract/frame/walker.hpp"
 #include "extract/ecmascript/ecmascript.hpp"
 #include "extract/ecmascript/passes.hpp"
 #include "extract/embedded_sql.hpp"
@@ -12,8 +13,7 @@
 namespace vornik::extract::ecmascript {
 namespace {
 
-// Names shorter than this are not recorded as calls, reads or writes.
-constexpr std::size_t kMinNameBytes = 3;
+using frame::kMinNameBytes;
 
 bool is_type_name_kind(Kind kind) {
   return kind == Kind::TypeIdentifier || kind == Kind::GenericType || kind == Kind::NestedTypeIdentifier;

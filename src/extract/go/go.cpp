@@ -55,7 +55,7 @@ Result<FileFacts> GoExtractor::extract_facts(std::string_view source, std::strin
   Result<ts::ParsedTree> parsed = ts::parse_file(tree_sitter_go(), source, path);
   if (!parsed) return std::unexpected(parsed.error());
   const TSNode root = parsed->root();
-  const go::Grammar& grammar = go::go_grammar();
+  const go::Syntax& grammar = go::syntax();
 
   const std::optional<std::string> package = go::go_package_name(root, grammar, source);
   const std::vector<std::string> namespaces = go::go_namespaces(path, package);

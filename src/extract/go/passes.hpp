@@ -1,4 +1,4 @@
-// The passes of the Go front end, shared between its files: node kinds and fields (grammar.cpp),
+// The passes of the Go front end, shared between its files: node kinds and fields (syntax.cpp),
 // namespaces and top-level symbols (symbols.cpp), type expressions (types.cpp), and the one
 // walk that feeds the reference, scope and binding passes (walk.cpp). The driver (go.cpp)
 // runs them in their fixed order.
@@ -36,9 +36,9 @@ enum class Kind : std::uint8_t {
 
 /// Node kinds by grammar symbol and the field ids of the Go grammar, looked up once per file so
 /// the walks compare small integers instead of kind names.
-class Grammar {
+class Syntax {
  public:
-  explicit Grammar(const TSLanguage* language);
+  explicit Syntax(const TSLanguage* language);
 
   Kind kind(TSNode node) const noexcept {
     const TSSymbol symbol = ts_node_symbol(node);
@@ -56,7 +56,7 @@ class Grammar {
 };
 
 /// The tables of the Go grammar, built once per process (they depend on nothing but the grammar).
-const Grammar& go_grammar();
+const Syntax& syntax();
 
 /// The child of `node` under `field` (the first, when several share it), or none.
 inline std::optional<TSNode> field_child(TSNode node, TSFieldId field) {
@@ -98,7 +98,7 @@ void each_named_child(ts::Cursor& cursor, TSNode node, Fn&& fn) {
 // --- namespaces and symbols ----------------------------------------------------------------
 
 /// The name in the file's first package clause; none without a clause, an identifier or text.
-std::optional<std::string> go_package_name(TSNode root, const Grammar& grammar, std::string_view source);
+std::optional<std::string> go_package_name(TSNode root, const Syntax& grammar, std::string_view source);
 
 /// The directories of the path ("src/" dropped once at the start), else the package name, else
 /// the path without ".go"; empty when that is empty too.
@@ -112,7 +112,7 @@ std::vector<graph::EntryPoint> entry_points_for_go(std::string_view name);
 
 /// The symbols of one direct child of the root: vars, consts, types, functions and methods
 /// (nothing inside a body becomes a symbol). The driver feeds the children in order.
-void collect_symbols(TSNode child, const Grammar& grammar, const ExtractContext& ctx,
+void collect_symbols(TSNode child, const Syntax& grammar, const ExtractContext& ctx,
                      std::span<const std::string> namespaces, bool is_main_package, Scratch& scratch,
                      std::vector<graph::Symbol>& symbols);
 
@@ -120,7 +120,7 @@ void collect_symbols(TSNode child, const Grammar& grammar, const ExtractContext&
 
 /// The one type name of a type expression, through pointers, qualified names and generic
 /// instantiations; none for slices, maps, channels, function, struct and interface types.
-std::optional<std::string> go_type_leaf_name(TSNode node, const Grammar& grammar, std::string_view source,
+std::optional<std::string> go_type_leaf_name(TSNode node, const Syntax& grammar, std::string_view source,
                                              Scratch& scratch);
 
 /// A reference found by a pass, kept small until the driver builds the list in pass order;
@@ -141,7 +141,7 @@ void push_found(std::vector<FoundRef>& refs, std::string_view name, TSNode node,
 
 /// Appends a TypeRef for every type name inside the type expression `node`; names under type
 /// arguments take the context GenericArg, all others `context`.
-void type_leaf(TSNode node, const Grammar& grammar, std::string_view source, graph::TypeRefContext context,
+void type_leaf(TSNode node, const Syntax& grammar, std::string_view source, graph::TypeRefContext context,
                Scratch& scratch, std::vector<FoundRef>& refs);
 
 // --- the walk ----------------------------------------------------------------------------------
@@ -169,7 +169,7 @@ using TopLevelVisitor = std::function<void(TSNode child, Scratch& scratch)>;
 /// One pre-order walk over the whole tree feeding the call, import, type, read and write passes,
 /// the scope pass and the local binding pass; each keeps the order its own walk would give. The
 /// root's children are also handed to `top_level`, which saves a second pass over them.
-WalkResult walk_file(TSNode root, const Grammar& grammar, std::string_view source,
+WalkResult walk_file(TSNode root, const Syntax& grammar, std::string_view source,
                      const TopLevelVisitor& top_level);
 
 }  // namespace vornik::extract::go

@@ -13,7 +13,7 @@ using graph::Visibility;
 
 class SymbolMaker {
  public:
-  SymbolMaker(const Grammar& grammar, const ExtractContext& ctx, std::span<const std::string> namespaces,
+  SymbolMaker(const Syntax& grammar, const ExtractContext& ctx, std::span<const std::string> namespaces,
               std::vector<Symbol>& symbols, Scratch& scratch)
       : grammar_(grammar), ctx_(ctx), namespaces_(namespaces), symbols_(symbols), scratch_(scratch) {}
 
@@ -124,7 +124,7 @@ class SymbolMaker {
     return go_type_leaf_name(*type, grammar_, ctx_.source, scratch_);
   }
 
-  const Grammar& grammar_;
+  const Syntax& grammar_;
   const ExtractContext& ctx_;
   std::span<const std::string> namespaces_;
   std::vector<Symbol>& symbols_;
@@ -133,7 +133,7 @@ class SymbolMaker {
 
 }  // namespace
 
-std::optional<std::string> go_package_name(TSNode root, const Grammar& grammar, std::string_view source) {
+std::optional<std::string> go_package_name(TSNode root, const Syntax& grammar, std::string_view source) {
   ts::Cursor cursor(root);
   if (!cursor.to_first_child()) return std::nullopt;
   do {
@@ -180,7 +180,7 @@ std::vector<graph::EntryPoint> entry_points_for_go(std::string_view name) {
   return {};
 }
 
-void collect_symbols(TSNode child, const Grammar& grammar, const ExtractContext& ctx,
+void collect_symbols(TSNode child, const Syntax& grammar, const ExtractContext& ctx,
                      std::span<const std::string> namespaces, bool is_main_package, Scratch& scratch,
                      std::vector<Symbol>& symbols) {
   SymbolMaker maker(grammar, ctx, namespaces, symbols, scratch);

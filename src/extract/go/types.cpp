@@ -32,7 +32,7 @@ void push_found(std::vector<FoundRef>& refs, std::string_view name, TSNode node,
   ref.role = role;
 }
 
-std::optional<std::string> go_type_leaf_name(TSNode node, const Grammar& grammar, std::string_view source,
+std::optional<std::string> go_type_leaf_name(TSNode node, const Syntax& grammar, std::string_view source,
                                              Scratch& scratch) {
   // Depth-first in child order, so the first name found is the one the nesting yields first.
   scratch.stack.clear();
@@ -60,7 +60,7 @@ std::optional<std::string> go_type_leaf_name(TSNode node, const Grammar& grammar
   return std::nullopt;
 }
 
-void type_leaf(TSNode node, const Grammar& grammar, std::string_view source, graph::TypeRefContext context,
+void type_leaf(TSNode node, const Syntax& grammar, std::string_view source, graph::TypeRefContext context,
                Scratch& scratch, std::vector<FoundRef>& refs) {
   using graph::TypeRefContext;
   std::vector<std::pair<TSNode, TypeRefContext>>& stack = scratch.stack;

@@ -5,6 +5,7 @@
 // the nodes its own walk would reach (the type pass stops at fields and parameters, the import
 // pass at import specs, the scope pass sees only function bodies), so the lists come out as
 // running the passes one after another would give them.
+#include "extract/frame/walker.hpp"
 #include "extract/go/passes.hpp"
 #include "extract/grammars.hpp"
 #include "extract/ts_query.hpp"
@@ -19,8 +20,7 @@ using graph::Scope;
 using graph::ScopeKind;
 using graph::TypeRefContext;
 
-// Calls, reads and writes of names this short are not recorded.
-constexpr std::size_t kMinNameBytes = 3;
+using frame::kMinNameBytes;
 
 bool is_function_like(Kind kind) {
   return kind == Kind::FunctionDeclaration || kind == Kind::MethodDeclaration || kind == Kind::FuncLiteral;
@@ -68,7 +68,7 @@ struct Spec {
 
 class Walker {
  public:
-  Walker(TSNode root, const Grammar& grammar, std::string_view source)
+  Walker(TSNode root, const Syntax& grammar, std::string_view source)
       : g_(grammar), source_(source), scratch_(root) {
     result_.scopes.push_back(Scope{std::nullopt, {0, source.size()}, ScopeKind::Module});
   }
@@ -129,7 +129,7 @@ class Walker {
   std::optional<std::string> composite_type(const std::vector<TSNode>& values, std::uint32_t k);
   void add_local(TSNode identifier, std::optional<std::string> type_name);
 
-  const Grammar& g_;
+  const Syntax& g_;
   std::string_view source_;
   Scratch scratch_;
   WalkResult result_;
@@ -428,7 +428,7 @@ Result<void> check_call_query() {
   return checked;
 }
 
-WalkResult walk_file(TSNode root, const Grammar& grammar, std::string_view source,
+WalkResult walk_file(TSNode root, const Syntax& grammar, std::string_view source,
                      const TopLevelVisitor& top_level) {
   Walker walker(root, grammar, source);
   ts::Cursor cursor(root);

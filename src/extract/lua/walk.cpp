@@ -2,6 +2,7 @@
 // tree. Every pass keeps its own list, so the result is what running the passes one after
 // another gives. A call is recorded at its callee, where the query cursor completes the match,
 // so calls come in the callees' document order.
+#include "extract/frame/walker.hpp"
 #include "extract/lua/passes.hpp"
 
 namespace vornik::extract::lua {
@@ -11,8 +12,7 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-// Calls, reads, writes, imports and bindings of names this short are not recorded.
-constexpr std::size_t kMinNameBytes = 3;
+using frame::kMinNameBytes;
 
 /// What a node hands to its children.
 struct Frame {

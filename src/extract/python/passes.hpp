@@ -33,9 +33,9 @@ enum class Kind : std::uint8_t {
 
 /// Node kinds by grammar symbol and the field ids of the Python grammar, looked up once per
 /// file so the walks compare small integers instead of kind names.
-class Grammar {
+class Syntax {
  public:
-  explicit Grammar(const TSLanguage* language);
+  explicit Syntax(const TSLanguage* language);
 
   Kind kind(TSNode node) const noexcept {
     const TSSymbol symbol = ts_node_symbol(node);
@@ -52,7 +52,7 @@ class Grammar {
 };
 
 /// The tables of tree_sitter_python(); the grammar is compiled in, so they are built once.
-const Grammar& python_grammar();
+const Syntax& syntax();
 
 /// Whether the passes need to look inside a "string" node: only the interpolations of a
 /// format string (a prefix with f or F) hold code, or error nodes the parser put there.
@@ -67,7 +67,7 @@ inline std::optional<TSNode> field_child(TSNode node, TSFieldId field) {
 }
 
 /// The first direct child (named or anonymous) of `kind`, or none.
-std::optional<TSNode> find_child_kind(const Grammar& grammar, TSNode node, Kind kind);
+std::optional<TSNode> find_child_kind(const Syntax& grammar, TSNode node, Kind kind);
 
 // --- symbols and entry points ------------------------------------------------------------
 
@@ -80,18 +80,18 @@ graph::Visibility python_visibility(std::string_view name);
 
 /// The symbols of the top-level definitions under `node`, entering only statement bodies
 /// (blocks, conditionals, loops, with and try), never classes, functions or expressions.
-void collect_symbols_in(TSNode node, const Grammar& grammar, const ExtractContext& ctx,
+void collect_symbols_in(TSNode node, const Syntax& grammar, const ExtractContext& ctx,
                         std::span<const std::string> namespaces, std::vector<graph::Symbol>& symbols);
 
 /// One Method symbol per method of each class among the root's direct children.
-void collect_class_members(TSNode root, const Grammar& grammar, const ExtractContext& ctx,
+void collect_class_members(TSNode root, const Syntax& grammar, const ExtractContext& ctx,
                            std::span<const std::string> namespaces, std::vector<graph::Symbol>& symbols);
 
 /// Whether a module-level `if __name__ == "__main__":` (either operand order) stands at the root.
-bool has_main_guard(TSNode root, const Grammar& grammar, std::string_view source);
+bool has_main_guard(TSNode root, const Syntax& grammar, std::string_view source);
 
 /// The content of a "string" node without its quotes.
-std::string_view string_content(TSNode node, const Grammar& grammar, std::string_view source);
+std::string_view string_content(TSNode node, const Syntax& grammar, std::string_view source);
 
 // --- references ------------------------------------------------------------------------------
 
@@ -124,7 +124,7 @@ struct Site {
 /// reads, writes, query bindings.
 class ReferenceCollector {
  public:
-  ReferenceCollector(const Grammar& grammar, std::string_view source, std::string_view path,
+  ReferenceCollector(const Syntax& grammar, std::string_view source, std::string_view path,
                      std::string_view source_module, const BindingRules& rules);
 
   /// `inside_import`: an ancestor is an import statement (those are not searched further).
@@ -143,7 +143,7 @@ class ReferenceCollector {
   void collect_write(TSNode assignment);
   void collect_query_bindings(TSNode call);
 
-  const Grammar& grammar_;
+  const Syntax& grammar_;
   std::string_view source_;
   std::string_view path_;
   std::string_view source_module_;
@@ -159,7 +159,7 @@ class ReferenceCollector {
 /// and parameter bindings, in walk order. Fed node by node in pre-order.
 class ScopeCollector {
  public:
-  ScopeCollector(const Grammar& grammar, std::string_view source);
+  ScopeCollector(const Syntax& grammar, std::string_view source);
 
   /// `scope_visible`: the node is reached by the scope walk (only the body of a function
   /// definition is entered); `parent_scope`: the innermost scope opened by an ancestor.
@@ -180,7 +180,7 @@ class ScopeCollector {
   void add_parameters(TSNode function);
   std::optional<std::string> type_name_of(TSNode node) const;
 
-  const Grammar& grammar_;
+  const Syntax& grammar_;
   std::string_view source_;
   std::vector<graph::Scope> scopes_;
   std::vector<Draft> drafts_;

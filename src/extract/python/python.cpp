@@ -14,7 +14,7 @@ namespace {
 using graph::Binding;
 using graph::Reference;
 using graph::Symbol;
-using python::Grammar;
+using python::Syntax;
 using python::Kind;
 
 /// What a node hands to its children during the walk.
@@ -33,7 +33,7 @@ bool needs_field(Kind kind, const Frame* parent) {
          (parent != nullptr && parent->kind == Kind::FunctionDefinition);
 }
 
-void walk_references_and_scopes(TSNode root, const Grammar& grammar, std::string_view source,
+void walk_references_and_scopes(TSNode root, const Syntax& grammar, std::string_view source,
                                 python::ReferenceCollector& references, python::ScopeCollector& scopes) {
   ts::Cursor cursor(root);
   std::vector<Frame> ancestors;  // ancestors.back() is the current node's parent
@@ -82,7 +82,7 @@ Result<FileFacts> extract_python(std::string_view source, std::string_view path,
   Result<ts::ParsedTree> parsed = ts::parse_file(tree_sitter_python(), source, path);
   if (!parsed) return std::unexpected(parsed.error());
   const TSNode root = parsed->root();
-  const Grammar& grammar = python::python_grammar();
+  const Syntax& grammar = python::syntax();
 
   const std::vector<std::string> namespaces = python::python_namespaces(path);
   const ExtractContext ctx{source, path, Language::Python};

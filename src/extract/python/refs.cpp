@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "extract/frame/walker.hpp"
 #include "extract/embedded_sql.hpp"
 #include "extract/grammars.hpp"
 #include "extract/python/passes.hpp"
@@ -18,8 +19,7 @@ using graph::Reference;
 using graph::RefRole;
 using graph::TypeRefContext;
 
-// Calls, reads and writes of names this short are not recorded.
-constexpr std::size_t kMinNameBytes = 3;
+using frame::kMinNameBytes;
 
 }  // namespace
 
@@ -51,7 +51,7 @@ Result<void> check_call_queries() {
   return checked;
 }
 
-ReferenceCollector::ReferenceCollector(const Grammar& grammar, std::string_view source, std::string_view path,
+ReferenceCollector::ReferenceCollector(const Syntax& grammar, std::string_view source, std::string_view path,
                                        std::string_view source_module, const BindingRules& rules)
     : grammar_(grammar), source_(source), path_(path), source_module_(source_module) {
   for (const QueryBindingRule& rule : rules.rules)

@@ -10,7 +10,7 @@ using graph::BindingKind;
 using graph::Scope;
 using graph::ScopeKind;
 
-ScopeCollector::ScopeCollector(const Grammar& grammar, std::string_view source) : grammar_(grammar), source_(source) {
+ScopeCollector::ScopeCollector(const Syntax& grammar, std::string_view source) : grammar_(grammar), source_(source) {
   scopes_.push_back(Scope{std::nullopt, {0, source.size()}, ScopeKind::Module});
 }
 

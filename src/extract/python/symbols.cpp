@@ -45,7 +45,7 @@ struct Definition {
   Descriptor last;
 };
 
-std::optional<Definition> def_of(const Grammar& grammar, TSNode outer, TSNode definition, std::string_view source,
+std::optional<Definition> def_of(const Syntax& grammar, TSNode outer, TSNode definition, std::string_view source,
                                  bool is_function) {
   std::optional<TSNode> name_node = find_child_kind(grammar, definition, Kind::Identifier);
   if (!name_node) return std::nullopt;
@@ -56,7 +56,7 @@ std::optional<Definition> def_of(const Grammar& grammar, TSNode outer, TSNode de
 }
 
 /// A module-level `NAME = ...` (annotated or chained: the first target) is a constant.
-std::optional<Definition> constant_of(const Grammar& grammar, TSNode statement, std::string_view source) {
+std::optional<Definition> constant_of(const Syntax& grammar, TSNode statement, std::string_view source) {
   std::optional<TSNode> assignment = grammar.kind(statement) == Kind::Assignment
                                          ? std::optional<TSNode>(statement)
                                          : find_child_kind(grammar, statement, Kind::Assignment);
@@ -68,7 +68,7 @@ std::optional<Definition> constant_of(const Grammar& grammar, TSNode statement, 
   return Definition{statement, statement, name, SymbolKind::Const, Descriptor::term(name)};
 }
 
-std::optional<Definition> definition_at(const Grammar& grammar, TSNode child, std::string_view source) {
+std::optional<Definition> definition_at(const Syntax& grammar, TSNode child, std::string_view source) {
   switch (grammar.kind(child)) {
     case Kind::ClassDefinition:
       return def_of(grammar, child, child, source, false);
@@ -93,7 +93,7 @@ std::optional<Definition> definition_at(const Grammar& grammar, TSNode child, st
 
 /// The HttpRoute entry points of a decorated definition: decorators calling a route key,
 /// plainly (`route(...)`) or as a member (`app.get(...)`), in decorator order.
-void add_route_entry_points(const Grammar& grammar, TSNode decorated, std::string_view source, Symbol& symbol) {
+void add_route_entry_points(const Syntax& grammar, TSNode decorated, std::string_view source, Symbol& symbol) {
   for_each_child(decorated, [&](TSNode decorator, TSFieldId) {
     if (grammar.kind(decorator) != Kind::Decorator) return;
     std::optional<TSNode> call = find_child_kind(grammar, decorator, Kind::Call);
@@ -130,7 +130,7 @@ std::vector<Descriptor> with_namespaces(std::span<const std::string> namespaces,
   return descriptors;
 }
 
-bool is_dunder_name_pair(const Grammar& grammar, TSNode a, TSNode b, std::string_view source) {
+bool is_dunder_name_pair(const Syntax& grammar, TSNode a, TSNode b, std::string_view source) {
   return grammar.kind(a) == Kind::Identifier && node_text(a, source) == "__name__" &&
          grammar.kind(b) == Kind::String && string_content(b, grammar, source) == "__main__";
 }
@@ -168,7 +168,7 @@ graph::Visibility python_visibility(std::string_view name) {
   return trailing >= 2 ? graph::Visibility::Public : graph::Visibility::Private;
 }
 
-void collect_symbols_in(TSNode node, const Grammar& grammar, const ExtractContext& ctx,
+void collect_symbols_in(TSNode node, const Syntax& grammar, const ExtractContext& ctx,
                         std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
   // Statement nesting follows indentation, so it can run deep: a work stack, in document order.
   WorkStack<TSNode> stack;
@@ -194,7 +194,7 @@ void collect_symbols_in(TSNode node, const Grammar& grammar, const ExtractContex
   }
 }
 
-void collect_class_members(TSNode root, const Grammar& grammar, const ExtractContext& ctx,
+void collect_class_members(TSNode root, const Syntax& grammar, const ExtractContext& ctx,
                            std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
   for_each_child(root, [&](TSNode child, TSFieldId) {
     std::optional<TSNode> class_node;
@@ -230,7 +230,7 @@ void collect_class_members(TSNode root, const Grammar& grammar, const ExtractCon
   });
 }
 
-bool has_main_guard(TSNode root, const Grammar& grammar, std::string_view source) {
+bool has_main_guard(TSNode root, const Syntax& grammar, std::string_view source) {
   bool found = false;
   for_each_child(root, [&](TSNode child, TSFieldId) {
     if (found || grammar.kind(child) != Kind::IfStatement) return;
@@ -252,7 +252,7 @@ bool has_main_guard(TSNode root, const Grammar& grammar, std::string_view source
   return found;
 }
 
-std::string_view string_content(TSNode node, const Grammar& grammar, std::string_view source) {
+std::string_view string_content(TSNode node, const Syntax& grammar, std::string_view source) {
   if (std::optional<TSNode> content = find_child_kind(grammar, node, Kind::StringContent))
     return node_text(*content, source);
   std::string_view text = node_text(node, source);

@@ -49,7 +49,7 @@ std::vector<Descriptor> item_descriptors(std::span<const std::string> namespaces
 }
 
 // The route attributes above a function, in source order; the attribute's arguments are not read.
-std::vector<EntryPoint> entry_points_for_rust(const Grammar& grammar, std::string_view name,
+std::vector<EntryPoint> entry_points_for_rust(const Syntax& grammar, std::string_view name,
                                               std::span<const TSNode> attributes, std::string_view source) {
   std::vector<EntryPoint> entry_points;
   if (name == "main") entry_points.push_back(EntryPoint::main());
@@ -94,7 +94,7 @@ std::vector<std::string> rust_namespaces(std::string_view path) {
   return parts;
 }
 
-Visibility read_visibility(const Grammar& grammar, TSNode node, std::string_view source) {
+Visibility read_visibility(const Syntax& grammar, TSNode node, std::string_view source) {
   std::optional<TSNode> modifier = find_child(grammar, node, Kind::VisibilityModifier);
   if (!modifier) return Visibility::Private;
   const std::string_view text = node_text(*modifier, source);
@@ -103,7 +103,7 @@ Visibility read_visibility(const Grammar& grammar, TSNode node, std::string_view
   return Visibility::Private;
 }
 
-std::string impl_type_name(const Grammar& grammar, TSNode impl, std::string_view source) {
+std::string impl_type_name(const Syntax& grammar, TSNode impl, std::string_view source) {
   std::optional<TSNode> type = field_child(impl, grammar.type);
   if (!type) return "impl";
   return std::string(simple_type_name(node_text(*type, source), "::"));

@@ -47,9 +47,9 @@ enum class Kind : std::uint8_t {
 
 /// Node kinds by grammar symbol and the field ids of the Rust grammar, looked up once per file
 /// so the walks compare small integers instead of kind names.
-class Grammar {
+class Syntax {
  public:
-  explicit Grammar(const TSLanguage* language);
+  explicit Syntax(const TSLanguage* language);
 
   Kind kind(TSNode node) const noexcept {
     const TSSymbol symbol = ts_node_symbol(node);
@@ -75,9 +75,9 @@ inline std::optional<TSNode> field_child(TSNode node, TSFieldId field) {
 }
 
 /// The first direct child (named or anonymous) of `kind`, or none.
-std::optional<TSNode> find_child(const Grammar& grammar, TSNode node, Kind kind);
+std::optional<TSNode> find_child(const Syntax& grammar, TSNode node, Kind kind);
 /// The first named direct child of `kind`, or none.
-std::optional<TSNode> find_named_child(const Grammar& grammar, TSNode node, Kind kind);
+std::optional<TSNode> find_named_child(const Syntax& grammar, TSNode node, Kind kind);
 
 /// What a wildcard `(_)` of a query matches: a named node that is not an error node.
 inline bool matches_wildcard(TSNode node) { return ts_node_is_named(node) && !ts_node_is_error(node); }
@@ -89,17 +89,17 @@ inline bool matches_wildcard(TSNode node) { return ts_node_is_named(node) && !ts
 std::vector<std::string> rust_namespaces(std::string_view path);
 
 /// "pub" is Public, "pub(...)" Internal, any other modifier or none Private.
-graph::Visibility read_visibility(const Grammar& grammar, TSNode node, std::string_view source);
+graph::Visibility read_visibility(const Syntax& grammar, TSNode node, std::string_view source);
 
 /// The simple name of an impl's "type" field ("impl" when it has none).
-std::string impl_type_name(const Grammar& grammar, TSNode impl, std::string_view source);
+std::string impl_type_name(const Syntax& grammar, TSNode impl, std::string_view source);
 
 /// The items among the root's children: one symbol per item and member, in source order, with
 /// the entry points of functions, and the FFI exports of functions marked for export. Fed the
 /// root's direct children in order.
 class ItemCollector {
  public:
-  ItemCollector(const Grammar& grammar, const ExtractContext& ctx, std::span<const std::string> namespaces)
+  ItemCollector(const Syntax& grammar, const ExtractContext& ctx, std::span<const std::string> namespaces)
       : grammar_(grammar), ctx_(ctx), namespaces_(namespaces) {}
 
   void visit_root_child(TSNode child);
@@ -115,7 +115,7 @@ class ItemCollector {
   // ffi.cpp
   void collect_ffi_exports(const graph::Symbol& function);
 
-  const Grammar& grammar_;
+  const Syntax& grammar_;
   const ExtractContext& ctx_;
   std::span<const std::string> namespaces_;
   std::vector<TSNode> attributes_;  // the attribute items directly above the current root child
@@ -185,7 +185,7 @@ struct Site {
 /// type references, associated calls, reads, field accesses, writes, query bindings.
 class ReferenceCollector {
  public:
-  ReferenceCollector(const Grammar& grammar, std::string_view source, std::string_view path,
+  ReferenceCollector(const Syntax& grammar, std::string_view source, std::string_view path,
                      std::string_view source_module, const BindingRules& rules, TextBudget& budget);
 
   void visit(const Site& site);
@@ -215,7 +215,7 @@ class ReferenceCollector {
   void collect_query_bindings(const Site& site);
   void emit_bound_sql_refs(TSNode node);
 
-  const Grammar& grammar_;
+  const Syntax& grammar_;
   std::string_view source_;
   std::string_view path_;
   std::string_view source_module_;
@@ -256,7 +256,7 @@ class ReferenceCollector {
 
 /// The context the type query gives a node captured under `field` of a parent of `parent_kind`,
 /// or none when the query does not capture it there.
-std::optional<graph::TypeRefContext> captured_type_context(const Grammar& grammar, Kind parent_kind,
+std::optional<graph::TypeRefContext> captured_type_context(const Syntax& grammar, Kind parent_kind,
                                                            TSFieldId field);
 
 // --- scopes and bindings ----------------------------------------------------------------------
@@ -285,7 +285,7 @@ struct ScopeReach {
 /// and parameter bindings in walk order. Fed node by node in pre-order.
 class ScopeCollector {
  public:
-  ScopeCollector(const Grammar& grammar, std::string_view source, TextBudget& budget);
+  ScopeCollector(const Syntax& grammar, std::string_view source, TextBudget& budget);
 
   /// Returns what the node's children inherit.
   ScopeReach visit(const Site& site, ScopeView view, std::uint64_t scope);
@@ -307,7 +307,7 @@ class ScopeCollector {
   std::optional<std::string> let_declaration_type_name(TSNode let);
   std::optional<std::string> simple_name_of(TSNode node);
 
-  const Grammar& grammar_;
+  const Syntax& grammar_;
   std::string_view source_;
   TextBudget& budget_;
   std::vector<graph::Scope> scopes_;

@@ -7,6 +7,7 @@
 // keeps its own list, so the result is what running them one after another would give.
 #include <iterator>
 
+#include "extract/frame/walker.hpp"
 #include "extract/embedded_sql.hpp"
 #include "extract/rust/passes.hpp"
 
@@ -17,14 +18,13 @@ using graph::Reference;
 using graph::RefRole;
 using graph::TypeRefContext;
 
-// Calls, reads and writes of names this short are not recorded.
-constexpr std::size_t kMinNameBytes = 3;
+using frame::kMinNameBytes;
 
 bool is_sql_literal(Kind kind) { return kind == Kind::StringLiteral || kind == Kind::RawStringLiteral; }
 
 }  // namespace
 
-ReferenceCollector::ReferenceCollector(const Grammar& grammar, std::string_view source, std::string_view path,
+ReferenceCollector::ReferenceCollector(const Syntax& grammar, std::string_view source, std::string_view path,
                                        std::string_view source_module, const BindingRules& rules, TextBudget& budget)
     : grammar_(grammar), source_(source), path_(path), source_module_(source_module), budget_(budget) {
   for (const QueryBindingRule& rule : rules.rules)

@@ -87,7 +87,7 @@ bool needs_field(Kind kind, Kind parent_kind) {
   }
 }
 
-void walk_file(TSNode root, const Grammar& grammar, ItemCollector& items, ReferenceCollector& references,
+void walk_file(TSNode root, const Syntax& grammar, ItemCollector& items, ReferenceCollector& references,
                ScopeCollector& scopes) {
   ts::Cursor cursor(root);
   std::vector<Frame> ancestors;  // ancestors.back() is the current node's parent
@@ -134,7 +134,7 @@ Result<FileFacts> RustExtractor::extract_impl(std::string_view source, std::stri
   Result<ts::ParsedTree> parsed = ts::parse_file(tree_sitter_rust(), source, path);
   if (!parsed) return std::unexpected(parsed.error());
   const TSNode root = parsed->root();
-  const Grammar grammar(parsed->language());
+  const Syntax grammar(parsed->language());
 
   const std::vector<std::string> namespaces = rust_namespaces(path);
   const ExtractContext ctx{source, path, Language::Rust};

@@ -8,7 +8,7 @@ namespace vornik::extract::rust {
 using graph::BindingKind;
 using graph::ScopeKind;
 
-ScopeCollector::ScopeCollector(const Grammar& grammar, std::string_view source, TextBudget& budget)
+ScopeCollector::ScopeCollector(const Syntax& grammar, std::string_view source, TextBudget& budget)
     : grammar_(grammar), source_(source), budget_(budget) {
   scopes_.push_back(graph::Scope{std::nullopt, {0, source.size()}, ScopeKind::Module});
 }

@@ -18,7 +18,7 @@ std::size_t ReferenceCollector::RootKeyHash::operator()(const RootKey& key) cons
   return std::hash<const void*>{}(key.id) ^ static_cast<std::size_t>(key.context);
 }
 
-std::optional<TypeRefContext> captured_type_context(const Grammar& grammar, Kind parent_kind, TSFieldId field) {
+std::optional<TypeRefContext> captured_type_context(const Syntax& grammar, Kind parent_kind, TSFieldId field) {
   switch (parent_kind) {
     case Kind::Parameter:
       if (field == grammar.type) return TypeRefContext::ParameterType;

@@ -50,7 +50,7 @@ fn after_error(p: Param) -> Out { Thing::make(p) }
 std::vector<Reference> type_refs_by_query(const ts::ParsedTree& tree, std::string_view source) {
   Result<ts::Query> query = compile_query(tree.language(), rust::kTypeQuery, Language::Rust);
   EXPECT_TRUE(query);
-  const rust::Grammar grammar(tree.language());
+  const rust::Syntax grammar(tree.language());
   std::vector<Reference> refs;
   for_each_match(tree.root(), query->get(), [&](const TSQueryMatch& match) {
     for (std::uint16_t i = 0; i < match.capture_count; ++i) {

@@ -58,7 +58,7 @@ TSFieldId field_id(const TSLanguage* language, std::string_view name) {
 
 }  // namespace
 
-Grammar::Grammar(const TSLanguage* language) : language_(language) {
+Syntax::Syntax(const TSLanguage* language) : language_(language) {
   // Every symbol, aliases included, is mapped by its name: an aliased node reports the
   // alias's own symbol, and kinds are compared by name.
   const std::uint32_t count = ts_language_symbol_count(language);
@@ -90,8 +90,8 @@ Grammar::Grammar(const TSLanguage* language) : language_(language) {
   type = field_id(language, "type");
 }
 
-const Grammar& python_grammar() {
-  static const Grammar grammar(tree_sitter_python());
+const Syntax& syntax() {
+  static const Syntax grammar(tree_sitter_python());
   return grammar;
 }
 
@@ -108,7 +108,7 @@ bool string_may_hold_code(TSNode string, std::string_view source) {
   return false;
 }
 
-std::optional<TSNode> find_child_kind(const Grammar& grammar, TSNode node, Kind kind) {
+std::optional<TSNode> find_child_kind(const Syntax& grammar, TSNode node, Kind kind) {
   const std::uint32_t count = ts_node_child_count(node);
   if (count == 0) return std::nullopt;
   std::optional<TSNode> found;

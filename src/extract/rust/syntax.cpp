@@ -67,7 +67,7 @@ TSFieldId field_id(const TSLanguage* language, std::string_view name) {
 
 }  // namespace
 
-Grammar::Grammar(const TSLanguage* language) : language_(language) {
+Syntax::Syntax(const TSLanguage* language) : language_(language) {
   // Every symbol, aliases and anonymous tokens included, is mapped by its name: kinds are
   // compared by name, and an aliased node reports the alias's own symbol.
   const std::uint32_t count = ts_language_symbol_count(language);
@@ -104,7 +104,7 @@ Grammar::Grammar(const TSLanguage* language) : language_(language) {
   value = field_id(language, "value");
 }
 
-std::optional<TSNode> find_child(const Grammar& grammar, TSNode node, Kind kind) {
+std::optional<TSNode> find_child(const Syntax& grammar, TSNode node, Kind kind) {
   if (ts_node_child_count(node) == 0) return std::nullopt;
   ts::Cursor cursor(node);
   cursor.to_first_child();
@@ -115,7 +115,7 @@ std::optional<TSNode> find_child(const Grammar& grammar, TSNode node, Kind kind)
   return std::nullopt;
 }
 
-std::optional<TSNode> find_named_child(const Grammar& grammar, TSNode node, Kind kind) {
+std::optional<TSNode> find_named_child(const Syntax& grammar, TSNode node, Kind kind) {
   if (ts_node_named_child_count(node) == 0) return std::nullopt;
   ts::Cursor cursor(node);
   cursor.to_first_child();

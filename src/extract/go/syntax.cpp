@@ -58,7 +58,7 @@ TSFieldId field_id(const TSLanguage* language, std::string_view name) {
 
 }  // namespace
 
-Grammar::Grammar(const TSLanguage* language) : language_(language) {
+Syntax::Syntax(const TSLanguage* language) : language_(language) {
   // Every symbol, aliases included, is mapped by its name: field_identifier, type_identifier and
   // package_identifier are aliases of identifier with symbols of their own.
   const std::uint32_t count = ts_language_symbol_count(language);
@@ -94,8 +94,8 @@ Grammar::Grammar(const TSLanguage* language) : language_(language) {
   value = field_id(language, "value");
 }
 
-const Grammar& go_grammar() {
-  static const Grammar grammar(tree_sitter_go());
+const Syntax& syntax() {
+  static const Syntax grammar(tree_sitter_go());
   return grammar;
 }
 
