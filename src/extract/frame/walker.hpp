@@ -43,6 +43,26 @@ class Walker {
     return out_.scopes.size() - 1;
   }
 
+  /// The owner-scope rule: an owner (a type or function, `owner_kind` given) opens its scope and
+  /// the walk goes on with its body, the child under the `body` field, only; that body opens no
+  /// Block scope of its own, a block anywhere else does. `Frame` carries `node`, `scope`,
+  /// `scope_visible` and `scope_owner`; the root (no parent) opens nothing.
+  template <class Frame>
+  void open_owner_scope(Frame& self, TSFieldId field, const Frame* parent, std::optional<graph::ScopeKind> owner_kind,
+                        bool is_block) {
+    if (parent == nullptr) return;
+    self.scope_visible = parent->scope_visible && (!parent->scope_owner || field == syntax_.body);
+    if (!self.scope_visible) return;
+    const bool body_of_owner = parent->scope_owner && field == syntax_.body;
+    std::optional<graph::ScopeKind> kind = owner_kind;
+    if (kind) {
+      self.scope_owner = true;
+    } else if (is_block && !body_of_owner) {
+      kind = graph::ScopeKind::Block;
+    }
+    if (kind) self.scope = add_scope(parent->scope, self.node, *kind);
+  }
+
   /// A local or parameter binding of the name `name` names; finish_facts places it in its scope.
   void bind(TSNode name, graph::BindingKind kind, std::optional<std::string> type_name = std::nullopt,
             bool unless_in_module_scope = false) {

@@ -291,20 +291,7 @@ class Walker : public frame::Walker<Syntax> {
   // A type, method or lambda walks on with its body's children only: its own body block makes
   // no Block scope, and its modifiers, parameters and other parts are not walked at all.
   void open_scope(Frame& self, TSFieldId field, const Frame* parent) {
-    bool body_of_owner = false;
-    if (parent != nullptr) {
-      self.scope_visible = parent->scope_visible && (!parent->scope_owner || field == syntax_.body);
-      body_of_owner = parent->scope_owner && field == syntax_.body;
-    }
-    if (!self.scope_visible || parent == nullptr) return;
-    std::optional<ScopeKind> kind = owner_scope_kind(self.kind);
-    if (kind) {
-      self.scope_owner = true;
-    } else if (self.kind == Kind::Block && !body_of_owner) {
-      kind = ScopeKind::Block;
-    }
-    if (!kind) return;
-    self.scope = add_scope(parent->scope, self.node, *kind);
+    open_owner_scope(self, field, parent, owner_scope_kind(self.kind), self.kind == Kind::Block);
   }
 
   // --- bindings --------------------------------------------------------------------------------

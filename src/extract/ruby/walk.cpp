@@ -172,9 +172,7 @@ class Walker : public frame::Walker<Syntax> {
     const std::optional<ScopeKind> kind = owner_scope_kind(self.kind);
     if (!kind) return;
     self.scope_owner = true;
-    self.scope = out_.scopes.size();
-    out_.scopes.push_back(
-        Scope{parent->scope, graph::ByteSpan{ts_node_start_byte(node), ts_node_end_byte(node)}, *kind});
+    self.scope = add_scope(parent->scope, node, *kind);
   }
 
   // --- bindings ----------------------------------------------------------------------------------

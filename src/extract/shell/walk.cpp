@@ -95,9 +95,7 @@ class Walker : public frame::Walker<Syntax> {
     if (parent->function_owner && self.field != syntax_.body) self.scope_visible = false;
     if (!self.scope_visible || self.kind != Kind::FunctionDefinition) return;
     self.function_owner = true;
-    self.scope = out_.scopes.size();
-    out_.scopes.push_back(Scope{parent->scope, graph::ByteSpan{ts_node_start_byte(node), ts_node_end_byte(node)},
-                                ScopeKind::Function});
+    self.scope = add_scope(parent->scope, node, ScopeKind::Function);
   }
 
 };
