@@ -58,9 +58,7 @@ constexpr std::array<std::pair<std::string_view, Kind>, 44> kKindNames = {{
     {"", Kind::Other},
 }};
 
-TSFieldId field_id(const TSLanguage* language, std::string_view name) {
-  return ts_language_field_id_for_name(language, name.data(), static_cast<std::uint32_t>(name.size()));
-}
+using frame::field_id;
 
 // Pushes the children of `node` so that they pop in document order.
 template <class Frame, class Make>

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "error.hpp"
+#include "extract/frame/kinds.hpp"
 #include "extract/support.hpp"
 #include "graph/types.hpp"
 
@@ -58,13 +59,7 @@ class Syntax {
 /// The tables of the Go grammar, built once per process (they depend on nothing but the grammar).
 const Syntax& syntax();
 
-/// The child of `node` under `field` (the first, when several share it), or none.
-inline std::optional<TSNode> field_child(TSNode node, TSFieldId field) {
-  if (field == 0) return std::nullopt;
-  TSNode child = ts_node_child_by_field_id(node, field);
-  if (ts_node_is_null(child)) return std::nullopt;
-  return child;
-}
+using frame::field_child;
 
 /// Reusable working memory of the Go passes: cursors for looking at direct children and the
 /// stack of the type walks, so that looking around a node allocates nothing.

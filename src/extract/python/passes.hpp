@@ -14,6 +14,7 @@
 
 #include "error.hpp"
 #include "extract/binding.hpp"
+#include "extract/frame/kinds.hpp"
 #include "extract/support.hpp"
 #include "graph/types.hpp"
 
@@ -58,13 +59,7 @@ const Syntax& syntax();
 /// format string (a prefix with f or F) hold code, or error nodes the parser put there.
 bool string_may_hold_code(TSNode string, std::string_view source);
 
-/// The child of `node` under `field`, or none.
-inline std::optional<TSNode> field_child(TSNode node, TSFieldId field) {
-  if (field == 0) return std::nullopt;
-  TSNode child = ts_node_child_by_field_id(node, field);
-  if (ts_node_is_null(child)) return std::nullopt;
-  return child;
-}
+using frame::field_child;
 
 /// The first direct child (named or anonymous) of `kind`, or none.
 std::optional<TSNode> find_child_kind(const Syntax& grammar, TSNode node, Kind kind);

@@ -52,9 +52,7 @@ constexpr std::array<std::pair<std::string_view, Kind>, 40> kKindNames = {{
     {"", Kind::Other},
 }};
 
-TSFieldId field_id(const TSLanguage* language, std::string_view name) {
-  return ts_language_field_id_for_name(language, name.data(), static_cast<std::uint32_t>(name.size()));
-}
+using frame::field_id;
 
 }  // namespace
 

@@ -66,13 +66,7 @@ class Syntax {
   std::vector<Kind> kinds_;
 };
 
-/// The child of `node` under `field`, or none.
-inline std::optional<TSNode> field_child(TSNode node, TSFieldId field) {
-  if (field == 0) return std::nullopt;
-  TSNode child = ts_node_child_by_field_id(node, field);
-  if (ts_node_is_null(child)) return std::nullopt;
-  return child;
-}
+using frame::field_child;
 
 /// The first direct child (named or anonymous) of `kind`, or none.
 std::optional<TSNode> find_child(const Syntax& grammar, TSNode node, Kind kind);
