@@ -57,8 +57,8 @@ Result<FileFacts> GoExtractor::extract_facts(std::string_view source, std::strin
   const TSNode root = parsed->root();
   const go::Syntax& grammar = go::syntax();
 
-  const std::optional<std::string> package = go::go_package_name(root, grammar, source);
-  const std::vector<std::string> namespaces = go::go_namespaces(path, package);
+  const std::optional<std::string> package = go::package_name(root, grammar, source);
+  const std::vector<std::string> namespaces = go::namespaces(path, package);
   const ExtractContext ctx{source, path, Language::Go};
   if (Result<void> checked = go::check_call_query(); !checked) return std::unexpected(checked.error());
 

@@ -93,11 +93,11 @@ void each_named_child(ts::Cursor& cursor, TSNode node, Fn&& fn) {
 // --- namespaces and symbols ----------------------------------------------------------------
 
 /// The name in the file's first package clause; none without a clause, an identifier or text.
-std::optional<std::string> go_package_name(TSNode root, const Syntax& grammar, std::string_view source);
+std::optional<std::string> package_name(TSNode root, const Syntax& grammar, std::string_view source);
 
 /// The directories of the path ("src/" dropped once at the start), else the package name, else
 /// the path without ".go"; empty when that is empty too.
-std::vector<std::string> go_namespaces(std::string_view path, const std::optional<std::string>& package);
+std::vector<std::string> namespaces(std::string_view path, const std::optional<std::string>& package);
 
 /// Public when the name begins with an uppercase letter (the Unicode property), else Internal.
 graph::Visibility go_visibility(std::string_view name);

@@ -133,7 +133,7 @@ class SymbolMaker {
 
 }  // namespace
 
-std::optional<std::string> go_package_name(TSNode root, const Syntax& grammar, std::string_view source) {
+std::optional<std::string> package_name(TSNode root, const Syntax& grammar, std::string_view source) {
   ts::Cursor cursor(root);
   if (!cursor.to_first_child()) return std::nullopt;
   do {
@@ -146,7 +146,7 @@ std::optional<std::string> go_package_name(TSNode root, const Syntax& grammar, s
   return std::nullopt;
 }
 
-std::vector<std::string> go_namespaces(std::string_view path, const std::optional<std::string>& package) {
+std::vector<std::string> namespaces(std::string_view path, const std::optional<std::string>& package) {
   std::string_view relative = path;
   if (relative.starts_with("src/")) relative.remove_prefix(4);
   std::vector<std::string> parts;

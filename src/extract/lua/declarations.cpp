@@ -229,7 +229,7 @@ const Syntax& syntax_for(const TSLanguage* grammar, std::optional<Syntax>& scrat
   return scratch.emplace(grammar);
 }
 
-std::vector<std::string> lua_namespaces(std::string_view path) {
+std::vector<std::string> namespaces(std::string_view path) {
   static constexpr std::array<std::string_view, 2> kSuffixes = {".luau", ".lua"};
   static constexpr std::array<std::string_view, 3> kFolders = {"luau/", "lua/", "src/"};
   return frame::path_namespaces(path, kSuffixes, kFolders);

@@ -31,7 +31,7 @@ Result<FileFacts> extract_lua_family(std::string_view source, std::string_view p
   const lua::Syntax& syntax = lua::syntax_for(parsed->language(), scratch);
   const frame::SourceText text(source);
 
-  const std::vector<std::string> namespaces = lua::lua_namespaces(path);
+  const std::vector<std::string> namespaces = lua::namespaces(path);
   const ExtractContext ctx{source, path, lang};
   std::vector<Symbol> symbols;
   if (Result<void> declared = lua::collect_declarations(root, {syntax, text, ctx, namespaces}, symbols); !declared)

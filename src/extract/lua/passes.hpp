@@ -80,7 +80,7 @@ static_assert(kCallQuery.size() == 266);
 // --- declarations ------------------------------------------------------------------------------
 
 /// The namespaces of a path: ".luau" or ".lua" cut, then "luau/", "lua/" or "src/", then split.
-std::vector<std::string> lua_namespaces(std::string_view path);
+std::vector<std::string> namespaces(std::string_view path);
 
 /// What the declaration walk sees of the file.
 struct DeclarationInput {

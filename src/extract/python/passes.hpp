@@ -68,7 +68,7 @@ std::optional<TSNode> find_child_kind(const Syntax& grammar, TSNode node, Kind k
 
 /// The module path of a file: "src/" dropped once at the start, split on '/', empty parts
 /// dropped, ".pyi" or ".py" cut from the last part, which goes when it is "__init__".
-std::vector<std::string> python_namespaces(std::string_view path);
+std::vector<std::string> namespaces(std::string_view path);
 
 /// Leading '_': none Public, one Internal; two or more are Private unless two or more trail.
 graph::Visibility python_visibility(std::string_view name);

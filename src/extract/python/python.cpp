@@ -84,7 +84,7 @@ Result<FileFacts> extract_python(std::string_view source, std::string_view path,
   const TSNode root = parsed->root();
   const Syntax& grammar = python::syntax();
 
-  const std::vector<std::string> namespaces = python::python_namespaces(path);
+  const std::vector<std::string> namespaces = python::namespaces(path);
   const ExtractContext ctx{source, path, Language::Python};
   std::vector<Symbol> symbols;
   python::collect_symbols_in(root, grammar, ctx, namespaces, symbols);

@@ -137,7 +137,7 @@ bool is_dunder_name_pair(const Syntax& grammar, TSNode a, TSNode b, std::string_
 
 }  // namespace
 
-std::vector<std::string> python_namespaces(std::string_view path) {
+std::vector<std::string> namespaces(std::string_view path) {
   if (path.starts_with("src/")) path.remove_prefix(4);
   std::vector<std::string> parts;
   std::size_t start = 0;
