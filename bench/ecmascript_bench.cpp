@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "extract/dispatch.hpp"
-#include "extract/ecmascript.hpp"
+#include "extract/ecmascript/ecmascript.hpp"
 #include "extract/grammars.hpp"
 #include "extract/ts.hpp"
 

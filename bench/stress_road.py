@@ -321,12 +321,17 @@ SAMPLES = {
     "hcl": "variable \"x\" { default = 1 }\nresource \"aws_s3_bucket\" \"b\" {\n  bucket = var.x\n  tags = { a = local.y }\n}\nmodule \"m\" { source = \"./m\" }\n",
 }
 
-EXTENSIONS = {
-    "python": ".py", "typescript": ".ts", "tsx": ".tsx", "javascript": ".js", "jsx": ".jsx", "svelte": ".svelte",
-    "sql": ".sql", "rust": ".rs", "c": ".c", "cpp": ".cpp", "go": ".go", "java": ".java", "csharp": ".cs",
-    "kotlin": ".kt", "scala": ".scala", "ruby": ".rb", "php": ".php", "swift": ".swift", "dart": ".dart",
-    "solidity": ".sol", "pascal": ".pas", "lua": ".lua", "luau": ".luau", "shell": ".sh", "hcl": ".tf",
-}
+def language_extensions():
+    """Each language's extensions, from the rows of src/languages.def."""
+    text = open(os.path.join(ROOT, "src", "languages.def"), encoding="utf-8").read()
+    rows = re.findall(r'^VORNIK_LANGUAGE\(\w+, "(\w+)", \w+, ([^)]*)\)', text, re.M)
+    return {tag: ["." + ext for ext in re.findall(r'"(\w+)"', exts)] for tag, exts in rows}
+
+
+# A language's corpus files are found by any of its extensions; generated inputs take the first.
+# The grammar variants of a language (the samples above) go by the extension that picks them.
+CORPUS_EXTENSIONS = {**language_extensions(), "tsx": [".tsx"], "jsx": [".jsx"]}
+EXTENSIONS = {lang: exts[0] for lang, exts in CORPUS_EXTENSIONS.items()}
 
 
 # --- the child ----------------------------------------------------------------------------------
@@ -368,14 +373,14 @@ def soup(data, rng):
 
 
 def corpus_files(lang, dirs, limit=12):
-    ext = EXTENSIONS[lang]
+    exts = tuple(CORPUS_EXTENSIONS[lang])
     found = []
     for base in dirs:
         for dirpath, dirnames, filenames in os.walk(base):
             dirnames[:] = [d for d in dirnames if not d.startswith(("build", "."))]
             for name in filenames:
                 path = os.path.join(dirpath, name)
-                if name.endswith(ext) and os.path.getsize(path) <= 200_000:
+                if name.endswith(exts) and os.path.getsize(path) <= 200_000:
                     found.append(path)
     found.sort()
     random.Random(lang).shuffle(found)

@@ -15,49 +15,27 @@ struct LanguageRow {
   std::span<const std::string_view> extensions;
 };
 
-constexpr std::string_view kRust[] = {"rs"};
-constexpr std::string_view kTypeScript[] = {"ts", "tsx"};
-constexpr std::string_view kJavaScript[] = {"js", "jsx", "mjs", "cjs"};
-constexpr std::string_view kPython[] = {"py", "pyi"};
-constexpr std::string_view kGo[] = {"go"};
-constexpr std::string_view kShell[] = {"sh", "bash", "zsh"};
-constexpr std::string_view kC[] = {"c", "h"};
-constexpr std::string_view kCpp[] = {"cc", "cpp", "cxx", "hh", "hpp", "hxx"};
-constexpr std::string_view kJava[] = {"java"};
-constexpr std::string_view kRuby[] = {"rb"};
-constexpr std::string_view kPhp[] = {"php"};
-constexpr std::string_view kSwift[] = {"swift"};
-constexpr std::string_view kKotlin[] = {"kt", "kts"};
-constexpr std::string_view kSolidity[] = {"sol"};
-constexpr std::string_view kSql[] = {"sql"};
-constexpr std::string_view kHcl[] = {"tf", "hcl", "tfvars"};
-constexpr std::string_view kCSharp[] = {"cs"};
-constexpr std::string_view kScala[] = {"scala", "sc"};
-constexpr std::string_view kDart[] = {"dart"};
-constexpr std::string_view kLua[] = {"lua"};
-constexpr std::string_view kLuau[] = {"luau"};
-constexpr std::string_view kPascal[] = {"pas", "dpr", "dpk", "lpr"};
-constexpr std::string_view kSvelte[] = {"svelte"};
+// The extensions of each language, one array per row of languages.def.
+#define VORNIK_LANGUAGE(value, tag, grammar, ...) constexpr std::string_view k##value##Extensions[] = {__VA_ARGS__};
+#include "languages.def"
 
 // Indexed by Language::Value.
 constexpr std::array<LanguageRow, Language::kCount> kTable = {{
-    {"rust", kRust},         {"typescript", kTypeScript}, {"javascript", kJavaScript}, {"python", kPython},
-    {"go", kGo},             {"shell", kShell},           {"c", kC},                   {"cpp", kCpp},
-    {"java", kJava},         {"ruby", kRuby},             {"php", kPhp},               {"swift", kSwift},
-    {"kotlin", kKotlin},     {"solidity", kSolidity},     {"sql", kSql},               {"hcl", kHcl},
-    {"csharp", kCSharp},     {"scala", kScala},           {"dart", kDart},             {"lua", kLua},
-    {"luau", kLuau},         {"pascal", kPascal},         {"svelte", kSvelte},
+#define VORNIK_LANGUAGE(value, tag, ...) {tag, k##value##Extensions},
+#include "languages.def"
 }};
 
 constexpr std::array<Language, Language::kCount> kAll = {
-    Language::Rust,   Language::TypeScript, Language::JavaScript, Language::Python, Language::Go,
-    Language::Shell,  Language::C,          Language::Cpp,        Language::Java,   Language::Ruby,
-    Language::Php,    Language::Swift,      Language::Kotlin,     Language::Solidity, Language::Sql,
-    Language::Hcl,    Language::CSharp,     Language::Scala,      Language::Dart,   Language::Lua,
-    Language::Luau,   Language::Pascal,     Language::Svelte,
+#define VORNIK_LANGUAGE(value, ...) Language::value,
+#include "languages.def"
 };
 
-constexpr std::size_t kLongestExtension = 6;
+constexpr std::size_t kLongestExtension = [] {
+  std::size_t longest = 0;
+  for (const LanguageRow& row : kTable)
+    for (std::string_view extension : row.extensions) longest = extension.size() > longest ? extension.size() : longest;
+  return longest;
+}();
 
 // The full Unicode lowercase of `text` when it can still equal an extension. Extensions are
 // ASCII, so a character whose lowercase holds anything non-ASCII rules out every match; the only

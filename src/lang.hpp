@@ -1,4 +1,4 @@
-// The 23 served languages, their tags and file extensions.
+// The served languages (one row each in languages.def), their tags and file extensions.
 #pragma once
 
 #include <cstdint>
@@ -10,12 +10,15 @@ namespace vornik {
 
 class Language {
  public:
-  // Values 0..22; the order is part of the contract (from_path searches in it).
+  // In the order of languages.def; the order is part of the contract (from_path searches in it).
   enum Value : std::uint8_t {
-    Rust, TypeScript, JavaScript, Python, Go, Shell, C, Cpp, Java, Ruby, Php, Swift,
-    Kotlin, Solidity, Sql, Hcl, CSharp, Scala, Dart, Lua, Luau, Pascal, Svelte,
+#define VORNIK_LANGUAGE(value, ...) value,
+#include "languages.def"
   };
-  static constexpr std::size_t kCount = 23;
+  static constexpr std::size_t kCount = 0
+#define VORNIK_LANGUAGE(...) +1
+#include "languages.def"
+      ;
 
   constexpr Language(Value value) noexcept : value_(value) {}  // NOLINT: implicit by design
   constexpr operator Value() const noexcept { return value_; }  // switch over a Language

@@ -1,8 +1,10 @@
-// Grammar names to language functions, for the tools, the example and the grammar tests.
+// Grammar names to language functions, for the tools and the grammar tests, from languages.def.
 // The library itself picks grammars through its language table, not through this list.
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "src/extract/grammars.hpp"
@@ -14,21 +16,36 @@ struct GrammarEntry {
   const TSLanguage* (*language)();
 };
 
-inline constexpr std::array<GrammarEntry, 23> kGrammars{{
-    {"bash", tree_sitter_bash},     {"c", tree_sitter_c},
-    {"c_sharp", tree_sitter_c_sharp}, {"cpp", tree_sitter_cpp},
-    {"dart", tree_sitter_dart},     {"go", tree_sitter_go},
-    {"hcl", tree_sitter_hcl},
-    {"java", tree_sitter_java},
-    {"kotlin", tree_sitter_kotlin}, {"lua", tree_sitter_lua},
-    {"luau", tree_sitter_luau},     {"pascal", tree_sitter_pascal},
-    {"php", tree_sitter_php},       {"python", tree_sitter_python},
-    {"ruby", tree_sitter_ruby},     {"rust", tree_sitter_rust},
-    {"scala", tree_sitter_scala},   {"solidity", tree_sitter_solidity},
-    {"sql", tree_sitter_sql},       {"svelte", tree_sitter_svelte},
-    {"swift", tree_sitter_swift},   {"tsx", tree_sitter_tsx},
-    {"typescript", tree_sitter_typescript},
-}};
+namespace detail {
+
+// Every grammar a row names, in row order; languages that share a grammar name it twice.
+inline constexpr GrammarEntry kNamed[] = {
+#define VORNIK_LANGUAGE(value, tag, grammar, ...) {#grammar, tree_sitter_##grammar},
+#define VORNIK_GRAMMAR(grammar) {#grammar, tree_sitter_##grammar},
+#include "src/languages.def"
+};
+
+struct Unique {
+  std::array<GrammarEntry, std::size(kNamed)> entries{};
+  std::size_t count = 0;
+};
+
+consteval Unique unique_grammars() {
+  Unique unique;
+  for (const GrammarEntry& entry : kNamed) {
+    bool seen = false;
+    for (std::size_t i = 0; i < unique.count; ++i) seen = seen || unique.entries[i].name == entry.name;
+    if (!seen) unique.entries[unique.count++] = entry;
+  }
+  return unique;
+}
+
+inline constexpr Unique kUnique = unique_grammars();
+
+}  // namespace detail
+
+/// Each compiled grammar once.
+inline constexpr std::span<const GrammarEntry> kGrammars(detail::kUnique.entries.data(), detail::kUnique.count);
 
 /// The grammar called `name`, or nullptr when there is none.
 inline const GrammarEntry* find_grammar(std::string_view name) {

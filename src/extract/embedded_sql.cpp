@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "extract/grammars.hpp"
-#include "extract/sql.hpp"
+#include "extract/sql/sql.hpp"
 #include "extract/support.hpp"
 
 namespace vornik::extract {

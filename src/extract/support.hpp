@@ -2,7 +2,7 @@
 // signatures, references, bindings, scopes, and the query-driven call references.
 //
 // All are pure functions of their arguments. Node text that is not valid UTF-8 reads as
-// "<invalid utf8>". Walk helpers (walk.hpp) and the line and scope indexes come along.
+// "<invalid utf8>". Walk helpers (frame/walk.hpp) and the line and scope indexes come along.
 #pragma once
 
 #include <tree_sitter/api.h>
@@ -18,7 +18,7 @@
 #include "extract/line_index.hpp"
 #include "extract/scope_index.hpp"
 #include "extract/ts.hpp"
-#include "extract/walk.hpp"
+#include "extract/frame/walk.hpp"
 #include "graph/types.hpp"
 #include "lang.hpp"
 #include "symbol/descriptor.hpp"

@@ -13,7 +13,14 @@
 #include <vector>
 
 #include "error.hpp"
-#include "extract/jvm_frame.hpp"
+#include "extract/frame/budgets.hpp"
+#include "extract/frame/facts.hpp"
+#include "extract/frame/front_end.hpp"
+#include "extract/frame/kinds.hpp"
+#include "extract/frame/namespaces.hpp"
+#include "extract/frame/queries.hpp"
+#include "extract/frame/source_text.hpp"
+#include "extract/frame/walk.hpp"
 #include "extract/support.hpp"
 #include "graph/types.hpp"
 
@@ -49,7 +56,7 @@ struct Syntax {
       uri;
 };
 
-const Syntax& dart_syntax();
+const Syntax& syntax();
 
 /// Calls of a plain name, of a member (the object's text is the qualifier) and of a member of
 /// `this` (an anonymous token, which `(_)` does not match).
@@ -65,7 +72,7 @@ static_assert(kCallQuery.size() == 256 && kSelfQuery.size() == 95);
 // --- declarations ------------------------------------------------------------------------------
 
 /// The path's parts with ".dart" cut and then one leading "lib/" or "src/"; other folders stay.
-std::vector<std::string> dart_namespaces(std::string_view path);
+std::vector<std::string> namespaces(std::string_view path);
 
 /// The symbols of the top level and of class, mixin, extension and enum bodies, each type right
 /// before its members. MalformedFacts when the symbols would hold more than the frame's per-file
@@ -77,12 +84,7 @@ std::vector<std::string> dart_namespaces(std::string_view path);
 
 // --- references, scopes and bindings --------------------------------------------------------------
 
-/// What the walk found, each pass in its own list, in the order the pass makes them.
-struct WalkResult {
-  std::vector<Reference> calls, inheritance, imports, types, reads, writes;
-  std::vector<Scope> scopes;
-  std::vector<frame::PendingBinding> bindings;
-};
+using WalkResult = frame::WalkResult;
 
 /// Calls (the self marks applied), inheritance, imports, type references, reads, writes,
 /// scopes, and parameter and local bindings, in one walk. `module_id_text` is the display text

@@ -1,6 +1,7 @@
 // Dart references: calls of a name, of a member and of a member of `this` (what the call and self
 // queries match), supertypes of classes and mixins, imports with their show and prefix rules,
 // declared types of fields, variables, parameters and returns, reads and writes.
+#include "extract/frame/walker.hpp"
 #include "extract/dart/walk.hpp"
 
 #include <algorithm>
@@ -9,8 +10,7 @@
 namespace vornik::extract::dart {
 namespace {
 
-// Calls, reads and writes of names this short are not recorded.
-constexpr std::size_t kMinNameBytes = 3;
+using frame::kMinNameBytes;
 
 // Core types that give no type reference.
 constexpr std::array<std::string_view, 8> kSkippedTypes{"int",    "num",    "bool",   "Never",

@@ -65,12 +65,12 @@ Syntax::Syntax(const TSLanguage* language)
       superclass(frame::field_id(language, "superclass")),
       uri(frame::field_id(language, "uri")) {}
 
-const Syntax& dart_syntax() {
+const Syntax& syntax() {
   static const Syntax syntax(tree_sitter_dart());
   return syntax;
 }
 
-std::vector<std::string> dart_namespaces(std::string_view path) {
+std::vector<std::string> namespaces(std::string_view path) {
   static constexpr std::array<std::string_view, 1> kSuffixes{".dart"};
   static constexpr std::array<std::string_view, 2> kFolders{"lib/", "src/"};
   return frame::path_namespaces(path, kSuffixes, kFolders);

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "c/c_fixture.hpp"
-#include "extract/c_family.hpp"
+#include "extract/c/family.hpp"
 #include "extract/grammars.hpp"
 #include "extract/support.hpp"
 

@@ -2,7 +2,7 @@
 // inheritance, imports, type references by context, reads and writes.
 #include <gtest/gtest.h>
 
-#include "extract/csharp_passes.hpp"
+#include "extract/csharp/passes.hpp"
 #include "extract/grammars.hpp"
 #include "extract/support.hpp"
 #include "front_ends/call_queries.hpp"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ecma_fixture.hpp"
-#include "extract/ecmascript.hpp"
+#include "extract/ecmascript/ecmascript.hpp"
 #include "extract/frontends.hpp"
 #include "symbol/id.hpp"
 

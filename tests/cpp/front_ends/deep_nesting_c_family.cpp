@@ -3,7 +3,7 @@
 
 #include "c/c_fixture.hpp"
 #include "ecmascript/ecma_fixture.hpp"
-#include "extract/cpp_passes.hpp"
+#include "extract/cpp/passes.hpp"
 #include "go/go_fixture.hpp"
 
 namespace vornik::extract::deep_nesting {

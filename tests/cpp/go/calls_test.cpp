@@ -1,6 +1,6 @@
 // Go call references: callees by plain name and through selectors, with the operand's text as
 // qualifier, in the order the call query yields them.
-#include "extract/go_passes.hpp"
+#include "extract/go/passes.hpp"
 #include "extract/grammars.hpp"
 #include "extract/support.hpp"
 #include "go/go_fixture.hpp"

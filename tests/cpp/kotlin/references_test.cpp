@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "extract/grammars.hpp"
-#include "extract/kotlin_passes.hpp"
+#include "extract/kotlin/passes.hpp"
 #include "extract/support.hpp"
 #include "front_ends/call_queries.hpp"
 #include "front_ends/fixture.hpp"

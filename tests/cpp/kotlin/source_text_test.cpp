@@ -2,8 +2,9 @@
 // bytes are partly not UTF-8, and a symbol spanning a bad byte gets the replacement signature.
 #include <gtest/gtest.h>
 
+#include "extract/frame/source_text.hpp"
 #include "extract/grammars.hpp"
-#include "extract/jvm_frame.hpp"
+#include "extract/support.hpp"
 #include "front_ends/fixture.hpp"
 
 namespace vornik::extract {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "extract/grammars.hpp"
-#include "extract/lua_passes.hpp"
+#include "extract/lua/passes.hpp"
 #include "extract/support.hpp"
 #include "front_ends/fixture.hpp"
 

@@ -1,6 +1,6 @@
 // Python call references: callee names, receiver qualifiers and self flags.
 #include "extract/grammars.hpp"
-#include "extract/python_passes.hpp"
+#include "extract/python/passes.hpp"
 #include "extract/support.hpp"
 #include "python/facts.hpp"
 

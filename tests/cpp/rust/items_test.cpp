@@ -1,5 +1,5 @@
 // Rust items: module paths, item and member symbols, visibility, signatures, entry points.
-#include "extract/rust_passes.hpp"
+#include "extract/rust/passes.hpp"
 #include "rust/rust_facts.hpp"
 
 namespace vornik::extract::rust_testing {

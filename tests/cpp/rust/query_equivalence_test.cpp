@@ -1,7 +1,7 @@
 // Calls, type references and associated calls come from one walk of the tree, not from running
 // their queries; both must agree, order included, on every shape of Rust.
 #include "extract/grammars.hpp"
-#include "extract/rust_passes.hpp"
+#include "extract/rust/passes.hpp"
 #include "extract/ts_query.hpp"
 #include "rust/rust_facts.hpp"
 
@@ -50,7 +50,7 @@ fn after_error(p: Param) -> Out { Thing::make(p) }
 std::vector<Reference> type_refs_by_query(const ts::ParsedTree& tree, std::string_view source) {
   Result<ts::Query> query = compile_query(tree.language(), rust::kTypeQuery, Language::Rust);
   EXPECT_TRUE(query);
-  const rust::Grammar grammar(tree.language());
+  const rust::Syntax grammar(tree.language());
   std::vector<Reference> refs;
   for_each_match(tree.root(), query->get(), [&](const TSQueryMatch& match) {
     for (std::uint16_t i = 0; i < match.capture_count; ++i) {

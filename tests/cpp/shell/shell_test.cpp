@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "extract/grammars.hpp"
-#include "extract/shell_passes.hpp"
+#include "extract/shell/passes.hpp"
 #include "front_ends/fixture.hpp"
 
 namespace vornik::extract {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "extract/grammars.hpp"
-#include "extract/solidity_passes.hpp"
+#include "extract/solidity/passes.hpp"
 #include "extract/support.hpp"
 #include "front_ends/call_queries.hpp"
 #include "front_ends/fixture.hpp"

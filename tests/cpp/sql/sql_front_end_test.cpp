@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "extract/sql.hpp"
+#include "extract/sql/sql.hpp"
 #include "sql_fixture.hpp"
 
 namespace vornik::extract {

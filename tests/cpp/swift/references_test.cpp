@@ -4,7 +4,7 @@
 
 #include "extract/grammars.hpp"
 #include "extract/support.hpp"
-#include "extract/swift_passes.hpp"
+#include "extract/swift/passes.hpp"
 #include "front_ends/call_queries.hpp"
 #include "front_ends/fixture.hpp"
 

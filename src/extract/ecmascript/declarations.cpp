@@ -1,0 +1,306 @@
+// Symbols of the top-level declarations of a TypeScript/JavaScript file, their class methods
+// and interface members, and the CommonJS exports that make symbols public or add new ones.
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "extract/ecmascript/passes.hpp"
+
+namespace vornik::extract::ecmascript {
+namespace {
+
+std::string signature_of(TSNode node, std::string_view source) {
+  return one_line_signature(node_text(node, source), "{");
+}
+
+std::vector<Descriptor> with_namespaces(std::span<const std::string> namespaces, Descriptor last) {
+  std::vector<Descriptor> descriptors;
+  descriptors.reserve(namespaces.size() + 1);
+  for (const std::string& part : namespaces) descriptors.push_back(Descriptor::namespace_(part));
+  descriptors.push_back(std::move(last));
+  return descriptors;
+}
+
+class DeclarationPass {
+ public:
+  DeclarationPass(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
+                  std::span<const std::string> namespaces, std::vector<Symbol>& symbols)
+      : syntax_(syntax), ctx_(ctx), namespaces_(namespaces), symbols_(symbols), members_(root), lookup_(root) {}
+
+  void emit_declaration(TSNode declaration, TSNode statement, Visibility visibility) {
+    switch (syntax_.kind(declaration)) {
+      case Kind::EnumDeclaration:
+        if (auto name = first_child_text(declaration, Kind::Identifier)) {
+          add(statement, std::move(*name), SymbolKind::Enum, visibility, &Descriptor::type, declaration);
+        }
+        return;
+      case Kind::ClassDeclaration:
+      case Kind::AbstractClassDeclaration:
+        if (auto name = first_child_text(declaration, Kind::TypeIdentifier)) {
+          add(statement, *name, SymbolKind::Class, visibility, &Descriptor::type, declaration);
+          class_methods(declaration, *name);
+        }
+        return;
+      case Kind::FunctionDeclaration:
+      case Kind::GeneratorFunctionDeclaration:
+        if (auto name = first_child_text(declaration, Kind::Identifier)) {
+          add(statement, std::move(*name), SymbolKind::Function, visibility, &method_descriptor, declaration);
+        }
+        return;
+      case Kind::LexicalDeclaration:
+      case Kind::VariableDeclaration:
+        variables(declaration, statement, visibility);
+        return;
+      case Kind::InterfaceDeclaration:
+        if (auto name = first_child_text(declaration, Kind::TypeIdentifier)) {
+          add(statement, *name, SymbolKind::Interface, visibility, &Descriptor::type, declaration);
+          TSNode body = Syntax::child(declaration, syntax_.body);
+          if (!ts_node_is_null(body)) interface_members(body, *name);
+        }
+        return;
+      case Kind::TypeAliasDeclaration:
+        if (auto name = first_child_text(declaration, Kind::TypeIdentifier)) {
+          add(statement, *name, SymbolKind::TypeAlias, visibility, &Descriptor::type, declaration);
+          TSNode value = Syntax::child(declaration, syntax_.value);
+          if (!ts_node_is_null(value) && syntax_.kind(value) == Kind::ObjectType) interface_members(value, *name);
+        }
+        return;
+      default:
+        return;
+    }
+  }
+
+ private:
+  // The text of the first direct child of `kind` (named kinds only, so tokens never match); none
+  // when there is none or it is MISSING or empty.
+  std::optional<std::string> first_child_text(TSNode node, Kind kind) {
+    return owned(name_text(first_child_of_kind(lookup_, syntax_, node, kind), ctx_.source));
+  }
+
+  static std::optional<std::string> owned(std::optional<std::string_view> text) {
+    if (!text) return std::nullopt;
+    return std::string(*text);
+  }
+
+  static Descriptor method_descriptor(std::string name) { return Descriptor::method(std::move(name)); }
+
+  void add(TSNode statement, std::string name, SymbolKind kind, Visibility visibility,
+           Descriptor (*last)(std::string), TSNode declaration) {
+    std::vector<Descriptor> descriptors = with_namespaces(namespaces_, last(name));
+    symbols_.push_back(make_symbol(ctx_, statement, std::move(name), kind, visibility, std::move(descriptors),
+                                   signature_of(declaration, ctx_.source)));
+  }
+
+  // Every declarator is a Const sharing the statement's span and signature. The name is the
+  // declarator's "name" when that is an identifier: with a destructuring pattern the first
+  // identifier child would be the initialiser (`const {a} = obj` declares no `obj`).
+  void variables(TSNode declaration, TSNode statement, Visibility visibility) {
+    std::optional<std::string> signature;
+    each_child(members_, declaration, [&](TSNode declarator, TSFieldId) {
+      if (syntax_.kind(declarator) != Kind::VariableDeclarator) return;
+      TSNode name = Syntax::child(declarator, syntax_.name);
+      if (ts_node_is_null(name) || syntax_.kind(name) != Kind::Identifier) return;
+      const std::optional<std::string_view> name_text = extract::name_text(name, ctx_.source);
+      if (!name_text) return;
+      if (!signature) signature = signature_of(declaration, ctx_.source);
+      std::string text(*name_text);
+      std::vector<Descriptor> descriptors = with_namespaces(namespaces_, Descriptor::term(text));
+      symbols_.push_back(make_symbol(ctx_, statement, std::move(text), SymbolKind::Const, visibility,
+                                     std::move(descriptors), *signature));
+    });
+  }
+
+  void class_methods(TSNode declaration, const std::string& class_name) {
+    TSNode body = Syntax::child(declaration, syntax_.body);
+    if (ts_node_is_null(body)) return;
+    each_child(members_, body, [&](TSNode method, TSFieldId) {
+      if (syntax_.kind(method) != Kind::MethodDefinition) return;
+      TSNode name = Syntax::child(method, syntax_.name);
+      if (ts_node_is_null(name)) return;
+      const Kind name_kind = syntax_.kind(name);
+      if (name_kind != Kind::PropertyIdentifier && name_kind != Kind::PrivatePropertyIdentifier) return;
+      const std::optional<std::string> text = owned(name_text(name, ctx_.source));
+      if (!text) return;
+      symbols_.push_back(make_symbol(ctx_, method, *text, SymbolKind::Method, method_visibility(method),
+                                     member_descriptors(namespaces_, class_name, Descriptor::method(*text)),
+                                     signature_of(method, ctx_.source)));
+    });
+  }
+
+  Visibility method_visibility(TSNode method) {
+    std::optional<std::string> modifier = first_child_text(method, Kind::AccessibilityModifier);
+    if (!modifier) return Visibility::Public;
+    if (*modifier == "protected") return Visibility::Protected;
+    if (*modifier == "private") return Visibility::Private;
+    return Visibility::Public;
+  }
+
+  void interface_members(TSNode container, const std::string& owner) {
+    each_child(members_, container, [&](TSNode member, TSFieldId) {
+      const Kind kind = syntax_.kind(member);
+      if (kind != Kind::MethodSignature && kind != Kind::PropertySignature) return;
+      TSNode name = Syntax::child(member, syntax_.name);
+      if (ts_node_is_null(name) || syntax_.kind(name) != Kind::PropertyIdentifier) return;
+      const std::optional<std::string_view> name_text = extract::name_text(name, ctx_.source);
+      if (!name_text) return;
+      std::string text(*name_text);
+      const bool is_method = kind == Kind::MethodSignature;
+      Descriptor last = is_method ? Descriptor::method(text) : Descriptor::term(text);
+      symbols_.push_back(make_symbol(ctx_, member, std::move(text), is_method ? SymbolKind::Method : SymbolKind::Field,
+                                     Visibility::Public, member_descriptors(namespaces_, owner, std::move(last)),
+                                     signature_of(member, ctx_.source)));
+    });
+  }
+
+  const Syntax& syntax_;
+  const ExtractContext& ctx_;
+  std::span<const std::string> namespaces_;
+  std::vector<Symbol>& symbols_;
+  ts::Cursor members_;  // walks the members or declarators of one declaration
+  ts::Cursor lookup_;   // finds one child; never held across another lookup
+};
+
+// Top-level assignments to exports.x, module.exports.x and module.exports.
+class CommonJsExportPass {
+ public:
+  CommonJsExportPass(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
+                     std::span<const std::string> namespaces, std::vector<Symbol>& symbols)
+      : syntax_(syntax), ctx_(ctx), namespaces_(namespaces), symbols_(symbols), lookup_(root) {
+    for (std::size_t idx = 0; idx < symbols_.size(); ++idx) index_symbol(idx);
+  }
+
+  void statement(TSNode statement) {
+    if (syntax_.kind(statement) != Kind::ExpressionStatement) return;
+    TSNode assignment = first_child_of_kind(lookup_, syntax_, statement, Kind::AssignmentExpression);
+    if (ts_node_is_null(assignment)) return;
+    TSNode left = Syntax::child(assignment, syntax_.left);
+    TSNode right = Syntax::child(assignment, syntax_.right);
+    if (ts_node_is_null(left) || ts_node_is_null(right) || syntax_.kind(left) != Kind::MemberExpression) return;
+    TSNode object = Syntax::child(left, syntax_.object);
+    TSNode property = Syntax::child(left, syntax_.property);
+    if (ts_node_is_null(object) || ts_node_is_null(property) || syntax_.kind(property) != Kind::PropertyIdentifier) {
+      return;
+    }
+    const std::string_view property_text = text(property);
+    if (is_identifier(object, "module") && property_text == "exports") {
+      module_exports(right, assignment);
+    } else if (is_exports_object(object)) {
+      named_export(property_text, right, assignment);
+    }
+  }
+
+ private:
+  std::string_view text(TSNode node) const { return node_text(node, ctx_.source); }
+
+  // Texts are compared only when valid: the replacement text never equals a keyword.
+  bool is_identifier(TSNode node, std::string_view expected) const {
+    return syntax_.kind(node) == Kind::Identifier && text(node) == expected;
+  }
+
+  bool is_exports_object(TSNode object) const {
+    if (is_identifier(object, "exports")) return true;
+    if (syntax_.kind(object) != Kind::MemberExpression) return false;
+    TSNode inner = Syntax::child(object, syntax_.object);
+    TSNode property = Syntax::child(object, syntax_.property);
+    return !ts_node_is_null(inner) && is_identifier(inner, "module") && !ts_node_is_null(property) &&
+           text(property) == "exports";
+  }
+
+  void named_export(std::string_view name, TSNode right, TSNode assignment) {
+    if (syntax_.kind(right) == Kind::Identifier && mark(text(right))) return;
+    if (mark(name)) return;
+    synthesize(std::string(name), right, assignment);
+  }
+
+  void module_exports(TSNode right, TSNode assignment) {
+    switch (syntax_.kind(right)) {
+      case Kind::Identifier:
+        if (!mark(text(right))) synthesize(std::string(text(right)), right, assignment);
+        return;
+      case Kind::Object:
+        for_each_named_child(right, [&](TSNode entry, TSFieldId) { object_entry(entry); });
+        return;
+      default: {
+        std::string name = module_name(namespaces_, ctx_.path);
+        if (!mark(name)) synthesize(std::move(name), right, assignment);
+        return;
+      }
+    }
+  }
+
+  void object_entry(TSNode entry) {
+    switch (syntax_.kind(entry)) {
+      case Kind::ShorthandPropertyIdentifier:
+        if (!mark(text(entry))) synthesize(std::string(text(entry)), entry, entry);
+        return;
+      case Kind::Pair: {
+        TSNode key = Syntax::child(entry, syntax_.key);
+        TSNode value = Syntax::child(entry, syntax_.value);
+        if (ts_node_is_null(key) || ts_node_is_null(value)) return;
+        if (syntax_.kind(value) == Kind::Identifier && mark(text(value))) return;
+        synthesize(std::string(text(key)), value, value);
+        return;
+      }
+      default:
+        return;
+    }
+  }
+
+  // Makes every symbol of that name Public, methods and fields excepted.
+  bool mark(std::string_view name) {
+    auto it = by_name_.find(std::string(name));
+    if (it == by_name_.end()) return false;
+    for (std::size_t idx : it->second) symbols_[idx].visibility = Visibility::Public;
+    return true;
+  }
+
+  void synthesize(std::string name, TSNode value, TSNode anchor) {
+    if (name.empty()) return;  // a MISSING name node names nothing
+    const Kind value_kind = syntax_.kind(value);
+    const bool is_function = value_kind == Kind::Function || value_kind == Kind::ArrowFunction ||
+                             value_kind == Kind::GeneratorFunction || value_kind == Kind::FunctionExpression;
+    std::vector<Descriptor> descriptors =
+        with_namespaces(namespaces_, is_function ? Descriptor::method(name) : Descriptor::term(name));
+    symbols_.push_back(make_symbol(ctx_, anchor, std::move(name),
+                                   is_function ? SymbolKind::Function : SymbolKind::Const, Visibility::Public,
+                                   std::move(descriptors), signature_of(anchor, ctx_.source)));
+    index_symbol(symbols_.size() - 1);
+  }
+
+  void index_symbol(std::size_t idx) {
+    const Symbol& symbol = symbols_[idx];
+    if (symbol.kind == SymbolKind::Method || symbol.kind == SymbolKind::Field) return;
+    by_name_[symbol.name].push_back(idx);
+  }
+
+  const Syntax& syntax_;
+  const ExtractContext& ctx_;
+  std::span<const std::string> namespaces_;
+  std::vector<Symbol>& symbols_;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_name_;  // markable symbols
+  ts::Cursor lookup_;
+};
+
+}  // namespace
+
+void collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
+                          std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
+  DeclarationPass pass(root, syntax, ctx, namespaces, symbols);
+  ts::Cursor exported(root);
+  for_each_child(root, [&](TSNode child, TSFieldId) {
+    if (syntax.kind(child) == Kind::ExportStatement) {
+      each_child(exported, child, [&](TSNode part, TSFieldId) { pass.emit_declaration(part, child, Visibility::Public); });
+    } else {
+      pass.emit_declaration(child, child, Visibility::Private);
+    }
+  });
+}
+
+void collect_commonjs_exports(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
+                              std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
+  CommonJsExportPass pass(root, syntax, ctx, namespaces, symbols);
+  for_each_child(root, [&](TSNode child, TSFieldId) { pass.statement(child); });
+}
+
+}  // namespace vornik::extract::ecmascript

@@ -1,0 +1,37 @@
+// The facts record from the lists the passes built.
+#include "extract/frame/facts.hpp"
+
+#include "extract/scope_index.hpp"
+
+namespace vornik::extract::frame {
+
+graph::FileFacts finish_facts(Language lang, std::string_view path, std::vector<Symbol> symbols,
+                              std::vector<Reference> references, std::vector<Scope> scopes,
+                              std::span<PendingBinding> locals, std::vector<Binding> definitions) {
+  attach_reference_scopes(references, scopes);
+  std::vector<Binding> bindings;
+  if (!locals.empty()) {
+    const ScopeIndex index(scopes);
+    bindings.reserve(locals.size() + definitions.size());
+    for (PendingBinding& local : locals) {
+      if (local.name.empty()) continue;  // a MISSING name node binds nothing
+      const std::optional<std::uint64_t> scope = index.innermost(local.intro);
+      if (local.unless_in_module_scope && scope.value_or(0) == 0) continue;
+      bindings.push_back(Binding{scope.value_or(0), std::move(local.name), local.intro, local.kind,
+                                 graph::BindingTarget::local(), std::move(local.type_name)});
+    }
+  }
+  append(bindings, std::move(definitions));
+  append(bindings, import_bindings(references, scopes));
+
+  graph::FileFacts facts;
+  facts.file = std::string(path);
+  facts.lang = std::string(lang.as_str());
+  facts.symbols = std::move(symbols);
+  facts.references = std::move(references);
+  facts.scopes = std::move(scopes);
+  facts.bindings = std::move(bindings);
+  return facts;
+}
+
+}  // namespace vornik::extract::frame

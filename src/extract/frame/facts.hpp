@@ -1,0 +1,45 @@
+// The last steps of every front end: reference scopes, the three groups of bindings and the facts
+// record.
+#pragma once
+
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "extract/support.hpp"
+#include "graph/types.hpp"
+#include "lang.hpp"
+
+namespace vornik::extract::frame {
+
+/// A local or parameter binding found by the walk, before the scope list is finished.
+struct PendingBinding {
+  std::string name;
+  std::uint64_t intro = 0;
+  graph::BindingKind kind = graph::BindingKind::Local;
+  std::optional<std::string> type_name;
+  bool unless_in_module_scope = false;  // dropped when its innermost scope is scope 0
+};
+
+/// The file's facts from the lists the passes built: every reference gets its innermost scope,
+/// and the bindings are the local ones with a name (each in its innermost scope, else 0), then
+/// `definitions`, then one Import binding per Import reference. `ffi_exports` stays empty.
+graph::FileFacts finish_facts(Language lang, std::string_view path, std::vector<Symbol> symbols,
+                              std::vector<Reference> references, std::vector<Scope> scopes,
+                              std::span<PendingBinding> locals, std::vector<Binding> definitions);
+
+/// Appends `part` to `whole`, moving its elements.
+template <class T>
+void append(std::vector<T>& whole, std::vector<T>&& part) {
+  if (whole.empty()) {
+    whole = std::move(part);
+    return;
+  }
+  whole.insert(whole.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+}
+
+}  // namespace vornik::extract::frame

@@ -1,0 +1,39 @@
+// The check of a front end's query texts, for front ends whose walk finds what the queries match.
+#pragma once
+
+#include <tree_sitter/api.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string_view>
+
+#include "error.hpp"
+#include "lang.hpp"
+
+namespace vornik::extract::frame {
+
+/// What a query text is run by, which decides the captures it needs.
+enum class QueryUse : std::uint8_t {
+  Calls,                // collect_call_references: "callee"
+  SelfMarker,           // mark_self_receiver_calls without a receiver text: "callee"
+  SelfMarkerWithText,   // mark_self_receiver_calls with a receiver text: "callee", "receiver"
+  ReceiverMarker,       // mark_receiver_qualifier_calls: "callee", "receiver"
+};
+
+struct QueryCheck {
+  std::string_view text;
+  QueryUse use;
+};
+
+/// Compiles each query for `grammar` in order and checks its captures as the query helpers do;
+/// the first failure is their InvalidQuery error tagged with `lang`. Front ends that find the
+/// queries' matches with their own walk call this so the error path stays the helpers'.
+[[nodiscard]] Result<void> check_queries(const TSLanguage* grammar, Language lang,
+                                         std::span<const QueryCheck> queries);
+[[nodiscard]] inline Result<void> check_queries(const TSLanguage* grammar, Language lang,
+                                                std::initializer_list<QueryCheck> queries) {
+  return check_queries(grammar, lang, std::span<const QueryCheck>(queries.begin(), queries.size()));
+}
+
+}  // namespace vornik::extract::frame

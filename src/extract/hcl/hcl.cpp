@@ -1,0 +1,184 @@
+// The HCL front end (tf, hcl and tfvars files): the resource, data and module blocks at the top
+// of the file, and one reference per traversal expression such as var.region. No namespaces,
+// no calls, no scopes besides the Module scope, no local bindings.
+#include <algorithm>
+#include <array>
+
+#include "extract/frontends.hpp"
+#include "extract/grammars.hpp"
+#include "extract/frame/budgets.hpp"
+#include "extract/frame/facts.hpp"
+#include "extract/frame/kinds.hpp"
+#include "extract/frame/namespaces.hpp"
+#include "extract/frame/queries.hpp"
+#include "extract/frame/source_text.hpp"
+#include "extract/frame/walk.hpp"
+#include "extract/support.hpp"
+
+namespace vornik::extract {
+namespace {
+
+enum class Kind : std::uint8_t {
+  Other,
+  Body, Block, Identifier, StringLit, BlockStart, BlockEnd, ObjectStart, ObjectEnd, Expression, VariableExpr,
+  GetAttr,
+};
+
+/// Node kinds of tree_sitter_hcl(); the grammar has no fields the passes use.
+const frame::KindTable<Kind>& hcl_kinds() {
+  static const frame::KindTable<Kind> kinds(tree_sitter_hcl(), {{"body", Kind::Body},
+                                                                {"block", Kind::Block},
+                                                                {"identifier", Kind::Identifier},
+                                                                {"string_lit", Kind::StringLit},
+                                                                {"block_start", Kind::BlockStart},
+                                                                {"block_end", Kind::BlockEnd},
+                                                                {"object_start", Kind::ObjectStart},
+                                                                {"object_end", Kind::ObjectEnd},
+                                                                {"expression", Kind::Expression},
+                                                                {"variable_expr", Kind::VariableExpr},
+                                                                {"get_attr", Kind::GetAttr}});
+  return kinds;
+}
+
+/// The first named direct child of `kind`, or none.
+std::optional<TSNode> first_named_of_kind(const frame::KindTable<Kind>& kinds, TSNode node, Kind kind) {
+  ts::Cursor cursor(node);
+  if (!cursor.to_first_child()) return std::nullopt;
+  do {
+    const TSNode child = cursor.node();
+    if (ts_node_is_named(child) && kinds.kind(child) == kind) return child;
+  } while (cursor.to_next_sibling());
+  return std::nullopt;
+}
+
+/// A label's text: a quoted string without its quotes (double quotes or backticks).
+std::string_view label_text(std::string_view text) {
+  if (text.size() >= 2 && text.front() == text.back() && (text.front() == '"' || text.front() == '`'))
+    return text.substr(1, text.size() - 2);
+  return text;
+}
+
+struct BlockRow {
+  std::string_view type;
+  std::size_t labels;
+  SymbolKind kind;
+};
+constexpr std::array<BlockRow, 3> kBlockRows = {{{"resource", 2, SymbolKind::Resource},
+                                                 {"data", 2, SymbolKind::Resource},
+                                                 {"module", 1, SymbolKind::Module}}};
+
+/// One symbol per top-level resource, data or module block with enough labels.
+void collect_blocks(TSNode root, const frame::KindTable<Kind>& kinds, const frame::SourceText& text,
+                    const ExtractContext& ctx, std::vector<Symbol>& symbols) {
+  const std::optional<TSNode> body = first_named_of_kind(kinds, root, Kind::Body);
+  if (!body) return;
+  for_each_named_child(*body, [&](TSNode block, TSFieldId) {
+    if (kinds.kind(block) != Kind::Block) return;
+    std::optional<std::string_view> type;
+    std::vector<std::string_view> labels;
+    bool labels_done = false;
+    for_each_named_child(block, [&](TSNode child, TSFieldId) {
+      const Kind kind = kinds.kind(child);
+      if (!type) {
+        // The first named child is the block type; a block starting otherwise gives nothing.
+        type = kind == Kind::Identifier ? text.text(child) : std::string_view();
+        labels_done = kind != Kind::Identifier;
+        return;
+      }
+      if (labels_done) return;
+      switch (kind) {
+        case Kind::Body:
+        case Kind::BlockStart:
+        case Kind::BlockEnd:
+        case Kind::ObjectStart:
+        case Kind::ObjectEnd:
+          labels_done = true;
+          break;
+        case Kind::StringLit:
+          if (labels.size() < 2) labels.push_back(label_text(text.text(child)));
+          break;
+        case Kind::Identifier:
+          // A MISSING identifier is no label.
+          if (labels.size() < 2 && text.name(child)) labels.push_back(text.text(child));
+          break;
+        default:
+          break;  // comments
+      }
+    });
+    if (!type) return;
+    const auto row = std::find_if(kBlockRows.begin(), kBlockRows.end(), [&](const BlockRow& r) { return r.type == *type; });
+    if (row == kBlockRows.end() || labels.size() < row->labels) return;
+    std::vector<Descriptor> descriptors;
+    std::string name;
+    if (row->type == "resource") {
+      name = labels[1];
+      descriptors = {Descriptor::namespace_(std::string(labels[0])), Descriptor::type(name)};
+    } else if (row->type == "data") {
+      name = labels[1];
+      descriptors = {Descriptor::namespace_("data"), Descriptor::namespace_(std::string(labels[0])),
+                     Descriptor::type(name)};
+    } else {
+      name = labels[0];
+      descriptors = {Descriptor::namespace_("module"), Descriptor::type(name)};
+    }
+    symbols.push_back(make_symbol(ctx, block, std::move(name), row->kind, Visibility::Public, std::move(descriptors),
+                                  one_line_signature(text.text(block), "{")));
+  });
+}
+
+/// One TypeRef per traversal (`var.region`, `aws_instance.web.id`): named by its first attribute
+/// step, qualified by its variable, at the variable. Nothing inside a traversal is walked.
+void collect_references_recursive(TSNode node, const frame::KindTable<Kind>& kinds, const frame::SourceText& text,
+                                  std::string_view path, std::vector<Reference>& refs) {
+  // Whether the walk goes on into the node's children.
+  const auto visit = [&](TSNode at) {
+    if (kinds.kind(at) != Kind::Expression || ts_node_named_child_count(at) == 0) return true;
+    const TSNode variable = ts_node_named_child(at, 0);
+    if (kinds.kind(variable) != Kind::VariableExpr) return true;
+    const std::optional<TSNode> step = first_named_of_kind(kinds, at, Kind::GetAttr);
+    if (!step) return true;  // a bare name such as `count`
+    const std::optional<TSNode> variable_name = first_named_of_kind(kinds, variable, Kind::Identifier);
+    const std::optional<TSNode> attribute = first_named_of_kind(kinds, *step, Kind::Identifier);
+    if (variable_name && attribute) {
+      const std::string_view qualifier = text.text(*variable_name);
+      const std::string_view name = text.text(*attribute);
+      if (!qualifier.empty() && !name.empty()) {
+        push_ref(refs, name, variable, path, RefRole::TypeRef);
+        refs.back().qualifier = std::string(qualifier);
+      }
+    }
+    return false;
+  };
+  // Pre-order with one cursor, which stays inside the subtree of `node`.
+  ts::Cursor cursor(node);
+  for (;;) {
+    if (visit(cursor.node()) && cursor.to_first_child()) continue;
+    while (!cursor.to_next_sibling()) {
+      if (!cursor.to_parent()) return;
+    }
+  }
+}
+
+}  // namespace
+
+Result<FileFacts> HclExtractor::extract_facts(std::string_view source, std::string_view path) {
+  auto parsed = ts::parse_file(tree_sitter_hcl(), source, path);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  const TSNode root = parsed->root();
+  const frame::KindTable<Kind>& kinds = hcl_kinds();
+  const frame::SourceText text(source);
+
+  const ExtractContext ctx{source, path, Language::Hcl};
+  std::vector<Symbol> symbols;
+  collect_blocks(root, kinds, text, ctx, symbols);
+  std::vector<Binding> definitions = definition_bindings(symbols);
+  symbols.push_back(module_symbol(Language::Hcl, {}, path, source.size()));
+
+  std::vector<Reference> references;
+  collect_references_recursive(root, kinds, text, path, references);
+  std::vector<Scope> scopes{Scope{std::nullopt, graph::ByteSpan{0, source.size()}, graph::ScopeKind::Module}};
+  return frame::finish_facts(Language::Hcl, path, std::move(symbols), std::move(references), std::move(scopes), {},
+                             std::move(definitions));
+}
+
+}  // namespace vornik::extract

@@ -1,0 +1,303 @@
+// Pascal references, scopes and parameter bindings from one walk of the tree: calls with their
+// qualifiers (what the call query matches), inheritance, `uses` imports, type references, reads,
+// writes, scopes, and parameters.
+//
+// Every pass keeps its own list, so the result is what running the passes one after another
+// over the whole tree gives. A call is recorded at its callee, where the query cursor completes
+// the match. A child "under a field" is one the tree cursor reports under it, as queries see it.
+#include <algorithm>
+
+#include "extract/frame/walker.hpp"
+#include "extract/pascal/passes.hpp"
+
+namespace vornik::extract::pascal {
+namespace {
+
+using graph::BindingKind;
+using graph::RefRole;
+using graph::ScopeKind;
+
+using frame::kMinNameBytes;
+
+/// How the scope walk treats a node's children.
+enum class ChildScopes : std::uint8_t {
+  Walk,      // each child is walked and may open a scope
+  Hide,      // nothing below is walked
+  OnlyBody,  // a procedure body: only its `body` child passes its children on
+};
+
+/// What a node hands to its children.
+struct Frame {
+  TSNode node;
+  Kind kind = Kind::Other;
+  TSFieldId field = 0;  // the field the node hangs under in its parent
+  ChildScopes children = ChildScopes::Walk;
+  bool in_uses = false;  // the import pass does not enter a `uses` clause
+  std::uint64_t scope = 0;
+  std::optional<std::string_view> qualifier{};  // exprDot: the text of its left-hand identifier
+};
+
+class Walker : public frame::Walker<Syntax> {
+ public:
+  Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
+      : frame::Walker<Syntax>(in, module_id_text) {}
+
+  Frame visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
+    const Kind kind = syntax_.kind(node);
+    Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
+    Frame self{node, kind, field};
+    if (parent != nullptr) {
+      self.scope = parent->scope;
+      self.in_uses = parent->in_uses;
+    }
+
+    switch (kind) {
+      case Kind::Identifier:
+        add_call(node, field, ancestors);
+        add_read(node, field, parent);
+        break;
+      case Kind::DeclClass:
+      case Kind::DeclIntf:
+        collect_inheritance(node);
+        break;
+      case Kind::DeclUses:
+        if (!self.in_uses) collect_imports(node);
+        self.in_uses = true;
+        break;
+      case Kind::Assignment:
+        add_write(node);
+        break;
+      case Kind::DeclArg:
+        bind_parameters(node);
+        break;
+      default:
+        break;
+    }
+    add_type_references(node, kind);
+    open_scope(self, parent);
+    return self;
+  }
+
+  WalkResult take() { return std::move(out_); }
+
+ private:
+  // --- calls ---------------------------------------------------------------------------------
+
+  // (exprCall entity: (identifier) @callee) and
+  // (exprCall entity: (exprDot lhs: (identifier) @qualifier rhs: (identifier) @callee))
+  void add_call(TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
+    const std::size_t depth = ancestors.size();
+    if (depth == 0) return;
+    Frame& parent = ancestors[depth - 1];
+    if (parent.kind == Kind::ExprDot && field == syntax_.lhs) {
+      if (!parent.qualifier) parent.qualifier = text_.text(node);
+      return;
+    }
+    std::optional<std::string_view> qualifier;
+    if (parent.kind == Kind::ExprCall && field == syntax_.entity) {
+    } else if (parent.kind == Kind::ExprDot && field == syntax_.rhs && parent.qualifier && depth >= 2 &&
+               parent.field == syntax_.entity && ancestors[depth - 2].kind == Kind::ExprCall) {
+      qualifier = parent.qualifier;
+    } else {
+      return;
+    }
+    const std::string_view name = text_.text(node);
+    if (name.size() < kMinNameBytes) return;
+    push_ref(out_.calls, name, node, path_, RefRole::Call);
+    if (qualifier) out_.calls.back().qualifier = std::string(*qualifier);
+  }
+
+  // --- inheritance and imports -----------------------------------------------------------------
+
+  void collect_inheritance(TSNode node) {
+    for_each_child(node, [&](TSNode parent_type, TSFieldId) {
+      if (syntax_.kind(parent_type) != Kind::Typeref) return;
+      for_each_child(parent_type, [&](TSNode name, TSFieldId) {
+        if (syntax_.kind(name) == Kind::Identifier)
+          push_ref(out_.inheritance, text_.text(name), name, path_, RefRole::IsImplementation);
+      });
+    });
+  }
+
+  // Each part of a dotted unit name is an import of its own.
+  void collect_imports(TSNode uses) {
+    for_each_child(uses, [&](TSNode module_name, TSFieldId) {
+      if (syntax_.kind(module_name) != Kind::ModuleName) return;
+      for_each_child(module_name, [&](TSNode part, TSFieldId) {
+        if (syntax_.kind(part) != Kind::Identifier) return;
+        const std::string_view name = text_.text(part);
+        push_import_ref(out_.imports, name, part, path_, module_id_text_, name);
+      });
+    });
+  }
+
+  // --- type references -------------------------------------------------------------------------
+
+  void add_type_references(TSNode node, Kind kind) {
+    TypeRefContext context;
+    switch (kind) {
+      case Kind::DeclArg:
+        context = TypeRefContext::ParameterType;
+        break;
+      case Kind::DeclProc:
+        context = TypeRefContext::ReturnType;
+        break;
+      case Kind::DeclField:
+        context = TypeRefContext::Field;
+        break;
+      default:
+        return;
+    }
+    if (const std::optional<TSNode> type = frame::field_child(node, syntax_.type)) type_leaf(*type, context);
+  }
+
+  void type_leaf(TSNode root, TypeRefContext context) {
+    std::vector<TSNode>& stack = type_stack_;
+    stack.clear();
+    stack.push_back(root);
+    while (!stack.empty()) {
+      const TSNode node = stack.back();
+      stack.pop_back();
+      switch (syntax_.kind(node)) {
+        case Kind::Identifier:
+          push_type_ref(out_.types, text_.text(node), node, path_, context);
+          break;
+        case Kind::Typeref:
+          for_each_child(node, [&](TSNode part, TSFieldId) {
+            if (syntax_.kind(part) == Kind::Identifier)
+              push_type_ref(out_.types, text_.text(part), part, path_, context);
+          });
+          break;
+        case Kind::Type: {
+          const std::size_t first = stack.size();
+          for_each_named_child(node, [&](TSNode child, TSFieldId) { stack.push_back(child); });
+          std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+          break;
+        }
+        default:
+          push_type_ref(out_.types, simple_type_name(text_.text(node), "."), node, path_, context);
+          break;
+      }
+    }
+  }
+
+  // --- reads and writes ------------------------------------------------------------------------
+
+  static bool is_field(TSNode node, TSNode parent, TSFieldId field) {
+    const std::optional<TSNode> child = frame::field_child(parent, field);
+    return child && ts_node_eq(*child, node);
+  }
+
+  void add_read(TSNode node, TSFieldId field, const Frame* parent) {
+    if (parent == nullptr) return;
+    const std::string_view name = text_.text(node);
+    if (name.size() < kMinNameBytes) return;
+    switch (parent->kind) {
+      case Kind::Type:
+      case Kind::Typeref:
+      case Kind::DeclUses:
+      case Kind::ModuleName:
+        return;
+      case Kind::VarAssignDef:  // Delphi's inline `var X := 5` and `var X: T := 5` ...
+      case Kind::VarDef:        // ... and `var X: T;` among the statements declare X
+        return;
+      case Kind::ExprDot:
+        if (is_field(node, parent->node, syntax_.rhs)) return;
+        break;
+      case Kind::ExprCall:
+        if (is_field(node, parent->node, syntax_.entity)) return;
+        break;
+      case Kind::Assignment:
+        if (is_field(node, parent->node, syntax_.lhs)) return;
+        break;
+      case Kind::DeclProc:
+      case Kind::DeclType:
+      case Kind::DeclLabel:
+      case Kind::DeclEnumValue:
+        if (is_field(node, parent->node, syntax_.name)) return;
+        break;
+      case Kind::DeclVar:
+      case Kind::DeclArg:
+      case Kind::DeclConst:
+      case Kind::DeclField:
+        // Any of several names: `A, B: Integer`.
+        if (field == syntax_.name) return;
+        break;
+      default:
+        break;
+    }
+    push_ref(out_.reads, name, node, path_, RefRole::Read);
+  }
+
+  void add_write(TSNode assignment) {
+    const std::optional<TSNode> target = frame::field_child(assignment, syntax_.lhs);
+    if (!target || syntax_.kind(*target) != Kind::Identifier) return;
+    const std::string_view name = text_.text(*target);
+    if (name.size() >= kMinNameBytes) push_ref(out_.writes, name, *target, path_, RefRole::Write);
+  }
+
+  // --- scopes ----------------------------------------------------------------------------------
+
+  // A unit or program file gets a second Module scope, over its unit or program node.
+  void open_scope(Frame& self, const Frame* parent) {
+    if (parent == nullptr) return;  // the root opens nothing beyond the Module scope
+    switch (parent->children) {
+      case ChildScopes::Hide:
+        self.children = ChildScopes::Hide;
+        return;
+      case ChildScopes::OnlyBody:
+        self.children = self.field == syntax_.body ? ChildScopes::Walk : ChildScopes::Hide;
+        return;
+      case ChildScopes::Walk:
+        break;
+    }
+    ScopeKind kind = ScopeKind::Module;
+    switch (self.kind) {
+      case Kind::Unit:
+      case Kind::Program:
+        kind = ScopeKind::Module;
+        break;
+      case Kind::Block:
+        kind = ScopeKind::Block;
+        break;
+      case Kind::DefProc:
+        kind = ScopeKind::Function;
+        self.children = ChildScopes::OnlyBody;
+        break;
+      case Kind::DeclClass:
+      case Kind::DeclIntf:
+        kind = ScopeKind::Type;
+        break;
+      default:
+        return;
+    }
+    self.scope = out_.scopes.size();
+    out_.scopes.push_back(
+        Scope{parent->scope, graph::ByteSpan{ts_node_start_byte(self.node), ts_node_end_byte(self.node)}, kind});
+  }
+
+  // --- bindings --------------------------------------------------------------------------------
+
+  // Parameters bind in their innermost scope, except in the Module scope of the whole source.
+  void bind_parameters(TSNode argument) {
+    for_each_child(argument, [&](TSNode name, TSFieldId field) {
+      if (field != syntax_.name) return;
+      const std::string_view text = text_.text(name);
+      if (text.size() < kMinNameBytes) return;
+      out_.bindings.push_back(
+          frame::PendingBinding{std::string(text), ts_node_start_byte(name), BindingKind::Param, std::nullopt, true});
+    });
+  }
+
+  std::vector<TSNode> type_stack_;  // reused by type_leaf
+};
+
+}  // namespace
+
+Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
+  Walker walker(in, module_id_text);
+  frame::visit_tree<Frame>(in.root, walker);
+  return walker.take();
+}
+
+}  // namespace vornik::extract::pascal

@@ -1,0 +1,266 @@
+// Python symbols and entry points: the module path of a file, the definitions of its module
+// level (and of the statements nested there), class members, and the __main__ guard.
+#include <algorithm>
+#include <array>
+
+#include "extract/python/passes.hpp"
+
+namespace vornik::extract::python {
+namespace {
+
+using graph::EntryPoint;
+using graph::Symbol;
+using graph::SymbolKind;
+
+constexpr std::array<std::string_view, 11> kRouteKeys = {"ws",    "get",   "put",    "post",    "head",     "patch",
+                                                         "trace", "route", "delete", "options", "websocket"};
+
+bool is_underscores_only(std::string_view name) { return name.find_first_not_of('_') == std::string_view::npos; }
+
+/// The kinds collect_symbols_in walks into: statement bodies, never classes, functions or expressions.
+bool is_entered(Kind kind) {
+  switch (kind) {
+    case Kind::Block:
+    case Kind::IfStatement:
+    case Kind::ElifClause:
+    case Kind::ElseClause:
+    case Kind::ForStatement:
+    case Kind::WhileStatement:
+    case Kind::WithStatement:
+    case Kind::TryStatement:
+    case Kind::ExceptClause:
+    case Kind::ExceptGroupClause:
+    case Kind::FinallyClause:
+      return true;
+    default:
+      return false;
+  }
+}
+
+struct Definition {
+  TSNode outer;       // span and line (a decorated definition includes its decorators)
+  TSNode definition;  // signature
+  std::string name;
+  SymbolKind kind;
+  Descriptor last;
+};
+
+std::optional<Definition> def_of(const Syntax& grammar, TSNode outer, TSNode definition, std::string_view source,
+                                 bool is_function) {
+  std::optional<TSNode> name_node = find_child_kind(grammar, definition, Kind::Identifier);
+  if (!name_node) return std::nullopt;
+  std::string name(node_text(*name_node, source));
+  if (is_underscores_only(name)) return std::nullopt;
+  if (is_function) return Definition{outer, definition, name, SymbolKind::Function, Descriptor::method(name)};
+  return Definition{outer, definition, name, SymbolKind::Class, Descriptor::type(name)};
+}
+
+/// A module-level `NAME = ...` (annotated or chained: the first target) is a constant.
+std::optional<Definition> constant_of(const Syntax& grammar, TSNode statement, std::string_view source) {
+  std::optional<TSNode> assignment = grammar.kind(statement) == Kind::Assignment
+                                         ? std::optional<TSNode>(statement)
+                                         : find_child_kind(grammar, statement, Kind::Assignment);
+  if (!assignment) return std::nullopt;
+  std::optional<TSNode> left = field_child(*assignment, grammar.left);
+  if (!left || grammar.kind(*left) != Kind::Identifier) return std::nullopt;
+  std::string name(node_text(*left, source));
+  if (is_underscores_only(name)) return std::nullopt;  // also the empty name
+  return Definition{statement, statement, name, SymbolKind::Const, Descriptor::term(name)};
+}
+
+std::optional<Definition> definition_at(const Syntax& grammar, TSNode child, std::string_view source) {
+  switch (grammar.kind(child)) {
+    case Kind::ClassDefinition:
+      return def_of(grammar, child, child, source, false);
+    case Kind::FunctionDefinition:
+      return def_of(grammar, child, child, source, true);
+    case Kind::DecoratedDefinition: {
+      std::optional<TSNode> inner;
+      for_each_child(child, [&](TSNode node, TSFieldId) {
+        const Kind kind = grammar.kind(node);
+        if (!inner && (kind == Kind::ClassDefinition || kind == Kind::FunctionDefinition)) inner = node;
+      });
+      if (!inner) return std::nullopt;
+      return def_of(grammar, child, *inner, source, grammar.kind(*inner) == Kind::FunctionDefinition);
+    }
+    case Kind::ExpressionStatement:
+    case Kind::Assignment:
+      return constant_of(grammar, child, source);
+    default:
+      return std::nullopt;
+  }
+}
+
+/// The HttpRoute entry points of a decorated definition: decorators calling a route key,
+/// plainly (`route(...)`) or as a member (`app.get(...)`), in decorator order.
+void add_route_entry_points(const Syntax& grammar, TSNode decorated, std::string_view source, Symbol& symbol) {
+  for_each_child(decorated, [&](TSNode decorator, TSFieldId) {
+    if (grammar.kind(decorator) != Kind::Decorator) return;
+    std::optional<TSNode> call = find_child_kind(grammar, decorator, Kind::Call);
+    if (!call) return;
+    std::optional<TSNode> callee = field_child(*call, grammar.function);
+    if (!callee) return;
+    std::string_view key;
+    switch (grammar.kind(*callee)) {
+      case Kind::Identifier:
+        key = node_text(*callee, source);
+        break;
+      case Kind::Attribute: {
+        std::optional<TSNode> member = field_child(*callee, grammar.attribute);
+        key = member ? node_text(*member, source) : std::string_view();
+        break;
+      }
+      default:
+        return;
+    }
+    for (std::string_view route_key : kRouteKeys) {
+      if (key == route_key) {
+        symbol.entry_points.push_back(EntryPoint::http_route(std::string(node_text(*callee, source))));
+        return;
+      }
+    }
+  });
+}
+
+std::vector<Descriptor> with_namespaces(std::span<const std::string> namespaces, Descriptor last) {
+  std::vector<Descriptor> descriptors;
+  descriptors.reserve(namespaces.size() + 1);
+  for (const std::string& name : namespaces) descriptors.push_back(Descriptor::namespace_(name));
+  descriptors.push_back(std::move(last));
+  return descriptors;
+}
+
+bool is_dunder_name_pair(const Syntax& grammar, TSNode a, TSNode b, std::string_view source) {
+  return grammar.kind(a) == Kind::Identifier && node_text(a, source) == "__name__" &&
+         grammar.kind(b) == Kind::String && string_content(b, grammar, source) == "__main__";
+}
+
+}  // namespace
+
+std::vector<std::string> namespaces(std::string_view path) {
+  if (path.starts_with("src/")) path.remove_prefix(4);
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t slash = path.find('/', start);
+    if (slash == std::string_view::npos) slash = path.size();
+    if (slash > start) parts.emplace_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  if (parts.empty()) return parts;
+  std::string last = std::move(parts.back());
+  parts.pop_back();
+  if (last.ends_with(".pyi")) {
+    last.resize(last.size() - 4);
+  } else if (last.ends_with(".py")) {
+    last.resize(last.size() - 3);
+  }
+  if (last != "__init__") parts.push_back(std::move(last));
+  return parts;
+}
+
+graph::Visibility python_visibility(std::string_view name) {
+  const std::size_t leading = std::min(name.find_first_not_of('_'), name.size());
+  const std::size_t last_other = name.find_last_not_of('_');
+  const std::size_t trailing = last_other == std::string_view::npos ? name.size() : name.size() - 1 - last_other;
+  if (leading == 0) return graph::Visibility::Public;
+  if (leading == 1) return graph::Visibility::Internal;
+  return trailing >= 2 ? graph::Visibility::Public : graph::Visibility::Private;
+}
+
+void collect_symbols_in(TSNode node, const Syntax& grammar, const ExtractContext& ctx,
+                        std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
+  // Statement nesting follows indentation, so it can run deep: a work stack, in document order.
+  WorkStack<TSNode> stack;
+  stack.push_children(node, [](TSNode child, TSFieldId) { return child; });
+  while (!stack.empty()) {
+    const TSNode child = stack.pop();
+    if (is_entered(grammar.kind(child))) {
+      stack.push_children(child, [](TSNode grandchild, TSFieldId) { return grandchild; });
+      continue;
+    }
+    std::optional<Definition> found = definition_at(grammar, child, ctx.source);
+    if (!found) continue;
+    const graph::Visibility visibility = python_visibility(found->name);
+    std::string signature = one_line_signature(node_text(found->definition, ctx.source), ":");
+    const bool is_function = found->kind == SymbolKind::Function;
+    const bool is_main = is_function && found->name == "main";
+    Symbol symbol = make_symbol(ctx, found->outer, std::move(found->name), found->kind, visibility,
+                                with_namespaces(namespaces, std::move(found->last)), std::move(signature));
+    if (is_main) symbol.entry_points.push_back(EntryPoint::main());
+    if (is_function && grammar.kind(found->outer) == Kind::DecoratedDefinition)
+      add_route_entry_points(grammar, found->outer, ctx.source, symbol);
+    symbols.push_back(std::move(symbol));
+  }
+}
+
+void collect_class_members(TSNode root, const Syntax& grammar, const ExtractContext& ctx,
+                           std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
+  for_each_child(root, [&](TSNode child, TSFieldId) {
+    std::optional<TSNode> class_node;
+    switch (grammar.kind(child)) {
+      case Kind::ClassDefinition: class_node = child; break;
+      case Kind::DecoratedDefinition: class_node = find_child_kind(grammar, child, Kind::ClassDefinition); break;
+      default: return;
+    }
+    if (!class_node) return;
+    std::optional<TSNode> class_name = find_child_kind(grammar, *class_node, Kind::Identifier);
+    if (!class_name) return;
+    const std::string_view owner = node_text(*class_name, ctx.source);
+    std::optional<TSNode> body = field_child(*class_node, grammar.body);
+    if (!body || owner.empty()) return;  // a MISSING class name: no symbols for its methods either
+    for_each_child(*body, [&](TSNode member, TSFieldId) {
+      std::optional<TSNode> function;
+      switch (grammar.kind(member)) {
+        case Kind::FunctionDefinition: function = member; break;
+        case Kind::DecoratedDefinition: function = find_child_kind(grammar, member, Kind::FunctionDefinition); break;
+        default: return;
+      }
+      if (!function) return;
+      std::optional<TSNode> name_node = find_child_kind(grammar, *function, Kind::Identifier);
+      if (!name_node) return;
+      std::string name(node_text(*name_node, ctx.source));
+      if (is_underscores_only(name)) return;
+      const graph::Visibility visibility = python_visibility(name);
+      std::vector<Descriptor> descriptors = member_descriptors(namespaces, owner, Descriptor::method(name));
+      std::string signature = one_line_signature(node_text(*function, ctx.source), ":");
+      symbols.push_back(make_symbol(ctx, member, std::move(name), SymbolKind::Method, visibility,
+                                    std::move(descriptors), std::move(signature)));
+    });
+  });
+}
+
+bool has_main_guard(TSNode root, const Syntax& grammar, std::string_view source) {
+  bool found = false;
+  for_each_child(root, [&](TSNode child, TSFieldId) {
+    if (found || grammar.kind(child) != Kind::IfStatement) return;
+    std::optional<TSNode> condition = field_child(child, grammar.condition);
+    if (!condition || grammar.kind(*condition) != Kind::ComparisonOperator) return;
+    int equal_ops = 0;
+    std::vector<TSNode> operands;
+    for_each_child(*condition, [&](TSNode part, TSFieldId) {
+      if (ts_node_is_named(part)) {
+        operands.push_back(part);
+      } else if (grammar.kind(part) == Kind::EqualEqual) {
+        ++equal_ops;
+      }
+    });
+    if (equal_ops != 1 || operands.size() != 2) return;
+    found = is_dunder_name_pair(grammar, operands[0], operands[1], source) ||
+            is_dunder_name_pair(grammar, operands[1], operands[0], source);
+  });
+  return found;
+}
+
+std::string_view string_content(TSNode node, const Syntax& grammar, std::string_view source) {
+  if (std::optional<TSNode> content = find_child_kind(grammar, node, Kind::StringContent))
+    return node_text(*content, source);
+  std::string_view text = node_text(node, source);
+  while (!text.empty() && text.front() == '"') text.remove_prefix(1);
+  while (!text.empty() && text.back() == '"') text.remove_suffix(1);
+  while (!text.empty() && text.front() == '\'') text.remove_prefix(1);
+  while (!text.empty() && text.back() == '\'') text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace vornik::extract::python

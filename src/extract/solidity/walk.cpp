@@ -1,0 +1,364 @@
+// Solidity references, scopes and bindings from one walk of the tree: calls (what the call query
+// matches), inheritance, imports, type references, reads, writes, scopes, and parameters and
+// local variables.
+//
+// Every pass keeps its own list, so the result is what running the passes one after another
+// over the whole tree gives. A call is recorded at its callee, where the query cursor completes
+// the match. Most expressions are wrapped: an identifier used as one is the only child of an
+// `expression` node, and the rules look through that wrapper.
+#include <algorithm>
+
+#include "extract/frame/walker.hpp"
+#include "extract/solidity/passes.hpp"
+
+namespace vornik::extract::solidity {
+namespace {
+
+using graph::BindingKind;
+using graph::RefRole;
+using graph::ScopeKind;
+
+using frame::kMinNameBytes;
+
+/// How the scope walk treats a node's children.
+enum class ChildScopes : std::uint8_t {
+  Walk,      // each child is walked and may open a scope
+  Hide,      // nothing below is walked
+  OnlyBody,  // a contract or function: only its `body` child passes its children on
+};
+
+/// What a node hands to its children.
+struct Frame {
+  TSNode node;
+  Kind kind = Kind::Other;
+  TSFieldId field = 0;  // the field the node hangs under in its parent
+  ChildScopes children = ChildScopes::Walk;
+  bool types_below = true;  // the type pass enters the node's children
+  std::uint64_t scope = 0;  // the scope its children lie in
+};
+
+bool is_function_like(Kind kind) {
+  return kind == Kind::FunctionDefinition || kind == Kind::ModifierDefinition ||
+         kind == Kind::ConstructorDefinition || kind == Kind::FallbackReceiveDefinition;
+}
+
+bool is_container(Kind kind) {
+  return kind == Kind::ContractDeclaration || kind == Kind::InterfaceDeclaration || kind == Kind::LibraryDeclaration;
+}
+
+// The declarations whose `name` child is no read.
+bool names_a_declaration(Kind kind) {
+  switch (kind) {
+    case Kind::Parameter:
+    case Kind::VariableDeclaration:
+    case Kind::StateVariableDeclaration:
+    case Kind::ConstantVariableDeclaration:
+    case Kind::FunctionDefinition:
+    case Kind::ModifierDefinition:
+    case Kind::ConstructorDefinition:
+    case Kind::EventDefinition:
+    case Kind::ErrorDeclaration:
+    case Kind::StructDeclaration:
+    case Kind::EnumDeclaration:
+    case Kind::UserDefinedTypeDefinition:
+    case Kind::StructFieldAssignment:
+      return true;
+    default:
+      return false;
+  }
+}
+
+class Walker : public frame::Walker<Syntax> {
+ public:
+  Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
+      : frame::Walker<Syntax>(in, module_id_text) {}
+
+  Frame visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors) {
+    const Kind kind = syntax_.kind(node);
+    const Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
+    Frame self{node, kind, field};
+    if (parent != nullptr) self.scope = parent->scope;
+
+    switch (kind) {
+      case Kind::Identifier:
+        add_call(node, field, ancestors);
+        add_read(node, ancestors);
+        if (parent != nullptr && parent->kind == Kind::VariableDeclarationTuple) bind_local(node);
+        break;
+      case Kind::ContractDeclaration:
+      case Kind::InterfaceDeclaration:
+        collect_inheritance(node);
+        break;
+      case Kind::ImportDirective:
+        collect_imports(node);
+        break;
+      case Kind::AssignmentExpression:
+      case Kind::AugmentedAssignmentExpression:
+        add_write(node);
+        break;
+      default:
+        break;
+    }
+    add_type_references(self, parent);
+    open_scope(self, parent);
+    add_bindings(self);
+    return self;
+  }
+
+  WalkResult take() {
+    finish_locals();
+    return std::move(out_);
+  }
+
+ private:
+  // --- calls ---------------------------------------------------------------------------------
+
+  // (call_expression (expression (identifier) @callee)) and
+  // (call_expression (expression (member_expression property: (identifier) @callee)))
+  void add_call(TSNode callee, TSFieldId field, const std::vector<Frame>& ancestors) {
+    const std::size_t depth = ancestors.size();
+    if (depth < 2) return;
+    const Frame& parent = ancestors[depth - 1];
+    std::size_t call = 0;
+    if (parent.kind == Kind::Expression) {
+      call = depth - 2;
+    } else if (parent.kind == Kind::MemberExpression && field == syntax_.property && depth >= 3 &&
+               ancestors[depth - 2].kind == Kind::Expression) {
+      call = depth - 3;
+    } else {
+      return;
+    }
+    if (ancestors[call].kind != Kind::CallExpression) return;
+    const std::string_view name = text_.text(callee);
+    if (name.size() >= kMinNameBytes) push_ref(out_.calls, name, callee, path_, RefRole::Call);
+  }
+
+  // --- inheritance and imports -----------------------------------------------------------------
+
+  void collect_inheritance(TSNode node) {
+    for_each_child(node, [&](TSNode child, TSFieldId) {
+      if (syntax_.kind(child) != Kind::InheritanceSpecifier) return;
+      const std::optional<TSNode> ancestor = frame::field_child(child, syntax_.ancestor);
+      if (!ancestor) return;
+      push_ref(out_.inheritance, simple_type_name(text_.text(*ancestor), "."), *ancestor, path_,
+               RefRole::IsImplementation);
+    });
+  }
+
+  // Queries and field walks see one field per child, the first the grammar lists for it.
+  void collect_imports(TSNode node) {
+    for_each_child(node, [&](TSNode child, TSFieldId field) {
+      if (field == syntax_.import_name) push_ref(out_.imports, text_.text(child), child, path_, RefRole::Import);
+    });
+  }
+
+  // --- type references -------------------------------------------------------------------------
+
+  void add_type_references(Frame& self, const Frame* parent) {
+    if (parent != nullptr && !parent->types_below) {
+      self.types_below = false;
+      return;
+    }
+    const bool in_function = parent != nullptr && is_function_like(parent->kind);
+    switch (self.kind) {
+      case Kind::Parameter:
+        if (const std::optional<TSNode> type = frame::field_child(self.node, syntax_.type))
+          type_leaf(*type, TypeRefContext::ParameterType);
+        // A function's own parameters are not entered.
+        self.types_below = !in_function;
+        return;
+      case Kind::ReturnTypeDefinition:
+        if (!in_function) return;
+        for_each_child(self.node, [&](TSNode child, TSFieldId) {
+          if (syntax_.kind(child) != Kind::Parameter) return;
+          if (const std::optional<TSNode> type = frame::field_child(child, syntax_.type))
+            type_leaf(*type, TypeRefContext::ReturnType);
+        });
+        self.types_below = false;
+        return;
+      case Kind::StructMember:
+        if (const std::optional<TSNode> type = frame::field_child(self.node, syntax_.type))
+          type_leaf(*type, TypeRefContext::Field);
+        self.types_below = false;
+        return;
+      case Kind::StateVariableDeclaration:
+        if (const std::optional<TSNode> type = frame::field_child(self.node, syntax_.type))
+          type_leaf(*type, TypeRefContext::Field);
+        return;
+      default:
+        return;
+    }
+  }
+
+  // Mapping and array types nest as deep as the file makes them: a work stack in document order.
+  void type_leaf(TSNode root, TypeRefContext context) {
+    std::vector<TSNode>& stack = type_stack_;
+    stack.clear();
+    stack.push_back(root);
+    while (!stack.empty()) {
+      const TSNode node = stack.back();
+      stack.pop_back();
+      switch (syntax_.kind(node)) {
+        case Kind::TypeName: {
+          const std::size_t first = stack.size();
+          for_each_named_child(node, [&](TSNode child, TSFieldId) { stack.push_back(child); });
+          std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+          break;
+        }
+        case Kind::UserDefinedType: {
+          std::optional<TSNode> last;
+          for_each_child(node, [&](TSNode child, TSFieldId) {
+            if (syntax_.kind(child) == Kind::Identifier) last = child;
+          });
+          if (last) push_type_ref(out_.types, text_.text(*last), *last, path_, context);
+          break;
+        }
+        default:
+          break;
+      }
+    }
+  }
+
+  // --- reads and writes ------------------------------------------------------------------------
+
+  static bool is_field(TSNode node, TSNode parent, TSFieldId field) {
+    const std::optional<TSNode> child = frame::field_child(parent, field);
+    return child && ts_node_eq(*child, node);
+  }
+
+  void add_read(TSNode node, const std::vector<Frame>& ancestors) {
+    if (ancestors.empty()) return;
+    const std::string_view name = text_.text(node);
+    if (name.size() < kMinNameBytes) return;
+    const Frame& parent = ancestors.back();
+    switch (parent.kind) {
+      case Kind::ImportDirective:
+      case Kind::UserDefinedType:
+      case Kind::InheritanceSpecifier:
+        return;
+      case Kind::TypeName:
+        if (is_field(node, parent.node, syntax_.key_identifier) ||
+            is_field(node, parent.node, syntax_.value_identifier))
+          return;
+        break;
+      case Kind::Expression:
+        if (ancestors.size() >= 2) {
+          const Frame& holder = ancestors[ancestors.size() - 2];
+          const bool assigned = (holder.kind == Kind::AssignmentExpression ||
+                                 holder.kind == Kind::AugmentedAssignmentExpression) &&
+                                is_field(parent.node, holder.node, syntax_.left);
+          const bool called =
+              holder.kind == Kind::CallExpression && is_field(parent.node, holder.node, syntax_.function);
+          if (assigned || called) return;
+        }
+        break;
+      case Kind::MemberExpression:
+        if (is_field(node, parent.node, syntax_.property)) return;
+        break;
+      default:
+        if (names_a_declaration(parent.kind) && is_field(node, parent.node, syntax_.name)) return;
+        break;
+    }
+    push_ref(out_.reads, name, node, path_, RefRole::Read);
+  }
+
+  void add_write(TSNode assignment) {
+    std::optional<TSNode> left = frame::field_child(assignment, syntax_.left);
+    if (!left) return;
+    if (syntax_.kind(*left) == Kind::Expression) {
+      if (ts_node_named_child_count(*left) == 0) return;
+      left = ts_node_named_child(*left, 0);
+    }
+    if (syntax_.kind(*left) != Kind::Identifier) return;
+    const std::string_view name = text_.text(*left);
+    if (name.size() >= kMinNameBytes) push_ref(out_.writes, name, *left, path_, RefRole::Write);
+  }
+
+  // --- scopes ----------------------------------------------------------------------------------
+
+  void open_scope(Frame& self, const Frame* parent) {
+    if (parent == nullptr) return;  // the root opens nothing beyond the Module scope
+    switch (parent->children) {
+      case ChildScopes::Hide:
+        self.children = ChildScopes::Hide;
+        return;
+      case ChildScopes::OnlyBody:
+        // The body itself opens nothing; its children lie in the owner's scope.
+        self.children = self.field == syntax_.body ? ChildScopes::Walk : ChildScopes::Hide;
+        return;
+      case ChildScopes::Walk:
+        break;
+    }
+    ScopeKind kind = ScopeKind::Block;
+    if (self.kind == Kind::BlockStatement) {
+      kind = ScopeKind::Block;
+    } else if (is_container(self.kind)) {
+      kind = ScopeKind::Type;
+      self.children = ChildScopes::OnlyBody;
+    } else if (is_function_like(self.kind)) {
+      kind = ScopeKind::Function;
+      self.children = ChildScopes::OnlyBody;
+    } else {
+      return;
+    }
+    self.scope = out_.scopes.size();
+    out_.scopes.push_back(
+        Scope{parent->scope, graph::ByteSpan{ts_node_start_byte(self.node), ts_node_end_byte(self.node)}, kind});
+  }
+
+  // --- bindings --------------------------------------------------------------------------------
+
+  void add_bindings(const Frame& self) {
+    if (is_function_like(self.kind)) {
+      for_each_child(self.node, [&](TSNode child, TSFieldId) {
+        if (syntax_.kind(child) != Kind::Parameter) return;
+        const std::optional<TSNode> name = frame::field_child(child, syntax_.name);
+        if (!name || ts_node_end_byte(*name) == ts_node_start_byte(*name)) return;
+        out_.bindings.push_back(frame::PendingBinding{std::string(text_.text(*name)), ts_node_start_byte(*name),
+                                                      BindingKind::Param, std::nullopt, false});
+        local_only_.push_back(false);
+      });
+      return;
+    }
+    if (self.kind == Kind::VariableDeclaration) {
+      const std::optional<TSNode> name = frame::field_child(self.node, syntax_.name);
+      if (name && ts_node_end_byte(*name) > ts_node_start_byte(*name)) bind_local(*name);
+    }
+  }
+
+  // Locals hold only inside a function or block; that is checked once the scopes are complete.
+  void bind_local(TSNode name) {
+    out_.bindings.push_back(frame::PendingBinding{std::string(text_.text(name)), ts_node_start_byte(name),
+                                                  BindingKind::Local, std::nullopt, false});
+    local_only_.push_back(true);
+  }
+
+  void finish_locals() {
+    const ScopeIndex index(out_.scopes);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < out_.bindings.size(); ++i) {
+      if (local_only_[i]) {
+        const std::optional<std::uint64_t> scope = index.innermost(out_.bindings[i].intro);
+        if (!scope) continue;
+        const ScopeKind kind = out_.scopes[*scope].kind;
+        if (kind != ScopeKind::Function && kind != ScopeKind::Block) continue;
+      }
+      if (kept != i) out_.bindings[kept] = std::move(out_.bindings[i]);
+      ++kept;
+    }
+    out_.bindings.resize(kept);
+  }
+
+  std::vector<bool> local_only_;   // parallel to out_.bindings
+  std::vector<TSNode> type_stack_;  // reused by type_leaf
+};
+
+}  // namespace
+
+Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
+  Walker walker(in, module_id_text);
+  frame::visit_tree<Frame>(in.root, walker);
+  return walker.take();
+}
+
+}  // namespace vornik::extract::solidity
