@@ -151,7 +151,6 @@ class Writer {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
-  Ref facts(const graph::FileFacts& facts);
   Ref graph(const graph::Vornik& graph);
   Ref symbol(const graph::Symbol& symbol);
   Ref edge(const graph::Edge& edge);

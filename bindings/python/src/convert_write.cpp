@@ -1,5 +1,5 @@
-// The dictionary forms of the records: every field under its name, in declaration order;
-// absent optionals as None; enumeration values as their variant names; identifiers as wire dicts.
+// The dictionary forms of symbols, edges and graphs: every field under its name, in declaration
+// order; enumeration values as their variant names; identifiers as wire dicts.
 #include <array>
 #include <unordered_map>
 
@@ -10,27 +10,19 @@ namespace vornik::py {
 namespace {
 
 enum class Key : std::uint8_t {
-  File, Lang, Symbols, References, Scopes, Bindings, FfiExports, Id, Name, Kind, Visibility, EntryPoints,
-  Line, Span, Signature, Occ, Role, SourceModule, FromPath, ImportedName, IsReexport, Qualifier, Scope,
-  TypeRefCtx, CrossArtifact, SelfReceiver, Parent, Intro, Target, TypeName, Symbol, Abi, ExportName, Col,
-  Byte, Start, End, From, To, Confidence, Provenance, Edges, Version, Scip, HttpRoute, Import, Def,
+  File, Lang, Symbols, Id, Name, Kind, Visibility, EntryPoints, Line, Span, Signature, Occ, Role, Col, Byte,
+  Start, End, From, To, Confidence, Provenance, Edges, Version, Scip, HttpRoute,
 };
-constexpr std::array<const char*, 47> kKeyTexts = {
-    "file", "lang", "symbols", "references", "scopes", "bindings", "ffi_exports", "id", "name", "kind",
-    "visibility", "entry_points", "line", "span", "signature", "occ", "role", "source_module", "from_path",
-    "imported_name", "is_reexport", "qualifier", "scope", "type_ref_ctx", "cross_artifact", "self_receiver",
-    "parent", "intro", "target", "type_name", "symbol", "abi", "export_name", "col", "byte", "start", "end",
-    "from", "to", "confidence", "provenance", "edges", "version", "scip", "HttpRoute", "Import", "Def"};
+constexpr std::array<const char*, 25> kKeyTexts = {
+    "file", "lang", "symbols", "id", "name", "kind", "visibility", "entry_points", "line", "span", "signature",
+    "occ", "role", "col", "byte", "start", "end", "from", "to", "confidence", "provenance", "edges", "version",
+    "scip", "HttpRoute"};
 
 Ref new_text(std::string_view text) {
   return Ref::steal(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
 }
 
 Ref new_uint(std::uint64_t value) { return Ref::steal(PyLong_FromUnsignedLongLong(value)); }
-
-Ref new_bool(bool value) { return Ref::borrow(value ? Py_True : Py_False); }
-
-Ref none() { return Ref::borrow(Py_None); }
 
 template <class T, class Write>
 Ref list_of(std::span<const T> items, Write&& write) {
@@ -71,7 +63,7 @@ constexpr std::size_t name_offset() {
   at += graph::kProvenanceNames.size();
   if constexpr (std::is_same_v<E, graph::FfiAbi>) return at;
   at += graph::kFfiAbiNames.size();
-  return at;  // then the two plain texts "Main" and "Local"
+  return at;  // then the plain text "Main"
 }
 
 }  // namespace
@@ -93,8 +85,7 @@ struct Writer::Cache {
   }
 
   static constexpr std::size_t kMainSlot = name_offset<void>();
-  static constexpr std::size_t kLocalSlot = kMainSlot + 1;
-  static_assert(kLocalSlot < 72);
+  static_assert(kMainSlot < 72);
 
   Ref name_slot(std::size_t slot, std::string_view text) {
     Ref& cached = names[slot];
@@ -176,11 +167,6 @@ bool put(PyObject* dict, PyObject* key, Ref value) {
   return key != nullptr && value && PyDict_SetItem(dict, key, value.get()) == 0;
 }
 
-template <class T, class Write>
-Ref optional_of(const std::optional<T>& value, Write&& write) {
-  return value ? write(*value) : none();
-}
-
 }  // namespace
 
 Ref Writer::symbol_id(const graph::SymbolId& id) {
@@ -240,102 +226,6 @@ Ref Writer::edge(const graph::Edge& edge) {
   if (!put(d, c.key(Key::From), symbol_id(edge.from)) || !put(d, c.key(Key::To), symbol_id(edge.to)) ||
       !put(d, c.key(Key::Role), c.name(edge.role)) || !put(d, c.key(Key::Confidence), c.name(edge.confidence)) ||
       !put(d, c.key(Key::Provenance), c.name(edge.provenance)) || !put(d, c.key(Key::Occ), std::move(occ))) {
-    return {};
-  }
-  return dict;
-}
-
-Ref Writer::facts(const graph::FileFacts& facts) {
-  CollectorPause pause;
-  Cache& c = *cache_;
-  Ref symbols = list_of(facts.symbols, [&](const graph::Symbol& s) { return symbol(s); });
-  if (!symbols) return {};
-  Ref references = list_of(facts.references, [&](const graph::Reference& ref) -> Ref {
-    Ref occ = Ref::steal(PyDict_New());
-    if (!occ || !put(occ.get(), c.key(Key::File), c.file(ref.occ.file)) ||
-        !put(occ.get(), c.key(Key::Line), new_uint(ref.occ.line)) ||
-        !put(occ.get(), c.key(Key::Col), new_uint(ref.occ.col)) ||
-        !put(occ.get(), c.key(Key::Byte), new_uint(ref.occ.byte))) {
-      return {};
-    }
-    Ref dict = Ref::steal(PyDict_New());
-    if (!dict) return {};
-    PyObject* d = dict.get();
-    const auto text = [](const std::string& t) { return new_text(t); };
-    if (!put(d, c.key(Key::Name), new_text(ref.name)) || !put(d, c.key(Key::Occ), std::move(occ)) ||
-        !put(d, c.key(Key::Role), c.name(ref.role)) ||
-        !put(d, c.key(Key::SourceModule), optional_of(ref.source_module, text)) ||
-        !put(d, c.key(Key::FromPath), optional_of(ref.from_path, text)) ||
-        !put(d, c.key(Key::ImportedName), optional_of(ref.imported_name, text)) ||
-        !put(d, c.key(Key::IsReexport), new_bool(ref.is_reexport)) ||
-        !put(d, c.key(Key::Qualifier), optional_of(ref.qualifier, text)) ||
-        !put(d, c.key(Key::Scope), optional_of(ref.scope, new_uint)) ||
-        !put(d, c.key(Key::TypeRefCtx),
-             optional_of(ref.type_ref_ctx, [&](graph::TypeRefContext ctx) { return c.name(ctx); })) ||
-        !put(d, c.key(Key::CrossArtifact), new_bool(ref.cross_artifact)) ||
-        !put(d, c.key(Key::SelfReceiver), new_bool(ref.self_receiver))) {
-      return {};
-    }
-    return dict;
-  });
-  if (!references) return {};
-  Ref scopes = list_of(facts.scopes, [&](const graph::Scope& scope) -> Ref {
-    Ref span = Ref::steal(PyDict_New());
-    if (!span || !put(span.get(), c.key(Key::Start), new_uint(scope.span.start)) ||
-        !put(span.get(), c.key(Key::End), new_uint(scope.span.end))) {
-      return {};
-    }
-    Ref dict = Ref::steal(PyDict_New());
-    if (!dict || !put(dict.get(), c.key(Key::Parent), optional_of(scope.parent, new_uint)) ||
-        !put(dict.get(), c.key(Key::Span), std::move(span)) || !put(dict.get(), c.key(Key::Kind), c.name(scope.kind))) {
-      return {};
-    }
-    return dict;
-  });
-  if (!scopes) return {};
-  Ref bindings = list_of(facts.bindings, [&](const graph::Binding& binding) -> Ref {
-    Ref target;
-    switch (binding.target.kind) {
-      case graph::BindingTarget::Kind::Local: target = c.name_slot(Cache::kLocalSlot, "Local"); break;
-      case graph::BindingTarget::Kind::Import:
-        target = Ref::steal(PyDict_New());
-        if (!target || !put(target.get(), c.key(Key::Import), new_text(binding.target.import_path))) return {};
-        break;
-      case graph::BindingTarget::Kind::Def:
-        target = Ref::steal(PyDict_New());
-        if (!target || !put(target.get(), c.key(Key::Def), symbol_id(binding.target.def))) return {};
-        break;
-    }
-    Ref dict = Ref::steal(PyDict_New());
-    if (!dict) return {};
-    PyObject* d = dict.get();
-    if (!put(d, c.key(Key::Scope), new_uint(binding.scope)) || !put(d, c.key(Key::Name), new_text(binding.name)) ||
-        !put(d, c.key(Key::Intro), new_uint(binding.intro)) || !put(d, c.key(Key::Kind), c.name(binding.kind)) ||
-        !put(d, c.key(Key::Target), std::move(target)) ||
-        !put(d, c.key(Key::TypeName), optional_of(binding.type_name, [](const std::string& t) { return new_text(t); }))) {
-      return {};
-    }
-    return dict;
-  });
-  if (!bindings) return {};
-  Ref exports = list_of(facts.ffi_exports, [&](const graph::FfiExport& ffi) -> Ref {
-    Ref dict = Ref::steal(PyDict_New());
-    if (!dict || !put(dict.get(), c.key(Key::Symbol), symbol_id(ffi.symbol)) ||
-        !put(dict.get(), c.key(Key::Abi), c.name(ffi.abi)) ||
-        !put(dict.get(), c.key(Key::ExportName), new_text(ffi.export_name))) {
-      return {};
-    }
-    return dict;
-  });
-  if (!exports) return {};
-
-  Ref dict = Ref::steal(PyDict_New());
-  if (!dict) return {};
-  PyObject* d = dict.get();
-  if (!put(d, c.key(Key::File), c.file(facts.file)) || !put(d, c.key(Key::Lang), new_text(facts.lang)) ||
-      !put(d, c.key(Key::Symbols), std::move(symbols)) || !put(d, c.key(Key::References), std::move(references)) ||
-      !put(d, c.key(Key::Scopes), std::move(scopes)) || !put(d, c.key(Key::Bindings), std::move(bindings)) ||
-      !put(d, c.key(Key::FfiExports), std::move(exports))) {
     return {};
   }
   return dict;
