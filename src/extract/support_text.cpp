@@ -25,6 +25,9 @@ namespace {
 bool is_opening(char32_t c) { return c == '(' || c == '[' || c == '{'; }
 bool is_closing(char32_t c) { return c == ')' || c == ']' || c == '}'; }
 
+// The white space characters below 0x80: tab to carriage return, and space.
+bool is_ascii_white_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // Words of `piece` (runs of non-white-space characters) joined by single spaces.
 std::string join_words(std::string_view piece) {
   std::string out;
@@ -32,9 +35,24 @@ std::string join_words(std::string_view piece) {
   bool pending_space = false;
   std::size_t i = 0;
   while (i < piece.size()) {
+    const auto byte = static_cast<unsigned char>(piece[i]);
     std::size_t length = 1;
-    std::optional<char32_t> c = unicode::decode_utf8(piece.substr(i), length);
-    if (c && unicode::is_white_space(*c)) {
+    bool white = false;
+    if (byte < 0x80) {
+      // Plain ASCII needs no decoding: a word's run of such bytes is copied at once.
+      white = is_ascii_white_space(byte);
+      if (!white) {
+        while (i + length < piece.size()) {
+          const auto next = static_cast<unsigned char>(piece[i + length]);
+          if (next >= 0x80 || is_ascii_white_space(next)) break;
+          ++length;
+        }
+      }
+    } else {
+      std::optional<char32_t> c = unicode::decode_utf8(piece.substr(i), length);
+      white = c && unicode::is_white_space(*c);
+    }
+    if (white) {
       pending_space = !out.empty();
     } else {
       if (pending_space) out += ' ';
@@ -172,17 +190,20 @@ std::string one_line_signature(std::string_view text, std::string_view stops) {
   std::int32_t depth = 0;
   std::size_t i = 0;
   while (i < text.size()) {
-    std::size_t length = 1;
-    std::optional<char32_t> c = unicode::decode_utf8(text.substr(i), length);
-    if (c) {
-      if (depth == 0 && *c < 0x80 && stops.find(static_cast<char>(*c)) != std::string_view::npos) {
-        return join_words(text.substr(0, i));
-      }
-      // Wrapping arithmetic: a text can hold more brackets than a 32-bit counter.
-      if (is_opening(*c)) depth = static_cast<std::int32_t>(static_cast<std::uint32_t>(depth) + 1u);
-      if (is_closing(*c)) depth = static_cast<std::int32_t>(static_cast<std::uint32_t>(depth) - 1u);
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x80) {
+      // Stops and brackets are all ASCII: a longer character only needs skipping.
+      std::size_t length = 1;
+      (void)unicode::decode_utf8(text.substr(i), length);
+      i += length;
+      continue;
     }
-    i += length;
+    const char c = static_cast<char>(byte);
+    if (depth == 0 && stops.find(c) != std::string_view::npos) return join_words(text.substr(0, i));
+    // Wrapping arithmetic: a text can hold more brackets than a 32-bit counter.
+    if (is_opening(c)) depth = static_cast<std::int32_t>(static_cast<std::uint32_t>(depth) + 1u);
+    if (is_closing(c)) depth = static_cast<std::int32_t>(static_cast<std::uint32_t>(depth) - 1u);
+    ++i;
   }
   return join_words(text.substr(0, text.find('\n')));
 }
