@@ -8,6 +8,7 @@
 #include "extract/grammars.hpp"
 #include "extract/frame/budgets.hpp"
 #include "extract/frame/facts.hpp"
+#include "extract/frame/front_end.hpp"
 #include "extract/frame/kinds.hpp"
 #include "extract/frame/namespaces.hpp"
 #include "extract/frame/queries.hpp"
@@ -159,26 +160,32 @@ void collect_references_recursive(TSNode node, const frame::KindTable<Kind>& kin
   }
 }
 
+// What the order of passes takes from HCL: no namespaces and no queries; the references are
+// the traversals, the one scope the Module scope.
+struct HclTraits {
+  static constexpr Language kLanguage = Language::Hcl;
+  static const TSLanguage* grammar() { return tree_sitter_hcl(); }
+  static constexpr std::array<frame::QueryCheck, 0> kQueries{};
+  using Syntax = frame::KindTable<Kind>;
+  using Input = frame::Input<Syntax>;
+  static const Syntax& syntax() { return hcl_kinds(); }
+  static std::vector<std::string> namespaces(const Input&) { return {}; }
+  static Result<void> collect_declarations(const Input& in, std::span<const std::string>, std::vector<Symbol>& symbols) {
+    collect_blocks(in.root, in.syntax, in.text, in.ctx, symbols);
+    return {};
+  }
+  static Result<frame::WalkResult> walk_file(const Input& in, std::string_view) {
+    frame::WalkResult walked;
+    collect_references_recursive(in.root, in.syntax, in.text, in.path(), walked.types);
+    walked.scopes.push_back(Scope{std::nullopt, graph::ByteSpan{0, in.source().size()}, graph::ScopeKind::Module});
+    return walked;
+  }
+};
+
 }  // namespace
 
 Result<FileFacts> HclExtractor::extract_facts(std::string_view source, std::string_view path) {
-  auto parsed = ts::parse_file(tree_sitter_hcl(), source, path);
-  if (!parsed) return std::unexpected(std::move(parsed.error()));
-  const TSNode root = parsed->root();
-  const frame::KindTable<Kind>& kinds = hcl_kinds();
-  const frame::SourceText text(source);
-
-  const ExtractContext ctx{source, path, Language::Hcl};
-  std::vector<Symbol> symbols;
-  collect_blocks(root, kinds, text, ctx, symbols);
-  std::vector<Binding> definitions = definition_bindings(symbols);
-  symbols.push_back(module_symbol(Language::Hcl, {}, path, source.size()));
-
-  std::vector<Reference> references;
-  collect_references_recursive(root, kinds, text, path, references);
-  std::vector<Scope> scopes{Scope{std::nullopt, graph::ByteSpan{0, source.size()}, graph::ScopeKind::Module}};
-  return frame::finish_facts(Language::Hcl, path, std::move(symbols), std::move(references), std::move(scopes), {},
-                             std::move(definitions));
+  return frame::extract_facts<HclTraits>(source, path);
 }
 
 }  // namespace vornik::extract
