@@ -221,14 +221,6 @@ Syntax::Syntax(const TSLanguage* language)
       table(frame::field_id(language, "table")),
       value(frame::field_id(language, "value")) {}
 
-const Syntax& syntax_for(const TSLanguage* grammar, std::optional<Syntax>& scratch) {
-  static const Syntax lua_syntax(tree_sitter_lua());
-  static const Syntax luau_syntax(tree_sitter_luau());
-  if (grammar == tree_sitter_lua()) return lua_syntax;
-  if (grammar == tree_sitter_luau()) return luau_syntax;
-  return scratch.emplace(grammar);
-}
-
 std::vector<std::string> namespaces(std::string_view path) {
   static constexpr std::array<std::string_view, 2> kSuffixes = {".luau", ".lua"};
   static constexpr std::array<std::string_view, 3> kFolders = {"luau/", "lua/", "src/"};

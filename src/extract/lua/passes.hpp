@@ -15,6 +15,7 @@
 #include "error.hpp"
 #include "extract/frame/budgets.hpp"
 #include "extract/frame/facts.hpp"
+#include "extract/frame/front_end.hpp"
 #include "extract/frame/kinds.hpp"
 #include "extract/frame/namespaces.hpp"
 #include "extract/frame/queries.hpp"
@@ -66,10 +67,6 @@ void for_each_target(const Syntax& syntax, TSNode variable_list, Fn&& fn) {
   });
 }
 
-/// The tables of `grammar`: built once per process for the two grammars the driver passes,
-/// into `scratch` for any other.
-const Syntax& syntax_for(const TSLanguage* grammar, std::optional<Syntax>& scratch);
-
 /// The call query: plain calls, and calls through `table.name` or `table:name` on a plain table.
 inline constexpr std::string_view kCallQuery =
     "\n[\n  (function_call name: (identifier) @callee)\n  (function_call name: (dot_index_expression table: "
@@ -98,12 +95,8 @@ struct DeclarationInput {
 
 // --- references, scopes and bindings --------------------------------------------------------------
 
-/// What the walk found, each pass in its own list.
-struct WalkResult {
-  std::vector<Reference> calls, imports, reads, writes;
-  std::vector<Scope> scopes;
-  std::vector<frame::PendingBinding> bindings;
-};
+/// What the walk found, each pass in its own list; Lua has no inheritance or type references.
+using WalkResult = frame::WalkResult;
 
 /// The call pass (without `require`), the require imports, reads, writes, scopes and the
 /// parameter and local bindings, in one walk. `module_id_text` is the display text of the
