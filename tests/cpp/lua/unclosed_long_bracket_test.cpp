@@ -45,6 +45,14 @@ TEST(LuaUnclosedLongBracket, RunsToTheEndOfTheFile) {
   }
 }
 
+TEST(LuaUnclosedLongBracket, CodeAfterAnErrorKeepsItsFacts) {
+  // Error recovery must not read string content to the end of the file.
+  for (const auto& [lang, path] : {std::pair{Language::Lua, "a.lua"}, {Language::Luau, "a.luau"}}) {
+    const std::vector<std::string> names = symbol_names(lang, "x = {\nfunction k() end\nlocal z = 3\n", path);
+    EXPECT_TRUE(has(names, "z")) << path;
+  }
+}
+
 TEST(LuaUnclosedLongBracket, ARunOfOpenersGivesFacts) {
   const std::string source = "function f() end\n" + std::string(50'000, '[');
   EXPECT_TRUE(has(symbol_names(Language::Lua, source, "a.lua"), "f"));
