@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "extract/dispatch.hpp"
+#include "extract/frame/walk.hpp"
 #include "extract/grammars.hpp"
 #include "extract/ts.hpp"
 
@@ -472,38 +473,31 @@ std::vector<CorpusFile> read_corpus(const char* root, std::string_view extension
   return files;
 }
 
-void corpus_vs_parse(benchmark::State& state, const Corpus& corpus) {
-  const char* root = std::getenv(corpus.variable);
-  if (root == nullptr) {
-    state.SkipWithError(("set " + std::string(corpus.variable) + " to a directory of source files").c_str());
-    return;
-  }
-  const std::vector<CorpusFile> files = read_corpus(root, corpus.extension);
+// Each file's bare parse (`bare_parse`, the tree freed inside the timed part) against its
+// extraction; the counters are the totals over all files, per round.
+template <class Clock, class BareParse>
+void time_files(benchmark::State& state, Language lang, const std::vector<CorpusFile>& files, BareParse&& bare_parse) {
   const extract::BindingRules rules = extract::BindingRules::with_defaults();
-  using Clock = std::chrono::steady_clock;
-  Clock::duration parse_time{};
-  Clock::duration extract_time{};
+  typename Clock::duration parse_time{};
+  typename Clock::duration extract_time{};
   std::size_t bytes = 0;
   std::size_t failed = 0;
   for (const CorpusFile& file : files) bytes += file.source.size();
   for (auto _ : state) {
     for (const CorpusFile& file : files) {
-      const Clock::time_point start = Clock::now();
-      Result<ts::ParsedTree> parsed = ts::parse_file(corpus.grammar(), file.source, file.path);
-      benchmark::DoNotOptimize(parsed);
-      parsed = std::unexpected(VornikError::parse(""));
-      const Clock::time_point parsed_at = Clock::now();
-      Result<graph::FileFacts> facts =
-          extract::extract_file_with_bindings(corpus.lang, file.source, file.path, rules);
+      const typename Clock::time_point start = Clock::now();
+      bare_parse(file);
+      const typename Clock::time_point parsed_at = Clock::now();
+      Result<graph::FileFacts> facts = extract::extract_file_with_bindings(lang, file.source, file.path, rules);
       if (!facts) ++failed;
       benchmark::DoNotOptimize(facts);
       facts = std::unexpected(VornikError::parse(""));
-      const Clock::time_point extracted_at = Clock::now();
+      const typename Clock::time_point extracted_at = Clock::now();
       parse_time += parsed_at - start;
       extract_time += extracted_at - parsed_at;
     }
   }
-  const auto ms = [&](Clock::duration total) {
+  const auto ms = [&](typename Clock::duration total) {
     return std::chrono::duration<double, std::milli>(total).count() / static_cast<double>(state.iterations());
   };
   state.counters["files"] = static_cast<double>(files.size());
@@ -512,6 +506,18 @@ void corpus_vs_parse(benchmark::State& state, const Corpus& corpus) {
   state.counters["parse_ms"] = ms(parse_time);
   state.counters["extract_ms"] = ms(extract_time);
   state.counters["ratio"] = ms(extract_time) / ms(parse_time);
+}
+
+void corpus_vs_parse(benchmark::State& state, const Corpus& corpus) {
+  const char* root = std::getenv(corpus.variable);
+  if (root == nullptr) {
+    state.SkipWithError(("set " + std::string(corpus.variable) + " to a directory of source files").c_str());
+    return;
+  }
+  time_files<std::chrono::steady_clock>(state, corpus.lang, read_corpus(root, corpus.extension),
+                                        [&](const CorpusFile& file) {
+                                          benchmark::DoNotOptimize(ts::parse_file(corpus.grammar(), file.source, file.path));
+                                        });
 }
 
 // Every served file under VORNIK_BENCH_FILES, grouped by the language its path names, so that a
@@ -558,53 +564,21 @@ struct ThreadCpuClock {
 void bare_parse(const BenchLanguage& language, const CorpusFile& file) {
   std::optional<ts::ParsedTree> parsed = ts::parse_text(language.grammar(), file.source);
   if (!parsed || language.lang != Language::Svelte) return;
-  std::vector<TSNode> open = {parsed->root()};
-  while (!open.empty()) {
-    const TSNode node = open.back();
-    open.pop_back();
-    const bool raw_script = std::string_view(ts_node_type(node)) == "raw_text" &&
-                            std::string_view(ts_node_type(ts_node_parent(node))) == "script_element";
+  extract::walk_preorder(parsed->root(), [&](const extract::WalkNode& at) {
+    const bool raw_script = std::string_view(ts_node_type(at.node)) == "raw_text" && !ts_node_is_null(at.parent) &&
+                            std::string_view(ts_node_type(at.parent)) == "script_element";
     if (raw_script) {
       const std::string_view text = std::string_view(file.source).substr(
-          ts_node_start_byte(node), ts_node_end_byte(node) - ts_node_start_byte(node));
+          ts_node_start_byte(at.node), ts_node_end_byte(at.node) - ts_node_start_byte(at.node));
       benchmark::DoNotOptimize(ts::parse_text(tree_sitter_typescript(), text));
     }
-    for (std::uint32_t i = ts_node_child_count(node); i > 0; --i) open.push_back(ts_node_child(node, i - 1));
-  }
+    return true;
+  });
 }
 
 void files_vs_parse(benchmark::State& state, const BenchLanguage& language, const char* root) {
-  const std::vector<CorpusFile> files = read_language_files(root, language.lang);
-  const extract::BindingRules rules = extract::BindingRules::with_defaults();
-  using Clock = ThreadCpuClock;
-  Clock::duration parse_time{};
-  Clock::duration extract_time{};
-  std::size_t bytes = 0;
-  std::size_t failed = 0;
-  for (const CorpusFile& file : files) bytes += file.source.size();
-  for (auto _ : state) {
-    for (const CorpusFile& file : files) {
-      const Clock::time_point start = Clock::now();
-      bare_parse(language, file);
-      const Clock::time_point parsed_at = Clock::now();
-      Result<graph::FileFacts> facts = extract::extract_file_with_bindings(language.lang, file.source, file.path, rules);
-      if (!facts) ++failed;
-      benchmark::DoNotOptimize(facts);
-      facts = std::unexpected(VornikError::parse(""));
-      const Clock::time_point extracted_at = Clock::now();
-      parse_time += parsed_at - start;
-      extract_time += extracted_at - parsed_at;
-    }
-  }
-  const auto ms = [&](Clock::duration total) {
-    return std::chrono::duration<double, std::milli>(total).count() / static_cast<double>(state.iterations());
-  };
-  state.counters["files"] = static_cast<double>(files.size());
-  state.counters["failed"] = static_cast<double>(failed) / static_cast<double>(state.iterations());
-  state.counters["bytes"] = static_cast<double>(bytes);
-  state.counters["parse_ms"] = ms(parse_time);
-  state.counters["extract_ms"] = ms(extract_time);
-  state.counters["ratio"] = ms(extract_time) / ms(parse_time);
+  time_files<ThreadCpuClock>(state, language.lang, read_language_files(root, language.lang),
+                             [&](const CorpusFile& file) { bare_parse(language, file); });
 }
 
 bool has_language_files(const char* root, Language lang) {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "extract/grammars.hpp"
 #include "extract/ts.hpp"
 #include "lang.hpp"
-#include "tools/grammar_table.hpp"
 
 namespace {
 
@@ -30,18 +30,20 @@ bool ends_with(std::string_view text, std::string_view tail) {
 }
 
 // The grammar a front end parses the file with: the language's own, except that TypeScript and
-// JavaScript take tsx for .tsx and .jsx and typescript otherwise.
+// JavaScript take tsx for .tsx and .jsx.
 const TSLanguage* grammar_of(vornik::Language lang, std::string_view path) {
-  std::string_view name = lang.as_str();
-  if (name == "javascript" || name == "typescript") {
-    name = ends_with(path, ".tsx") || ends_with(path, ".jsx") ? "tsx" : "typescript";
-  } else if (name == "shell") {
-    name = "bash";
-  } else if (name == "csharp") {
-    name = "c_sharp";
+  if ((lang == vornik::Language::TypeScript || lang == vornik::Language::JavaScript) &&
+      (ends_with(path, ".tsx") || ends_with(path, ".jsx"))) {
+    return tree_sitter_tsx();
   }
-  const vornik::tools::GrammarEntry* entry = vornik::tools::find_grammar(name);
-  return entry == nullptr ? nullptr : entry->language();
+  switch (lang) {
+#define VORNIK_LANGUAGE(value, tag, grammar, ...) \
+  case vornik::Language::value:                   \
+    return tree_sitter_##grammar();
+#include "languages.def"
+#undef VORNIK_LANGUAGE
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -65,7 +67,7 @@ int main(int argc, char** argv) {
     failed = 0;
     const auto start = std::chrono::steady_clock::now();
     for (const SourceFile& file : files) {
-      if (file.grammar == nullptr || !vornik::ts::parse_file(file.grammar, file.text, file.path)) ++failed;
+      if (!vornik::ts::parse_file(file.grammar, file.text, file.path)) ++failed;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (round == 0 || seconds < best) best = seconds;
