@@ -53,16 +53,17 @@ for line in sys.stdin:
 
 def fail(message):
     """Bad use or a broken module: exit status 2, apart from the 1 of a difference."""
-    sys.stderr.write("compare_facts: %s\n" % message)
+    tool = os.path.splitext(os.path.basename(sys.argv[0]))[0]  # compare_facts, or a script using it
+    sys.stderr.write("%s: %s\n" % (tool, message))
     sys.exit(2)
 
 
-def list_files(paths, module_dir, langs, max_bytes):
+def list_files(paths, module_dir, langs, max_bytes, skipped_dirs=SKIPPED_DIRS):
     candidates = []
     for path in paths:
         if os.path.isdir(path):
             for root, dirs, files in os.walk(path):
-                dirs[:] = sorted(d for d in dirs if d not in SKIPPED_DIRS)
+                dirs[:] = sorted(d for d in dirs if d not in skipped_dirs)
                 candidates.extend(os.path.join(root, name) for name in sorted(files))
         elif os.path.isfile(path):
             candidates.append(path)

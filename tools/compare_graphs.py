@@ -16,13 +16,14 @@ order" when only the order differs. Exit status: 0 when every graph is the same,
 differs, 2 on bad use.
 """
 import argparse
-import collections
 import hashlib
 import json
 import os
 import subprocess
 import sys
 import tempfile
+
+import compare_facts
 
 # Extracts the paths on stdin (one a line) and writes the list of facts as JSON to argv[1];
 # files the module refuses are left out, as a caller building a graph would.
@@ -63,14 +64,8 @@ with open(sys.argv[3], "w") as out:
             out.write(kind[0] + " " + json.dumps(rec, sort_keys=True) + "\n")
 """
 
-LANGUAGE_OF = r"""
-import json, sys
-import vornik
-for line in sys.stdin:
-    sys.stdout.write(json.dumps(vornik.language_of(line.rstrip("\n"))) + "\n")
-"""
-
-SKIPPED_DIRS = {".git", "node_modules", "target", "__pycache__", "testdata"}
+# Folders of deliberately broken inputs (Go's testdata) are left out as well.
+SKIPPED_DIRS = compare_facts.SKIPPED_DIRS | {"testdata"}
 
 
 def fail(message):
@@ -86,22 +81,7 @@ def child(module_dir, code, args, stdin=""):
 
 
 def list_files(path, module_dir, langs, max_bytes, limit):
-    if os.path.isdir(path):
-        candidates = []
-        for root, dirs, files in os.walk(path):
-            dirs[:] = sorted(d for d in dirs if d not in SKIPPED_DIRS)
-            candidates.extend(os.path.join(root, name) for name in sorted(files))
-    elif os.path.isfile(path):
-        candidates = [path]
-    else:
-        fail("no such file or folder: %s" % path)
-    candidates = [p for p in candidates if "\n" not in p and os.path.isfile(p)
-                  and os.path.getsize(p) <= max_bytes]
-    proc = child(module_dir, LANGUAGE_OF, [], "\n".join(candidates) + "\n")
-    if proc.returncode != 0:
-        fail("language_of failed:\n" + proc.stderr)
-    tags = [json.loads(line) for line in proc.stdout.splitlines()]
-    kept = [p for p, tag in zip(candidates, tags) if isinstance(tag, str) and (not langs or tag in langs)]
+    kept = compare_facts.list_files([path], module_dir, langs, max_bytes, SKIPPED_DIRS)
     return kept[:limit] if limit else kept
 
 
@@ -122,18 +102,6 @@ def digest(path):
     return h.hexdigest()
 
 
-def only_in(lines, others):
-    """The lines of `lines` left over once each line of `others` has cancelled one equal line."""
-    left = collections.Counter(others)
-    out = []
-    for line in lines:
-        if left[line]:
-            left[line] -= 1
-        else:
-            out.append(line)
-    return out
-
-
 def report_difference(old_path, new_path, shown):
     with open(old_path) as f:
         old = f.read().splitlines()
@@ -141,7 +109,7 @@ def report_difference(old_path, new_path, shown):
         new = f.read().splitlines()
     if old[:1] != new[:1]:
         print("    old: %s\n    new: %s" % (old[0], new[0]))
-    gone, added = only_in(old[1:], new[1:]), only_in(new[1:], old[1:])
+    gone, added = compare_facts.only_in(old[1:], new[1:]), compare_facts.only_in(new[1:], old[1:])
     if not gone and not added:
         print("    same records, other order")
         return
