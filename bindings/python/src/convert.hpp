@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "error.hpp"
@@ -25,6 +26,17 @@
 #include "query/src/query_error.hpp"
 
 namespace vornik::py {
+
+// Where E's variant names start in one array holding the variant names of `Enums`, in that
+// order; the slot after all of them when E is none of them. The writers keep their shared name
+// objects in such arrays.
+template <class E, class... Enums>
+constexpr std::size_t variant_offset() {
+  std::size_t at = 0;
+  bool found = false;
+  ((found = found || std::is_same_v<E, Enums>, at += found ? 0 : graph::variant_names<Enums>().size()), ...);
+  return at;
+}
 
 using graph::ReadError;
 using graph::ReadResult;

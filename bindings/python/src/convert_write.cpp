@@ -41,29 +41,12 @@ Ref list_of(const std::vector<T>& items, Write&& write) {
   return list_of(std::span<const T>(items), std::forward<Write>(write));
 }
 
-// Where an enumeration's names start in the cache's one array of variant names.
+// Where an enumeration's names start in the cache's one array of variant names, then the plain
+// text "Main".
 template <class E>
 constexpr std::size_t name_offset() {
-  std::size_t at = 0;
-  if constexpr (std::is_same_v<E, graph::SymbolKind>) return at;
-  at += graph::kSymbolKindNames.size();
-  if constexpr (std::is_same_v<E, graph::Visibility>) return at;
-  at += graph::kVisibilityNames.size();
-  if constexpr (std::is_same_v<E, graph::RefRole>) return at;
-  at += graph::kRefRoleNames.size();
-  if constexpr (std::is_same_v<E, graph::TypeRefContext>) return at;
-  at += graph::kTypeRefContextNames.size();
-  if constexpr (std::is_same_v<E, graph::ScopeKind>) return at;
-  at += graph::kScopeKindNames.size();
-  if constexpr (std::is_same_v<E, graph::BindingKind>) return at;
-  at += graph::kBindingKindNames.size();
-  if constexpr (std::is_same_v<E, graph::Confidence>) return at;
-  at += graph::kConfidenceNames.size();
-  if constexpr (std::is_same_v<E, graph::Provenance>) return at;
-  at += graph::kProvenanceNames.size();
-  if constexpr (std::is_same_v<E, graph::FfiAbi>) return at;
-  at += graph::kFfiAbiNames.size();
-  return at;  // then the plain text "Main"
+  return variant_offset<E, graph::SymbolKind, graph::Visibility, graph::RefRole, graph::TypeRefContext,
+                        graph::ScopeKind, graph::BindingKind, graph::Confidence, graph::Provenance, graph::FfiAbi>();
 }
 
 }  // namespace

@@ -30,25 +30,12 @@ constexpr std::array<const char*, kKeyCount> kKeyTexts = {
     "parent", "intro", "target", "type_name", "symbol", "abi", "export_name", "col", "byte", "start", "end",
     "version", "scip", "HttpRoute", "Import", "Def"};
 
-// Where an enumeration's variant names start in the one array of names.
+// Where an enumeration's variant names start in the one array of names, then the two plain
+// texts "Main" and "Local".
 template <class E>
 constexpr std::size_t name_offset() {
-  std::size_t at = 0;
-  if constexpr (std::is_same_v<E, graph::SymbolKind>) return at;
-  at += graph::kSymbolKindNames.size();
-  if constexpr (std::is_same_v<E, graph::Visibility>) return at;
-  at += graph::kVisibilityNames.size();
-  if constexpr (std::is_same_v<E, graph::RefRole>) return at;
-  at += graph::kRefRoleNames.size();
-  if constexpr (std::is_same_v<E, graph::TypeRefContext>) return at;
-  at += graph::kTypeRefContextNames.size();
-  if constexpr (std::is_same_v<E, graph::ScopeKind>) return at;
-  at += graph::kScopeKindNames.size();
-  if constexpr (std::is_same_v<E, graph::BindingKind>) return at;
-  at += graph::kBindingKindNames.size();
-  if constexpr (std::is_same_v<E, graph::FfiAbi>) return at;
-  at += graph::kFfiAbiNames.size();
-  return at;  // then the two plain texts "Main" and "Local"
+  return variant_offset<E, graph::SymbolKind, graph::Visibility, graph::RefRole, graph::TypeRefContext,
+                        graph::ScopeKind, graph::BindingKind, graph::FfiAbi>();
 }
 constexpr std::size_t kMainSlot = name_offset<void>();
 constexpr std::size_t kLocalSlot = kMainSlot + 1;
