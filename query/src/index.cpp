@@ -2,7 +2,6 @@
 #include "query/src/index.hpp"
 
 #include <algorithm>
-#include <cassert>
 #include <limits>
 #include <numeric>
 #include <unordered_map>
@@ -77,12 +76,18 @@ auto text_range(const std::vector<std::uint32_t>& sorted, std::string_view text,
 
 }  // namespace
 
+bool fits_positions(std::size_t symbols, std::size_t edges) noexcept {
+  // symbols + 2 * edges < max, written so that no sum can wrap.
+  constexpr std::size_t kMax = std::numeric_limits<std::uint32_t>::max();
+  return symbols < kMax && edges < (kMax - symbols + 1) / 2;
+}
+
 std::expected<GraphIndex, QueryError> GraphIndex::build(graph::Vornik graph) {
   std::vector<graph::Symbol>& symbols = graph.symbols;
   std::vector<Edge>& edges = graph.edges;
-  // Ranks and positions are 32-bit; a graph near that size would not fit in memory anyway.
-  assert(symbols.size() + 2 * edges.size() < std::numeric_limits<std::uint32_t>::max() &&
-         "graph too large for 32-bit positions");
+  // Ranks and positions are 32-bit.
+  if (!fits_positions(symbols.size(), edges.size()))
+    return std::unexpected(QueryError::too_large({symbols.size(), edges.size()}));
 
   // Symbols first, in list order, so the first repeated identifier is the one reported.
   Interner interner(symbols.size() + edges.size());

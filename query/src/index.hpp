@@ -32,11 +32,16 @@ namespace vornik::query {
 /// Which edges of a symbol: those that end at it, or those that start at it.
 enum class EdgeSide : std::uint8_t { Incoming, Outgoing };
 
+/// Whether the index can number a graph of this size: every symbol and edge endpoint gets a
+/// 32-bit position.
+bool fits_positions(std::size_t symbols, std::size_t edges) noexcept;
+
 class GraphIndex {
  public:
-  /// Takes over the graph. Fails on the first symbol (in list order) that repeats an earlier
-  /// symbol's identifier, else on the first edge that repeats an earlier edge's key; symbols are
-  /// checked before edges. Edge endpoints need not be symbols of the graph.
+  /// Takes over the graph. Fails when the graph is too large to number (fits_positions), then on
+  /// the first symbol (in list order) that repeats an earlier symbol's identifier, else on the
+  /// first edge that repeats an earlier edge's key; symbols are checked before edges. Edge
+  /// endpoints need not be symbols of the graph.
   [[nodiscard]] static std::expected<GraphIndex, QueryError> build(graph::Vornik graph);
 
   /// The symbol with this identifier, or null (also for an id that is only an edge endpoint).

@@ -1,6 +1,9 @@
 // The texts of the query error, as the Python caller sees them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "fixtures.hpp"
 #include "query/src/index.hpp"
 
@@ -51,6 +54,30 @@ TEST(QueryErrorText, DebugFormNamesTheVariant) {
   auto k = QueryError::duplicate_edge_key(make_edge({local_id("a.py", "1"), local_id("a.py", "1")}).key());
   EXPECT_TRUE(k.debug_text().starts_with("DuplicateEdgeKey(EdgeKey { from: "));
   EXPECT_TRUE(k.debug_text().ends_with(" })"));
+}
+
+// A graph past 32-bit positions cannot be built in a test; the bound and the error it gives can.
+TEST(QueryErrorText, TooLargeGraphIsRefusedNotWrapped) {
+  constexpr std::size_t kMax = std::numeric_limits<std::uint32_t>::max();
+  const struct {
+    std::size_t symbols, edges;
+    bool fits;
+  } cases[] = {
+      {0, 0, true},
+      {kMax - 1, 0, true},
+      {kMax, 0, false},
+      {0, kMax / 2, true},  // 2 * (2^31 - 1) = kMax - 1
+      {1, kMax / 2, false},
+      {0, kMax / 2 + 1, false},
+      {0, std::numeric_limits<std::size_t>::max() / 2 + 1, false},  // 2 * edges wraps
+      {std::numeric_limits<std::size_t>::max(), std::numeric_limits<std::size_t>::max(), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fits_positions(c.symbols, c.edges), c.fits) << c.symbols << " " << c.edges;
+
+  const QueryError e = QueryError::too_large({5000000000, 7});
+  EXPECT_EQ(e.kind(), QueryError::Kind::TooLarge);
+  EXPECT_EQ(e.text(), "graph too large: 5000000000 symbols and 7 edges do not fit the index's 32-bit positions");
+  EXPECT_EQ(e.debug_text(), "TooLarge { symbols: 5000000000, edges: 7 }");
 }
 
 }  // namespace
