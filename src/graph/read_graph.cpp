@@ -108,4 +108,18 @@ ReadResult<Occurrence> read_occurrence_json(Json value) { return GraphReader<Jso
 ReadResult<ByteSpan> read_byte_span_json(Json value) { return GraphReader<JsonAccess>(JsonAccess()).byte_span(&value); }
 ReadResult<EntryPoint> read_entry_point_json(Json value) { return GraphReader<JsonAccess>(JsonAccess()).entry_point(&value); }
 
+std::optional<IdentifierPlace> first_misplaced_identifier(const Json& graph) {
+  constexpr IdentifierPlace kPlaces[] = {{"symbols", "id"}, {"edges", "from"}, {"edges", "to"}};
+  for (const IdentifierPlace& place : kPlaces) {
+    const Json* items = graph.find(place.list);
+    if (items == nullptr || items->kind() != Json::Kind::Array) continue;
+    for (const Json& item : items->as_array()) {
+      if (item.kind() != Json::Kind::Object || item.as_object().empty()) continue;
+      const Json* id = item.find(place.field);
+      if (id != nullptr && id->kind() != Json::Kind::Object) return place;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace vornik::graph

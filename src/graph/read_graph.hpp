@@ -2,6 +2,9 @@
 // or as arrays of their field values, enumerations as a name or a one-entry object.
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include "graph/json.hpp"
 #include "graph/read_error.hpp"
 #include "graph/types.hpp"
@@ -12,6 +15,17 @@ namespace vornik::graph {
 /// keys are visited in sorted order; other keys are skipped). Takes the value over: strings
 /// move into the records. The first fault ends the read with its text and no position.
 [[nodiscard]] ReadResult<Vornik> read_graph_json(Json value);
+
+/// A field whose identifiers must be SymbolId objects: symbols.id, edges.from or edges.to.
+struct IdentifierPlace {
+  std::string_view list;
+  std::string_view field;
+};
+
+/// The first of symbols.id, edges.from and edges.to (in that order, each over all its records)
+/// where a record that is a non-empty object holds an identifier that is not an object: a SCIP
+/// string or another value, which reads lossily or not at all. None when every one is an object.
+[[nodiscard]] std::optional<IdentifierPlace> first_misplaced_identifier(const Json& graph);
 
 /// The record readers behind read_graph_json, each for one value of its field.
 [[nodiscard]] ReadResult<Symbol> read_symbol_json(Json value);

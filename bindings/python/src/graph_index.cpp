@@ -33,31 +33,16 @@ class SharedBorrow {
   GraphIndexObject* object_;
 };
 
-// The keys under which identifiers must be dictionaries: symbols.id, edges.from, edges.to.
-bool check_identifier_place(const graph::Json& graph, std::string_view list, std::string_view field) {
-  const graph::Json* items = graph.find(list);
-  if (items == nullptr || items->kind() != graph::Json::Kind::Array) return true;
-  for (const graph::Json& item : items->as_array()) {
-    if (item.kind() != graph::Json::Kind::Object || item.as_object().empty()) continue;
-    const graph::Json* id = item.find(field);
-    if (id != nullptr && id->kind() != graph::Json::Kind::Object) {
-      raise_value_error("graph " + std::string(list) + "." + std::string(field) +
-                        " must be a lossless SymbolId dictionary ({\"version\": 1, \"scip\": ..., \"lang\" or "
-                        "\"file\": ...}), not a SCIP string or another value");
-      return false;
-    }
-  }
-  return true;
-}
-
 // Any graph dict: converted to a JSON value whole (so that a conversion fault anywhere comes
 // first), the identifier guard, then the JSON reader. Empty with the Python error set on failure.
 std::optional<graph::Vornik> read_general_graph(PyObject* dict) {
   auto json = to_json(dict, /*bytes_as_text=*/false);
   if (!json) return raise(json.error()), std::nullopt;
   if (json->kind() == graph::Json::Kind::Object && !json->as_object().empty()) {
-    if (!check_identifier_place(*json, "symbols", "id") || !check_identifier_place(*json, "edges", "from") ||
-        !check_identifier_place(*json, "edges", "to")) {
+    if (std::optional<graph::IdentifierPlace> place = graph::first_misplaced_identifier(*json)) {
+      raise_value_error("graph " + std::string(place->list) + "." + std::string(place->field) +
+                        " must be a lossless SymbolId dictionary ({\"version\": 1, \"scip\": ..., \"lang\" or "
+                        "\"file\": ...}), not a SCIP string or another value");
       return std::nullopt;
     }
   }

@@ -190,5 +190,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "unknown variant `exact`, expected one of `Heuristic`, `NameOnly`, `Scoped`, `Exact`"}),
     [](const auto& info) { return info.param.name; });
 
+TEST(IdentifierPlaces, FirstNonObjectIdentifierBySymbolsThenFromThenTo) {
+  const auto place = [](const char* text) -> std::string {
+    std::optional<IdentifierPlace> found = first_misplaced_identifier(json(text));
+    return found ? std::string(found->list) + "." + std::string(found->field) : "none";
+  };
+  const struct {
+    const char* graph;
+    const char* place;
+  } cases[] = {
+      {R"j({"symbols": [{"id": {"scip": "x"}}], "edges": [{"from": {}, "to": {}}]})j", "none"},
+      {R"j({"edges": [{"from": {}, "to": "scip"}], "symbols": [{"id": 3}]})j", "symbols.id"},
+      {R"j({"edges": [{"from": {}, "to": "scip"}, {"from": null, "to": {}}]})j", "edges.from"},
+      {R"j({"edges": [{"from": {}, "to": "scip"}]})j", "edges.to"},
+      // Records that are not objects, or are empty, are the reader's to refuse; so is a missing id.
+      {R"j({"symbols": [3, {}, {"name": "f"}], "edges": ["x", []]})j", "none"},
+      {R"j({"symbols": {"id": "x"}, "edges": null})j", "none"},
+      {R"j([1, 2])j", "none"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(place(c.graph), c.place) << c.graph;
+}
+
 }  // namespace
 }  // namespace vornik::graph
