@@ -3,8 +3,9 @@
 // local bindings it makes, and the walk that drives it.
 //
 // A walker derives from Walker<Syntax> and provides `Frame visit(TSNode node, TSFieldId field,
-// std::vector<Frame>& ancestors)`; visit_tree runs it over the tree with walk_frames. Calls are
-// static: the visit is a template argument, never a virtual function.
+// std::vector<Frame>& ancestors)`; walk_file runs it over the tree with walk_frames and hands
+// back its `finish()`, which a walker with limits of its own may hide. Calls are static: the
+// visit is a template argument, never a virtual function.
 #pragma once
 
 #include <tree_sitter/api.h>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "extract/frame/budgets.hpp"
 #include "extract/frame/front_end.hpp"
 #include "extract/frame/kinds.hpp"
 #include "extract/frame/walk.hpp"
@@ -33,8 +35,27 @@ class Walker {
     out_.scopes.push_back(Scope{std::nullopt, graph::ByteSpan{0, in.source().size()}, graph::ScopeKind::Module});
   }
 
+  /// What the walk found, or too_much_qualifier_text once the qualifiers outgrew the per-file
+  /// limit. A walker with last steps of its own hides this and calls it after them.
+  Result<WalkResult> finish() {
+    if (qualifier_bytes_ > kMaxQualifierBytesPerFile) return std::unexpected(too_much_qualifier_text(path_));
+    return std::move(out_);
+  }
+
  protected:
   static bool long_enough(std::string_view name) { return name.size() >= kMinNameBytes; }
+
+  /// Counts `bytes` of qualifier text against the per-file limit; false once past it, and the
+  /// walk then ends with an error.
+  bool charge_qualifier(std::uint64_t bytes) {
+    qualifier_bytes_ += bytes;
+    return qualifier_bytes_ <= kMaxQualifierBytesPerFile;
+  }
+
+  /// Gives `call` the qualifier `text` while the file's qualifiers stay within the limit.
+  void qualify(Reference& call, std::string_view text) {
+    if (charge_qualifier(text.size())) call.qualifier = std::string(text);
+  }
 
   /// Appends a scope over `node` under `parent` and returns its index.
   std::uint64_t add_scope(std::uint64_t parent, TSNode node, graph::ScopeKind kind) {
@@ -86,14 +107,31 @@ class Walker {
   std::string_view path_;
   std::string_view module_id_text_;
   WalkResult out_;
+
+ private:
+  std::uint64_t qualifier_bytes_ = 0;
 };
 
-/// Runs `walker.visit` over every node under `root` (walk_frames).
+/// Runs `walker.visit` over every node under `root` (walk_frames), and over the anonymous leaves
+/// its `visits_leaf(TSNode)` names when it has one.
 template <class Frame, class W>
 void visit_tree(TSNode root, W& walker) {
-  walk_frames<Frame>(root, [&](TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
+  const auto visit = [&](TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
     return walker.visit(node, field, ancestors);
-  });
+  };
+  if constexpr (requires(TSNode node) { walker.visits_leaf(node); }) {
+    walk_frames<Frame>(root, visit, [&](TSNode node) { return walker.visits_leaf(node); });
+  } else {
+    walk_frames<Frame>(root, visit);
+  }
+}
+
+/// One walk of the file by a walker `W` (a Walker<Syntax> handing `Frame`s to its children).
+template <class W, class Frame, class Syntax>
+Result<WalkResult> walk_file(const Input<Syntax>& in, std::string_view module_id_text) {
+  W walker(in, module_id_text);
+  visit_tree<Frame>(in.root, walker);
+  return walker.finish();
 }
 
 }  // namespace vornik::extract::frame
