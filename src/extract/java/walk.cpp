@@ -17,8 +17,6 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-using frame::kMinNameBytes;
-
 /// What a node hands to its children.
 struct Frame {
   TSNode node;
@@ -50,8 +48,7 @@ std::optional<ScopeKind> owner_scope_kind(Kind kind) {
 
 class Walker : public frame::Walker<Syntax> {
  public:
-  Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
-      : frame::Walker<Syntax>(in, module_id_text) {}
+  using frame::Walker<Syntax>::Walker;
 
   Frame visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
@@ -96,15 +93,13 @@ class Walker : public frame::Walker<Syntax> {
     return self;
   }
 
-  WalkResult take() { return std::move(out_); }
-
  private:
   // --- calls ---------------------------------------------------------------------------------
 
   // `invocation` is the method_invocation whose name the callee is; none for `new`.
   void add_call(TSNode callee, std::optional<TSNode> invocation) {
     const std::string_view name = node_text(callee, source_);
-    if (name.size() < kMinNameBytes) return;
+    if (!long_enough(name)) return;
     push_ref(out_.calls, name, callee, path_, RefRole::Call);
     if (!invocation) return;
     const std::optional<TSNode> object = frame::field_child(*invocation, syntax_.object);
@@ -274,7 +269,7 @@ class Walker : public frame::Walker<Syntax> {
 
   void add_read(TSNode node, TSFieldId field, const Frame* parent) {
     const std::string_view name = node_text(node, source_);
-    if (name.size() < kMinNameBytes) return;
+    if (!long_enough(name)) return;
     if (parent != nullptr) {
       if (parent->import_name) return;
       if (parent->kind == Kind::FieldAccess && field == syntax_.field) return;
@@ -397,10 +392,8 @@ class Walker : public frame::Walker<Syntax> {
 
 }  // namespace
 
-Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
-  Walker walker(in, module_id_text);
-  frame::visit_tree<Frame>(in.root, walker);
-  return walker.take();
+Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
+  return frame::walk_file<Walker, Frame>(in, module_id_text);
 }
 
 }  // namespace vornik::extract::java
