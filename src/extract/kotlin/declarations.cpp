@@ -251,25 +251,24 @@ const Syntax& syntax() {
   return syntax;
 }
 
-std::vector<std::string> namespaces(TSNode root, const Syntax& syntax, std::string_view source,
-                                           std::string_view path) {
+std::vector<std::string> namespaces(const Input& in) {
   std::optional<TSNode> package_name;
-  for_each_child(root, [&](TSNode child, TSFieldId) {
-    if (package_name || syntax.kind(child) != Kind::PackageHeader) return;
+  for_each_child(in.root, [&](TSNode child, TSFieldId) {
+    if (package_name || in.syntax.kind(child) != Kind::PackageHeader) return;
     for_each_child(child, [&](TSNode part, TSFieldId) {
-      const Kind kind = syntax.kind(part);
+      const Kind kind = in.syntax.kind(part);
       if (!package_name && (kind == Kind::QualifiedIdentifier || kind == Kind::Identifier)) package_name = part;
     });
   });
-  if (package_name) return frame::split_name(node_text(*package_name, source), '.');
+  if (package_name) return frame::split_name(node_text(*package_name, in.source()), '.');
   constexpr std::array<std::string_view, 2> kSuffixes = {".kts", ".kt"};
   constexpr std::array<std::string_view, 1> kFolders = {"src/"};
-  return frame::path_namespaces(path, kSuffixes, kFolders);
+  return frame::path_namespaces(in.path(), kSuffixes, kFolders);
 }
 
-Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx, const frame::SourceText& text,
-                           std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
-  return DeclarationWalk(syntax, ctx, text, namespaces, symbols).run(root);
+Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                  std::vector<Symbol>& symbols) {
+  return DeclarationWalk(in.syntax, in.ctx, in.text, namespaces, symbols).run(in.root);
 }
 
 }  // namespace vornik::extract::kotlin
