@@ -284,24 +284,24 @@ std::optional<std::string_view> scala_simple_type_name(TSNode node, const Syntax
   }
 }
 
-std::vector<std::string> namespaces(TSNode root, const Syntax& syntax, std::string_view source,
-                                          std::string_view path) {
+std::vector<std::string> namespaces(const Input& in) {
   std::vector<std::string> namespaces;
-  for_each_child(root, [&](TSNode child, TSFieldId) {
-    if (syntax.kind(child) != Kind::PackageClause) return;
-    const std::optional<TSNode> name = frame::field_child(child, syntax.name);
+  for_each_child(in.root, [&](TSNode child, TSFieldId) {
+    if (in.syntax.kind(child) != Kind::PackageClause) return;
+    const std::optional<TSNode> name = frame::field_child(child, in.syntax.name);
     if (!name) return;
-    for (std::string& part : frame::split_name(node_text(*name, source), '.')) namespaces.push_back(std::move(part));
+    for (std::string& part : frame::split_name(node_text(*name, in.source()), '.'))
+      namespaces.push_back(std::move(part));
   });
   if (!namespaces.empty()) return namespaces;
   constexpr std::array<std::string_view, 2> kSuffixes = {".scala", ".sc"};
   constexpr std::array<std::string_view, 1> kFolders = {"src/"};
-  return frame::path_namespaces(path, kSuffixes, kFolders);
+  return frame::path_namespaces(in.path(), kSuffixes, kFolders);
 }
 
-Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx, const frame::SourceText& text,
-                          std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
-  return DefinitionWalk(syntax, ctx, text, namespaces, symbols).run(root);
+Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                  std::vector<Symbol>& symbols) {
+  return DefinitionWalk(in.syntax, in.ctx, in.text, namespaces, symbols).run(in.root);
 }
 
 }  // namespace vornik::extract::scala

@@ -18,8 +18,6 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-using frame::kMinNameBytes;
-
 /// How the scope walk treats a node's children.
 enum class ScopeMode : std::uint8_t {
   Hidden,  // not reached by the scope walk
@@ -38,8 +36,7 @@ struct Frame {
 
 class Walker : public frame::Walker<Syntax> {
  public:
-  Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
-      : frame::Walker<Syntax>(in, module_id_text) {}
+  using frame::Walker<Syntax>::Walker;
 
   Frame visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
@@ -82,11 +79,9 @@ class Walker : public frame::Walker<Syntax> {
     return self;
   }
 
-  bool too_much_qualifier_text() const { return qualifier_bytes_ > frame::kMaxQualifierBytesPerFile; }
-
-  WalkResult take() {
+  Result<WalkResult> finish() {
     mark_self_calls();
-    return std::move(out_);
+    return frame::Walker<Syntax>::finish();
   }
 
  private:
@@ -127,13 +122,9 @@ class Walker : public frame::Walker<Syntax> {
 
   void push_call(TSNode callee, std::optional<TSNode> qualifier) {
     const std::string_view name = node_text(callee, source_);
-    if (name.size() < kMinNameBytes) return;
+    if (!long_enough(name)) return;
     push_ref(out_.calls, name, callee, path_, RefRole::Call);
-    if (!qualifier) return;
-    const std::string_view receiver = text_.text(*qualifier);
-    qualifier_bytes_ += receiver.size();
-    if (qualifier_bytes_ > frame::kMaxQualifierBytesPerFile) return;  // the walk ends with an error
-    out_.calls.back().qualifier = std::string(receiver);
+    if (qualifier) qualify(out_.calls.back(), text_.text(*qualifier));
   }
 
   // The self marker finds the call at each callee's byte, the last one when several share it.
@@ -293,7 +284,7 @@ class Walker : public frame::Walker<Syntax> {
 
   void add_read(TSNode node, TSFieldId field, const Frame& parent) {
     const std::string_view name = node_text(node, source_);
-    if (name.size() < kMinNameBytes || is_non_read_position(field, parent.kind)) return;
+    if (!long_enough(name) || is_non_read_position(field, parent.kind)) return;
     push_ref(out_.reads, name, node, path_, RefRole::Read);
   }
 
@@ -363,7 +354,7 @@ class Walker : public frame::Walker<Syntax> {
     const std::optional<TSNode> pattern = frame::field_child(definition, syntax_.pattern);
     if (!pattern || syntax_.kind(*pattern) != Kind::Identifier) return;
     const std::string_view name = node_text(*pattern, source_);
-    if (name.size() < kMinNameBytes) return;
+    if (!long_enough(name)) return;
     bind(*pattern, BindingKind::Local, value_type_name(definition), true);
   }
 
@@ -389,17 +380,13 @@ class Walker : public frame::Walker<Syntax> {
   }
 
   std::vector<std::uint64_t> self_bytes_;
-  std::uint64_t qualifier_bytes_ = 0;
   std::vector<TSNode> type_stack_;  // reused by type_leaf
 };
 
 }  // namespace
 
-Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
-  Walker walker(in, module_id_text);
-  frame::visit_tree<Frame>(in.root, walker);
-  if (walker.too_much_qualifier_text()) return std::unexpected(frame::too_much_qualifier_text(in.path()));
-  return walker.take();
+Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
+  return frame::walk_file<Walker, Frame>(in, module_id_text);
 }
 
 }  // namespace vornik::extract::scala
