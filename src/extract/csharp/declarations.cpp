@@ -238,24 +238,23 @@ const Syntax& syntax() {
   return syntax;
 }
 
-std::vector<std::string> namespaces(TSNode root, const Syntax& syntax, std::string_view source,
-                                           std::string_view path) {
+std::vector<std::string> namespaces(const Input& in) {
   std::optional<TSNode> name;
-  for_each_child(root, [&](TSNode child, TSFieldId) {
+  for_each_child(in.root, [&](TSNode child, TSFieldId) {
     if (name) return;
-    const Kind kind = syntax.kind(child);
+    const Kind kind = in.syntax.kind(child);
     if (kind == Kind::NamespaceDeclaration || kind == Kind::FileScopedNamespaceDeclaration)
-      name = frame::field_child(child, syntax.name);
+      name = frame::field_child(child, in.syntax.name);
   });
-  if (name) return frame::split_name(node_text(*name, source), '.');
+  if (name) return frame::split_name(node_text(*name, in.source()), '.');
   constexpr std::array<std::string_view, 1> kSuffixes = {".cs"};
   constexpr std::array<std::string_view, 1> kFolders = {"src/"};
-  return frame::path_namespaces(path, kSuffixes, kFolders);
+  return frame::path_namespaces(in.path(), kSuffixes, kFolders);
 }
 
-Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                           std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
-  return DeclarationWalk(syntax, ctx, namespaces, symbols).run(root);
+Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                  std::vector<Symbol>& symbols) {
+  return DeclarationWalk(in.syntax, in.ctx, namespaces, symbols).run(in.root);
 }
 
 }  // namespace vornik::extract::csharp

@@ -73,8 +73,7 @@ bool is_declared_name(Kind parent) {
 
 class Walker : public frame::Walker<Syntax> {
  public:
-  Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
-      : frame::Walker<Syntax>(in, module_id_text) {}
+  using frame::Walker<Syntax>::Walker;
 
   Frame visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
@@ -114,12 +113,6 @@ class Walker : public frame::Walker<Syntax> {
     open_scope(self, field, parent);
     add_bindings(node, kind);
     return self;
-  }
-
-  /// The passes' lists; too_much_qualifier_text when the qualifiers outgrew the per-file limit.
-  Result<WalkResult> take() {
-    if (qualifier_bytes_ > frame::kMaxQualifierBytesPerFile) return std::unexpected(frame::too_much_qualifier_text(path_));
-    return std::move(out_);
   }
 
  private:
@@ -175,14 +168,13 @@ class Walker : public frame::Walker<Syntax> {
       return;
     }
     const std::string_view callee = node_text(identifier, source_);
-    if (callee.size() < kMinNameBytes) return;
+    if (!long_enough(callee)) return;
     push_ref(out_.calls, callee, identifier, path_, RefRole::Call);
     if (receiver == Receiver::Self) out_.calls.back().self_receiver = true;
     if (!qualifier) return;
     // A chain of n calls repeats its receivers' text n times over: counted against the limit
     // before the text is read.
-    qualifier_bytes_ += ts_node_end_byte(*qualifier) - ts_node_start_byte(*qualifier);
-    if (qualifier_bytes_ > frame::kMaxQualifierBytesPerFile) return;
+    if (!charge_qualifier(ts_node_end_byte(*qualifier) - ts_node_start_byte(*qualifier))) return;
     out_.calls.back().qualifier = std::string(node_text(*qualifier, source_));
   }
 
@@ -288,7 +280,7 @@ class Walker : public frame::Walker<Syntax> {
 
   void add_read(TSNode node, TSFieldId field, const Frame* parent, bool is_type_child) {
     const std::string_view name = node_text(node, source_);
-    if (name.size() < kMinNameBytes || parent == nullptr || is_type_child) return;
+    if (!long_enough(name) || parent == nullptr || is_type_child) return;
     switch (parent->kind) {
       case Kind::QualifiedName:
       case Kind::UsingDirective:
@@ -385,16 +377,13 @@ class Walker : public frame::Walker<Syntax> {
     }
   }
 
-  std::uint64_t qualifier_bytes_ = 0;
   std::vector<TSNode> type_stack_;  // reused by type_leaf
 };
 
 }  // namespace
 
-Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
-  Walker walker(in, module_id_text);
-  frame::visit_tree<Frame>(in.root, walker);
-  return walker.take();
+Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
+  return frame::walk_file<Walker, Frame>(in, module_id_text);
 }
 
 }  // namespace vornik::extract::csharp
