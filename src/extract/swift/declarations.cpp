@@ -289,8 +289,8 @@ const Syntax& syntax() {
   return syntax;
 }
 
-std::vector<std::string> namespaces(std::string_view path) {
-  std::vector<std::string> parts = frame::split_name(path, '/');
+std::vector<std::string> namespaces(const Input& in) {
+  std::vector<std::string> parts = frame::split_name(in.path(), '/');
   if (parts.empty()) return parts;
   std::string& last = parts.back();
   const std::size_t dot = last.rfind('.');
@@ -298,9 +298,9 @@ std::vector<std::string> namespaces(std::string_view path) {
   return parts;
 }
 
-Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx, const frame::SourceText& text,
-                           std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
-  return DeclarationWalk(syntax, ctx, text, namespaces, symbols).run(root);
+Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                  std::vector<Symbol>& symbols) {
+  return DeclarationWalk(in.syntax, in.ctx, in.text, namespaces, symbols).run(in.root);
 }
 
 }  // namespace vornik::extract::swift

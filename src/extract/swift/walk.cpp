@@ -18,8 +18,6 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-using frame::kMinNameBytes;
-
 /// How the scope walk treats a node's children.
 enum class ChildScopes : std::uint8_t {
   Walk,             // each child is walked and may open a scope
@@ -46,8 +44,7 @@ struct Frame {
 
 class Walker : public frame::Walker<Syntax> {
  public:
-  Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
-      : frame::Walker<Syntax>(in, module_id_text) {}
+  using frame::Walker<Syntax>::Walker;
 
   Frame visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
     const std::int64_t number = visits_++;
@@ -87,9 +84,9 @@ class Walker : public frame::Walker<Syntax> {
     return self;
   }
 
-  WalkResult take() {
+  Result<WalkResult> finish() {
     finish_bindings();
-    return std::move(out_);
+    return frame::Walker<Syntax>::finish();
   }
 
  private:
@@ -121,7 +118,7 @@ class Walker : public frame::Walker<Syntax> {
       return;
     }
     const std::string_view name = text_.text(callee);
-    if (name.size() < kMinNameBytes) return;
+    if (!long_enough(name)) return;
     push_ref(out_.calls, name, callee, path_, RefRole::Call);
     if (navigation == nullptr) return;
     Reference& call = out_.calls.back();
@@ -241,7 +238,7 @@ class Walker : public frame::Walker<Syntax> {
   void add_read(TSNode node, const Frame* parent) {
     if (parent == nullptr) return;
     const std::string_view name = text_.text(node);
-    if (name.size() < kMinNameBytes) return;
+    if (!long_enough(name)) return;
     switch (parent->kind) {
       case Kind::Pattern:
         if (is_field(node, parent->node, syntax_.bound_identifier)) return;
@@ -272,7 +269,7 @@ class Walker : public frame::Walker<Syntax> {
     const TSNode assigned = ts_node_named_child(*target, 0);
     if (syntax_.kind(assigned) != Kind::SimpleIdentifier) return;
     const std::string_view name = text_.text(assigned);
-    if (name.size() >= kMinNameBytes) push_ref(out_.writes, name, assigned, path_, RefRole::Write);
+    if (long_enough(name)) push_ref(out_.writes, name, assigned, path_, RefRole::Write);
   }
 
   // --- scopes ----------------------------------------------------------------------------------
@@ -439,10 +436,8 @@ class Walker : public frame::Walker<Syntax> {
 
 }  // namespace
 
-Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
-  Walker walker(in, module_id_text);
-  frame::visit_tree<Frame>(in.root, walker);
-  return walker.take();
+Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
+  return frame::walk_file<Walker, Frame>(in, module_id_text);
 }
 
 }  // namespace vornik::extract::swift
