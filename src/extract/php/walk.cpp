@@ -17,8 +17,6 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-using frame::kMinNameBytes;
-
 /// What a node hands to its children.
 struct Frame {
   TSNode node;
@@ -92,9 +90,9 @@ class Walker : public frame::Walker<Syntax> {
     return self;
   }
 
-  WalkResult take() {
+  Result<WalkResult> finish() {
     keep_locals_in_function_scopes();
-    return std::move(out_);
+    return frame::Walker<Syntax>::finish();
   }
 
  private:
@@ -144,7 +142,7 @@ class Walker : public frame::Walker<Syntax> {
   // A plain variable as the object qualifies the call by its name, `$this` flags it instead.
   void add_call(TSNode callee, std::optional<TSNode> member_call) {
     const std::string_view name = text_.text(callee);
-    if (name.size() < kMinNameBytes) return;
+    if (!long_enough(name)) return;
     push_ref(out_.calls, name, callee, path_, RefRole::Call);
     if (!member_call) return;
     const std::optional<TSNode> object = frame::field_child(*member_call, syntax_.object);
@@ -223,7 +221,7 @@ class Walker : public frame::Walker<Syntax> {
 
   void add_read(TSNode node, TSFieldId field, const Frame* parent, bool first_named) {
     const std::string_view name = bare_name(node);
-    if (name.size() < kMinNameBytes) return;
+    if (!long_enough(name)) return;
     if (parent != nullptr) {
       if (is_parameter(parent->kind) && field == syntax_.name) return;
       if (parent->kind == Kind::AssignmentExpression && field == syntax_.left) return;
@@ -239,7 +237,7 @@ class Walker : public frame::Walker<Syntax> {
     const std::optional<TSNode> left = frame::field_child(node, syntax_.left);
     if (!left || syntax_.kind(*left) != Kind::VariableName) return;
     const std::string_view name = bare_name(*left);
-    if (name.size() >= kMinNameBytes) push_ref(out_.writes, name, *left, path_, RefRole::Write);
+    if (long_enough(name)) push_ref(out_.writes, name, *left, path_, RefRole::Write);
     bind(name, *left, BindingKind::Local, std::nullopt, true);
   }
 
@@ -360,10 +358,8 @@ class Walker : public frame::Walker<Syntax> {
 
 }  // namespace
 
-Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
-  Walker walker(in, module_id_text);
-  frame::visit_tree<Frame>(in.root, walker);
-  return walker.take();
+Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
+  return frame::walk_file<Walker, Frame>(in, module_id_text);
 }
 
 }  // namespace vornik::extract::php
