@@ -50,15 +50,15 @@ const Syntax& syntax() {
   return syntax;
 }
 
-std::vector<std::string> namespaces(std::string_view path) {
+std::vector<std::string> namespaces(const Input& in) {
   constexpr std::array<std::string_view, 1> kSuffixes = {".rb"};
   constexpr std::array<std::string_view, 3> kFolders = {"lib/", "app/", "src/"};
-  return frame::path_namespaces(path, kSuffixes, kFolders);
+  return frame::path_namespaces(in.path(), kSuffixes, kFolders);
 }
 
-Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                             const frame::SourceText& text, std::span<const std::string> namespaces,
-                             std::vector<Symbol>& symbols) {
+Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                  std::vector<Symbol>& symbols) {
+  const Syntax& syntax = in.syntax;
   // Class and module bodies nest as deep as the file makes them: a work stack in document order.
   // `owners` holds the names of the classes and modules around the node being looked at.
   struct Item {
@@ -68,7 +68,7 @@ Result<void> collect_declarations(TSNode root, const Syntax& syntax, const Extra
   WorkStack<Item> stack;
   std::vector<std::string_view> owners;
   std::uint64_t descriptors_made = 0;
-  stack.push_children(root, [](TSNode child, TSFieldId) { return Item{child, 0}; });
+  stack.push_children(in.root, [](TSNode child, TSFieldId) { return Item{child, 0}; });
 
   while (!stack.empty()) {
     const Item item = stack.pop();
@@ -93,12 +93,12 @@ Result<void> collect_declarations(TSNode root, const Syntax& syntax, const Extra
     }
     std::optional<TSNode> name = frame::field_child(item.node, kind == Kind::Assignment ? syntax.left : syntax.name);
     if (!name || (kind == Kind::Assignment && syntax.kind(*name) != Kind::Constant)) continue;
-    if (!text.name(*name)) continue;  // a MISSING or empty name names nothing
+    if (!in.text.name(*name)) continue;  // a MISSING or empty name names nothing
 
     // Each identifier holds every enclosing owner: count before building it.
     descriptors_made += namespaces.size() + item.depth + 1;
-    if (descriptors_made > frame::kMaxDescriptorsPerFile) return std::unexpected(frame::too_many_descriptors(ctx.path));
-    const std::string_view name_text = text.text(*name);
+    if (descriptors_made > frame::kMaxDescriptorsPerFile) return std::unexpected(frame::too_many_descriptors(in.path()));
+    const std::string_view name_text = in.text.text(*name);
     owners.resize(item.depth);
     std::vector<Descriptor> descriptors = frame::namespace_descriptors(namespaces);
     descriptors.reserve(namespaces.size() + item.depth + 1);
@@ -115,8 +115,8 @@ Result<void> collect_declarations(TSNode root, const Syntax& syntax, const Extra
         descriptors.push_back(Descriptor::term(std::string(name_text)));
         break;
     }
-    symbols.push_back(make_symbol(ctx, item.node, std::string(name_text), symbol_kind, Visibility::Unknown,
-                                  std::move(descriptors), first_line_signature(text.text(item.node))));
+    symbols.push_back(make_symbol(in.ctx, item.node, std::string(name_text), symbol_kind, Visibility::Unknown,
+                                  std::move(descriptors), first_line_signature(in.text.text(item.node))));
 
     if (kind != Kind::Class && kind != Kind::Module) continue;
     if (const std::optional<TSNode> body = frame::field_child(item.node, syntax.body)) {

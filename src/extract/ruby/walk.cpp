@@ -15,8 +15,6 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-using frame::kMinNameBytes;
-
 /// What a node hands to its children.
 struct Frame {
   TSNode node;
@@ -88,10 +86,9 @@ class Walker : public frame::Walker<Syntax> {
     return self;
   }
 
-  Result<WalkResult> take() {
-    if (qualifier_bytes_ > frame::kMaxQualifierBytesPerFile) return std::unexpected(frame::too_much_qualifier_text(path_));
+  Result<WalkResult> finish() {
     keep_locals_in_function_scopes();
-    return std::move(out_);
+    return frame::Walker<Syntax>::finish();
   }
 
  private:
@@ -102,7 +99,7 @@ class Walker : public frame::Walker<Syntax> {
   // node) makes no call at all.
   void add_call(TSNode callee, TSNode call) {
     const std::string_view name = text_.text(callee);
-    if (name.size() < kMinNameBytes) return;
+    if (!long_enough(name)) return;
     const std::optional<TSNode> receiver = frame::field_child(call, syntax_.receiver);
     if (receiver && !ts_node_is_named(*receiver)) return;
     push_ref(out_.calls, name, callee, path_, RefRole::Call);
@@ -112,9 +109,7 @@ class Walker : public frame::Walker<Syntax> {
       ref.self_receiver = true;
       return;
     }
-    const std::string_view qualifier = text_.text(*receiver);
-    qualifier_bytes_ += qualifier.size();
-    if (qualifier_bytes_ <= frame::kMaxQualifierBytesPerFile) ref.qualifier = std::string(qualifier);
+    qualify(ref, text_.text(*receiver));
   }
 
   // --- inheritance, reads and writes -------------------------------------------------------------
@@ -129,7 +124,7 @@ class Walker : public frame::Walker<Syntax> {
   void add_read(TSNode node, TSFieldId field, const Frame* parent) {
     if (parent == nullptr) return;
     const std::string_view name = text_.text(node);
-    if (name.size() < kMinNameBytes) return;
+    if (!long_enough(name)) return;
     switch (parent->kind) {
       case Kind::Call:
         if (field == syntax_.method) return;
@@ -156,7 +151,7 @@ class Walker : public frame::Walker<Syntax> {
     const std::optional<TSNode> left = frame::field_child(node, syntax_.left);
     if (!left || syntax_.kind(*left) != Kind::Identifier) return;
     const std::string_view name = text_.text(*left);
-    if (name.size() >= kMinNameBytes) push_ref(out_.writes, name, *left, path_, RefRole::Write);
+    if (long_enough(name)) push_ref(out_.writes, name, *left, path_, RefRole::Write);
     bind(*left, BindingKind::Local, true);
   }
 
@@ -222,15 +217,12 @@ class Walker : public frame::Walker<Syntax> {
 
   std::vector<bool> needs_function_scope_;  // one per pending binding
   ts::Cursor list_cursor_;
-  std::uint64_t qualifier_bytes_ = 0;
 };
 
 }  // namespace
 
-Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
-  Walker walker(in, module_id_text);
-  frame::visit_tree<Frame>(in.root, walker);
-  return walker.take();
+Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
+  return frame::walk_file<Walker, Frame>(in, module_id_text);
 }
 
 }  // namespace vornik::extract::ruby
