@@ -269,16 +269,16 @@ const Syntax& syntax() {
   return syntax;
 }
 
-std::vector<std::string> namespaces(std::string_view path) {
+std::vector<std::string> namespaces(const Input& in) {
   constexpr std::array<std::string_view, 1> kSuffixes = {".sol"};
-  return frame::path_namespaces(path, kSuffixes, {});
+  return frame::path_namespaces(in.path(), kSuffixes, {});
 }
 
-Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx, const frame::SourceText& text,
-                           std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
-  DeclarationWalk walk(syntax, ctx, text, symbols);
-  if (!walk.collect(root, frame::namespace_descriptors(namespaces), SymbolKind::Function))
-    return std::unexpected(frame::too_many_descriptors(ctx.path));
+Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                  std::vector<Symbol>& symbols) {
+  DeclarationWalk walk(in.syntax, in.ctx, in.text, symbols);
+  if (!walk.collect(in.root, frame::namespace_descriptors(namespaces), SymbolKind::Function))
+    return std::unexpected(frame::too_many_descriptors(in.ctx.path));
   return {};
 }
 

@@ -18,8 +18,6 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-using frame::kMinNameBytes;
-
 /// How the scope walk treats a node's children.
 enum class ChildScopes : std::uint8_t {
   Walk,      // each child is walked and may open a scope
@@ -70,8 +68,7 @@ bool names_a_declaration(Kind kind) {
 
 class Walker : public frame::Walker<Syntax> {
  public:
-  Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
-      : frame::Walker<Syntax>(in, module_id_text) {}
+  using frame::Walker<Syntax>::Walker;
 
   Frame visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
@@ -105,9 +102,9 @@ class Walker : public frame::Walker<Syntax> {
     return self;
   }
 
-  WalkResult take() {
+  Result<WalkResult> finish() {
     finish_locals();
-    return std::move(out_);
+    return frame::Walker<Syntax>::finish();
   }
 
  private:
@@ -130,7 +127,7 @@ class Walker : public frame::Walker<Syntax> {
     }
     if (ancestors[call].kind != Kind::CallExpression) return;
     const std::string_view name = text_.text(callee);
-    if (name.size() >= kMinNameBytes) push_ref(out_.calls, name, callee, path_, RefRole::Call);
+    if (long_enough(name)) push_ref(out_.calls, name, callee, path_, RefRole::Call);
   }
 
   // --- inheritance and imports -----------------------------------------------------------------
@@ -229,7 +226,7 @@ class Walker : public frame::Walker<Syntax> {
   void add_read(TSNode node, const std::vector<Frame>& ancestors) {
     if (ancestors.empty()) return;
     const std::string_view name = text_.text(node);
-    if (name.size() < kMinNameBytes) return;
+    if (!long_enough(name)) return;
     const Frame& parent = ancestors.back();
     switch (parent.kind) {
       case Kind::ImportDirective:
@@ -271,7 +268,7 @@ class Walker : public frame::Walker<Syntax> {
     }
     if (syntax_.kind(*left) != Kind::Identifier) return;
     const std::string_view name = text_.text(*left);
-    if (name.size() >= kMinNameBytes) push_ref(out_.writes, name, *left, path_, RefRole::Write);
+    if (long_enough(name)) push_ref(out_.writes, name, *left, path_, RefRole::Write);
   }
 
   // --- scopes ----------------------------------------------------------------------------------
@@ -355,10 +352,8 @@ class Walker : public frame::Walker<Syntax> {
 
 }  // namespace
 
-Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
-  Walker walker(in, module_id_text);
-  frame::visit_tree<Frame>(in.root, walker);
-  return walker.take();
+Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
+  return frame::walk_file<Walker, Frame>(in, module_id_text);
 }
 
 }  // namespace vornik::extract::solidity
