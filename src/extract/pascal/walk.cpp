@@ -17,8 +17,6 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-using frame::kMinNameBytes;
-
 /// How the scope walk treats a node's children.
 enum class ChildScopes : std::uint8_t {
   Walk,      // each child is walked and may open a scope
@@ -39,8 +37,7 @@ struct Frame {
 
 class Walker : public frame::Walker<Syntax> {
  public:
-  Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
-      : frame::Walker<Syntax>(in, module_id_text) {}
+  using frame::Walker<Syntax>::Walker;
 
   Frame visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
@@ -78,8 +75,6 @@ class Walker : public frame::Walker<Syntax> {
     return self;
   }
 
-  WalkResult take() { return std::move(out_); }
-
  private:
   // --- calls ---------------------------------------------------------------------------------
 
@@ -102,7 +97,7 @@ class Walker : public frame::Walker<Syntax> {
       return;
     }
     const std::string_view name = text_.text(node);
-    if (name.size() < kMinNameBytes) return;
+    if (!long_enough(name)) return;
     push_ref(out_.calls, name, node, path_, RefRole::Call);
     if (qualifier) out_.calls.back().qualifier = std::string(*qualifier);
   }
@@ -191,7 +186,7 @@ class Walker : public frame::Walker<Syntax> {
   void add_read(TSNode node, TSFieldId field, const Frame* parent) {
     if (parent == nullptr) return;
     const std::string_view name = text_.text(node);
-    if (name.size() < kMinNameBytes) return;
+    if (!long_enough(name)) return;
     switch (parent->kind) {
       case Kind::Type:
       case Kind::Typeref:
@@ -233,7 +228,7 @@ class Walker : public frame::Walker<Syntax> {
     const std::optional<TSNode> target = frame::field_child(assignment, syntax_.lhs);
     if (!target || syntax_.kind(*target) != Kind::Identifier) return;
     const std::string_view name = text_.text(*target);
-    if (name.size() >= kMinNameBytes) push_ref(out_.writes, name, *target, path_, RefRole::Write);
+    if (long_enough(name)) push_ref(out_.writes, name, *target, path_, RefRole::Write);
   }
 
   // --- scopes ----------------------------------------------------------------------------------
@@ -283,7 +278,7 @@ class Walker : public frame::Walker<Syntax> {
     for_each_child(argument, [&](TSNode name, TSFieldId field) {
       if (field != syntax_.name) return;
       const std::string_view text = text_.text(name);
-      if (text.size() < kMinNameBytes) return;
+      if (!long_enough(text)) return;
       out_.bindings.push_back(
           frame::PendingBinding{std::string(text), ts_node_start_byte(name), BindingKind::Param, std::nullopt, true});
     });
@@ -294,10 +289,8 @@ class Walker : public frame::Walker<Syntax> {
 
 }  // namespace
 
-Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
-  Walker walker(in, module_id_text);
-  frame::visit_tree<Frame>(in.root, walker);
-  return walker.take();
+Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
+  return frame::walk_file<Walker, Frame>(in, module_id_text);
 }
 
 }  // namespace vornik::extract::pascal
