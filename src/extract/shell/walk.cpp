@@ -11,8 +11,6 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-using frame::kMinNameBytes;
-
 /// What a node hands to its children.
 struct Frame {
   Kind kind = Kind::Other;
@@ -24,8 +22,7 @@ struct Frame {
 
 class Walker : public frame::Walker<Syntax> {
  public:
-  Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
-      : frame::Walker<Syntax>(in, module_id_text) {}
+  using frame::Walker<Syntax>::Walker;
 
   Frame visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors) {
     const Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
@@ -67,8 +64,6 @@ class Walker : public frame::Walker<Syntax> {
     return self;
   }
 
-  WalkResult take() { return std::move(out_); }
-
  private:
   std::optional<TSNode> assigned_name(TSNode assignment) const {
     const std::optional<TSNode> name = frame::field_child(assignment, syntax_.name);
@@ -78,7 +73,7 @@ class Walker : public frame::Walker<Syntax> {
 
   void push_named(std::vector<Reference>& refs, TSNode node, RefRole role) {
     const std::string_view name = text_.text(node);
-    if (name.size() >= kMinNameBytes) push_ref(refs, name, node, path_, role);
+    if (long_enough(name)) push_ref(refs, name, node, path_, role);
   }
 
   // Bindings live only inside functions: one whose innermost scope is the Module scope is dropped.
@@ -102,10 +97,8 @@ class Walker : public frame::Walker<Syntax> {
 
 }  // namespace
 
-Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
-  Walker walker(in, module_id_text);
-  frame::visit_tree<Frame>(in.root, walker);
-  return walker.take();
+Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
+  return frame::walk_file<Walker, Frame>(in, module_id_text);
 }
 
 }  // namespace vornik::extract::shell
