@@ -217,10 +217,9 @@ class DeclarationWalk {
 
 }  // namespace
 
-Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                                  const frame::SourceText& text, std::span<const std::string> namespaces,
+Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
                                   std::vector<Symbol>& symbols) {
-  return DeclarationWalk(syntax, ctx, text, namespaces, symbols).run(root);
+  return DeclarationWalk(in.syntax, in.ctx, in.text, namespaces, symbols).run(in.root);
 }
 
 }  // namespace vornik::extract::dart
