@@ -6,7 +6,6 @@
 // over the whole tree gives. A call is recorded where the query cursor completes its match:
 // at the callee, so calls come in the callees' document order.
 #include <algorithm>
-#include <unordered_map>
 
 #include "extract/frame/walker.hpp"
 #include "extract/kotlin/passes.hpp"
@@ -93,18 +92,12 @@ class Walker : public frame::Walker<Syntax> {
     return self;
   }
 
-  Result<WalkResult> finish() {
-    mark_self_calls();
-    keep_bindings_in_function_scopes();
-    return frame::Walker<Syntax>::finish();
-  }
-
  private:
   // --- calls ---------------------------------------------------------------------------------
 
   void add_calls(TSNode identifier, const Frame& parent, const Frame* grandparent) {
     if (parent.kind == Kind::CallExpression) {
-      push_call(identifier, std::nullopt);
+      push_call(identifier);
       return;
     }
     if (parent.kind != Kind::NavigationExpression || grandparent == nullptr ||
@@ -121,29 +114,7 @@ class Walker : public frame::Walker<Syntax> {
       push_call(identifier, sibling);
       if (syntax_.kind(sibling) == Kind::ThisExpression) on_this = true;
     } while (scratch_.to_next_sibling());
-    if (on_this) self_bytes_.push_back(ts_node_start_byte(identifier));
-  }
-
-  void push_call(TSNode callee, std::optional<TSNode> qualifier) {
-    const std::string_view name = node_text(callee, source_);
-    if (!long_enough(name)) return;
-    push_ref(out_.calls, name, callee, path_, RefRole::Call);
-    if (qualifier) qualify(out_.calls.back(), text_.text(*qualifier));
-  }
-
-  // The self marker finds the call at each callee's byte, the last one when several share it.
-  void mark_self_calls() {
-    if (self_bytes_.empty()) return;
-    std::unordered_map<std::uint64_t, std::size_t> at_byte;
-    at_byte.reserve(out_.calls.size());
-    for (std::size_t i = 0; i < out_.calls.size(); ++i) at_byte[out_.calls[i].occ.byte] = i;
-    for (const std::uint64_t byte : self_bytes_) {
-      const auto found = at_byte.find(byte);
-      if (found == at_byte.end()) continue;
-      Reference& call = out_.calls[found->second];
-      call.self_receiver = true;
-      call.qualifier.reset();
-    }
+    if (on_this) mark_self_call(identifier);
   }
 
   // --- inheritance and imports -----------------------------------------------------------------
@@ -364,10 +335,11 @@ class Walker : public frame::Walker<Syntax> {
 
   // --- bindings --------------------------------------------------------------------------------
 
+  // Loop variables and properties are locals only inside a function or a block; at the top
+  // level and in type bodies they are symbols with definition bindings.
   void bind(TSNode name, BindingKind kind, std::optional<std::string> type_name, bool needs_function_scope) {
-    out_.bindings.push_back(frame::PendingBinding{std::string(node_text(name, source_)), ts_node_start_byte(name),
-                                                  kind, std::move(type_name), false});
-    needs_function_scope_.push_back(needs_function_scope);
+    frame::Walker<Syntax>::bind(name, kind, std::move(type_name));
+    if (needs_function_scope) only_in_code_scope();
   }
 
   std::optional<TSNode> first_identifier(TSNode node) const {
@@ -448,26 +420,6 @@ class Walker : public frame::Walker<Syntax> {
     }
   }
 
-  // Loop variables and properties are locals only inside a function or a block; at the top
-  // level and in type bodies they are symbols with definition bindings.
-  void keep_bindings_in_function_scopes() {
-    if (std::find(needs_function_scope_.begin(), needs_function_scope_.end(), true) == needs_function_scope_.end())
-      return;
-    const ScopeIndex index(out_.scopes);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < out_.bindings.size(); ++i) {
-      if (needs_function_scope_[i]) {
-        const std::optional<std::uint64_t> scope = index.innermost(out_.bindings[i].intro);
-        if (!scope) continue;
-        const ScopeKind kind = out_.scopes[*scope].kind;
-        if (kind != ScopeKind::Function && kind != ScopeKind::Block) continue;
-      }
-      if (kept != i) out_.bindings[kept] = std::move(out_.bindings[i]);
-      ++kept;
-    }
-    out_.bindings.resize(kept);
-  }
-
   struct TypeItem {
     TSNode node;
     TypeRefContext context;
@@ -475,8 +427,6 @@ class Walker : public frame::Walker<Syntax> {
   };
 
   ts::Cursor scratch_;  // looks at a few nearby nodes without a cursor of its own each time
-  std::vector<std::uint64_t> self_bytes_;
-  std::vector<bool> needs_function_scope_;  // parallel to out_.bindings
   std::vector<TypeItem> type_stack_;        // reused by type_leaf
 };
 
