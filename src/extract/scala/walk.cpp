@@ -6,7 +6,6 @@
 // over the whole tree gives. A call is recorded where the query cursor completes its match:
 // at the callee, so calls come in the callees' document order.
 #include <algorithm>
-#include <unordered_map>
 
 #include "extract/frame/walker.hpp"
 #include "extract/scala/passes.hpp"
@@ -79,11 +78,6 @@ class Walker : public frame::Walker<Syntax> {
     return self;
   }
 
-  Result<WalkResult> finish() {
-    mark_self_calls();
-    return frame::Walker<Syntax>::finish();
-  }
-
  private:
   // --- calls ---------------------------------------------------------------------------------
 
@@ -103,7 +97,7 @@ class Walker : public frame::Walker<Syntax> {
     if (field == syntax_.function) {
       if (parent.kind == Kind::CallExpression ||
           (parent.kind == Kind::GenericFunction && is_called(parent, ancestors, 2)))
-        push_call(identifier, std::nullopt);
+        push_call(identifier);
       return;
     }
     if (field != syntax_.field || parent.kind != Kind::FieldExpression) return;
@@ -117,29 +111,7 @@ class Walker : public frame::Walker<Syntax> {
     push_call(identifier, receiver);
     // The self query matches the plain member call on a receiver name reading `this`.
     if (direct && syntax_.kind(*receiver) == Kind::Identifier && node_text(*receiver, source_) == kSelfReceiver)
-      self_bytes_.push_back(ts_node_start_byte(identifier));
-  }
-
-  void push_call(TSNode callee, std::optional<TSNode> qualifier) {
-    const std::string_view name = node_text(callee, source_);
-    if (!long_enough(name)) return;
-    push_ref(out_.calls, name, callee, path_, RefRole::Call);
-    if (qualifier) qualify(out_.calls.back(), text_.text(*qualifier));
-  }
-
-  // The self marker finds the call at each callee's byte, the last one when several share it.
-  void mark_self_calls() {
-    if (self_bytes_.empty()) return;
-    std::unordered_map<std::uint64_t, std::size_t> at_byte;
-    at_byte.reserve(out_.calls.size());
-    for (std::size_t i = 0; i < out_.calls.size(); ++i) at_byte[out_.calls[i].occ.byte] = i;
-    for (const std::uint64_t byte : self_bytes_) {
-      const auto found = at_byte.find(byte);
-      if (found == at_byte.end()) continue;
-      Reference& call = out_.calls[found->second];
-      call.self_receiver = true;
-      call.qualifier.reset();
-    }
+      mark_self_call(identifier);
   }
 
   // --- inheritance and imports -----------------------------------------------------------------
@@ -379,7 +351,6 @@ class Walker : public frame::Walker<Syntax> {
     });
   }
 
-  std::vector<std::uint64_t> self_bytes_;
   std::vector<TSNode> type_stack_;  // reused by type_leaf
 };
 
