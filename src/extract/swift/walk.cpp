@@ -117,10 +117,7 @@ class Walker : public frame::Walker<Syntax> {
     } else {
       return;
     }
-    const std::string_view name = text_.text(callee);
-    if (!long_enough(name)) return;
-    push_ref(out_.calls, name, callee, path_, RefRole::Call);
-    if (navigation == nullptr) return;
+    if (!push_call(callee) || navigation == nullptr) return;
     Reference& call = out_.calls.back();
     if (navigation->self_target) call.self_receiver = true;
     if (navigation->receiver_end > navigation->receiver_start) {
@@ -399,22 +396,16 @@ class Walker : public frame::Walker<Syntax> {
     return simple_name(*type);
   }
 
-  // Puts the bindings in the binding pass's order and keeps loop variables and local properties
-  // only where their innermost scope is a Function or Block scope.
+  // Puts the bindings in the binding pass's order; loop variables and local properties hold only
+  // where their innermost scope is a Function or Block scope.
   void finish_bindings() {
     const auto by_order = [](const Pending& a, const Pending& b) { return a.order < b.order; };
     if (!std::is_sorted(pending_.begin(), pending_.end(), by_order))
       std::stable_sort(pending_.begin(), pending_.end(), by_order);
-    const ScopeIndex index(out_.scopes);
     out_.bindings.reserve(pending_.size());
     for (Pending& pending : pending_) {
-      if (pending.only_in_code_scope) {
-        const std::optional<std::uint64_t> scope = index.innermost(pending.binding.intro);
-        if (!scope) continue;
-        const ScopeKind kind = out_.scopes[*scope].kind;
-        if (kind != ScopeKind::Function && kind != ScopeKind::Block) continue;
-      }
       out_.bindings.push_back(std::move(pending.binding));
+      if (pending.only_in_code_scope) only_in_code_scope();
     }
     pending_.clear();
   }
