@@ -167,9 +167,7 @@ class Walker : public frame::Walker<Syntax> {
     } else {
       return;
     }
-    const std::string_view callee = node_text(identifier, source_);
-    if (!long_enough(callee)) return;
-    push_ref(out_.calls, callee, identifier, path_, RefRole::Call);
+    if (!push_call(identifier)) return;
     if (receiver == Receiver::Self) out_.calls.back().self_receiver = true;
     if (!qualifier) return;
     // A chain of n calls repeats its receivers' text n times over: counted against the limit
