@@ -98,10 +98,7 @@ class Walker : public frame::Walker<Syntax> {
 
   // `invocation` is the method_invocation whose name the callee is; none for `new`.
   void add_call(TSNode callee, std::optional<TSNode> invocation) {
-    const std::string_view name = node_text(callee, source_);
-    if (!long_enough(name)) return;
-    push_ref(out_.calls, name, callee, path_, RefRole::Call);
-    if (!invocation) return;
+    if (!push_call(callee) || !invocation) return;
     const std::optional<TSNode> object = frame::field_child(*invocation, syntax_.object);
     if (!object) return;
     Reference& call = out_.calls.back();
