@@ -90,11 +90,6 @@ class Walker : public frame::Walker<Syntax> {
     return self;
   }
 
-  Result<WalkResult> finish() {
-    keep_locals_in_function_scopes();
-    return frame::Walker<Syntax>::finish();
-  }
-
  private:
   // --- looking at children ---------------------------------------------------------------------
   //
@@ -141,10 +136,7 @@ class Walker : public frame::Walker<Syntax> {
   // `member_call` is the member call whose method name the callee is; none for a function call.
   // A plain variable as the object qualifies the call by its name, `$this` flags it instead.
   void add_call(TSNode callee, std::optional<TSNode> member_call) {
-    const std::string_view name = text_.text(callee);
-    if (!long_enough(name)) return;
-    push_ref(out_.calls, name, callee, path_, RefRole::Call);
-    if (!member_call) return;
+    if (!push_call(callee) || !member_call) return;
     const std::optional<TSNode> object = frame::field_child(*member_call, syntax_.object);
     if (!object || syntax_.kind(*object) != Kind::VariableName) return;
     Reference& call = out_.calls.back();
@@ -286,12 +278,14 @@ class Walker : public frame::Walker<Syntax> {
 
   // --- bindings --------------------------------------------------------------------------------
 
+  // Foreach variables and assigned variables bind only inside a function or a block; at the top
+  // level, in a namespace body or a type body they bind nothing.
   void bind(std::string_view name, TSNode at, BindingKind kind, std::optional<std::string> type_name,
             bool needs_function_scope) {
     if (name.empty()) return;
     out_.bindings.push_back(
         frame::PendingBinding{std::string(name), ts_node_start_byte(at), kind, std::move(type_name), false});
-    needs_function_scope_.push_back(needs_function_scope);
+    if (needs_function_scope) only_in_code_scope();
   }
 
   void collect_params(TSNode function) {
@@ -331,27 +325,6 @@ class Walker : public frame::Walker<Syntax> {
     });
   }
 
-  // Foreach variables and assigned variables bind only inside a function or a block; at the top
-  // level, in a namespace body or a type body they bind nothing.
-  void keep_locals_in_function_scopes() {
-    if (std::find(needs_function_scope_.begin(), needs_function_scope_.end(), true) == needs_function_scope_.end())
-      return;
-    const ScopeIndex index(out_.scopes);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < out_.bindings.size(); ++i) {
-      if (needs_function_scope_[i]) {
-        const std::optional<std::uint64_t> scope = index.innermost(out_.bindings[i].intro);
-        if (!scope) continue;
-        const ScopeKind kind = out_.scopes[*scope].kind;
-        if (kind != ScopeKind::Function && kind != ScopeKind::Block) continue;
-      }
-      if (kept != i) out_.bindings[kept] = std::move(out_.bindings[i]);
-      ++kept;
-    }
-    out_.bindings.resize(kept);
-  }
-
-  std::vector<bool> needs_function_scope_;  // one per pending binding
   ts::Cursor list_cursor_, child_cursor_;
   std::vector<TSNode> type_stack_, var_stack_;  // work stacks of type_leaf and collect_foreach_vars
 };
