@@ -86,11 +86,6 @@ class Walker : public frame::Walker<Syntax> {
     return self;
   }
 
-  Result<WalkResult> finish() {
-    keep_locals_in_function_scopes();
-    return frame::Walker<Syntax>::finish();
-  }
-
  private:
   // --- calls -----------------------------------------------------------------------------------
 
@@ -172,10 +167,11 @@ class Walker : public frame::Walker<Syntax> {
 
   // --- bindings ----------------------------------------------------------------------------------
 
+  // Assigned locals bind only inside a method or block; at the top level and directly in a
+  // class or module body they bind nothing.
   void bind(TSNode name, BindingKind kind, bool needs_function_scope) {
-    out_.bindings.push_back(
-        frame::PendingBinding{std::string(text_.text(name)), ts_node_start_byte(name), kind, std::nullopt, false});
-    needs_function_scope_.push_back(needs_function_scope);
+    frame::Walker<Syntax>::bind(name, kind);
+    if (needs_function_scope) only_in_code_scope();
   }
 
   // One cursor for every parameter list of the walk: a new tree cursor allocates.
@@ -195,27 +191,6 @@ class Walker : public frame::Walker<Syntax> {
     } while (list_cursor_.to_next_sibling());
   }
 
-  // Assigned locals bind only inside a method or block; at the top level and directly in a
-  // class or module body they bind nothing.
-  void keep_locals_in_function_scopes() {
-    if (std::find(needs_function_scope_.begin(), needs_function_scope_.end(), true) == needs_function_scope_.end())
-      return;
-    const ScopeIndex index(out_.scopes);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < out_.bindings.size(); ++i) {
-      if (needs_function_scope_[i]) {
-        const std::optional<std::uint64_t> scope = index.innermost(out_.bindings[i].intro);
-        if (!scope) continue;
-        const ScopeKind kind = out_.scopes[*scope].kind;
-        if (kind != ScopeKind::Function && kind != ScopeKind::Block) continue;
-      }
-      if (kept != i) out_.bindings[kept] = std::move(out_.bindings[i]);
-      ++kept;
-    }
-    out_.bindings.resize(kept);
-  }
-
-  std::vector<bool> needs_function_scope_;  // one per pending binding
   ts::Cursor list_cursor_;
 };
 
