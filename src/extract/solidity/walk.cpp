@@ -102,11 +102,6 @@ class Walker : public frame::Walker<Syntax> {
     return self;
   }
 
-  Result<WalkResult> finish() {
-    finish_locals();
-    return frame::Walker<Syntax>::finish();
-  }
-
  private:
   // --- calls ---------------------------------------------------------------------------------
 
@@ -125,9 +120,7 @@ class Walker : public frame::Walker<Syntax> {
     } else {
       return;
     }
-    if (ancestors[call].kind != Kind::CallExpression) return;
-    const std::string_view name = text_.text(callee);
-    if (long_enough(name)) push_ref(out_.calls, name, callee, path_, RefRole::Call);
+    if (ancestors[call].kind == Kind::CallExpression) push_call(callee);
   }
 
   // --- inheritance and imports -----------------------------------------------------------------
@@ -311,9 +304,7 @@ class Walker : public frame::Walker<Syntax> {
         if (syntax_.kind(child) != Kind::Parameter) return;
         const std::optional<TSNode> name = frame::field_child(child, syntax_.name);
         if (!name || ts_node_end_byte(*name) == ts_node_start_byte(*name)) return;
-        out_.bindings.push_back(frame::PendingBinding{std::string(text_.text(*name)), ts_node_start_byte(*name),
-                                                      BindingKind::Param, std::nullopt, false});
-        local_only_.push_back(false);
+        bind(*name, BindingKind::Param);
       });
       return;
     }
@@ -325,28 +316,10 @@ class Walker : public frame::Walker<Syntax> {
 
   // Locals hold only inside a function or block; that is checked once the scopes are complete.
   void bind_local(TSNode name) {
-    out_.bindings.push_back(frame::PendingBinding{std::string(text_.text(name)), ts_node_start_byte(name),
-                                                  BindingKind::Local, std::nullopt, false});
-    local_only_.push_back(true);
+    bind(name, BindingKind::Local);
+    only_in_code_scope();
   }
 
-  void finish_locals() {
-    const ScopeIndex index(out_.scopes);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < out_.bindings.size(); ++i) {
-      if (local_only_[i]) {
-        const std::optional<std::uint64_t> scope = index.innermost(out_.bindings[i].intro);
-        if (!scope) continue;
-        const ScopeKind kind = out_.scopes[*scope].kind;
-        if (kind != ScopeKind::Function && kind != ScopeKind::Block) continue;
-      }
-      if (kept != i) out_.bindings[kept] = std::move(out_.bindings[i]);
-      ++kept;
-    }
-    out_.bindings.resize(kept);
-  }
-
-  std::vector<bool> local_only_;   // parallel to out_.bindings
   std::vector<TSNode> type_stack_;  // reused by type_leaf
 };
 
