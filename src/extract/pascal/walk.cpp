@@ -96,10 +96,7 @@ class Walker : public frame::Walker<Syntax> {
     } else {
       return;
     }
-    const std::string_view name = text_.text(node);
-    if (!long_enough(name)) return;
-    push_ref(out_.calls, name, node, path_, RefRole::Call);
-    if (qualifier) out_.calls.back().qualifier = std::string(*qualifier);
+    if (push_call(node) && qualifier) out_.calls.back().qualifier = std::string(*qualifier);
   }
 
   // --- inheritance and imports -----------------------------------------------------------------
