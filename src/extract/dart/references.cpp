@@ -114,7 +114,7 @@ bool Walker::is_field(const Frame& self, TSNode parent, TSFieldId field) const {
 // and only `this` is named in the query.
 void Walker::add_call(const Frame& self, const Frame& parent, const Frame* grandparent) {
   if (parent.kind == Kind::CallExpression) {
-    if (self.field == syntax_.function) push_call(self.node, std::nullopt, false);
+    if (self.field == syntax_.function) push_call(self.node);
     return;
   }
   if (parent.kind != Kind::MemberExpression || self.field != syntax_.property || parent.field != syntax_.function ||
@@ -123,19 +123,10 @@ void Walker::add_call(const Frame& self, const Frame& parent, const Frame* grand
   const std::optional<TSNode> object = frame::field_child(parent.node, syntax_.object);
   if (!object) return;
   if (ts_node_is_named(*object)) {
-    push_call(self.node, object, false);
+    push_call(self.node, object);
   } else if (syntax_.kind(*object) == Kind::This) {
-    push_call(self.node, std::nullopt, true);
+    if (push_call(self.node)) out_.calls.back().self_receiver = true;
   }
-}
-
-void Walker::push_call(TSNode callee, std::optional<TSNode> qualifier, bool on_this) {
-  const std::string_view name = text_.text(callee);
-  if (!long_enough(name)) return;
-  push_ref(out_.calls, name, callee, path_, RefRole::Call);
-  Reference& call = out_.calls.back();
-  if (on_this) call.self_receiver = true;
-  if (qualifier) qualify(call, text_.text(*qualifier));
 }
 
 // --- inheritance -----------------------------------------------------------------------------

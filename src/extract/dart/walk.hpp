@@ -41,7 +41,6 @@ class Walker : public frame::Walker<Syntax> {
   // `parent` and `grandparent` are null above the root.
   void visit_references(Frame& self, const Frame* parent, const Frame* grandparent);
   void add_call(const Frame& self, const Frame& parent, const Frame* grandparent);
-  void push_call(TSNode callee, std::optional<TSNode> qualifier, bool on_this);
   void add_read(const Frame& self, const Frame& parent, const Frame* grandparent);
   void add_write(Frame& self);
   void type_identifiers_in(TSNode clause);
