@@ -81,6 +81,27 @@ void for_each_named_child(TSNode node, Fn&& fn) {
   });
 }
 
+/// Pushes the named direct children of `node` onto `stack` so that they pop in document order.
+inline void push_named_children(std::vector<TSNode>& stack, TSNode node) {
+  const std::size_t first = stack.size();
+  for_each_named_child(node, [&](TSNode child, TSFieldId) { stack.push_back(child); });
+  std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+}
+
+/// Runs `visit(item)` for `first` and then for every item pushed onto `stack` meanwhile, the one
+/// pushed last first. `stack` is a buffer the caller keeps across calls, so that a walk run for
+/// many nodes allocates once.
+template <class T, class Visit>
+void drain_stack(std::vector<T>& stack, T first, Visit&& visit) {
+  stack.clear();
+  stack.push_back(std::move(first));
+  while (!stack.empty()) {
+    const T item = std::move(stack.back());
+    stack.pop_back();
+    visit(item);
+  }
+}
+
 /// A depth-first work list that keeps pre-order: the frames pushed by one push_children call
 /// pop in document order, and before anything pushed earlier. For walks that visit only some
 /// children or hand different state to different children.
