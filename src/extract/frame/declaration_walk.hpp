@@ -40,25 +40,19 @@ class DeclarationWalk {
   }
 
   /// Looks at the items in document order, each with the path cut back to its depth, until
-  /// `visit(item)` returns false (the symbols went past a per-file limit): then false.
+  /// `visit(item)` returns false: then the symbols went past the per-file limit on descriptors.
   template <class Visit>
-  bool drain(Visit&& visit) {
+  Result<void> drain(Visit&& visit) {
     while (!stack_.empty()) {
       const Item item = stack_.pop();
       path_.erase(path_.begin() + static_cast<std::ptrdiff_t>(item.depth), path_.end());
-      if (!visit(item)) return false;
+      if (!visit(item)) return std::unexpected(too_many_descriptors(ctx_.path));
     }
-    return true;
+    return {};
   }
 
   /// The identifier of a symbol under the path: the path followed by `own`.
-  std::vector<Descriptor> under_path(Descriptor own) const {
-    std::vector<Descriptor> descriptors;
-    descriptors.reserve(path_.size() + 1);
-    descriptors.assign(path_.begin(), path_.end());
-    descriptors.push_back(std::move(own));
-    return descriptors;
-  }
+  std::vector<Descriptor> under_path(Descriptor own) const { return descriptors_under(path_, std::move(own)); }
 
   /// Appends a symbol under the path; false, and nothing appended, once the file's identifiers
   /// would hold more than kMaxDescriptorsPerFile descriptors.
