@@ -200,11 +200,7 @@ class Walker : public frame::Walker<Syntax> {
   // Generic arguments nest as deep as the file makes them: a work stack in document order.
   void type_leaf(TSNode root, TypeRefContext context) {
     std::vector<TypeItem>& stack = type_stack_;
-    stack.clear();
-    stack.push_back({root, context});
-    while (!stack.empty()) {
-      const TypeItem item = stack.back();
-      stack.pop_back();
+    drain_stack(stack, TypeItem{root, context}, [&](const TypeItem& item) {
       switch (syntax_.kind(item.node)) {
         case Kind::ArrayType:
           if (const std::optional<TSNode> element = frame::field_child(item.node, syntax_.element))
@@ -240,7 +236,7 @@ class Walker : public frame::Walker<Syntax> {
         default:
           break;
       }
-    }
+    });
   }
 
   // --- reads and writes ------------------------------------------------------------------------
