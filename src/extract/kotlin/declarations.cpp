@@ -58,9 +58,7 @@ class DeclarationWalk : frame::DeclarationWalk<Syntax, Item> {
 
   Result<void> run(TSNode root) {
     push_children(root, [&](TSNode child) { return Item{child, path_.size(), false}; });
-    if (!drain([&](const Item& item) { return visit(item); }))
-      return std::unexpected(frame::too_many_descriptors(ctx_.path));
-    return {};
+    return drain([&](const Item& item) { return visit(item); });
   }
 
  private:

@@ -205,14 +205,10 @@ class Walker : public frame::Walker<Syntax> {
   // Type arguments nest as deep as the file makes them: a work stack in document order.
   void type_leaf(TSNode root, TypeRefContext context) {
     std::vector<TypeItem>& stack = type_stack_;
-    stack.clear();
-    stack.push_back({root, context, false});
-    while (!stack.empty()) {
-      const TypeItem item = stack.back();
-      stack.pop_back();
+    drain_stack(stack, TypeItem{root, context, false}, [&](const TypeItem& item) {
       if (item.is_name) {
         push_type_ref(out_.types, node_text(item.node, source_), item.node, path_, item.context);
-        continue;
+        return;
       }
       const Kind kind = syntax_.kind(item.node);
       const std::size_t first = stack.size();
@@ -232,7 +228,7 @@ class Walker : public frame::Walker<Syntax> {
         }
       });
       std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
-    }
+    });
   }
 
   // --- reads and writes ------------------------------------------------------------------------
