@@ -46,9 +46,7 @@ class DefinitionWalk : frame::DeclarationWalk<Syntax, Item> {
 
   Result<void> run(TSNode root) {
     push_items(root, Mode::TopLevel, path_.size());
-    if (!drain([&](const Item& item) { return visit(item); }))
-      return std::unexpected(frame::too_many_descriptors(ctx_.path));
-    return {};
+    return drain([&](const Item& item) { return visit(item); });
   }
 
  private:

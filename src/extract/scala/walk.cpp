@@ -5,8 +5,6 @@
 // Every pass keeps its own list, so the result is what running the passes one after another
 // over the whole tree gives. A call is recorded where the query cursor completes its match:
 // at the callee, so calls come in the callees' document order.
-#include <algorithm>
-
 #include "extract/frame/walker.hpp"
 #include "extract/scala/passes.hpp"
 
@@ -191,11 +189,7 @@ class Walker : public frame::Walker<Syntax> {
   // document order. Tuple and function types name nothing; generic types name their base only.
   void type_leaf(TSNode root, TypeRefContext context) {
     std::vector<TSNode>& stack = type_stack_;
-    stack.clear();
-    stack.push_back(root);
-    while (!stack.empty()) {
-      const TSNode node = stack.back();
-      stack.pop_back();
+    drain_stack(stack, root, [&](const TSNode& node) {
       switch (syntax_.kind(node)) {
         case Kind::TupleType:
         case Kind::FunctionType:
@@ -209,14 +203,11 @@ class Walker : public frame::Walker<Syntax> {
           if (const std::optional<std::string_view> name = scala_simple_type_name(node, syntax_, text_))
             push_type_ref(out_.types, *name, node, path_, context);
           break;
-        default: {
-          const std::size_t first = stack.size();
-          for_each_named_child(node, [&](TSNode child, TSFieldId) { stack.push_back(child); });
-          std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+        default:
+          push_named_children(stack, node);
           break;
-        }
       }
-    }
+    });
   }
 
   // --- reads and writes ------------------------------------------------------------------------
