@@ -66,6 +66,7 @@ class DeclarationWalk : frame::DeclarationWalk<Syntax, Item> {
 
   Result<void> run(TSNode root) {
     push_items(root, Mode::TypesIn, path_.size(), false);
+    // The symbols count their text as well as their descriptors: budget_ tells which limit stopped them.
     if (!drain([&](const Item& item) { return visit(item); })) return std::unexpected(budget_.error(ctx_.path));
     return {};
   }

@@ -5,8 +5,6 @@
 // Every pass keeps its own list, so the result is what running the passes one after another
 // over the whole tree gives. A call is recorded where the query cursor completes its match:
 // at the callee, so calls come in the callees' document order.
-#include <algorithm>
-
 #include "extract/frame/walker.hpp"
 #include "extract/csharp/passes.hpp"
 
@@ -245,11 +243,7 @@ class Walker : public frame::Walker<Syntax> {
   // Tuple and array types nest as deep as the file makes them: a work stack in document order.
   void type_leaf(TSNode root, TypeRefContext context) {
     std::vector<TSNode>& stack = type_stack_;
-    stack.clear();
-    stack.push_back(root);
-    while (!stack.empty()) {
-      const TSNode node = stack.back();
-      stack.pop_back();
+    drain_stack(stack, root, [&](const TSNode& node) {
       switch (syntax_.kind(node)) {
         case Kind::Identifier:
           push_type_ref(out_.types, node_text(node, source_), node, path_, context);
@@ -264,14 +258,11 @@ class Walker : public frame::Walker<Syntax> {
           break;
         case Kind::PredefinedType:
           break;
-        default: {
-          const std::size_t first = stack.size();
-          for_each_named_child(node, [&](TSNode child, TSFieldId) { stack.push_back(child); });
-          std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+        default:
+          push_named_children(stack, node);
           break;
-        }
       }
-    }
+    });
   }
 
   // --- reads and writes ------------------------------------------------------------------------
