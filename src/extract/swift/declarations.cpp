@@ -1,8 +1,6 @@
 // Swift declarations: namespaces from the path, and the symbols of the top level and of type
 // bodies (extensions add their members to the extended type) with kinds, visibility,
 // signatures and the `main` entry point.
-#include <algorithm>
-
 #include "extract/frame/declaration_walk.hpp"
 #include "extract/grammars.hpp"
 #include "extract/swift/passes.hpp"
@@ -35,9 +33,7 @@ std::optional<TSNode> leaf_type_name(TSNode node, const Syntax& syntax) {
     stack.pop_back();
     const Kind kind = syntax.kind(at);
     if (kind == Kind::SimpleIdentifier || kind == Kind::TypeIdentifier) return at;
-    const std::size_t first = stack.size();
-    for_each_named_child(at, [&](TSNode child, TSFieldId) { stack.push_back(child); });
-    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+    push_named_children(stack, at);
   }
   return std::nullopt;
 }
@@ -62,9 +58,7 @@ class DeclarationWalk : frame::DeclarationWalk<Syntax, Item> {
 
   Result<void> run(TSNode root) {
     push_children(root, [&](TSNode child) { return Item{child, path_.size(), false}; });
-    if (!drain([&](const Item& item) { return visit(item); }))
-      return std::unexpected(frame::too_many_descriptors(ctx_.path));
-    return {};
+    return drain([&](const Item& item) { return visit(item); });
   }
 
  private:

@@ -179,11 +179,7 @@ class Walker : public frame::Walker<Syntax> {
   // names each of its identifiers, then the arguments of its last argument list.
   void type_leaf(TSNode root, TypeRefContext context) {
     std::vector<TypeItem>& stack = type_stack_;
-    stack.clear();
-    stack.push_back({root, context});
-    while (!stack.empty()) {
-      const TypeItem item = stack.back();
-      stack.pop_back();
+    drain_stack(stack, TypeItem{root, context}, [&](const TypeItem& item) {
       const std::size_t first = stack.size();
       switch (syntax_.kind(item.node)) {
         case Kind::UserType: {
@@ -222,7 +218,7 @@ class Walker : public frame::Walker<Syntax> {
           break;
       }
       std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
-    }
+    });
   }
 
   // --- reads and writes ------------------------------------------------------------------------
