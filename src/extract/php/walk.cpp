@@ -184,10 +184,7 @@ class Walker : public frame::Walker<Syntax> {
   // Composite types nest as the file makes them: a work stack in document order.
   void type_leaf(TSNode root, TypeRefContext context) {
     std::vector<TSNode>& stack = type_stack_;
-    stack.push_back(root);
-    while (!stack.empty()) {
-      const TSNode node = stack.back();
-      stack.pop_back();
+    drain_stack(stack, root, [&](const TSNode& node) {
       switch (syntax_.kind(node)) {
         case Kind::Name:
           push_type_ref(out_.types, text_.text(node), node, path_, context);
@@ -206,7 +203,7 @@ class Walker : public frame::Walker<Syntax> {
         default:
           break;
       }
-    }
+    });
   }
 
   // --- reads and writes ------------------------------------------------------------------------
@@ -312,16 +309,13 @@ class Walker : public frame::Walker<Syntax> {
     each_child(list_cursor_, statement, [&](TSNode child, TSFieldId field) {
       if (!ts_node_is_named(child) || field == syntax_.body) return;
       if (std::exchange(first, false)) return;
-      stack.push_back(child);
-      while (!stack.empty()) {
-        const TSNode node = stack.back();
-        stack.pop_back();
+      drain_stack(stack, child, [&](const TSNode& node) {
         if (syntax_.kind(node) == Kind::VariableName) {
           bind(bare_name(node), node, BindingKind::Local, std::nullopt, true);
-          continue;
+          return;
         }
         push_named_children(stack, node);
-      }
+      });
     });
   }
 
