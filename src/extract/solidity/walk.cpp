@@ -6,8 +6,6 @@
 // over the whole tree gives. A call is recorded at its callee, where the query cursor completes
 // the match. Most expressions are wrapped: an identifier used as one is the only child of an
 // `expression` node, and the rules look through that wrapper.
-#include <algorithm>
-
 #include "extract/frame/walker.hpp"
 #include "extract/solidity/passes.hpp"
 
@@ -183,18 +181,11 @@ class Walker : public frame::Walker<Syntax> {
   // Mapping and array types nest as deep as the file makes them: a work stack in document order.
   void type_leaf(TSNode root, TypeRefContext context) {
     std::vector<TSNode>& stack = type_stack_;
-    stack.clear();
-    stack.push_back(root);
-    while (!stack.empty()) {
-      const TSNode node = stack.back();
-      stack.pop_back();
+    drain_stack(stack, root, [&](const TSNode& node) {
       switch (syntax_.kind(node)) {
-        case Kind::TypeName: {
-          const std::size_t first = stack.size();
-          for_each_named_child(node, [&](TSNode child, TSFieldId) { stack.push_back(child); });
-          std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+        case Kind::TypeName:
+          push_named_children(stack, node);
           break;
-        }
         case Kind::UserDefinedType: {
           std::optional<TSNode> last;
           for_each_child(node, [&](TSNode child, TSFieldId) {
@@ -206,7 +197,7 @@ class Walker : public frame::Walker<Syntax> {
         default:
           break;
       }
-    }
+    });
   }
 
   // --- reads and writes ------------------------------------------------------------------------
