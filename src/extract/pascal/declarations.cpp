@@ -48,11 +48,8 @@ class DeclarationWalk {
       within_limit_ = false;
       return;
     }
-    std::vector<Descriptor> descriptors;
-    descriptors.reserve(owner.size() + 1);
-    descriptors.assign(owner.begin(), owner.end());
-    descriptors.push_back(std::move(own));
-    symbols_.push_back(make_symbol(ctx_, node, std::move(name), kind, visibility, std::move(descriptors),
+    symbols_.push_back(make_symbol(ctx_, node, std::move(name), kind, visibility,
+                                   frame::descriptors_under(owner, std::move(own)),
                                    one_line_signature(signature_text, stops)));
   }
 
@@ -62,14 +59,6 @@ class DeclarationWalk {
     const std::optional<std::string_view> text = name ? text_.name(*name) : std::nullopt;
     if (!text) return std::nullopt;
     return std::string(*text);
-  }
-
-  std::vector<Descriptor> with(const std::vector<Descriptor>& owner, Descriptor own) const {
-    std::vector<Descriptor> descriptors;
-    descriptors.reserve(owner.size() + 1);
-    descriptors.assign(owner.begin(), owner.end());
-    descriptors.push_back(std::move(own));
-    return descriptors;
   }
 
   void collect_interface_types(TSNode interface) {
@@ -104,7 +93,7 @@ class DeclarationWalk {
     }
     Descriptor own = Descriptor::type(*name);
     push(node, std::move(*name), kind, Visibility::Public, namespaces_, own, text_.text(node), "{;");
-    const std::vector<Descriptor> type_path = with(namespaces_, std::move(own));
+    const std::vector<Descriptor> type_path = frame::descriptors_under(namespaces_, std::move(own));
     switch (syntax_.kind(inner)) {
       case Kind::DeclEnum:
         return collect_enum_values(inner, type_path);

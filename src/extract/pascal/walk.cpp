@@ -5,8 +5,6 @@
 // Every pass keeps its own list, so the result is what running the passes one after another
 // over the whole tree gives. A call is recorded at its callee, where the query cursor completes
 // the match. A child "under a field" is one the tree cursor reports under it, as queries see it.
-#include <algorithm>
-
 #include "extract/frame/walker.hpp"
 #include "extract/pascal/passes.hpp"
 
@@ -145,11 +143,7 @@ class Walker : public frame::Walker<Syntax> {
 
   void type_leaf(TSNode root, TypeRefContext context) {
     std::vector<TSNode>& stack = type_stack_;
-    stack.clear();
-    stack.push_back(root);
-    while (!stack.empty()) {
-      const TSNode node = stack.back();
-      stack.pop_back();
+    drain_stack(stack, root, [&](const TSNode& node) {
       switch (syntax_.kind(node)) {
         case Kind::Identifier:
           push_type_ref(out_.types, text_.text(node), node, path_, context);
@@ -160,17 +154,14 @@ class Walker : public frame::Walker<Syntax> {
               push_type_ref(out_.types, text_.text(part), part, path_, context);
           });
           break;
-        case Kind::Type: {
-          const std::size_t first = stack.size();
-          for_each_named_child(node, [&](TSNode child, TSFieldId) { stack.push_back(child); });
-          std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+        case Kind::Type:
+          push_named_children(stack, node);
           break;
-        }
         default:
           push_type_ref(out_.types, simple_type_name(text_.text(node), "."), node, path_, context);
           break;
       }
-    }
+    });
   }
 
   // --- reads and writes ------------------------------------------------------------------------
