@@ -249,18 +249,11 @@ void Walker::first_type(TSNode node, TypeRefContext context) {
 // whole text, which is empty for type arguments.
 void Walker::type_leaf(TSNode type, TypeRefContext context) {
   std::vector<TSNode>& stack = type_stack_;
-  stack.clear();
-  stack.push_back(type);
-  while (!stack.empty()) {
-    const TSNode node = stack.back();
-    stack.pop_back();
+  drain_stack(stack, type, [&](const TSNode& node) {
     switch (syntax_.kind(node)) {
-      case Kind::Type: {
-        const std::size_t first = stack.size();
-        for_each_named_child(node, [&](TSNode child, TSFieldId) { stack.push_back(child); });
-        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+      case Kind::Type:
+        push_named_children(stack, node);
         break;
-      }
       case Kind::TypeIdentifier: {
         const std::string_view name = text_.text(node);
         if (!is_skipped_type(name)) push_type_ref(out_.types, name, node, path_, context);
@@ -272,7 +265,7 @@ void Walker::type_leaf(TSNode type, TypeRefContext context) {
         push_type_ref(out_.types, simple_type_name(text_.text(node), "."), node, path_, context);
         break;
     }
-  }
+  });
 }
 
 // --- reads and writes ------------------------------------------------------------------------
