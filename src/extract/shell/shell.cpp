@@ -59,12 +59,9 @@ Result<void> collect_declarations(const Input& in, std::span<const std::string> 
     // The namespaces are repeated in every identifier.
     if (!budget.charge(prefix.size() + 1, prefix_bytes + 2 * name.size() + signature.size()))
       return std::unexpected(budget.error(in.path()));
-    std::vector<Descriptor> descriptors;
-    descriptors.reserve(prefix.size() + 1);
-    descriptors.insert(descriptors.end(), prefix.begin(), prefix.end());
-    descriptors.push_back(Descriptor::method(std::string(name)));
     symbols.push_back(make_symbol(in.ctx, node, std::string(name), SymbolKind::Function, Visibility::Unknown,
-                                  std::move(descriptors), std::move(signature)));
+                                  frame::descriptors_under(prefix, Descriptor::method(std::string(name))),
+                                  std::move(signature)));
   } while (cursor.to_next_sibling());
   return {};
 }
