@@ -3,8 +3,6 @@
 // Every pass keeps its own list, so the result is what running the passes one after another
 // over the whole tree gives. A call is recorded where the query cursor completes its match: at
 // the method name, so calls come in the method names' document order.
-#include <algorithm>
-
 #include "extract/frame/walker.hpp"
 #include "extract/ruby/passes.hpp"
 
