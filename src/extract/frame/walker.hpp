@@ -1,10 +1,11 @@
 // What every front end's walker has: the input it reads, the lists it fills (starting with the
-// Module scope), the minimum name length of calls, reads and writes, the scopes it opens, the
-// local bindings it makes, and the walk that drives it.
+// Module scope), the minimum name length of calls, reads and writes, the qualifier budget, the
+// scopes it opens, the local bindings it makes, the last steps once the tree is walked (self
+// calls, bindings that hold only in code scopes), and the walk that drives it.
 //
 // A walker derives from Walker<Syntax> and provides `Frame visit(TSNode node, TSFieldId field,
 // std::vector<Frame>& ancestors)`; walk_file runs it over the tree with walk_frames and hands
-// back its `finish()`, which a walker with limits of its own may hide. Calls are static: the
+// back its `finish()`, which a walker with last steps of its own hides. Calls are static: the
 // visit is a template argument, never a virtual function.
 #pragma once
 
