@@ -13,11 +13,12 @@ using graph::ScopeKind;
 
 /// What a node hands to its children.
 struct Frame {
+  TSNode node;
   Kind kind = Kind::Other;
   TSFieldId field = 0;          // the field the node hangs under in its parent
   std::uint64_t scope = 0;      // the scope its children lie in
   bool scope_visible = true;    // reached by the scope walk
-  bool function_owner = false;  // a function scope: only its body is walked on
+  bool scope_owner = false;     // a function scope: only its body is walked on
 };
 
 class Walker : public frame::Walker<Syntax> {
@@ -27,9 +28,7 @@ class Walker : public frame::Walker<Syntax> {
   Frame visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors) {
     const Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
     const Frame* grandparent = ancestors.size() < 2 ? nullptr : &ancestors[ancestors.size() - 2];
-    Frame self;
-    self.kind = syntax_.kind(node);
-    self.field = field;
+    Frame self{node, syntax_.kind(node), field};
     if (parent != nullptr) self.scope = parent->scope;
 
     switch (self.kind) {
@@ -48,19 +47,21 @@ class Walker : public frame::Walker<Syntax> {
         if (const std::optional<TSNode> name = assigned_name(node)) push_named(out_.writes, *name, RefRole::Write);
         break;
       case Kind::ForStatement:
-        if (const std::optional<TSNode> variable = frame::field_child(node, syntax_.variable)) bind(*variable);
+        if (const std::optional<TSNode> variable = frame::field_child(node, syntax_.variable)) bind_local(*variable);
         break;
       case Kind::DeclarationCommand:
         // `local x` declares without assigning: only assignments bind.
         for_each_child(node, [&](TSNode child, TSFieldId) {
           if (syntax_.kind(child) != Kind::VariableAssignment) return;
-          if (const std::optional<TSNode> name = assigned_name(child)) bind(*name);
+          if (const std::optional<TSNode> name = assigned_name(child)) bind_local(*name);
         });
         break;
       default:
         break;
     }
-    open_scope(node, self, parent);
+    // A function leads on to its body only; the body's children lie in the function's scope.
+    open_owner_scope(self, field, parent,
+                     self.kind == Kind::FunctionDefinition ? std::optional(ScopeKind::Function) : std::nullopt, false);
     return self;
   }
 
@@ -77,22 +78,7 @@ class Walker : public frame::Walker<Syntax> {
   }
 
   // Bindings live only inside functions: one whose innermost scope is the Module scope is dropped.
-  void bind(TSNode name) {
-    out_.bindings.push_back(frame::PendingBinding{std::string(text_.text(name)), ts_node_start_byte(name),
-                                                  BindingKind::Local, std::nullopt,
-                                                  /*unless_in_module_scope=*/true});
-  }
-
-  void open_scope(TSNode node, Frame& self, const Frame* parent) {
-    if (parent == nullptr) return;  // the root gives the Module scope alone
-    self.scope_visible = parent->scope_visible;
-    // A function leads on to its body only; the body's children lie in the function's scope.
-    if (parent->function_owner && self.field != syntax_.body) self.scope_visible = false;
-    if (!self.scope_visible || self.kind != Kind::FunctionDefinition) return;
-    self.function_owner = true;
-    self.scope = add_scope(parent->scope, node, ScopeKind::Function);
-  }
-
+  void bind_local(TSNode name) { bind(name, BindingKind::Local, std::nullopt, /*unless_in_module_scope=*/true); }
 };
 
 }  // namespace
