@@ -265,10 +265,7 @@ class Walker : public frame::Walker<Syntax> {
   void bind_parameters(TSNode argument) {
     for_each_child(argument, [&](TSNode name, TSFieldId field) {
       if (field != syntax_.name) return;
-      const std::string_view text = text_.text(name);
-      if (!long_enough(text)) return;
-      out_.bindings.push_back(
-          frame::PendingBinding{std::string(text), ts_node_start_byte(name), BindingKind::Param, std::nullopt, true});
+      if (long_enough(text_.text(name))) bind(name, BindingKind::Param, std::nullopt, /*unless_in_module_scope=*/true);
     });
   }
 
