@@ -106,16 +106,14 @@ void Walker::bind_locals(TSNode declaration) {
   for_each_child(declaration, [&](TSNode definition, TSFieldId) {
     if (syntax_.kind(definition) != Kind::InitializedVariableDefinition) return;
     const std::optional<std::string> type = type_name(definition);
-    const auto bind = [&](TSNode name) {
-      const std::string_view text = text_.text(name);
-      if (!long_enough(text)) return;  // short parameter names are bound, short locals not
-      out_.bindings.push_back(
-          frame::PendingBinding{std::string(text), ts_node_start_byte(name), BindingKind::Local, type, true});
+    const auto bind_local = [&](TSNode name) {
+      // Short parameter names are bound, short locals not.
+      if (long_enough(text_.text(name))) bind(name, BindingKind::Local, type, /*unless_in_module_scope=*/true);
     };
-    if (const std::optional<TSNode> name = frame::field_child(definition, syntax_.name)) bind(*name);
+    if (const std::optional<TSNode> name = frame::field_child(definition, syntax_.name)) bind_local(*name);
     for_each_named_child(definition, [&](TSNode child, TSFieldId) {
       if (syntax_.kind(child) != Kind::InitializedIdentifier) return;
-      if (const std::optional<TSNode> name = frame::field_child(child, syntax_.name)) bind(*name);
+      if (const std::optional<TSNode> name = frame::field_child(child, syntax_.name)) bind_local(*name);
     });
   });
 }
