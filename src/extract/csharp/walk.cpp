@@ -15,8 +15,6 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-using frame::kMinNameBytes;
-
 /// What a node hands to its children.
 struct Frame {
   TSNode node;
@@ -333,7 +331,7 @@ class Walker : public frame::Walker<Syntax> {
       for_each_child(declaration, [&](TSNode declarator, TSFieldId) {
         if (syntax_.kind(declarator) != Kind::VariableDeclarator) return;
         const std::optional<TSNode> name = frame::first_child_of_kind(syntax_.kinds, declarator, Kind::Identifier);
-        if (!name || node_text(*name, source_).size() < kMinNameBytes) return;
+        if (!name || !long_enough(node_text(*name, source_))) return;
         bind(*name, BindingKind::Local, is_implicit ? implicit_type(declarator) : written, true);
       });
     });
