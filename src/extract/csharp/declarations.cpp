@@ -1,9 +1,9 @@
 // C# declarations: the namespaces of a file and the walk that makes every symbol but the Module
 // symbol, with visibility, signatures and `Main` entry points.
-#include <algorithm>
 #include <array>
 
 #include "extract/csharp/passes.hpp"
+#include "extract/frame/declaration_walk.hpp"
 #include "extract/grammars.hpp"
 
 namespace vornik::extract::csharp {
@@ -51,39 +51,29 @@ bool has_static_modifier(TSNode node, const Syntax& syntax, std::string_view sou
   return found;
 }
 
-/// The declaration walk with an explicit stack: namespaces and types nest as deep as the file
-/// makes them. Symbols come in document order, each type right before its members.
-class DeclarationWalk {
+enum class Mode : std::uint8_t { TypesIn, Members };
+struct Item {
+  TSNode node;
+  Mode mode;
+  std::size_t depth;  // descriptors of the enclosing types and namespaces
+  bool in_interface;
+};
+
+/// The declarations in document order, each type right before its members.
+class DeclarationWalk : frame::DeclarationWalk<Syntax, Item> {
  public:
-  DeclarationWalk(const Syntax& syntax, const ExtractContext& ctx, std::span<const std::string> namespaces,
-                  std::vector<Symbol>& symbols)
-      : syntax_(syntax), ctx_(ctx), path_(frame::namespace_descriptors(namespaces)), symbols_(symbols) {}
+  using frame::DeclarationWalk<Syntax, Item>::DeclarationWalk;
 
   Result<void> run(TSNode root) {
-    push_children(root, Mode::TypesIn, path_.size(), false);
-    while (!stack_.empty()) {
-      const Item item = stack_.back();
-      stack_.pop_back();
-      // The walk has left every type deeper than the item.
-      path_.erase(path_.begin() + static_cast<std::ptrdiff_t>(item.depth), path_.end());
-      if (!visit(item)) return std::unexpected(budget_.error(ctx_.path));
-    }
+    push_items(root, Mode::TypesIn, path_.size(), false);
+    // The symbols count their text as well as their descriptors: budget_ tells which limit stopped them.
+    if (!drain([&](const Item& item) { return visit(item); })) return std::unexpected(budget_.error(ctx_.path));
     return {};
   }
 
  private:
-  enum class Mode : std::uint8_t { TypesIn, Members };
-  struct Item {
-    TSNode node;
-    Mode mode;
-    std::size_t depth;  // descriptors of the enclosing types and namespaces
-    bool in_interface;
-  };
-
-  void push_children(TSNode container, Mode mode, std::size_t depth, bool in_interface) {
-    const std::size_t first = stack_.size();
-    for_each_child(container, [&](TSNode child, TSFieldId) { stack_.push_back(Item{child, mode, depth, in_interface}); });
-    std::reverse(stack_.begin() + static_cast<std::ptrdiff_t>(first), stack_.end());
+  void push_items(TSNode container, Mode mode, std::size_t depth, bool in_interface) {
+    push_children(container, [&](TSNode child) { return Item{child, mode, depth, in_interface}; });
   }
 
   // False when the symbols would outgrow the per-file limits.
@@ -93,7 +83,7 @@ class DeclarationWalk {
       // Only in namespace bodies and at the top; a namespace adds nothing to identifiers.
       if (item.mode != Mode::TypesIn) return true;
       if (const std::optional<TSNode> body = frame::field_child(item.node, syntax_.body))
-        push_children(*body, Mode::TypesIn, item.depth, false);
+        push_items(*body, Mode::TypesIn, item.depth, false);
       return true;
     }
     if (const std::optional<SymbolKind> symbol_kind = type_kind(kind)) return type(item, kind, *symbol_kind);
@@ -122,12 +112,8 @@ class DeclarationWalk {
     std::uint64_t bytes = 2 * name.size() + signature.size();
     for (const Descriptor& step : path_) bytes += step.name.size();
     if (!budget_.charge(path_.size() + 1, bytes)) return false;
-    std::vector<Descriptor> descriptors;
-    descriptors.reserve(path_.size() + 1);
-    descriptors.assign(path_.begin(), path_.end());
-    descriptors.push_back(std::move(own));
-    symbols_.push_back(make_symbol(ctx_, node, std::move(name), kind, visibility, std::move(descriptors),
-                                   std::move(signature)));
+    symbols_.push_back(
+        make_symbol(ctx_, node, std::move(name), kind, visibility, under_path(std::move(own)), std::move(signature)));
     return true;
   }
 
@@ -138,7 +124,7 @@ class DeclarationWalk {
     if (!push(item.node, text, symbol_kind, visibility_of(item), Descriptor::type(text), "{;")) return false;
     if (const std::optional<TSNode> body = frame::field_child(item.node, syntax_.body)) {
       path_.push_back(Descriptor::type(std::move(text)));
-      push_children(*body, Mode::Members, path_.size(), kind == Kind::InterfaceDeclaration);
+      push_items(*body, Mode::Members, path_.size(), kind == Kind::InterfaceDeclaration);
     }
     return true;
   }
@@ -178,11 +164,6 @@ class DeclarationWalk {
     return push(item.node, text, SymbolKind::Const, Visibility::Public, Descriptor::term(text), "{;,");
   }
 
-  const Syntax& syntax_;
-  const ExtractContext& ctx_;
-  std::vector<Descriptor> path_;  // namespaces, then the enclosing types of the item at hand
-  std::vector<Symbol>& symbols_;
-  std::vector<Item> stack_;
   frame::SymbolBudget budget_;
 };
 
@@ -238,24 +219,23 @@ const Syntax& syntax() {
   return syntax;
 }
 
-std::vector<std::string> namespaces(TSNode root, const Syntax& syntax, std::string_view source,
-                                           std::string_view path) {
+std::vector<std::string> namespaces(const Input& in) {
   std::optional<TSNode> name;
-  for_each_child(root, [&](TSNode child, TSFieldId) {
+  for_each_child(in.root, [&](TSNode child, TSFieldId) {
     if (name) return;
-    const Kind kind = syntax.kind(child);
+    const Kind kind = in.syntax.kind(child);
     if (kind == Kind::NamespaceDeclaration || kind == Kind::FileScopedNamespaceDeclaration)
-      name = frame::field_child(child, syntax.name);
+      name = frame::field_child(child, in.syntax.name);
   });
-  if (name) return frame::split_name(node_text(*name, source), '.');
+  if (name) return frame::split_name(node_text(*name, in.source()), '.');
   constexpr std::array<std::string_view, 1> kSuffixes = {".cs"};
   constexpr std::array<std::string_view, 1> kFolders = {"src/"};
-  return frame::path_namespaces(path, kSuffixes, kFolders);
+  return frame::path_namespaces(in.path(), kSuffixes, kFolders);
 }
 
-Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                           std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
-  return DeclarationWalk(syntax, ctx, namespaces, symbols).run(root);
+Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                  std::vector<Symbol>& symbols) {
+  return DeclarationWalk(in, namespaces, symbols).run(in.root);
 }
 
 }  // namespace vornik::extract::csharp

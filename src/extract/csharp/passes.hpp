@@ -52,6 +52,8 @@ struct Syntax {
 
 const Syntax& syntax();
 
+using Input = frame::Input<Syntax>;
+
 /// The call query: plain, generic and member calls (the receiver as qualifier) and `new`.
 inline constexpr std::string_view kCallQuery =
     "\n[\n"
@@ -84,20 +86,19 @@ inline constexpr std::string_view kSelfQuery =
 static_assert(kCallQuery.size() == 828 && kSelfQuery.size() == 270);
 
 /// The namespaces of the first top-level namespace declaration with a name; else the path's.
-std::vector<std::string> namespaces(TSNode root, const Syntax& syntax, std::string_view source,
-                                           std::string_view path);
+std::vector<std::string> namespaces(const Input& in);
 
 /// Every symbol but the Module symbol: the types under the root and in namespace bodies, each
 /// followed by its members (nested types with theirs, in place). frame::too_many_descriptors
 /// when the identifiers would grow past the per-file limit.
-[[nodiscard]] Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                                         std::span<const std::string> namespaces, std::vector<Symbol>& symbols);
+[[nodiscard]] Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                                std::vector<Symbol>& symbols);
 
 using WalkResult = frame::WalkResult;
 
 /// Every reference pass, the scopes and the local bindings, in one walk. `module_id_text` is
 /// the display text of the Module symbol's identifier. frame::too_much_qualifier_text when the
 /// calls' qualifiers would grow past the per-file limit.
-[[nodiscard]] Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text);
+[[nodiscard]] Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text);
 
 }  // namespace vornik::extract::csharp

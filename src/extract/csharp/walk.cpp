@@ -5,8 +5,6 @@
 // Every pass keeps its own list, so the result is what running the passes one after another
 // over the whole tree gives. A call is recorded where the query cursor completes its match:
 // at the callee, so calls come in the callees' document order.
-#include <algorithm>
-
 #include "extract/frame/walker.hpp"
 #include "extract/csharp/passes.hpp"
 
@@ -16,8 +14,6 @@ namespace {
 using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
-
-using frame::kMinNameBytes;
 
 /// What a node hands to its children.
 struct Frame {
@@ -73,8 +69,7 @@ bool is_declared_name(Kind parent) {
 
 class Walker : public frame::Walker<Syntax> {
  public:
-  Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
-      : frame::Walker<Syntax>(in, module_id_text) {}
+  using frame::Walker<Syntax>::Walker;
 
   Frame visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
@@ -114,12 +109,6 @@ class Walker : public frame::Walker<Syntax> {
     open_scope(self, field, parent);
     add_bindings(node, kind);
     return self;
-  }
-
-  /// The passes' lists; too_much_qualifier_text when the qualifiers outgrew the per-file limit.
-  Result<WalkResult> take() {
-    if (qualifier_bytes_ > frame::kMaxQualifierBytesPerFile) return std::unexpected(frame::too_much_qualifier_text(path_));
-    return std::move(out_);
   }
 
  private:
@@ -174,15 +163,12 @@ class Walker : public frame::Walker<Syntax> {
     } else {
       return;
     }
-    const std::string_view callee = node_text(identifier, source_);
-    if (callee.size() < kMinNameBytes) return;
-    push_ref(out_.calls, callee, identifier, path_, RefRole::Call);
+    if (!push_call(identifier)) return;
     if (receiver == Receiver::Self) out_.calls.back().self_receiver = true;
     if (!qualifier) return;
     // A chain of n calls repeats its receivers' text n times over: counted against the limit
     // before the text is read.
-    qualifier_bytes_ += ts_node_end_byte(*qualifier) - ts_node_start_byte(*qualifier);
-    if (qualifier_bytes_ > frame::kMaxQualifierBytesPerFile) return;
+    if (!charge_qualifier(ts_node_end_byte(*qualifier) - ts_node_start_byte(*qualifier))) return;
     out_.calls.back().qualifier = std::string(node_text(*qualifier, source_));
   }
 
@@ -255,11 +241,7 @@ class Walker : public frame::Walker<Syntax> {
   // Tuple and array types nest as deep as the file makes them: a work stack in document order.
   void type_leaf(TSNode root, TypeRefContext context) {
     std::vector<TSNode>& stack = type_stack_;
-    stack.clear();
-    stack.push_back(root);
-    while (!stack.empty()) {
-      const TSNode node = stack.back();
-      stack.pop_back();
+    drain_stack(stack, root, [&](const TSNode& node) {
       switch (syntax_.kind(node)) {
         case Kind::Identifier:
           push_type_ref(out_.types, node_text(node, source_), node, path_, context);
@@ -274,21 +256,18 @@ class Walker : public frame::Walker<Syntax> {
           break;
         case Kind::PredefinedType:
           break;
-        default: {
-          const std::size_t first = stack.size();
-          for_each_named_child(node, [&](TSNode child, TSFieldId) { stack.push_back(child); });
-          std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+        default:
+          push_named_children(stack, node);
           break;
-        }
       }
-    }
+    });
   }
 
   // --- reads and writes ------------------------------------------------------------------------
 
   void add_read(TSNode node, TSFieldId field, const Frame* parent, bool is_type_child) {
     const std::string_view name = node_text(node, source_);
-    if (name.size() < kMinNameBytes || parent == nullptr || is_type_child) return;
+    if (!long_enough(name) || parent == nullptr || is_type_child) return;
     switch (parent->kind) {
       case Kind::QualifiedName:
       case Kind::UsingDirective:
@@ -352,7 +331,7 @@ class Walker : public frame::Walker<Syntax> {
       for_each_child(declaration, [&](TSNode declarator, TSFieldId) {
         if (syntax_.kind(declarator) != Kind::VariableDeclarator) return;
         const std::optional<TSNode> name = frame::first_child_of_kind(syntax_.kinds, declarator, Kind::Identifier);
-        if (!name || node_text(*name, source_).size() < kMinNameBytes) return;
+        if (!name || !long_enough(node_text(*name, source_))) return;
         bind(*name, BindingKind::Local, is_implicit ? implicit_type(declarator) : written, true);
       });
     });
@@ -385,16 +364,13 @@ class Walker : public frame::Walker<Syntax> {
     }
   }
 
-  std::uint64_t qualifier_bytes_ = 0;
   std::vector<TSNode> type_stack_;  // reused by type_leaf
 };
 
 }  // namespace
 
-Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
-  Walker walker(in, module_id_text);
-  frame::visit_tree<Frame>(in.root, walker);
-  return walker.take();
+Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
+  return frame::walk_file<Walker, Frame>(in, module_id_text);
 }
 
 }  // namespace vornik::extract::csharp

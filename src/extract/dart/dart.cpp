@@ -13,19 +13,14 @@ namespace {
 // What the order of passes takes from Dart.
 struct DartTraits {
   static constexpr Language kLanguage = Language::Dart;
-  static const TSLanguage* grammar() { return tree_sitter_dart(); }
-  static constexpr frame::QueryCheck kQueries[] = {{dart::kCallQuery, frame::QueryUse::Calls}, {dart::kSelfQuery, frame::QueryUse::SelfMarker}};
+  static constexpr auto grammar = tree_sitter_dart;
+  static constexpr frame::QueryCheck kQueries[] = {{dart::kCallQuery, frame::QueryUse::Calls},
+                                                   {dart::kSelfQuery, frame::QueryUse::SelfMarker}};
   using Syntax = dart::Syntax;
-  using Input = frame::Input<Syntax>;
-  static const Syntax& syntax() { return dart::syntax(); }
-  static std::vector<std::string> namespaces(const Input& in) { return dart::namespaces(in.path()); }
-  static Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
-                                           std::vector<Symbol>& symbols) {
-    return dart::collect_declarations(in.root, in.syntax, in.ctx, in.text, namespaces, symbols);
-  }
-  static Result<frame::WalkResult> walk_file(const Input& in, [[maybe_unused]] std::string_view module_id_text) {
-    return dart::walk_file(in.root, in.syntax, in.text, in.path(), in.source().size(), module_id_text);
-  }
+  static constexpr auto syntax = dart::syntax;
+  static constexpr auto namespaces = dart::namespaces;
+  static constexpr auto collect_declarations = dart::collect_declarations;
+  static constexpr auto walk_file = dart::walk_file;
 };
 
 }  // namespace

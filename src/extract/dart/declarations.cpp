@@ -52,13 +52,9 @@ class DeclarationWalk {
   bool push(TSNode node, std::string name, SymbolKind kind, Descriptor own, std::string signature) {
     const std::uint64_t bytes = path_bytes_ + 2 * name.size() + signature.size();
     if (!budget_.charge(path_.size() + 1, bytes)) return false;
-    std::vector<Descriptor> descriptors;
-    descriptors.reserve(path_.size() + 1);
-    descriptors.assign(path_.begin(), path_.end());
-    descriptors.push_back(std::move(own));
     const Visibility visibility = visibility_of(name);
-    symbols_.push_back(
-        make_symbol(ctx_, node, std::move(name), kind, visibility, std::move(descriptors), std::move(signature)));
+    symbols_.push_back(make_symbol(ctx_, node, std::move(name), kind, visibility,
+                                   frame::descriptors_under(path_, std::move(own)), std::move(signature)));
     return true;
   }
 
@@ -217,10 +213,9 @@ class DeclarationWalk {
 
 }  // namespace
 
-Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                                  const frame::SourceText& text, std::span<const std::string> namespaces,
+Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
                                   std::vector<Symbol>& symbols) {
-  return DeclarationWalk(syntax, ctx, text, namespaces, symbols).run(root);
+  return DeclarationWalk(in.syntax, in.ctx, in.text, namespaces, symbols).run(in.root);
 }
 
 }  // namespace vornik::extract::dart

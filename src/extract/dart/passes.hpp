@@ -69,29 +69,26 @@ inline constexpr std::string_view kSelfQuery =
     "\n(call_expression function: (member_expression object: \"this\" property: (identifier) @callee))\n";
 static_assert(kCallQuery.size() == 256 && kSelfQuery.size() == 95);
 
+using Input = frame::Input<Syntax>;
+using WalkResult = frame::WalkResult;
+
 // --- declarations ------------------------------------------------------------------------------
 
 /// The path's parts with ".dart" cut and then one leading "lib/" or "src/"; other folders stay.
-std::vector<std::string> namespaces(std::string_view path);
+std::vector<std::string> namespaces(const Input& in);
 
 /// The symbols of the top level and of class, mixin, extension and enum bodies, each type right
 /// before its members. MalformedFacts when the symbols would hold more than the frame's per-file
 /// limits (one declaration naming very many variables copies its signature to each).
-[[nodiscard]] Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                                                const frame::SourceText& text,
-                                                std::span<const std::string> namespaces,
+[[nodiscard]] Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
                                                 std::vector<Symbol>& symbols);
 
 // --- references, scopes and bindings --------------------------------------------------------------
-
-using WalkResult = frame::WalkResult;
 
 /// Calls (the self marks applied), inheritance, imports, type references, reads, writes,
 /// scopes, and parameter and local bindings, in one walk. `module_id_text` is the display text
 /// of the Module symbol's identifier, the source module of every import. MalformedFacts when the
 /// qualifiers would hold more than frame::kMaxQualifierBytesPerFile bytes.
-[[nodiscard]] Result<WalkResult> walk_file(TSNode root, const Syntax& syntax, const frame::SourceText& text,
-                                           std::string_view path, std::uint64_t source_len,
-                                           std::string_view module_id_text);
+[[nodiscard]] Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text);
 
 }  // namespace vornik::extract::dart

@@ -10,8 +10,6 @@
 namespace vornik::extract::dart {
 namespace {
 
-using frame::kMinNameBytes;
-
 // Core types that give no type reference.
 constexpr std::array<std::string_view, 8> kSkippedTypes{"int",    "num",    "bool",   "Never",
                                                         "double", "String", "Object", "dynamic"};
@@ -47,11 +45,7 @@ bool is_named_declaration(Kind kind) {
 
 }  // namespace
 
-ReferencePasses::ReferencePasses(const Syntax& syntax, const frame::SourceText& text, std::string_view path,
-                                 std::string_view module_id_text)
-    : syntax_(syntax), text_(text), path_(path), module_id_text_(module_id_text) {}
-
-void ReferencePasses::visit(Frame& self, const Frame* parent, const Frame* grandparent) {
+void Walker::visit_references(Frame& self, const Frame* parent, const Frame* grandparent) {
   if (parent != nullptr && parent->in_import) self.in_import = true;
   switch (self.kind) {
     case Kind::Identifier:
@@ -104,19 +98,10 @@ void ReferencePasses::visit(Frame& self, const Frame* parent, const Frame* grand
   }
 }
 
-void ReferencePasses::take(WalkResult& out) {
-  out.calls = std::move(calls_);
-  out.inheritance = std::move(inheritance_);
-  out.imports = std::move(imports_);
-  out.types = std::move(types_);
-  out.reads = std::move(reads_);
-  out.writes = std::move(writes_);
-}
-
 // Whether `self` is the child `parent` holds under `field`: the first child of that field, as
 // `Point.named` names three children `name`. Only one field is ever given to any child these
 // passes look at, so a child under another field is not it.
-bool ReferencePasses::is_field(const Frame& self, TSNode parent, TSFieldId field) const {
+bool Walker::is_field(const Frame& self, TSNode parent, TSFieldId field) const {
   if (self.field != field) return false;
   const std::optional<TSNode> child = frame::field_child(parent, field);
   return child && ts_node_eq(*child, self.node);
@@ -127,9 +112,9 @@ bool ReferencePasses::is_field(const Frame& self, TSNode parent, TSFieldId field
 // A call is recorded where the query cursor completes its match, at the callee, so calls come
 // in the callees' document order. `super.f()` matches no pattern: `super` is an anonymous token
 // and only `this` is named in the query.
-void ReferencePasses::add_call(const Frame& self, const Frame& parent, const Frame* grandparent) {
+void Walker::add_call(const Frame& self, const Frame& parent, const Frame* grandparent) {
   if (parent.kind == Kind::CallExpression) {
-    if (self.field == syntax_.function) push_call(self.node, std::nullopt, false);
+    if (self.field == syntax_.function) push_call(self.node);
     return;
   }
   if (parent.kind != Kind::MemberExpression || self.field != syntax_.property || parent.field != syntax_.function ||
@@ -138,34 +123,21 @@ void ReferencePasses::add_call(const Frame& self, const Frame& parent, const Fra
   const std::optional<TSNode> object = frame::field_child(parent.node, syntax_.object);
   if (!object) return;
   if (ts_node_is_named(*object)) {
-    push_call(self.node, object, false);
+    push_call(self.node, object);
   } else if (syntax_.kind(*object) == Kind::This) {
-    push_call(self.node, std::nullopt, true);
+    if (push_call(self.node)) out_.calls.back().self_receiver = true;
   }
-}
-
-void ReferencePasses::push_call(TSNode callee, std::optional<TSNode> qualifier, bool on_this) {
-  const std::string_view name = text_.text(callee);
-  if (name.size() < kMinNameBytes) return;
-  push_ref(calls_, name, callee, path_, RefRole::Call);
-  Reference& call = calls_.back();
-  if (on_this) call.self_receiver = true;
-  if (!qualifier) return;
-  const std::string_view receiver = text_.text(*qualifier);
-  qualifier_bytes_ += receiver.size();
-  if (too_much_qualifier_text()) return;  // the walk ends with an error
-  call.qualifier = std::string(receiver);
 }
 
 // --- inheritance -----------------------------------------------------------------------------
 
 // Every type_identifier of a supertype clause, type arguments and `with` mixins included.
-void ReferencePasses::type_identifiers_in(TSNode clause) {
+void Walker::type_identifiers_in(TSNode clause) {
   ts::Cursor cursor(clause);
   for (;;) {
     const TSNode node = cursor.node();
     if (syntax_.kind(node) == Kind::TypeIdentifier) {
-      push_ref(inheritance_, text_.text(node), node, path_, RefRole::IsImplementation);
+      push_ref(out_.inheritance, text_.text(node), node, path_, RefRole::IsImplementation);
     } else if (cursor.to_first_child()) {
       continue;
     }
@@ -176,7 +148,7 @@ void ReferencePasses::type_identifiers_in(TSNode clause) {
 }
 
 // The types between a mixin's `on` and its body are direct children of the declaration.
-void ReferencePasses::mixin_inheritance(TSNode mixin) {
+void Walker::mixin_inheritance(TSNode mixin) {
   bool after_on = false;
   bool in_body = false;
   for_each_child(mixin, [&](TSNode child, TSFieldId) {
@@ -200,7 +172,7 @@ void ReferencePasses::mixin_inheritance(TSNode mixin) {
 
 // --- imports ---------------------------------------------------------------------------------
 
-void ReferencePasses::read_imports(TSNode import_or_export) {
+void Walker::read_imports(TSNode import_or_export) {
   for_each_child(import_or_export, [&](TSNode import, TSFieldId) {
     if (syntax_.kind(import) != Kind::LibraryImport) return;  // exports give nothing
     for_each_child(import, [&](TSNode specification, TSFieldId) {
@@ -211,7 +183,7 @@ void ReferencePasses::read_imports(TSNode import_or_export) {
 
 // The shown names when there is a show combinator, else the prefix, each with the import path;
 // a plain import or one that only hides names gives nothing.
-void ReferencePasses::read_import(TSNode specification) {
+void Walker::read_import(TSNode specification) {
   const std::optional<TSNode> uri = frame::field_child(specification, syntax_.uri);
   if (!uri) return;
   std::optional<TSNode> literal;
@@ -259,15 +231,15 @@ void ReferencePasses::read_import(TSNode specification) {
   });
   if (show_seen) {
     for (const TSNode name : shown)
-      push_import_ref(imports_, text_.text(name), name, path_, module_id_text_, import_path);
+      push_import_ref(out_.imports, text_.text(name), name, path_, module_id_text_, import_path);
   } else if (prefix) {
-    push_import_ref(imports_, text_.text(*prefix), *prefix, path_, module_id_text_, import_path);
+    push_import_ref(out_.imports, text_.text(*prefix), *prefix, path_, module_id_text_, import_path);
   }
 }
 
 // --- type references -------------------------------------------------------------------------
 
-void ReferencePasses::first_type(TSNode node, TypeRefContext context) {
+void Walker::first_type(TSNode node, TypeRefContext context) {
   if (const std::optional<TSNode> type = frame::first_child_of_kind(syntax_.kinds, node, Kind::Type))
     type_leaf(*type, context);
 }
@@ -275,39 +247,32 @@ void ReferencePasses::first_type(TSNode node, TypeRefContext context) {
 // A `type` passes to its named children; a type_identifier names itself unless it is a core
 // type; anything else (type arguments, function and record types) gives the simple name of its
 // whole text, which is empty for type arguments.
-void ReferencePasses::type_leaf(TSNode type, TypeRefContext context) {
+void Walker::type_leaf(TSNode type, TypeRefContext context) {
   std::vector<TSNode>& stack = type_stack_;
-  stack.clear();
-  stack.push_back(type);
-  while (!stack.empty()) {
-    const TSNode node = stack.back();
-    stack.pop_back();
+  drain_stack(stack, type, [&](const TSNode& node) {
     switch (syntax_.kind(node)) {
-      case Kind::Type: {
-        const std::size_t first = stack.size();
-        for_each_named_child(node, [&](TSNode child, TSFieldId) { stack.push_back(child); });
-        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+      case Kind::Type:
+        push_named_children(stack, node);
         break;
-      }
       case Kind::TypeIdentifier: {
         const std::string_view name = text_.text(node);
-        if (!is_skipped_type(name)) push_type_ref(types_, name, node, path_, context);
+        if (!is_skipped_type(name)) push_type_ref(out_.types, name, node, path_, context);
         break;
       }
       case Kind::VoidType:
         break;
       default:
-        push_type_ref(types_, simple_type_name(text_.text(node), "."), node, path_, context);
+        push_type_ref(out_.types, simple_type_name(text_.text(node), "."), node, path_, context);
         break;
     }
-  }
+  });
 }
 
 // --- reads and writes ------------------------------------------------------------------------
 
-void ReferencePasses::add_read(const Frame& self, const Frame& parent, const Frame* grandparent) {
+void Walker::add_read(const Frame& self, const Frame& parent, const Frame* grandparent) {
   const std::string_view name = text_.text(self.node);
-  if (name.size() < kMinNameBytes) return;
+  if (!long_enough(name)) return;
   switch (parent.kind) {
     case Kind::Combinator:
     case Kind::ImportSpecification:
@@ -329,13 +294,13 @@ void ReferencePasses::add_read(const Frame& self, const Frame& parent, const Fra
       }
       break;
   }
-  push_ref(reads_, name, self.node, path_, RefRole::Read);
+  push_ref(out_.reads, name, self.node, path_, RefRole::Read);
 }
 
 // The left side of an assignment (compound ones included) writes its one identifier child:
 // `count = 0`, `this.count = 0`, `items[0] = 1`, `a.b.city = x`; `obj.field = 1` has two and
 // writes nothing.
-void ReferencePasses::add_write(Frame& self) {
+void Walker::add_write(Frame& self) {
   const std::optional<TSNode> left = frame::field_child(self.node, syntax_.left);
   if (!left) return;
   std::optional<TSNode> lone;
@@ -348,7 +313,7 @@ void ReferencePasses::add_write(Frame& self) {
   if (identifiers != 1) return;
   self.lone_target = lone->id;
   const std::string_view name = text_.text(*lone);
-  if (name.size() >= kMinNameBytes) push_ref(writes_, name, *lone, path_, RefRole::Write);
+  if (long_enough(name)) push_ref(out_.writes, name, *lone, path_, RefRole::Write);
 }
 
 }  // namespace vornik::extract::dart

@@ -9,17 +9,9 @@ namespace {
 using graph::BindingKind;
 using graph::ScopeKind;
 
-// Local variables with names this short are not bound (parameters are, whatever their length).
-constexpr std::size_t kMinLocalBytes = 3;
-
 }  // namespace
 
-ScopePasses::ScopePasses(const Syntax& syntax, const frame::SourceText& text, std::uint64_t source_len)
-    : syntax_(syntax), text_(text) {
-  scopes_.push_back(Scope{std::nullopt, graph::ByteSpan{0, source_len}, ScopeKind::Module});
-}
-
-void ScopePasses::visit(Frame& self, const Frame* parent) {
+void Walker::visit_scopes(Frame& self, const Frame* parent) {
   if (parent != nullptr) {  // the root opens nothing beyond the Module scope
     self.scope = parent->scope;
     switch (parent->scope_mode) {
@@ -65,15 +57,8 @@ void ScopePasses::visit(Frame& self, const Frame* parent) {
   }
 }
 
-void ScopePasses::take(WalkResult& out) {
-  out.scopes = std::move(scopes_);
-  out.bindings = std::move(bindings_);
-}
-
-void ScopePasses::open_scope(Frame& self, ScopeKind kind, ScopeMode children) {
-  scopes_.push_back(
-      Scope{self.scope, graph::ByteSpan{ts_node_start_byte(self.node), ts_node_end_byte(self.node)}, kind});
-  self.scope = scopes_.size() - 1;
+void Walker::open_scope(Frame& self, ScopeKind kind, ScopeMode children) {
+  self.scope = add_scope(self.scope, self.node, kind);
   self.scope_mode = children;
   if (children == ScopeMode::BodyOnly) {
     const std::optional<TSNode> body = frame::field_child(self.node, syntax_.body);
@@ -83,7 +68,7 @@ void ScopePasses::open_scope(Frame& self, ScopeKind kind, ScopeMode children) {
 
 // The formal_parameter_list of a signature. A generic function's type parameters hang under the
 // same `parameters` field, before it, so the field's first child is not always the list.
-std::optional<TSNode> ScopePasses::formal_parameters(TSNode signature) const {
+std::optional<TSNode> Walker::formal_parameters(TSNode signature) const {
   std::optional<TSNode> list;
   for_each_child(signature, [&](TSNode child, TSFieldId field) {
     if (!list && field == syntax_.parameters && syntax_.kind(child) == Kind::FormalParameterList) list = child;
@@ -93,7 +78,7 @@ std::optional<TSNode> ScopePasses::formal_parameters(TSNode signature) const {
 
 // The parameters of a function's signature, or of a method's function_signature. Required
 // positional ones only: optional and named parameters sit in an optional_formal_parameters node.
-void ScopePasses::bind_parameters(TSNode function) {
+void Walker::bind_parameters(TSNode function) {
   const std::optional<TSNode> signature = frame::field_child(function, syntax_.signature);
   if (!signature) return;
   std::optional<TSNode> list;
@@ -110,34 +95,32 @@ void ScopePasses::bind_parameters(TSNode function) {
     const std::optional<TSNode> name = frame::field_child(parameter, syntax_.name);
     const std::optional<std::string_view> name_text = name ? text_.name(*name) : std::nullopt;
     if (!name_text) return;
-    bindings_.push_back(frame::PendingBinding{std::string(*name_text), ts_node_start_byte(parameter),
+    out_.bindings.push_back(frame::PendingBinding{std::string(*name_text), ts_node_start_byte(parameter),
                                               BindingKind::Param, type_name(parameter), false});
   });
 }
 
 // Every name of each initialized_variable_definition, with the definition's type; names in the
 // Module scope (where no local declaration should be) are dropped when the scopes are done.
-void ScopePasses::bind_locals(TSNode declaration) {
+void Walker::bind_locals(TSNode declaration) {
   for_each_child(declaration, [&](TSNode definition, TSFieldId) {
     if (syntax_.kind(definition) != Kind::InitializedVariableDefinition) return;
     const std::optional<std::string> type = type_name(definition);
-    const auto bind = [&](TSNode name) {
-      const std::string_view text = text_.text(name);
-      if (text.size() < kMinLocalBytes) return;
-      bindings_.push_back(
-          frame::PendingBinding{std::string(text), ts_node_start_byte(name), BindingKind::Local, type, true});
+    const auto bind_local = [&](TSNode name) {
+      // Short parameter names are bound, short locals not.
+      if (long_enough(text_.text(name))) bind(name, BindingKind::Local, type, /*unless_in_module_scope=*/true);
     };
-    if (const std::optional<TSNode> name = frame::field_child(definition, syntax_.name)) bind(*name);
+    if (const std::optional<TSNode> name = frame::field_child(definition, syntax_.name)) bind_local(*name);
     for_each_named_child(definition, [&](TSNode child, TSFieldId) {
       if (syntax_.kind(child) != Kind::InitializedIdentifier) return;
-      if (const std::optional<TSNode> name = frame::field_child(child, syntax_.name)) bind(*name);
+      if (const std::optional<TSNode> name = frame::field_child(child, syntax_.name)) bind_local(*name);
     });
   });
 }
 
 // The simple name of the declaring node's first `type` child: List<String> gives List,
 // async.Future<int> gives Future, int? stays int?.
-std::optional<std::string> ScopePasses::type_name(TSNode declaring) const {
+std::optional<std::string> Walker::type_name(TSNode declaring) const {
   const std::optional<TSNode> type = frame::first_child_of_kind(syntax_.kinds, declaring, Kind::Type);
   if (!type) return std::nullopt;
   return std::string(simple_type_name(text_.text(*type), "."));

@@ -70,10 +70,10 @@ const Syntax& syntax() {
   return syntax;
 }
 
-std::vector<std::string> namespaces(std::string_view path) {
+std::vector<std::string> namespaces(const Input& in) {
   static constexpr std::array<std::string_view, 1> kSuffixes{".dart"};
   static constexpr std::array<std::string_view, 2> kFolders{"lib/", "src/"};
-  return frame::path_namespaces(path, kSuffixes, kFolders);
+  return frame::path_namespaces(in.path(), kSuffixes, kFolders);
 }
 
 }  // namespace vornik::extract::dart

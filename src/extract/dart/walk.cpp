@@ -3,24 +3,18 @@
 
 namespace vornik::extract::dart {
 
-Result<WalkResult> walk_file(TSNode root, const Syntax& syntax, const frame::SourceText& text, std::string_view path,
-                             std::uint64_t source_len, std::string_view module_id_text) {
-  ReferencePasses references(syntax, text, path, module_id_text);
-  ScopePasses scopes(syntax, text, source_len);
-  frame::walk_frames<Frame>(root, [&](TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
-    Frame self{node, syntax.kind(node), field};
-    const std::size_t depth = ancestors.size();
-    const Frame* parent = depth >= 1 ? &ancestors[depth - 1] : nullptr;
-    const Frame* grandparent = depth >= 2 ? &ancestors[depth - 2] : nullptr;
-    references.visit(self, parent, grandparent);
-    scopes.visit(self, parent);
-    return self;
-  });
-  if (references.too_much_qualifier_text()) return std::unexpected(frame::too_much_qualifier_text(path));
-  WalkResult out;
-  references.take(out);
-  scopes.take(out);
-  return out;
+Frame Walker::visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors) {
+  Frame self{node, syntax_.kind(node), field};
+  const std::size_t depth = ancestors.size();
+  const Frame* parent = depth >= 1 ? &ancestors[depth - 1] : nullptr;
+  const Frame* grandparent = depth >= 2 ? &ancestors[depth - 2] : nullptr;
+  visit_references(self, parent, grandparent);
+  visit_scopes(self, parent);
+  return self;
+}
+
+Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
+  return frame::walk_file<Walker, Frame>(in, module_id_text);
 }
 
 }  // namespace vornik::extract::dart

@@ -1,10 +1,11 @@
-// What the one walk of a Dart tree hands from a node to its children, and the passes it feeds:
-// the reference passes (references.cpp), and the scopes and local bindings (scopes.cpp). Each
-// pass keeps its own list, so the result is what running the passes one after another over the
-// whole tree gives.
+// What the one walk of a Dart tree hands from a node to its children, and the walker whose
+// passes it feeds: the reference passes (references.cpp), and the scopes and local bindings
+// (scopes.cpp). Each pass keeps its own list, so the result is what running the passes one after
+// another over the whole tree gives.
 #pragma once
 
 #include "extract/dart/passes.hpp"
+#include "extract/frame/walker.hpp"
 
 namespace vornik::extract::dart {
 
@@ -27,23 +28,19 @@ struct Frame {
   const void* lone_target = nullptr;  // assignment_expression: the one identifier of its left side
 };
 
-/// Calls (with their self marks), inheritance, imports, type references, reads and writes.
-class ReferencePasses {
+/// The one walk: the reference passes (references.cpp) and the scope and binding passes
+/// (scopes.cpp) look at each node in turn.
+class Walker : public frame::Walker<Syntax> {
  public:
-  ReferencePasses(const Syntax& syntax, const frame::SourceText& text, std::string_view path,
-                  std::string_view module_id_text);
+  using frame::Walker<Syntax>::Walker;
 
-  /// The references found at `self`; `parent` and `grandparent` are null above the root.
-  void visit(Frame& self, const Frame* parent, const Frame* grandparent);
-
-  /// Whether the qualifiers went past frame::kMaxQualifierBytesPerFile (then some are missing).
-  bool too_much_qualifier_text() const { return qualifier_bytes_ > frame::kMaxQualifierBytesPerFile; }
-
-  void take(WalkResult& out);
+  Frame visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors);
 
  private:
+  // Calls (with their self marks), inheritance, imports, type references, reads and writes;
+  // `parent` and `grandparent` are null above the root.
+  void visit_references(Frame& self, const Frame* parent, const Frame* grandparent);
   void add_call(const Frame& self, const Frame& parent, const Frame* grandparent);
-  void push_call(TSNode callee, std::optional<TSNode> qualifier, bool on_this);
   void add_read(const Frame& self, const Frame& parent, const Frame* grandparent);
   void add_write(Frame& self);
   void type_identifiers_in(TSNode clause);
@@ -54,36 +51,16 @@ class ReferencePasses {
   void type_leaf(TSNode type, TypeRefContext context);
   bool is_field(const Frame& self, TSNode parent, TSFieldId field) const;
 
-  const Syntax& syntax_;
-  const frame::SourceText& text_;
-  std::string_view path_;
-  std::string_view module_id_text_;
-  std::vector<Reference> calls_, inheritance_, imports_, types_, reads_, writes_;
-  std::vector<TSNode> type_stack_;  // reused by type_leaf
-  std::uint64_t qualifier_bytes_ = 0;
-};
-
-/// Module, Type, Function and Block scopes, then parameter and local bindings.
-class ScopePasses {
- public:
-  ScopePasses(const Syntax& syntax, const frame::SourceText& text, std::uint64_t source_len);
-
-  /// The scope `self` opens and the bindings it makes; `parent` is null at the root.
-  void visit(Frame& self, const Frame* parent);
-
-  void take(WalkResult& out);
-
- private:
+  // Module, Type, Function and Block scopes, then parameter and local bindings; `parent` is
+  // null at the root.
+  void visit_scopes(Frame& self, const Frame* parent);
   void open_scope(Frame& self, graph::ScopeKind kind, ScopeMode children);
   void bind_parameters(TSNode function);
   void bind_locals(TSNode declaration);
   std::optional<TSNode> formal_parameters(TSNode signature) const;
   std::optional<std::string> type_name(TSNode declaring) const;
 
-  const Syntax& syntax_;
-  const frame::SourceText& text_;
-  std::vector<Scope> scopes_;
-  std::vector<frame::PendingBinding> bindings_;
+  std::vector<TSNode> type_stack_;  // reused by type_leaf
 };
 
 }  // namespace vornik::extract::dart

@@ -1,18 +1,20 @@
-// The order of passes every front end runs, written once over a language's traits:
+// The order of passes every front end runs, written once over a language's traits. Each pass
+// is a static function or a constant naming the language's own, as in
+// `static constexpr auto walk_file = java::walk_file;`:
 //
 //   struct Traits {
 //     static constexpr Language kLanguage;
-//     static const TSLanguage* grammar();
+//     const TSLanguage* grammar();
 //     static constexpr QueryCheck kQueries[];       // the call query, then the marking queries
 //     using Syntax = ...;                            // the grammar's kinds and field ids
-//     static const Syntax& syntax();
-//     static std::vector<std::string> namespaces(const Input<Syntax>&);
-//     static Result<void> collect_declarations(const Input<Syntax>&, std::span<const std::string> namespaces,
-//                                              std::vector<Symbol>&);
-//     static Result<WalkResult> walk_file(const Input<Syntax>&, std::string_view module_id_text);
+//     const Syntax& syntax();
+//     std::vector<std::string> namespaces(const Input<Syntax>&);
+//     Result<void> collect_declarations(const Input<Syntax>&, std::span<const std::string> namespaces,
+//                                       std::vector<Symbol>&);
+//     Result<WalkResult> walk_file(const Input<Syntax>&, std::string_view module_id_text);
 //     // optional: a reference pass of the language's own, run after the imports
-//     static void own_references(const Input<Syntax>&, std::span<const std::string> namespaces,
-//                                std::vector<Reference>&);
+//     void own_references(const Input<Syntax>&, std::span<const std::string> namespaces,
+//                         std::vector<Reference>&);
 //   };
 //
 // Namespaces, definition symbols, their Definition bindings, the Module symbol (last, with no

@@ -39,4 +39,12 @@ std::vector<symbol::Descriptor> namespace_descriptors(std::span<const std::strin
   return descriptors;
 }
 
+std::vector<symbol::Descriptor> descriptors_under(std::span<const symbol::Descriptor> owner, symbol::Descriptor own) {
+  std::vector<symbol::Descriptor> descriptors;
+  descriptors.reserve(owner.size() + 1);
+  descriptors.assign(owner.begin(), owner.end());
+  descriptors.push_back(std::move(own));
+  return descriptors;
+}
+
 }  // namespace vornik::extract::frame

@@ -22,4 +22,7 @@ std::vector<std::string> split_name(std::string_view text, char separator);
 /// One Namespace descriptor per namespace, in order.
 std::vector<symbol::Descriptor> namespace_descriptors(std::span<const std::string> namespaces);
 
+/// The identifier of a symbol `own` declared under `owner`: `owner`'s descriptors, then `own`.
+std::vector<symbol::Descriptor> descriptors_under(std::span<const symbol::Descriptor> owner, symbol::Descriptor own);
+
 }  // namespace vornik::extract::frame

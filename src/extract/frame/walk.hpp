@@ -81,6 +81,27 @@ void for_each_named_child(TSNode node, Fn&& fn) {
   });
 }
 
+/// Pushes the named direct children of `node` onto `stack` so that they pop in document order.
+inline void push_named_children(std::vector<TSNode>& stack, TSNode node) {
+  const std::size_t first = stack.size();
+  for_each_named_child(node, [&](TSNode child, TSFieldId) { stack.push_back(child); });
+  std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+}
+
+/// Runs `visit(item)` for `first` and then for every item pushed onto `stack` meanwhile, the one
+/// pushed last first. `stack` is a buffer the caller keeps across calls, so that a walk run for
+/// many nodes allocates once.
+template <class T, class Visit>
+void drain_stack(std::vector<T>& stack, T first, Visit&& visit) {
+  stack.clear();
+  stack.push_back(std::move(first));
+  while (!stack.empty()) {
+    const T item = std::move(stack.back());
+    stack.pop_back();
+    visit(item);
+  }
+}
+
 /// A depth-first work list that keeps pre-order: the frames pushed by one push_children call
 /// pop in document order, and before anything pushed earlier. For walks that visit only some
 /// children or hand different state to different children.
@@ -128,17 +149,18 @@ namespace vornik::extract::frame {
 
 /// Visits every node under `root` (the root included) in pre-order with one tree cursor and no
 /// recursion, except anonymous leaves (punctuation and keywords), which no pass looks at on its
-/// own; a pass that needs one asks its parent for it. `visit(TSNode node, TSFieldId field,
-/// std::vector<Frame>& ancestors)` returns the node's own frame; `ancestors.back()` is the
-/// parent's frame (the list is empty at the root) and may be changed, e.g. to note what an
-/// earlier sibling was. `field` is the field the node hangs under in its parent, 0 when none.
-template <class Frame, class Visit>
-void walk_frames(TSNode root, Visit&& visit) {
+/// own; a pass that needs one asks its parent for it, or names it in `visits_leaf(TSNode)`.
+/// `visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors)` returns the node's own
+/// frame; `ancestors.back()` is the parent's frame (the list is empty at the root) and may be
+/// changed, e.g. to note what an earlier sibling was. `field` is the field the node hangs under
+/// in its parent, 0 when none.
+template <class Frame, class Visit, class VisitsLeaf>
+void walk_frames(TSNode root, Visit&& visit, VisitsLeaf&& visits_leaf) {
   ts::Cursor cursor(root);
   std::vector<Frame> ancestors;
   for (;;) {
     const TSNode node = cursor.node();
-    if (ts_node_is_named(node) || ts_node_child_count(node) > 0) {
+    if (ts_node_is_named(node) || ts_node_child_count(node) > 0 || visits_leaf(node)) {
       Frame frame = visit(node, cursor.field_id(), ancestors);
       if (cursor.to_first_child()) {
         ancestors.push_back(std::move(frame));
@@ -150,6 +172,11 @@ void walk_frames(TSNode root, Visit&& visit) {
       ancestors.pop_back();
     }
   }
+}
+
+template <class Frame, class Visit>
+void walk_frames(TSNode root, Visit&& visit) {
+  walk_frames<Frame>(root, std::forward<Visit>(visit), [](TSNode) { return false; });
 }
 
 }  // namespace vornik::extract::frame

@@ -13,10 +13,10 @@
 #include "extract/frame/namespaces.hpp"
 #include "extract/frame/queries.hpp"
 #include "extract/frame/source_text.hpp"
-#include "extract/frame/walk.hpp"
+#include "extract/frame/walker.hpp"
 #include "extract/support.hpp"
 
-namespace vornik::extract {
+namespace vornik::extract::hcl {
 namespace {
 
 enum class Kind : std::uint8_t {
@@ -26,7 +26,10 @@ enum class Kind : std::uint8_t {
 };
 
 /// Node kinds of tree_sitter_hcl(); the grammar has no fields the passes use.
-const frame::KindTable<Kind>& hcl_kinds() {
+using Syntax = frame::KindTable<Kind>;
+using Input = frame::Input<Syntax>;
+
+const Syntax& syntax() {
   static const frame::KindTable<Kind> kinds(tree_sitter_hcl(), {{"body", Kind::Body},
                                                                 {"block", Kind::Block},
                                                                 {"identifier", Kind::Identifier},
@@ -68,11 +71,15 @@ constexpr std::array<BlockRow, 3> kBlockRows = {{{"resource", 2, SymbolKind::Res
                                                  {"data", 2, SymbolKind::Resource},
                                                  {"module", 1, SymbolKind::Module}}};
 
+/// HCL files give no namespaces.
+std::vector<std::string> namespaces(const Input&) { return {}; }
+
 /// One symbol per top-level resource, data or module block with enough labels.
-void collect_blocks(TSNode root, const frame::KindTable<Kind>& kinds, const frame::SourceText& text,
-                    const ExtractContext& ctx, std::vector<Symbol>& symbols) {
-  const std::optional<TSNode> body = first_named_of_kind(kinds, root, Kind::Body);
-  if (!body) return;
+Result<void> collect_declarations(const Input& in, std::span<const std::string>, std::vector<Symbol>& symbols) {
+  const Syntax& kinds = in.syntax;
+  const frame::SourceText& text = in.text;
+  const std::optional<TSNode> body = first_named_of_kind(kinds, in.root, Kind::Body);
+  if (!body) return {};
   for_each_named_child(*body, [&](TSNode block, TSFieldId) {
     if (kinds.kind(block) != Kind::Block) return;
     std::optional<std::string_view> type;
@@ -122,64 +129,71 @@ void collect_blocks(TSNode root, const frame::KindTable<Kind>& kinds, const fram
       name = labels[0];
       descriptors = {Descriptor::namespace_("module"), Descriptor::type(name)};
     }
-    symbols.push_back(make_symbol(ctx, block, std::move(name), row->kind, Visibility::Public, std::move(descriptors),
-                                  one_line_signature(text.text(block), "{")));
+    symbols.push_back(make_symbol(in.ctx, block, std::move(name), row->kind, Visibility::Public,
+                                  std::move(descriptors), one_line_signature(text.text(block), "{")));
   });
+  return {};
 }
+
+/// Whether a node lies inside a traversal, where nothing is looked at.
+struct Frame {
+  bool in_traversal = false;
+};
 
 /// One TypeRef per traversal (`var.region`, `aws_instance.web.id`): named by its first attribute
-/// step, qualified by its variable, at the variable. Nothing inside a traversal is walked.
-void collect_references_recursive(TSNode node, const frame::KindTable<Kind>& kinds, const frame::SourceText& text,
-                                  std::string_view path, std::vector<Reference>& refs) {
-  // Whether the walk goes on into the node's children.
-  const auto visit = [&](TSNode at) {
-    if (kinds.kind(at) != Kind::Expression || ts_node_named_child_count(at) == 0) return true;
-    const TSNode variable = ts_node_named_child(at, 0);
-    if (kinds.kind(variable) != Kind::VariableExpr) return true;
-    const std::optional<TSNode> step = first_named_of_kind(kinds, at, Kind::GetAttr);
-    if (!step) return true;  // a bare name such as `count`
-    const std::optional<TSNode> variable_name = first_named_of_kind(kinds, variable, Kind::Identifier);
-    const std::optional<TSNode> attribute = first_named_of_kind(kinds, *step, Kind::Identifier);
+/// step, qualified by its variable, at the variable. Nothing inside a traversal is looked at.
+class Walker : public frame::Walker<Syntax> {
+ public:
+  using frame::Walker<Syntax>::Walker;
+
+  Frame visit(TSNode node, TSFieldId, const std::vector<Frame>& ancestors) {
+    if (!ancestors.empty() && ancestors.back().in_traversal) return Frame{true};
+    return Frame{add_traversal(node)};
+  }
+
+ private:
+  // Whether `node` is a traversal.
+  bool add_traversal(TSNode node) {
+    if (syntax_.kind(node) != Kind::Expression || ts_node_named_child_count(node) == 0) return false;
+    const TSNode variable = ts_node_named_child(node, 0);
+    if (syntax_.kind(variable) != Kind::VariableExpr) return false;
+    const std::optional<TSNode> step = first_named_of_kind(syntax_, node, Kind::GetAttr);
+    if (!step) return false;  // a bare name such as `count`
+    const std::optional<TSNode> variable_name = first_named_of_kind(syntax_, variable, Kind::Identifier);
+    const std::optional<TSNode> attribute = first_named_of_kind(syntax_, *step, Kind::Identifier);
     if (variable_name && attribute) {
-      const std::string_view qualifier = text.text(*variable_name);
-      const std::string_view name = text.text(*attribute);
+      const std::string_view qualifier = text_.text(*variable_name);
+      const std::string_view name = text_.text(*attribute);
       if (!qualifier.empty() && !name.empty()) {
-        push_ref(refs, name, variable, path, RefRole::TypeRef);
-        refs.back().qualifier = std::string(qualifier);
+        push_ref(out_.types, name, variable, path_, RefRole::TypeRef);
+        out_.types.back().qualifier = std::string(qualifier);
       }
     }
-    return false;
-  };
-  // Pre-order with one cursor, which stays inside the subtree of `node`.
-  ts::Cursor cursor(node);
-  for (;;) {
-    if (visit(cursor.node()) && cursor.to_first_child()) continue;
-    while (!cursor.to_next_sibling()) {
-      if (!cursor.to_parent()) return;
-    }
+    return true;
   }
+};
+
+Result<frame::WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
+  return frame::walk_file<Walker, Frame>(in, module_id_text);
 }
 
-// What the order of passes takes from HCL: no namespaces and no queries; the references are
-// the traversals, the one scope the Module scope.
+}  // namespace
+}  // namespace vornik::extract::hcl
+
+namespace vornik::extract {
+namespace {
+
+// What the order of passes takes from HCL: no queries; the references are the traversals, the
+// one scope the Module scope.
 struct HclTraits {
   static constexpr Language kLanguage = Language::Hcl;
-  static const TSLanguage* grammar() { return tree_sitter_hcl(); }
+  static constexpr auto grammar = tree_sitter_hcl;
   static constexpr std::array<frame::QueryCheck, 0> kQueries{};
-  using Syntax = frame::KindTable<Kind>;
-  using Input = frame::Input<Syntax>;
-  static const Syntax& syntax() { return hcl_kinds(); }
-  static std::vector<std::string> namespaces(const Input&) { return {}; }
-  static Result<void> collect_declarations(const Input& in, std::span<const std::string>, std::vector<Symbol>& symbols) {
-    collect_blocks(in.root, in.syntax, in.text, in.ctx, symbols);
-    return {};
-  }
-  static Result<frame::WalkResult> walk_file(const Input& in, std::string_view) {
-    frame::WalkResult walked;
-    collect_references_recursive(in.root, in.syntax, in.text, in.path(), walked.types);
-    walked.scopes.push_back(Scope{std::nullopt, graph::ByteSpan{0, in.source().size()}, graph::ScopeKind::Module});
-    return walked;
-  }
+  using Syntax = hcl::Syntax;
+  static constexpr auto syntax = hcl::syntax;
+  static constexpr auto namespaces = hcl::namespaces;
+  static constexpr auto collect_declarations = hcl::collect_declarations;
+  static constexpr auto walk_file = hcl::walk_file;
 };
 
 }  // namespace

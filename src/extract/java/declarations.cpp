@@ -210,26 +210,27 @@ const Syntax& syntax() {
   return syntax;
 }
 
-std::vector<std::string> namespaces(TSNode root, const Syntax& syntax, std::string_view source,
-                                         std::string_view path) {
+std::vector<std::string> namespaces(const Input& in) {
   std::optional<TSNode> package_name;
-  for_each_child(root, [&](TSNode child, TSFieldId) {
-    if (package_name || syntax.kind(child) != Kind::PackageDeclaration) return;
+  for_each_child(in.root, [&](TSNode child, TSFieldId) {
+    if (package_name || in.syntax.kind(child) != Kind::PackageDeclaration) return;
     for_each_child(child, [&](TSNode part, TSFieldId) {
-      const Kind kind = syntax.kind(part);
+      const Kind kind = in.syntax.kind(part);
       if (!package_name && (kind == Kind::Identifier || kind == Kind::ScopedIdentifier)) package_name = part;
     });
   });
-  if (package_name) return frame::split_name(node_text(*package_name, source), '.');
+  if (package_name) return frame::split_name(node_text(*package_name, in.source()), '.');
   constexpr std::array<std::string_view, 1> kSuffixes = {".java"};
   constexpr std::array<std::string_view, 1> kFolders = {"src/"};
-  return frame::path_namespaces(path, kSuffixes, kFolders);
+  return frame::path_namespaces(in.path(), kSuffixes, kFolders);
 }
 
-Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                           std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
+Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                  std::vector<Symbol>& symbols) {
+  const Syntax& syntax = in.syntax;
+  const ExtractContext& ctx = in.ctx;
   MemberCollector members(syntax, ctx, namespaces, symbols);
-  for_each_child(root, [&](TSNode child, TSFieldId) {
+  for_each_child(in.root, [&](TSNode child, TSFieldId) {
     const Kind kind = syntax.kind(child);
     const std::optional<SymbolKind> symbol_kind = top_level_kind(kind);
     if (!symbol_kind) return;
@@ -253,11 +254,12 @@ Result<void> collect_declarations(TSNode root, const Syntax& syntax, const Extra
   return {};
 }
 
-void collect_jni_natives(TSNode root, const Syntax& syntax, std::string_view source, std::string_view path,
-                         std::span<const std::string> namespaces, std::vector<Reference>& refs) {
+void collect_jni_natives(const Input& in, std::span<const std::string> namespaces, std::vector<Reference>& refs) {
+  const Syntax& syntax = in.syntax;
+  const std::string_view source = in.source();
   std::string prefix = "Java_";
   for (const std::string& part : namespaces) prefix += part + "_";
-  for_each_child(root, [&](TSNode child, TSFieldId) {
+  for_each_child(in.root, [&](TSNode child, TSFieldId) {
     switch (syntax.kind(child)) {
       case Kind::ClassDeclaration:
       case Kind::EnumDeclaration:
@@ -278,8 +280,7 @@ void collect_jni_natives(TSNode root, const Syntax& syntax, std::string_view sou
       const std::optional<std::string_view> method_name =
           method_node ? name_text(*method_node, source) : std::nullopt;
       if (!method_name) return;
-      push_ref(refs, class_prefix + std::string(*method_name), *method_node, path,
-               graph::RefRole::Call);
+      push_ref(refs, class_prefix + std::string(*method_name), *method_node, in.path(), graph::RefRole::Call);
     });
   });
 }

@@ -67,28 +67,27 @@ inline constexpr std::string_view kReceiverQuery =
     "\n(method_invocation\n  object: (identifier) @receiver\n  name: (identifier) @callee)\n";
 static_assert(kCallQuery.size() == 117 && kSelfQuery.size() == 67 && kReceiverQuery.size() == 83);
 
+using Input = frame::Input<Syntax>;
+using WalkResult = frame::WalkResult;
+
 // --- declarations ------------------------------------------------------------------------------
 
 /// The package's parts; without a package declaration naming something, the path's.
-std::vector<std::string> namespaces(TSNode root, const Syntax& syntax, std::string_view source,
-                                         std::string_view path);
+std::vector<std::string> namespaces(const Input& in);
 
 /// The top-level types among the root's children, each followed by its members.
 /// frame::too_many_descriptors when the identifiers would grow past the per-file limit.
-[[nodiscard]] Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                                         std::span<const std::string> namespaces, std::vector<Symbol>& symbols);
+[[nodiscard]] Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                                std::vector<Symbol>& symbols);
 
 /// One Call per `native` method of a top-level class, enum, record or interface, named as the
 /// C side exports it: Java_<namespaces joined by _>_<Class>_<method>, or Java_<Class>_<method>.
-void collect_jni_natives(TSNode root, const Syntax& syntax, std::string_view source, std::string_view path,
-                         std::span<const std::string> namespaces, std::vector<Reference>& refs);
+void collect_jni_natives(const Input& in, std::span<const std::string> namespaces, std::vector<Reference>& refs);
 
 // --- references, scopes and bindings --------------------------------------------------------------
 
-using WalkResult = frame::WalkResult;
-
 /// Every reference pass but the JNI names, the scopes and the local bindings, in one walk.
 /// `module_id_text` is the display text of the Module symbol's identifier.
-[[nodiscard]] Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text);
+[[nodiscard]] Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text);
 
 }  // namespace vornik::extract::java

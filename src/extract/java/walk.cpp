@@ -17,8 +17,6 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-using frame::kMinNameBytes;
-
 /// What a node hands to its children.
 struct Frame {
   TSNode node;
@@ -50,8 +48,7 @@ std::optional<ScopeKind> owner_scope_kind(Kind kind) {
 
 class Walker : public frame::Walker<Syntax> {
  public:
-  Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
-      : frame::Walker<Syntax>(in, module_id_text) {}
+  using frame::Walker<Syntax>::Walker;
 
   Frame visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
@@ -96,17 +93,12 @@ class Walker : public frame::Walker<Syntax> {
     return self;
   }
 
-  WalkResult take() { return std::move(out_); }
-
  private:
   // --- calls ---------------------------------------------------------------------------------
 
   // `invocation` is the method_invocation whose name the callee is; none for `new`.
   void add_call(TSNode callee, std::optional<TSNode> invocation) {
-    const std::string_view name = node_text(callee, source_);
-    if (name.size() < kMinNameBytes) return;
-    push_ref(out_.calls, name, callee, path_, RefRole::Call);
-    if (!invocation) return;
+    if (!push_call(callee) || !invocation) return;
     const std::optional<TSNode> object = frame::field_child(*invocation, syntax_.object);
     if (!object) return;
     Reference& call = out_.calls.back();
@@ -208,11 +200,7 @@ class Walker : public frame::Walker<Syntax> {
   // Generic arguments nest as deep as the file makes them: a work stack in document order.
   void type_leaf(TSNode root, TypeRefContext context) {
     std::vector<TypeItem>& stack = type_stack_;
-    stack.clear();
-    stack.push_back({root, context});
-    while (!stack.empty()) {
-      const TypeItem item = stack.back();
-      stack.pop_back();
+    drain_stack(stack, TypeItem{root, context}, [&](const TypeItem& item) {
       switch (syntax_.kind(item.node)) {
         case Kind::ArrayType:
           if (const std::optional<TSNode> element = frame::field_child(item.node, syntax_.element))
@@ -248,7 +236,7 @@ class Walker : public frame::Walker<Syntax> {
         default:
           break;
       }
-    }
+    });
   }
 
   // --- reads and writes ------------------------------------------------------------------------
@@ -274,7 +262,7 @@ class Walker : public frame::Walker<Syntax> {
 
   void add_read(TSNode node, TSFieldId field, const Frame* parent) {
     const std::string_view name = node_text(node, source_);
-    if (name.size() < kMinNameBytes) return;
+    if (!long_enough(name)) return;
     if (parent != nullptr) {
       if (parent->import_name) return;
       if (parent->kind == Kind::FieldAccess && field == syntax_.field) return;
@@ -397,10 +385,8 @@ class Walker : public frame::Walker<Syntax> {
 
 }  // namespace
 
-Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
-  Walker walker(in, module_id_text);
-  frame::visit_tree<Frame>(in.root, walker);
-  return walker.take();
+Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
+  return frame::walk_file<Walker, Frame>(in, module_id_text);
 }
 
 }  // namespace vornik::extract::java

@@ -1,8 +1,8 @@
 // Kotlin declarations: namespaces from the package header or the path, and the symbols of the
 // top level and of type bodies with their kinds, visibility, signatures and the `main` entry point.
-#include <algorithm>
 #include <array>
 
+#include "extract/frame/declaration_walk.hpp"
 #include "extract/grammars.hpp"
 #include "extract/kotlin/passes.hpp"
 
@@ -45,38 +45,23 @@ SymbolKind class_kind(TSNode node, TSNode name, const Syntax& syntax, std::strin
   return SymbolKind::Class;
 }
 
-/// The declaration walk with an explicit stack: type bodies nest as deep as the file makes
-/// them. Symbols come in document order, each type right before the symbols of its body.
-class DeclarationWalk {
+struct Item {
+  TSNode node;
+  std::size_t depth;  // descriptors of the namespaces and enclosing types
+  bool in_type;
+};
+
+/// The declarations in document order, each type right before the symbols of its body.
+class DeclarationWalk : frame::DeclarationWalk<Syntax, Item> {
  public:
-  DeclarationWalk(const Syntax& syntax, const ExtractContext& ctx, const frame::SourceText& text,
-                  std::span<const std::string> namespaces, std::vector<Symbol>& symbols)
-      : syntax_(syntax), ctx_(ctx), text_(text), path_(frame::namespace_descriptors(namespaces)), symbols_(symbols) {}
+  using frame::DeclarationWalk<Syntax, Item>::DeclarationWalk;
 
   Result<void> run(TSNode root) {
-    push_children(root, path_.size(), false);
-    while (!stack_.empty()) {
-      const Item item = stack_.back();
-      stack_.pop_back();
-      // The walk has left every type deeper than the item.
-      path_.erase(path_.begin() + static_cast<std::ptrdiff_t>(item.depth), path_.end());
-      if (!visit(item)) return std::unexpected(frame::too_many_descriptors(ctx_.path));
-    }
-    return {};
+    push_children(root, [&](TSNode child) { return Item{child, path_.size(), false}; });
+    return drain([&](const Item& item) { return visit(item); });
   }
 
  private:
-  struct Item {
-    TSNode node;
-    std::size_t depth;  // descriptors of the namespaces and enclosing types
-    bool in_type;
-  };
-
-  void push_children(TSNode container, std::size_t depth, bool in_type) {
-    const std::size_t first = stack_.size();
-    for_each_child(container, [&](TSNode child, TSFieldId) { stack_.push_back(Item{child, depth, in_type}); });
-    std::reverse(stack_.begin() + static_cast<std::ptrdiff_t>(first), stack_.end());
-  }
 
   std::optional<std::string> field_name(TSNode node, TSFieldId field) const {
     const std::optional<std::string_view> name = frame::field_name(node, field, ctx_.source);
@@ -168,36 +153,22 @@ class DeclarationWalk {
     Descriptor own = Descriptor::type(name);
     if (!push(node, std::move(name), kind, own)) return false;
     path_.push_back(std::move(own));
-    const std::size_t first = stack_.size();
+    // The members of every class and enum body, in document order: the last body goes first
+    // onto the stack.
+    std::vector<TSNode> bodies;
     for_each_child(node, [&](TSNode child, TSFieldId) {
       const Kind child_kind = syntax_.kind(child);
-      if (child_kind != Kind::ClassBody && child_kind != Kind::EnumClassBody) return;
-      for_each_child(child, [&](TSNode member, TSFieldId) { stack_.push_back(Item{member, path_.size(), true}); });
+      if (child_kind == Kind::ClassBody || child_kind == Kind::EnumClassBody) bodies.push_back(child);
     });
-    std::reverse(stack_.begin() + static_cast<std::ptrdiff_t>(first), stack_.end());
+    for (auto body = bodies.rbegin(); body != bodies.rend(); ++body)
+      push_children(*body, [&](TSNode member) { return Item{member, path_.size(), true}; });
     return true;
   }
 
   bool push(TSNode node, std::string name, SymbolKind kind, Descriptor own) {
-    descriptors_made_ += path_.size() + 1;
-    if (descriptors_made_ > frame::kMaxDescriptorsPerFile) return false;
-    std::vector<Descriptor> descriptors;
-    descriptors.reserve(path_.size() + 1);
-    descriptors.assign(path_.begin(), path_.end());
-    descriptors.push_back(std::move(own));
-    symbols_.push_back(make_symbol(ctx_, node, std::move(name), kind, read_visibility(node, syntax_, ctx_.source),
-                                   std::move(descriptors),
-                                   one_line_signature(text_.text(node), kSignatureStops)));
-    return true;
+    return add_symbol(node, std::move(name), kind, read_visibility(node, syntax_, ctx_.source), std::move(own),
+                      one_line_signature(text_.text(node), kSignatureStops));
   }
-
-  const Syntax& syntax_;
-  const ExtractContext& ctx_;
-  const frame::SourceText& text_;
-  std::vector<Descriptor> path_;  // the namespaces, then the enclosing types
-  std::vector<Symbol>& symbols_;
-  std::vector<Item> stack_;
-  std::uint64_t descriptors_made_ = 0;
 };
 
 }  // namespace
@@ -251,25 +222,24 @@ const Syntax& syntax() {
   return syntax;
 }
 
-std::vector<std::string> namespaces(TSNode root, const Syntax& syntax, std::string_view source,
-                                           std::string_view path) {
+std::vector<std::string> namespaces(const Input& in) {
   std::optional<TSNode> package_name;
-  for_each_child(root, [&](TSNode child, TSFieldId) {
-    if (package_name || syntax.kind(child) != Kind::PackageHeader) return;
+  for_each_child(in.root, [&](TSNode child, TSFieldId) {
+    if (package_name || in.syntax.kind(child) != Kind::PackageHeader) return;
     for_each_child(child, [&](TSNode part, TSFieldId) {
-      const Kind kind = syntax.kind(part);
+      const Kind kind = in.syntax.kind(part);
       if (!package_name && (kind == Kind::QualifiedIdentifier || kind == Kind::Identifier)) package_name = part;
     });
   });
-  if (package_name) return frame::split_name(node_text(*package_name, source), '.');
+  if (package_name) return frame::split_name(node_text(*package_name, in.source()), '.');
   constexpr std::array<std::string_view, 2> kSuffixes = {".kts", ".kt"};
   constexpr std::array<std::string_view, 1> kFolders = {"src/"};
-  return frame::path_namespaces(path, kSuffixes, kFolders);
+  return frame::path_namespaces(in.path(), kSuffixes, kFolders);
 }
 
-Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx, const frame::SourceText& text,
-                           std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
-  return DeclarationWalk(syntax, ctx, text, namespaces, symbols).run(root);
+Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                  std::vector<Symbol>& symbols) {
+  return DeclarationWalk(in, namespaces, symbols).run(in.root);
 }
 
 }  // namespace vornik::extract::kotlin

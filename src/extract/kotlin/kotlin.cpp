@@ -13,19 +13,14 @@ namespace {
 // What the order of passes takes from Kotlin.
 struct KotlinTraits {
   static constexpr Language kLanguage = Language::Kotlin;
-  static const TSLanguage* grammar() { return tree_sitter_kotlin(); }
-  static constexpr frame::QueryCheck kQueries[] = {{kotlin::kCallQuery, frame::QueryUse::Calls}, {kotlin::kSelfQuery, frame::QueryUse::SelfMarker}};
+  static constexpr auto grammar = tree_sitter_kotlin;
+  static constexpr frame::QueryCheck kQueries[] = {{kotlin::kCallQuery, frame::QueryUse::Calls},
+                                                   {kotlin::kSelfQuery, frame::QueryUse::SelfMarker}};
   using Syntax = kotlin::Syntax;
-  using Input = frame::Input<Syntax>;
-  static const Syntax& syntax() { return kotlin::syntax(); }
-  static std::vector<std::string> namespaces(const Input& in) { return kotlin::namespaces(in.root, in.syntax, in.source(), in.path()); }
-  static Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
-                                           std::vector<Symbol>& symbols) {
-    return kotlin::collect_declarations(in.root, in.syntax, in.ctx, in.text, namespaces, symbols);
-  }
-  static Result<frame::WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
-    return kotlin::walk_file(in, module_id_text);
-  }
+  static constexpr auto syntax = kotlin::syntax;
+  static constexpr auto namespaces = kotlin::namespaces;
+  static constexpr auto collect_declarations = kotlin::collect_declarations;
+  static constexpr auto walk_file = kotlin::walk_file;
 };
 
 }  // namespace

@@ -55,6 +55,8 @@ struct Syntax {
 
 const Syntax& syntax();
 
+using Input = frame::Input<Syntax>;
+
 /// Calls of a plain name and of a member, whose receiver becomes the qualifier.
 inline constexpr std::string_view kCallQuery =
     "\n[\n  (call_expression (identifier) @callee)\n  (call_expression (navigation_expression (_) @qualifier "
@@ -67,15 +69,13 @@ static_assert(kCallQuery.size() == 126 && kSelfQuery.size() == 82);
 // --- declarations ------------------------------------------------------------------------------
 
 /// The package header's parts; without a header naming something, the path's.
-std::vector<std::string> namespaces(TSNode root, const Syntax& syntax, std::string_view source,
-                                           std::string_view path);
+std::vector<std::string> namespaces(const Input& in);
 
 /// Every declaration of the root and of type bodies, each type right before its body's symbols.
 /// MalformedFacts when the identifiers would hold more than frame::kMaxDescriptorsPerFile
 /// descriptors (types nested absurdly deep).
-[[nodiscard]] Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                                         const frame::SourceText& text, std::span<const std::string> namespaces,
-                                         std::vector<Symbol>& symbols);
+[[nodiscard]] Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                                std::vector<Symbol>& symbols);
 
 // --- references, scopes and bindings --------------------------------------------------------------
 
@@ -85,6 +85,6 @@ using WalkResult = frame::WalkResult;
 /// scopes and local bindings, in one walk. `module_id_text` is the display text of the Module
 /// symbol's identifier. MalformedFacts when the qualifiers would hold more than
 /// frame::kMaxQualifierBytesPerFile bytes (member calls chained absurdly long).
-[[nodiscard]] Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text);
+[[nodiscard]] Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text);
 
 }  // namespace vornik::extract::kotlin

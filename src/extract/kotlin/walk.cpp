@@ -6,7 +6,6 @@
 // over the whole tree gives. A call is recorded where the query cursor completes its match:
 // at the callee, so calls come in the callees' document order.
 #include <algorithm>
-#include <unordered_map>
 
 #include "extract/frame/walker.hpp"
 #include "extract/kotlin/passes.hpp"
@@ -17,8 +16,6 @@ namespace {
 using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
-
-using frame::kMinNameBytes;
 
 /// How the scope walk treats a node's children.
 enum class ScopeMode : std::uint8_t {
@@ -95,20 +92,12 @@ class Walker : public frame::Walker<Syntax> {
     return self;
   }
 
-  bool too_much_qualifier_text() const { return qualifier_bytes_ > frame::kMaxQualifierBytesPerFile; }
-
-  WalkResult take() {
-    mark_self_calls();
-    keep_bindings_in_function_scopes();
-    return std::move(out_);
-  }
-
  private:
   // --- calls ---------------------------------------------------------------------------------
 
   void add_calls(TSNode identifier, const Frame& parent, const Frame* grandparent) {
     if (parent.kind == Kind::CallExpression) {
-      push_call(identifier, std::nullopt);
+      push_call(identifier);
       return;
     }
     if (parent.kind != Kind::NavigationExpression || grandparent == nullptr ||
@@ -125,33 +114,7 @@ class Walker : public frame::Walker<Syntax> {
       push_call(identifier, sibling);
       if (syntax_.kind(sibling) == Kind::ThisExpression) on_this = true;
     } while (scratch_.to_next_sibling());
-    if (on_this) self_bytes_.push_back(ts_node_start_byte(identifier));
-  }
-
-  void push_call(TSNode callee, std::optional<TSNode> qualifier) {
-    const std::string_view name = node_text(callee, source_);
-    if (name.size() < kMinNameBytes) return;
-    push_ref(out_.calls, name, callee, path_, RefRole::Call);
-    if (!qualifier) return;
-    const std::string_view receiver = text_.text(*qualifier);
-    qualifier_bytes_ += receiver.size();
-    if (qualifier_bytes_ > frame::kMaxQualifierBytesPerFile) return;  // the walk ends with an error
-    out_.calls.back().qualifier = std::string(receiver);
-  }
-
-  // The self marker finds the call at each callee's byte, the last one when several share it.
-  void mark_self_calls() {
-    if (self_bytes_.empty()) return;
-    std::unordered_map<std::uint64_t, std::size_t> at_byte;
-    at_byte.reserve(out_.calls.size());
-    for (std::size_t i = 0; i < out_.calls.size(); ++i) at_byte[out_.calls[i].occ.byte] = i;
-    for (const std::uint64_t byte : self_bytes_) {
-      const auto found = at_byte.find(byte);
-      if (found == at_byte.end()) continue;
-      Reference& call = out_.calls[found->second];
-      call.self_receiver = true;
-      call.qualifier.reset();
-    }
+    if (on_this) mark_self_call(identifier);
   }
 
   // --- inheritance and imports -----------------------------------------------------------------
@@ -242,14 +205,10 @@ class Walker : public frame::Walker<Syntax> {
   // Type arguments nest as deep as the file makes them: a work stack in document order.
   void type_leaf(TSNode root, TypeRefContext context) {
     std::vector<TypeItem>& stack = type_stack_;
-    stack.clear();
-    stack.push_back({root, context, false});
-    while (!stack.empty()) {
-      const TypeItem item = stack.back();
-      stack.pop_back();
+    drain_stack(stack, TypeItem{root, context, false}, [&](const TypeItem& item) {
       if (item.is_name) {
         push_type_ref(out_.types, node_text(item.node, source_), item.node, path_, item.context);
-        continue;
+        return;
       }
       const Kind kind = syntax_.kind(item.node);
       const std::size_t first = stack.size();
@@ -269,7 +228,7 @@ class Walker : public frame::Walker<Syntax> {
         }
       });
       std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
-    }
+    });
   }
 
   // --- reads and writes ------------------------------------------------------------------------
@@ -316,7 +275,7 @@ class Walker : public frame::Walker<Syntax> {
 
   void add_read(TSNode node) {
     const std::string_view name = node_text(node, source_);
-    if (name.size() >= kMinNameBytes) push_ref(out_.reads, name, node, path_, RefRole::Read);
+    if (long_enough(name)) push_ref(out_.reads, name, node, path_, RefRole::Read);
   }
 
   void add_write(TSNode assignment) { write_to_plain_name(assignment, syntax_.left, Kind::Identifier); }
@@ -372,10 +331,11 @@ class Walker : public frame::Walker<Syntax> {
 
   // --- bindings --------------------------------------------------------------------------------
 
+  // Loop variables and properties are locals only inside a function or a block; at the top
+  // level and in type bodies they are symbols with definition bindings.
   void bind(TSNode name, BindingKind kind, std::optional<std::string> type_name, bool needs_function_scope) {
-    out_.bindings.push_back(frame::PendingBinding{std::string(node_text(name, source_)), ts_node_start_byte(name),
-                                                  kind, std::move(type_name), false});
-    needs_function_scope_.push_back(needs_function_scope);
+    frame::Walker<Syntax>::bind(name, kind, std::move(type_name));
+    if (needs_function_scope) only_in_code_scope();
   }
 
   std::optional<TSNode> first_identifier(TSNode node) const {
@@ -456,26 +416,6 @@ class Walker : public frame::Walker<Syntax> {
     }
   }
 
-  // Loop variables and properties are locals only inside a function or a block; at the top
-  // level and in type bodies they are symbols with definition bindings.
-  void keep_bindings_in_function_scopes() {
-    if (std::find(needs_function_scope_.begin(), needs_function_scope_.end(), true) == needs_function_scope_.end())
-      return;
-    const ScopeIndex index(out_.scopes);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < out_.bindings.size(); ++i) {
-      if (needs_function_scope_[i]) {
-        const std::optional<std::uint64_t> scope = index.innermost(out_.bindings[i].intro);
-        if (!scope) continue;
-        const ScopeKind kind = out_.scopes[*scope].kind;
-        if (kind != ScopeKind::Function && kind != ScopeKind::Block) continue;
-      }
-      if (kept != i) out_.bindings[kept] = std::move(out_.bindings[i]);
-      ++kept;
-    }
-    out_.bindings.resize(kept);
-  }
-
   struct TypeItem {
     TSNode node;
     TypeRefContext context;
@@ -483,19 +423,13 @@ class Walker : public frame::Walker<Syntax> {
   };
 
   ts::Cursor scratch_;  // looks at a few nearby nodes without a cursor of its own each time
-  std::vector<std::uint64_t> self_bytes_;
-  std::uint64_t qualifier_bytes_ = 0;
-  std::vector<bool> needs_function_scope_;  // parallel to out_.bindings
   std::vector<TypeItem> type_stack_;        // reused by type_leaf
 };
 
 }  // namespace
 
-Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
-  Walker walker(in, module_id_text);
-  frame::visit_tree<Frame>(in.root, walker);
-  if (walker.too_much_qualifier_text()) return std::unexpected(frame::too_much_qualifier_text(in.path()));
-  return walker.take();
+Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
+  return frame::walk_file<Walker, Frame>(in, module_id_text);
 }
 
 }  // namespace vornik::extract::kotlin

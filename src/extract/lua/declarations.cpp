@@ -15,11 +15,11 @@ constexpr std::string_view kAssignmentStops = "{=";
 
 class DeclarationWalk {
  public:
-  DeclarationWalk(const DeclarationInput& input, std::vector<Symbol>& symbols)
-      : syntax_(input.syntax),
-        text_(input.text),
-        ctx_(input.ctx),
-        namespaces_(frame::namespace_descriptors(input.namespaces)),
+  DeclarationWalk(const Input& in, std::span<const std::string> namespaces, std::vector<Symbol>& symbols)
+      : syntax_(in.syntax),
+        text_(in.text),
+        ctx_(in.ctx),
+        namespaces_(frame::namespace_descriptors(namespaces)),
         symbols_(symbols) {
     for (const Descriptor& descriptor : namespaces_) namespace_bytes_ += descriptor.name.size();
   }
@@ -221,15 +221,16 @@ Syntax::Syntax(const TSLanguage* language)
       table(frame::field_id(language, "table")),
       value(frame::field_id(language, "value")) {}
 
-std::vector<std::string> namespaces(std::string_view path) {
+std::vector<std::string> namespaces(const Input& in) {
   static constexpr std::array<std::string_view, 2> kSuffixes = {".luau", ".lua"};
   static constexpr std::array<std::string_view, 3> kFolders = {"luau/", "lua/", "src/"};
-  return frame::path_namespaces(path, kSuffixes, kFolders);
+  return frame::path_namespaces(in.path(), kSuffixes, kFolders);
 }
 
-Result<void> collect_declarations(TSNode root, const DeclarationInput& input, std::vector<Symbol>& symbols) {
-  DeclarationWalk walk(input, symbols);
-  ts::Cursor cursor(root);
+Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                  std::vector<Symbol>& symbols) {
+  DeclarationWalk walk(in, namespaces, symbols);
+  ts::Cursor cursor(in.root);
   if (!cursor.to_first_child()) return {};
   do {
     if (!walk.visit(cursor.node())) break;

@@ -14,22 +14,16 @@ namespace {
 template <Language::Value kValue, const TSLanguage* (*kGrammar)()>
 struct LuaTraits {
   static constexpr Language kLanguage = kValue;
-  static const TSLanguage* grammar() { return kGrammar(); }
+  static constexpr auto grammar = kGrammar;
   static constexpr frame::QueryCheck kQueries[] = {{lua::kCallQuery, frame::QueryUse::Calls}};
   using Syntax = lua::Syntax;
-  using Input = frame::Input<Syntax>;
   static const Syntax& syntax() {
     static const Syntax tables(kGrammar());
     return tables;
   }
-  static std::vector<std::string> namespaces(const Input& in) { return lua::namespaces(in.path()); }
-  static Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
-                                           std::vector<Symbol>& symbols) {
-    return lua::collect_declarations(in.root, {in.syntax, in.text, in.ctx, namespaces}, symbols);
-  }
-  static Result<frame::WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
-    return lua::walk_file(in.root, in.syntax, in.text, in.path(), module_id_text, in.source().size());
-  }
+  static constexpr auto namespaces = lua::namespaces;
+  static constexpr auto collect_declarations = lua::collect_declarations;
+  static constexpr auto walk_file = lua::walk_file;
 };
 
 template <Language::Value kValue>

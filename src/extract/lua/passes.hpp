@@ -74,34 +74,25 @@ inline constexpr std::string_view kCallQuery =
     "(identifier) @qualifier method: (identifier) @callee))\n]\n";
 static_assert(kCallQuery.size() == 266);
 
+using Input = frame::Input<Syntax>;
+using WalkResult = frame::WalkResult;
+
 // --- declarations ------------------------------------------------------------------------------
 
 /// The namespaces of a path: ".luau" or ".lua" cut, then "luau/", "lua/" or "src/", then split.
-std::vector<std::string> namespaces(std::string_view path);
-
-/// What the declaration walk sees of the file.
-struct DeclarationInput {
-  const Syntax& syntax;
-  const frame::SourceText& text;
-  const ExtractContext& ctx;
-  std::span<const std::string> namespaces;
-};
+std::vector<std::string> namespaces(const Input& in);
 
 /// The symbols of the root's direct children: functions, Luau type aliases and the targets of
 /// assignments, with the named fields of tables assigned at the top. MalformedFacts when the
 /// symbols would repeat more text than the per-file limits allow.
-[[nodiscard]] Result<void> collect_declarations(TSNode root, const DeclarationInput& input,
+[[nodiscard]] Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
                                                 std::vector<Symbol>& symbols);
 
 // --- references, scopes and bindings --------------------------------------------------------------
 
-/// What the walk found, each pass in its own list; Lua has no inheritance or type references.
-using WalkResult = frame::WalkResult;
-
 /// The call pass (without `require`), the require imports, reads, writes, scopes and the
-/// parameter and local bindings, in one walk. `module_id_text` is the display text of the
-/// Module symbol's identifier.
-WalkResult walk_file(TSNode root, const Syntax& syntax, const frame::SourceText& text, std::string_view path,
-                     std::string_view module_id_text, std::uint64_t source_len);
+/// parameter and local bindings, in one walk (Lua has no inheritance or type references).
+/// `module_id_text` is the display text of the Module symbol's identifier.
+[[nodiscard]] Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text);
 
 }  // namespace vornik::extract::lua

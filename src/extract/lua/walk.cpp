@@ -12,15 +12,14 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-using frame::kMinNameBytes;
-
 /// What a node hands to its children.
 struct Frame {
+  TSNode node;
   Kind kind = Kind::Other;
   TSFieldId field = 0;           // the field the node hangs under in its parent
   std::uint64_t scope = 0;       // the scope its children lie in
   bool scope_visible = true;     // reached by the scope walk
-  bool function_owner = false;   // a function scope: only its body is walked on
+  bool scope_owner = false;      // a function scope: only its body is walked on
   bool name_seen = false;        // a Luau parameter whose name came already
   bool plain_table = false;      // an index expression whose table is an identifier
   std::string_view table_text;   // ... and that identifier's text
@@ -28,26 +27,23 @@ struct Frame {
 
 bool is_function(Kind kind) { return kind == Kind::FunctionDeclaration || kind == Kind::FunctionDefinition; }
 
-class Walker {
+class Walker : public frame::Walker<Syntax> {
  public:
-  Walker(const Syntax& syntax, const frame::SourceText& text, std::string_view path, std::string_view module_id_text,
-         std::uint64_t source_len)
-      : syntax_(syntax), text_(text), path_(path), module_id_text_(module_id_text) {
-    out_.scopes.push_back(Scope{std::nullopt, graph::ByteSpan{0, source_len}, ScopeKind::Module});
-  }
+  using frame::Walker<Syntax>::Walker;
+
+  // Of the anonymous leaves, the "global" token is visited: it may be a variable's name.
+  bool visits_leaf(TSNode node) const { return syntax_.kind(node) == Kind::GlobalWord; }
 
   Frame visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
     Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
     const Frame* grandparent = ancestors.size() < 2 ? nullptr : &ancestors[ancestors.size() - 2];
-    Frame self;
-    self.kind = kind;
-    self.field = field;
+    Frame self{node, kind, field};
     if (parent != nullptr) self.scope = parent->scope;
 
     switch (kind) {
       case Kind::GlobalWord:
-        // Only reached as a leaf (see walk_file): the keyword, or a variable named `global`.
+        // Only reached as a leaf (see visits_leaf): the keyword, or a variable named `global`.
         if (parent == nullptr || !is_global_name(parent->kind)) break;
         self.kind = Kind::Identifier;
         visit_identifier(node, field, parent, grandparent);
@@ -72,11 +68,11 @@ class Walker {
       default:
         break;
     }
-    open_scope(node, self, parent);
+    // A function leads on to its body only; the body's children lie in the function's scope.
+    open_owner_scope(self, field, parent, is_function(kind) ? std::optional(ScopeKind::Function) : std::nullopt,
+                     kind == Kind::Block);
     return self;
   }
-
-  WalkResult take() { return std::move(out_); }
 
  private:
   std::string_view text(TSNode node) const { return text_.text(node); }
@@ -125,12 +121,12 @@ class Walker {
         break;
     }
     if (parent->kind == Kind::Parameter) parent->name_seen = true;
-    if (is_read && name.size() >= kMinNameBytes) push_ref(out_.reads, name, node, path_, RefRole::Read);
+    if (is_read && long_enough(name)) push_ref(out_.reads, name, node, path_, RefRole::Read);
   }
 
   void add_call(TSNode callee, std::string_view name, std::optional<std::string_view> qualifier) {
     // `require` is an import, not a call.
-    if (name.size() < kMinNameBytes || name == "require") return;
+    if (!long_enough(name) || name == "require") return;
     push_ref(out_.calls, name, callee, path_, RefRole::Call);
     if (qualifier) out_.calls.back().qualifier = std::string(*qualifier);
   }
@@ -147,7 +143,7 @@ class Walker {
     if (!required) return;
     const std::size_t dot = required->rfind('.');
     const std::string_view name = dot == std::string_view::npos ? *required : required->substr(dot + 1);
-    if (name.size() < kMinNameBytes) return;
+    if (!long_enough(name)) return;
     push_import_ref(out_.imports, name, *callee, path_, module_id_text_, *required);
   }
 
@@ -182,38 +178,14 @@ class Walker {
     if (!targets) return;
     for_each_target(syntax_, *targets, [&](TSNode target) {
       const std::string_view name = text(target);
-      if (name.size() >= kMinNameBytes) push_ref(out_.writes, name, target, path_, RefRole::Write);
+      if (long_enough(name)) push_ref(out_.writes, name, target, path_, RefRole::Write);
     });
-  }
-
-  // --- scopes --------------------------------------------------------------------------------
-
-  void open_scope(TSNode node, Frame& self, const Frame* parent) {
-    if (parent == nullptr) return;  // the root gives the Module scope alone
-    self.scope_visible = parent->scope_visible;
-    const bool is_body = parent->function_owner && self.field == syntax_.body;
-    // A function leads on to its body only; the body's children lie in the function's scope.
-    if (parent->function_owner && !is_body) self.scope_visible = false;
-    if (!self.scope_visible || is_body) return;
-    std::optional<ScopeKind> kind;
-    if (self.kind == Kind::Block) kind = ScopeKind::Block;
-    if (is_function(self.kind)) {
-      kind = ScopeKind::Function;
-      self.function_owner = true;
-    }
-    if (!kind) return;
-    self.scope = out_.scopes.size();
-    out_.scopes.push_back(
-        Scope{parent->scope, graph::ByteSpan{ts_node_start_byte(node), ts_node_end_byte(node)}, *kind});
   }
 
   // --- bindings ------------------------------------------------------------------------------
 
-  void bind(TSNode name_node, BindingKind kind) {
-    const std::string_view name = text(name_node);
-    if (name.size() < kMinNameBytes) return;
-    out_.bindings.push_back(frame::PendingBinding{std::string(name), ts_node_start_byte(name_node), kind,
-                                                  std::nullopt, /*unless_in_module_scope=*/true});
+  void bind(TSNode name, BindingKind kind) {
+    if (long_enough(text(name))) frame::Walker<Syntax>::bind(name, kind, std::nullopt, /*unless_in_module_scope=*/true);
   }
 
   void bind_parameters(TSNode function) {
@@ -254,37 +226,12 @@ class Walker {
       if (targets) for_each_target(syntax_, *targets, [&](TSNode target) { bind(target, BindingKind::Local); });
     });
   }
-
-  const Syntax& syntax_;
-  const frame::SourceText& text_;
-  std::string_view path_;
-  std::string_view module_id_text_;
-  WalkResult out_;
 };
 
 }  // namespace
 
-WalkResult walk_file(TSNode root, const Syntax& syntax, const frame::SourceText& text, std::string_view path,
-                     std::string_view module_id_text, std::uint64_t source_len) {
-  Walker walker(syntax, text, path, module_id_text, source_len);
-  // The shared walk (frame::walk_frames) with one difference: of the anonymous leaves it skips,
-  // the "global" token is visited, since it may be a variable's name.
-  ts::Cursor cursor(root);
-  std::vector<Frame> ancestors;
-  for (;;) {
-    const TSNode node = cursor.node();
-    if (ts_node_is_named(node) || ts_node_child_count(node) > 0 || syntax.kind(node) == Kind::GlobalWord) {
-      Frame frame = walker.visit(node, cursor.field_id(), ancestors);
-      if (cursor.to_first_child()) {
-        ancestors.push_back(std::move(frame));
-        continue;
-      }
-    }
-    while (!cursor.to_next_sibling()) {
-      if (ancestors.empty() || !cursor.to_parent()) return walker.take();
-      ancestors.pop_back();
-    }
-  }
+Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
+  return frame::walk_file<Walker, Frame>(in, module_id_text);
 }
 
 }  // namespace vornik::extract::lua

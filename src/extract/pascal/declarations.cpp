@@ -48,11 +48,8 @@ class DeclarationWalk {
       within_limit_ = false;
       return;
     }
-    std::vector<Descriptor> descriptors;
-    descriptors.reserve(owner.size() + 1);
-    descriptors.assign(owner.begin(), owner.end());
-    descriptors.push_back(std::move(own));
-    symbols_.push_back(make_symbol(ctx_, node, std::move(name), kind, visibility, std::move(descriptors),
+    symbols_.push_back(make_symbol(ctx_, node, std::move(name), kind, visibility,
+                                   frame::descriptors_under(owner, std::move(own)),
                                    one_line_signature(signature_text, stops)));
   }
 
@@ -62,14 +59,6 @@ class DeclarationWalk {
     const std::optional<std::string_view> text = name ? text_.name(*name) : std::nullopt;
     if (!text) return std::nullopt;
     return std::string(*text);
-  }
-
-  std::vector<Descriptor> with(const std::vector<Descriptor>& owner, Descriptor own) const {
-    std::vector<Descriptor> descriptors;
-    descriptors.reserve(owner.size() + 1);
-    descriptors.assign(owner.begin(), owner.end());
-    descriptors.push_back(std::move(own));
-    return descriptors;
   }
 
   void collect_interface_types(TSNode interface) {
@@ -104,7 +93,7 @@ class DeclarationWalk {
     }
     Descriptor own = Descriptor::type(*name);
     push(node, std::move(*name), kind, Visibility::Public, namespaces_, own, text_.text(node), "{;");
-    const std::vector<Descriptor> type_path = with(namespaces_, std::move(own));
+    const std::vector<Descriptor> type_path = frame::descriptors_under(namespaces_, std::move(own));
     switch (syntax_.kind(inner)) {
       case Kind::DeclEnum:
         return collect_enum_values(inner, type_path);
@@ -262,27 +251,26 @@ const Syntax& syntax() {
   return syntax;
 }
 
-std::vector<std::string> namespaces(TSNode root, const Syntax& syntax, std::string_view source,
-                                           std::string_view path) {
+std::vector<std::string> namespaces(const Input& in) {
   std::optional<TSNode> heading;
-  for_each_child(root, [&](TSNode file, TSFieldId) {
-    const Kind kind = syntax.kind(file);
+  for_each_child(in.root, [&](TSNode file, TSFieldId) {
+    const Kind kind = in.syntax.kind(file);
     if (heading || (kind != Kind::Unit && kind != Kind::Program)) return;
     for_each_child(file, [&](TSNode module_name, TSFieldId) {
-      if (heading || syntax.kind(module_name) != Kind::ModuleName) return;
-      heading = frame::first_child_of_kind(syntax.kinds, module_name, Kind::Identifier);
+      if (heading || in.syntax.kind(module_name) != Kind::ModuleName) return;
+      heading = frame::first_child_of_kind(in.syntax.kinds, module_name, Kind::Identifier);
     });
   });
-  if (heading) return {std::string(node_text(*heading, source))};
+  if (heading) return {std::string(node_text(*heading, in.source()))};
   constexpr std::array<std::string_view, 4> kSuffixes = {".pas", ".dpr", ".dpk", ".lpr"};
   constexpr std::array<std::string_view, 1> kFolders = {"src/"};
-  return frame::path_namespaces(path, kSuffixes, kFolders);
+  return frame::path_namespaces(in.path(), kSuffixes, kFolders);
 }
 
-Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx, const frame::SourceText& text,
-                           std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
-  if (!DeclarationWalk(syntax, ctx, text, namespaces, symbols).run(root))
-    return std::unexpected(frame::too_many_descriptors(ctx.path));
+Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                  std::vector<Symbol>& symbols) {
+  if (!DeclarationWalk(in.syntax, in.ctx, in.text, namespaces, symbols).run(in.root))
+    return std::unexpected(frame::too_many_descriptors(in.ctx.path));
   return {};
 }
 

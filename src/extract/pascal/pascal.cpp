@@ -13,19 +13,13 @@ namespace {
 // What the order of passes takes from Pascal.
 struct PascalTraits {
   static constexpr Language kLanguage = Language::Pascal;
-  static const TSLanguage* grammar() { return tree_sitter_pascal(); }
+  static constexpr auto grammar = tree_sitter_pascal;
   static constexpr frame::QueryCheck kQueries[] = {{pascal::kCallQuery, frame::QueryUse::Calls}};
   using Syntax = pascal::Syntax;
-  using Input = frame::Input<Syntax>;
-  static const Syntax& syntax() { return pascal::syntax(); }
-  static std::vector<std::string> namespaces(const Input& in) { return pascal::namespaces(in.root, in.syntax, in.source(), in.path()); }
-  static Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
-                                           std::vector<Symbol>& symbols) {
-    return pascal::collect_declarations(in.root, in.syntax, in.ctx, in.text, namespaces, symbols);
-  }
-  static Result<frame::WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
-    return pascal::walk_file(in, module_id_text);
-  }
+  static constexpr auto syntax = pascal::syntax;
+  static constexpr auto namespaces = pascal::namespaces;
+  static constexpr auto collect_declarations = pascal::collect_declarations;
+  static constexpr auto walk_file = pascal::walk_file;
 };
 
 }  // namespace

@@ -50,6 +50,8 @@ struct Syntax {
 
 const Syntax& syntax();
 
+using Input = frame::Input<Syntax>;
+
 /// Calls of a plain name, and of a name after a dot, whose left-hand name becomes the qualifier.
 inline constexpr std::string_view kCallQuery =
     "\n[\n  (exprCall entity: (identifier) @callee)\n  (exprCall entity: (exprDot lhs: (identifier) @qualifier rhs: "
@@ -57,21 +59,19 @@ inline constexpr std::string_view kCallQuery =
 static_assert(kCallQuery.size() == 133);
 
 /// The unit or program heading's first name; without one, the path's parts.
-std::vector<std::string> namespaces(TSNode root, const Syntax& syntax, std::string_view source,
-                                           std::string_view path);
+std::vector<std::string> namespaces(const Input& in);
 
 /// The types of a unit's interface with their members, and the procedure bodies of its
 /// implementation or of a program. MalformedFacts when the identifiers would hold more than
 /// frame::kMaxDescriptorsPerFile descriptors (a path of absurdly many folders).
-[[nodiscard]] Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                                         const frame::SourceText& text, std::span<const std::string> namespaces,
-                                         std::vector<Symbol>& symbols);
+[[nodiscard]] Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                                std::vector<Symbol>& symbols);
 
 using WalkResult = frame::WalkResult;
 
 /// Calls with their qualifiers, inheritance, imports, type references, reads, writes, scopes and
 /// parameter bindings, in one walk. `module_id_text` is the display text of the Module symbol's
 /// identifier, the source module of every import.
-[[nodiscard]] Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text);
+[[nodiscard]] Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text);
 
 }  // namespace vornik::extract::pascal

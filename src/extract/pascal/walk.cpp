@@ -5,8 +5,6 @@
 // Every pass keeps its own list, so the result is what running the passes one after another
 // over the whole tree gives. A call is recorded at its callee, where the query cursor completes
 // the match. A child "under a field" is one the tree cursor reports under it, as queries see it.
-#include <algorithm>
-
 #include "extract/frame/walker.hpp"
 #include "extract/pascal/passes.hpp"
 
@@ -16,8 +14,6 @@ namespace {
 using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
-
-using frame::kMinNameBytes;
 
 /// How the scope walk treats a node's children.
 enum class ChildScopes : std::uint8_t {
@@ -39,8 +35,7 @@ struct Frame {
 
 class Walker : public frame::Walker<Syntax> {
  public:
-  Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
-      : frame::Walker<Syntax>(in, module_id_text) {}
+  using frame::Walker<Syntax>::Walker;
 
   Frame visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
@@ -78,8 +73,6 @@ class Walker : public frame::Walker<Syntax> {
     return self;
   }
 
-  WalkResult take() { return std::move(out_); }
-
  private:
   // --- calls ---------------------------------------------------------------------------------
 
@@ -101,10 +94,7 @@ class Walker : public frame::Walker<Syntax> {
     } else {
       return;
     }
-    const std::string_view name = text_.text(node);
-    if (name.size() < kMinNameBytes) return;
-    push_ref(out_.calls, name, node, path_, RefRole::Call);
-    if (qualifier) out_.calls.back().qualifier = std::string(*qualifier);
+    if (push_call(node) && qualifier) out_.calls.back().qualifier = std::string(*qualifier);
   }
 
   // --- inheritance and imports -----------------------------------------------------------------
@@ -153,11 +143,7 @@ class Walker : public frame::Walker<Syntax> {
 
   void type_leaf(TSNode root, TypeRefContext context) {
     std::vector<TSNode>& stack = type_stack_;
-    stack.clear();
-    stack.push_back(root);
-    while (!stack.empty()) {
-      const TSNode node = stack.back();
-      stack.pop_back();
+    drain_stack(stack, root, [&](const TSNode& node) {
       switch (syntax_.kind(node)) {
         case Kind::Identifier:
           push_type_ref(out_.types, text_.text(node), node, path_, context);
@@ -168,17 +154,14 @@ class Walker : public frame::Walker<Syntax> {
               push_type_ref(out_.types, text_.text(part), part, path_, context);
           });
           break;
-        case Kind::Type: {
-          const std::size_t first = stack.size();
-          for_each_named_child(node, [&](TSNode child, TSFieldId) { stack.push_back(child); });
-          std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+        case Kind::Type:
+          push_named_children(stack, node);
           break;
-        }
         default:
           push_type_ref(out_.types, simple_type_name(text_.text(node), "."), node, path_, context);
           break;
       }
-    }
+    });
   }
 
   // --- reads and writes ------------------------------------------------------------------------
@@ -191,7 +174,7 @@ class Walker : public frame::Walker<Syntax> {
   void add_read(TSNode node, TSFieldId field, const Frame* parent) {
     if (parent == nullptr) return;
     const std::string_view name = text_.text(node);
-    if (name.size() < kMinNameBytes) return;
+    if (!long_enough(name)) return;
     switch (parent->kind) {
       case Kind::Type:
       case Kind::Typeref:
@@ -233,7 +216,7 @@ class Walker : public frame::Walker<Syntax> {
     const std::optional<TSNode> target = frame::field_child(assignment, syntax_.lhs);
     if (!target || syntax_.kind(*target) != Kind::Identifier) return;
     const std::string_view name = text_.text(*target);
-    if (name.size() >= kMinNameBytes) push_ref(out_.writes, name, *target, path_, RefRole::Write);
+    if (long_enough(name)) push_ref(out_.writes, name, *target, path_, RefRole::Write);
   }
 
   // --- scopes ----------------------------------------------------------------------------------
@@ -282,10 +265,7 @@ class Walker : public frame::Walker<Syntax> {
   void bind_parameters(TSNode argument) {
     for_each_child(argument, [&](TSNode name, TSFieldId field) {
       if (field != syntax_.name) return;
-      const std::string_view text = text_.text(name);
-      if (text.size() < kMinNameBytes) return;
-      out_.bindings.push_back(
-          frame::PendingBinding{std::string(text), ts_node_start_byte(name), BindingKind::Param, std::nullopt, true});
+      if (long_enough(text_.text(name))) bind(name, BindingKind::Param, std::nullopt, /*unless_in_module_scope=*/true);
     });
   }
 
@@ -294,10 +274,8 @@ class Walker : public frame::Walker<Syntax> {
 
 }  // namespace
 
-Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
-  Walker walker(in, module_id_text);
-  frame::visit_tree<Frame>(in.root, walker);
-  return walker.take();
+Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
+  return frame::walk_file<Walker, Frame>(in, module_id_text);
 }
 
 }  // namespace vornik::extract::pascal

@@ -213,30 +213,29 @@ const Syntax& syntax() {
 
 std::string_view simple_name(std::string_view text) { return simple_type_name(text, "\\"); }
 
-std::vector<std::string> namespaces(TSNode root, const Syntax& syntax, const frame::SourceText& text,
-                                        std::string_view path) {
+std::vector<std::string> namespaces(const Input& in) {
   std::vector<std::string> parts;
-  ts::Cursor cursor(root);
+  ts::Cursor cursor(in.root);
   if (cursor.to_first_child()) {
     do {
       const TSNode child = cursor.node();
-      if (syntax.kind(child) != Kind::NamespaceDefinition) continue;
-      const std::optional<TSNode> name = frame::field_child(child, syntax.name);
+      if (in.syntax.kind(child) != Kind::NamespaceDefinition) continue;
+      const std::optional<TSNode> name = frame::field_child(child, in.syntax.name);
       if (!name) continue;
-      parts = frame::split_name(text.text(*name), '\\');
+      parts = frame::split_name(in.text.text(*name), '\\');
       if (!parts.empty()) return parts;
     } while (cursor.to_next_sibling());
   }
   constexpr std::array<std::string_view, 1> kSuffixes = {".php"};
   constexpr std::array<std::string_view, 1> kFolders = {"src/"};
-  return frame::path_namespaces(path, kSuffixes, kFolders);
+  return frame::path_namespaces(in.path(), kSuffixes, kFolders);
 }
 
-Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx, const frame::SourceText& text,
-                          std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
-  DefCollector collector(syntax, ctx, text, namespaces, symbols);
-  collector.collect(root);
-  if (collector.over_limit()) return std::unexpected(frame::too_many_descriptors(ctx.path));
+Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                  std::vector<Symbol>& symbols) {
+  DefCollector collector(in.syntax, in.ctx, in.text, namespaces, symbols);
+  collector.collect(in.root);
+  if (collector.over_limit()) return std::unexpected(frame::too_many_descriptors(in.ctx.path));
   return {};
 }
 

@@ -53,6 +53,8 @@ struct Syntax {
 
 const Syntax& syntax();
 
+using Input = frame::Input<Syntax>;
+
 /// Plain function calls and member calls.
 inline constexpr std::string_view kCallQuery =
     "\n[\n  (function_call_expression\n    function: (name) @callee)\n  (member_call_expression\n    name: (name) "
@@ -74,15 +76,13 @@ std::string_view simple_name(std::string_view text);
 
 /// The parts of the first named namespace definition among the root's children; without one,
 /// the path's (".php" cut, then "src/" at the start).
-std::vector<std::string> namespaces(TSNode root, const Syntax& syntax, const frame::SourceText& text,
-                                        std::string_view path);
+std::vector<std::string> namespaces(const Input& in);
 
 /// Functions and types of the root's list and of namespace bodies, each type followed by its
 /// methods, constants and properties. frame::too_many_descriptors when the identifiers would
 /// grow past the per-file limit.
-[[nodiscard]] Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                                        const frame::SourceText& text, std::span<const std::string> namespaces,
-                                        std::vector<Symbol>& symbols);
+[[nodiscard]] Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                                std::vector<Symbol>& symbols);
 
 // --- references, scopes and bindings --------------------------------------------------------------
 
@@ -90,6 +90,6 @@ using WalkResult = frame::WalkResult;
 
 /// Calls with their receivers (what the call, receiver and self queries match), inheritance,
 /// imports, type references, reads, writes, scopes and local bindings, in one walk.
-[[nodiscard]] Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text);
+[[nodiscard]] Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text);
 
 }  // namespace vornik::extract::php

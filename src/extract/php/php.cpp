@@ -13,19 +13,15 @@ namespace {
 // What the order of passes takes from Php.
 struct PhpTraits {
   static constexpr Language kLanguage = Language::Php;
-  static const TSLanguage* grammar() { return tree_sitter_php(); }
-  static constexpr frame::QueryCheck kQueries[] = {{php::kCallQuery, frame::QueryUse::Calls}, {php::kReceiverQuery, frame::QueryUse::ReceiverMarker}, {php::kSelfQuery, frame::QueryUse::SelfMarkerWithText}};
+  static constexpr auto grammar = tree_sitter_php;
+  static constexpr frame::QueryCheck kQueries[] = {{php::kCallQuery, frame::QueryUse::Calls},
+                                                   {php::kReceiverQuery, frame::QueryUse::ReceiverMarker},
+                                                   {php::kSelfQuery, frame::QueryUse::SelfMarkerWithText}};
   using Syntax = php::Syntax;
-  using Input = frame::Input<Syntax>;
-  static const Syntax& syntax() { return php::syntax(); }
-  static std::vector<std::string> namespaces(const Input& in) { return php::namespaces(in.root, in.syntax, in.text, in.path()); }
-  static Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
-                                           std::vector<Symbol>& symbols) {
-    return php::collect_declarations(in.root, in.syntax, in.ctx, in.text, namespaces, symbols);
-  }
-  static Result<frame::WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
-    return php::walk_file(in, module_id_text);
-  }
+  static constexpr auto syntax = php::syntax;
+  static constexpr auto namespaces = php::namespaces;
+  static constexpr auto collect_declarations = php::collect_declarations;
+  static constexpr auto walk_file = php::walk_file;
 };
 
 }  // namespace

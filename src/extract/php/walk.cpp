@@ -17,8 +17,6 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-using frame::kMinNameBytes;
-
 /// What a node hands to its children.
 struct Frame {
   TSNode node;
@@ -92,11 +90,6 @@ class Walker : public frame::Walker<Syntax> {
     return self;
   }
 
-  WalkResult take() {
-    keep_locals_in_function_scopes();
-    return std::move(out_);
-  }
-
  private:
   // --- looking at children ---------------------------------------------------------------------
   //
@@ -143,10 +136,7 @@ class Walker : public frame::Walker<Syntax> {
   // `member_call` is the member call whose method name the callee is; none for a function call.
   // A plain variable as the object qualifies the call by its name, `$this` flags it instead.
   void add_call(TSNode callee, std::optional<TSNode> member_call) {
-    const std::string_view name = text_.text(callee);
-    if (name.size() < kMinNameBytes) return;
-    push_ref(out_.calls, name, callee, path_, RefRole::Call);
-    if (!member_call) return;
+    if (!push_call(callee) || !member_call) return;
     const std::optional<TSNode> object = frame::field_child(*member_call, syntax_.object);
     if (!object || syntax_.kind(*object) != Kind::VariableName) return;
     Reference& call = out_.calls.back();
@@ -194,10 +184,7 @@ class Walker : public frame::Walker<Syntax> {
   // Composite types nest as the file makes them: a work stack in document order.
   void type_leaf(TSNode root, TypeRefContext context) {
     std::vector<TSNode>& stack = type_stack_;
-    stack.push_back(root);
-    while (!stack.empty()) {
-      const TSNode node = stack.back();
-      stack.pop_back();
+    drain_stack(stack, root, [&](const TSNode& node) {
       switch (syntax_.kind(node)) {
         case Kind::Name:
           push_type_ref(out_.types, text_.text(node), node, path_, context);
@@ -216,14 +203,14 @@ class Walker : public frame::Walker<Syntax> {
         default:
           break;
       }
-    }
+    });
   }
 
   // --- reads and writes ------------------------------------------------------------------------
 
   void add_read(TSNode node, TSFieldId field, const Frame* parent, bool first_named) {
     const std::string_view name = bare_name(node);
-    if (name.size() < kMinNameBytes) return;
+    if (!long_enough(name)) return;
     if (parent != nullptr) {
       if (is_parameter(parent->kind) && field == syntax_.name) return;
       if (parent->kind == Kind::AssignmentExpression && field == syntax_.left) return;
@@ -239,7 +226,7 @@ class Walker : public frame::Walker<Syntax> {
     const std::optional<TSNode> left = frame::field_child(node, syntax_.left);
     if (!left || syntax_.kind(*left) != Kind::VariableName) return;
     const std::string_view name = bare_name(*left);
-    if (name.size() >= kMinNameBytes) push_ref(out_.writes, name, *left, path_, RefRole::Write);
+    if (long_enough(name)) push_ref(out_.writes, name, *left, path_, RefRole::Write);
     bind(name, *left, BindingKind::Local, std::nullopt, true);
   }
 
@@ -288,12 +275,14 @@ class Walker : public frame::Walker<Syntax> {
 
   // --- bindings --------------------------------------------------------------------------------
 
+  // Foreach variables and assigned variables bind only inside a function or a block; at the top
+  // level, in a namespace body or a type body they bind nothing.
   void bind(std::string_view name, TSNode at, BindingKind kind, std::optional<std::string> type_name,
             bool needs_function_scope) {
     if (name.empty()) return;
     out_.bindings.push_back(
         frame::PendingBinding{std::string(name), ts_node_start_byte(at), kind, std::move(type_name), false});
-    needs_function_scope_.push_back(needs_function_scope);
+    if (needs_function_scope) only_in_code_scope();
   }
 
   void collect_params(TSNode function) {
@@ -320,50 +309,24 @@ class Walker : public frame::Walker<Syntax> {
     each_child(list_cursor_, statement, [&](TSNode child, TSFieldId field) {
       if (!ts_node_is_named(child) || field == syntax_.body) return;
       if (std::exchange(first, false)) return;
-      stack.push_back(child);
-      while (!stack.empty()) {
-        const TSNode node = stack.back();
-        stack.pop_back();
+      drain_stack(stack, child, [&](const TSNode& node) {
         if (syntax_.kind(node) == Kind::VariableName) {
           bind(bare_name(node), node, BindingKind::Local, std::nullopt, true);
-          continue;
+          return;
         }
         push_named_children(stack, node);
-      }
+      });
     });
   }
 
-  // Foreach variables and assigned variables bind only inside a function or a block; at the top
-  // level, in a namespace body or a type body they bind nothing.
-  void keep_locals_in_function_scopes() {
-    if (std::find(needs_function_scope_.begin(), needs_function_scope_.end(), true) == needs_function_scope_.end())
-      return;
-    const ScopeIndex index(out_.scopes);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < out_.bindings.size(); ++i) {
-      if (needs_function_scope_[i]) {
-        const std::optional<std::uint64_t> scope = index.innermost(out_.bindings[i].intro);
-        if (!scope) continue;
-        const ScopeKind kind = out_.scopes[*scope].kind;
-        if (kind != ScopeKind::Function && kind != ScopeKind::Block) continue;
-      }
-      if (kept != i) out_.bindings[kept] = std::move(out_.bindings[i]);
-      ++kept;
-    }
-    out_.bindings.resize(kept);
-  }
-
-  std::vector<bool> needs_function_scope_;  // one per pending binding
   ts::Cursor list_cursor_, child_cursor_;
   std::vector<TSNode> type_stack_, var_stack_;  // work stacks of type_leaf and collect_foreach_vars
 };
 
 }  // namespace
 
-Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
-  Walker walker(in, module_id_text);
-  frame::visit_tree<Frame>(in.root, walker);
-  return walker.take();
+Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
+  return frame::walk_file<Walker, Frame>(in, module_id_text);
 }
 
 }  // namespace vornik::extract::php

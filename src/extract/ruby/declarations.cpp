@@ -2,6 +2,7 @@
 // of the top level and of class and module bodies.
 #include <array>
 
+#include "extract/frame/declaration_walk.hpp"
 #include "extract/grammars.hpp"
 #include "extract/ruby/passes.hpp"
 
@@ -13,6 +14,64 @@ namespace {
 std::string first_line_signature(std::string_view text) {
   return one_line_signature(text.substr(0, text.find('\n')), "");
 }
+
+struct Item {
+  TSNode node;
+  std::size_t depth;  // descriptors of the namespaces and enclosing classes and modules
+};
+
+/// Class and module bodies nest as deep as the file makes them; the symbols come in document
+/// order.
+class DeclarationWalk : frame::DeclarationWalk<Syntax, Item> {
+ public:
+  using frame::DeclarationWalk<Syntax, Item>::DeclarationWalk;
+
+  Result<void> run(TSNode root) {
+    push_children(root, [&](TSNode child) { return Item{child, path_.size()}; });
+    return drain([&](const Item& item) { return visit(item); });
+  }
+
+ private:
+  bool visit(const Item& item) {
+    const Kind kind = syntax_.kind(item.node);
+    SymbolKind symbol_kind;
+    switch (kind) {
+      case Kind::Class:
+        symbol_kind = SymbolKind::Class;
+        break;
+      case Kind::Module:
+        symbol_kind = SymbolKind::Module;
+        break;
+      case Kind::Method:
+      case Kind::SingletonMethod:
+        symbol_kind = SymbolKind::Method;
+        break;
+      case Kind::Assignment:
+        symbol_kind = SymbolKind::Const;
+        break;
+      default:
+        return true;
+    }
+    const std::optional<TSNode> name =
+        frame::field_child(item.node, kind == Kind::Assignment ? syntax_.left : syntax_.name);
+    if (!name || (kind == Kind::Assignment && syntax_.kind(*name) != Kind::Constant)) return true;
+    if (!text_.name(*name)) return true;  // a MISSING or empty name names nothing
+    const std::string name_text(text_.text(*name));
+    const bool is_owner = kind == Kind::Class || kind == Kind::Module;
+    Descriptor own = is_owner                   ? Descriptor::type(name_text)
+                     : kind == Kind::Assignment ? Descriptor::term(name_text)
+                                                : Descriptor::method(name_text);
+    if (!add_symbol(item.node, name_text, symbol_kind, Visibility::Unknown, own,
+                    first_line_signature(text_.text(item.node))))
+      return false;
+    if (!is_owner) return true;
+    if (const std::optional<TSNode> body = frame::field_child(item.node, syntax_.body)) {
+      path_.push_back(std::move(own));
+      push_children(*body, [&](TSNode child) { return Item{child, path_.size()}; });
+    }
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -50,81 +109,15 @@ const Syntax& syntax() {
   return syntax;
 }
 
-std::vector<std::string> namespaces(std::string_view path) {
+std::vector<std::string> namespaces(const Input& in) {
   constexpr std::array<std::string_view, 1> kSuffixes = {".rb"};
   constexpr std::array<std::string_view, 3> kFolders = {"lib/", "app/", "src/"};
-  return frame::path_namespaces(path, kSuffixes, kFolders);
+  return frame::path_namespaces(in.path(), kSuffixes, kFolders);
 }
 
-Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                             const frame::SourceText& text, std::span<const std::string> namespaces,
-                             std::vector<Symbol>& symbols) {
-  // Class and module bodies nest as deep as the file makes them: a work stack in document order.
-  // `owners` holds the names of the classes and modules around the node being looked at.
-  struct Item {
-    TSNode node;
-    std::size_t depth;  // how many classes and modules enclose it
-  };
-  WorkStack<Item> stack;
-  std::vector<std::string_view> owners;
-  std::uint64_t descriptors_made = 0;
-  stack.push_children(root, [](TSNode child, TSFieldId) { return Item{child, 0}; });
-
-  while (!stack.empty()) {
-    const Item item = stack.pop();
-    const Kind kind = syntax.kind(item.node);
-    SymbolKind symbol_kind;
-    switch (kind) {
-      case Kind::Class:
-        symbol_kind = SymbolKind::Class;
-        break;
-      case Kind::Module:
-        symbol_kind = SymbolKind::Module;
-        break;
-      case Kind::Method:
-      case Kind::SingletonMethod:
-        symbol_kind = SymbolKind::Method;
-        break;
-      case Kind::Assignment:
-        symbol_kind = SymbolKind::Const;
-        break;
-      default:
-        continue;
-    }
-    std::optional<TSNode> name = frame::field_child(item.node, kind == Kind::Assignment ? syntax.left : syntax.name);
-    if (!name || (kind == Kind::Assignment && syntax.kind(*name) != Kind::Constant)) continue;
-    if (!text.name(*name)) continue;  // a MISSING or empty name names nothing
-
-    // Each identifier holds every enclosing owner: count before building it.
-    descriptors_made += namespaces.size() + item.depth + 1;
-    if (descriptors_made > frame::kMaxDescriptorsPerFile) return std::unexpected(frame::too_many_descriptors(ctx.path));
-    const std::string_view name_text = text.text(*name);
-    owners.resize(item.depth);
-    std::vector<Descriptor> descriptors = frame::namespace_descriptors(namespaces);
-    descriptors.reserve(namespaces.size() + item.depth + 1);
-    for (std::string_view owner : owners) descriptors.push_back(Descriptor::type(std::string(owner)));
-    switch (symbol_kind) {
-      case SymbolKind::Class:
-      case SymbolKind::Module:
-        descriptors.push_back(Descriptor::type(std::string(name_text)));
-        break;
-      case SymbolKind::Method:
-        descriptors.push_back(Descriptor::method(std::string(name_text)));
-        break;
-      default:
-        descriptors.push_back(Descriptor::term(std::string(name_text)));
-        break;
-    }
-    symbols.push_back(make_symbol(ctx, item.node, std::string(name_text), symbol_kind, Visibility::Unknown,
-                                  std::move(descriptors), first_line_signature(text.text(item.node))));
-
-    if (kind != Kind::Class && kind != Kind::Module) continue;
-    if (const std::optional<TSNode> body = frame::field_child(item.node, syntax.body)) {
-      owners.push_back(name_text);
-      stack.push_children(*body, [&](TSNode child, TSFieldId) { return Item{child, item.depth + 1}; });
-    }
-  }
-  return {};
+Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                  std::vector<Symbol>& symbols) {
+  return DeclarationWalk(in, namespaces, symbols).run(in.root);
 }
 
 }  // namespace vornik::extract::ruby

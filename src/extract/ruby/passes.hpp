@@ -46,6 +46,8 @@ struct Syntax {
 
 const Syntax& syntax();
 
+using Input = frame::Input<Syntax>;
+
 /// Calls without a receiver, and calls with one, which becomes the qualifier.
 inline constexpr std::string_view kCallQuery =
     "\n[\n  (call !receiver method: (identifier) @callee)\n  (call receiver: (_) @qualifier method: (identifier) "
@@ -57,14 +59,13 @@ static_assert(kCallQuery.size() == 116 && kSelfQuery.size() == 54);
 // --- declarations ------------------------------------------------------------------------------
 
 /// The path's namespaces: ".rb" cut, then one of "lib/", "app/", "src/" at the start.
-std::vector<std::string> namespaces(std::string_view path);
+std::vector<std::string> namespaces(const Input& in);
 
 /// Classes, modules, methods and constants declared at the top level and in class and module
 /// bodies, in document order. frame::too_many_descriptors when the identifiers would grow past
 /// the per-file limit.
-[[nodiscard]] Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                                           const frame::SourceText& text, std::span<const std::string> namespaces,
-                                           std::vector<Symbol>& symbols);
+[[nodiscard]] Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                                std::vector<Symbol>& symbols);
 
 // --- references, scopes and bindings --------------------------------------------------------------
 
@@ -73,6 +74,6 @@ using WalkResult = frame::WalkResult;
 /// Calls with their receivers (what the call and self queries match), inheritance, reads,
 /// writes, scopes and local bindings, in one walk. frame::too_much_qualifier_text when the
 /// receivers' texts would grow past the per-file limit.
-[[nodiscard]] Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text);
+[[nodiscard]] Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text);
 
 }  // namespace vornik::extract::ruby

@@ -13,19 +13,14 @@ namespace {
 // What the order of passes takes from Ruby.
 struct RubyTraits {
   static constexpr Language kLanguage = Language::Ruby;
-  static const TSLanguage* grammar() { return tree_sitter_ruby(); }
-  static constexpr frame::QueryCheck kQueries[] = {{ruby::kCallQuery, frame::QueryUse::Calls}, {ruby::kSelfQuery, frame::QueryUse::SelfMarker}};
+  static constexpr auto grammar = tree_sitter_ruby;
+  static constexpr frame::QueryCheck kQueries[] = {{ruby::kCallQuery, frame::QueryUse::Calls},
+                                                   {ruby::kSelfQuery, frame::QueryUse::SelfMarker}};
   using Syntax = ruby::Syntax;
-  using Input = frame::Input<Syntax>;
-  static const Syntax& syntax() { return ruby::syntax(); }
-  static std::vector<std::string> namespaces(const Input& in) { return ruby::namespaces(in.path()); }
-  static Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
-                                           std::vector<Symbol>& symbols) {
-    return ruby::collect_declarations(in.root, in.syntax, in.ctx, in.text, namespaces, symbols);
-  }
-  static Result<frame::WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
-    return ruby::walk_file(in, module_id_text);
-  }
+  static constexpr auto syntax = ruby::syntax;
+  static constexpr auto namespaces = ruby::namespaces;
+  static constexpr auto collect_declarations = ruby::collect_declarations;
+  static constexpr auto walk_file = ruby::walk_file;
 };
 
 }  // namespace

@@ -3,8 +3,6 @@
 // Every pass keeps its own list, so the result is what running the passes one after another
 // over the whole tree gives. A call is recorded where the query cursor completes its match: at
 // the method name, so calls come in the method names' document order.
-#include <algorithm>
-
 #include "extract/frame/walker.hpp"
 #include "extract/ruby/passes.hpp"
 
@@ -14,8 +12,6 @@ namespace {
 using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
-
-using frame::kMinNameBytes;
 
 /// What a node hands to its children.
 struct Frame {
@@ -88,12 +84,6 @@ class Walker : public frame::Walker<Syntax> {
     return self;
   }
 
-  Result<WalkResult> take() {
-    if (qualifier_bytes_ > frame::kMaxQualifierBytesPerFile) return std::unexpected(frame::too_much_qualifier_text(path_));
-    keep_locals_in_function_scopes();
-    return std::move(out_);
-  }
-
  private:
   // --- calls -----------------------------------------------------------------------------------
 
@@ -102,7 +92,7 @@ class Walker : public frame::Walker<Syntax> {
   // node) makes no call at all.
   void add_call(TSNode callee, TSNode call) {
     const std::string_view name = text_.text(callee);
-    if (name.size() < kMinNameBytes) return;
+    if (!long_enough(name)) return;
     const std::optional<TSNode> receiver = frame::field_child(call, syntax_.receiver);
     if (receiver && !ts_node_is_named(*receiver)) return;
     push_ref(out_.calls, name, callee, path_, RefRole::Call);
@@ -112,9 +102,7 @@ class Walker : public frame::Walker<Syntax> {
       ref.self_receiver = true;
       return;
     }
-    const std::string_view qualifier = text_.text(*receiver);
-    qualifier_bytes_ += qualifier.size();
-    if (qualifier_bytes_ <= frame::kMaxQualifierBytesPerFile) ref.qualifier = std::string(qualifier);
+    qualify(ref, text_.text(*receiver));
   }
 
   // --- inheritance, reads and writes -------------------------------------------------------------
@@ -129,7 +117,7 @@ class Walker : public frame::Walker<Syntax> {
   void add_read(TSNode node, TSFieldId field, const Frame* parent) {
     if (parent == nullptr) return;
     const std::string_view name = text_.text(node);
-    if (name.size() < kMinNameBytes) return;
+    if (!long_enough(name)) return;
     switch (parent->kind) {
       case Kind::Call:
         if (field == syntax_.method) return;
@@ -156,7 +144,7 @@ class Walker : public frame::Walker<Syntax> {
     const std::optional<TSNode> left = frame::field_child(node, syntax_.left);
     if (!left || syntax_.kind(*left) != Kind::Identifier) return;
     const std::string_view name = text_.text(*left);
-    if (name.size() >= kMinNameBytes) push_ref(out_.writes, name, *left, path_, RefRole::Write);
+    if (long_enough(name)) push_ref(out_.writes, name, *left, path_, RefRole::Write);
     bind(*left, BindingKind::Local, true);
   }
 
@@ -177,10 +165,11 @@ class Walker : public frame::Walker<Syntax> {
 
   // --- bindings ----------------------------------------------------------------------------------
 
+  // Assigned locals bind only inside a method or block; at the top level and directly in a
+  // class or module body they bind nothing.
   void bind(TSNode name, BindingKind kind, bool needs_function_scope) {
-    out_.bindings.push_back(
-        frame::PendingBinding{std::string(text_.text(name)), ts_node_start_byte(name), kind, std::nullopt, false});
-    needs_function_scope_.push_back(needs_function_scope);
+    frame::Walker<Syntax>::bind(name, kind);
+    if (needs_function_scope) only_in_code_scope();
   }
 
   // One cursor for every parameter list of the walk: a new tree cursor allocates.
@@ -200,37 +189,13 @@ class Walker : public frame::Walker<Syntax> {
     } while (list_cursor_.to_next_sibling());
   }
 
-  // Assigned locals bind only inside a method or block; at the top level and directly in a
-  // class or module body they bind nothing.
-  void keep_locals_in_function_scopes() {
-    if (std::find(needs_function_scope_.begin(), needs_function_scope_.end(), true) == needs_function_scope_.end())
-      return;
-    const ScopeIndex index(out_.scopes);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < out_.bindings.size(); ++i) {
-      if (needs_function_scope_[i]) {
-        const std::optional<std::uint64_t> scope = index.innermost(out_.bindings[i].intro);
-        if (!scope) continue;
-        const ScopeKind kind = out_.scopes[*scope].kind;
-        if (kind != ScopeKind::Function && kind != ScopeKind::Block) continue;
-      }
-      if (kept != i) out_.bindings[kept] = std::move(out_.bindings[i]);
-      ++kept;
-    }
-    out_.bindings.resize(kept);
-  }
-
-  std::vector<bool> needs_function_scope_;  // one per pending binding
   ts::Cursor list_cursor_;
-  std::uint64_t qualifier_bytes_ = 0;
 };
 
 }  // namespace
 
-Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
-  Walker walker(in, module_id_text);
-  frame::visit_tree<Frame>(in.root, walker);
-  return walker.take();
+Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
+  return frame::walk_file<Walker, Frame>(in, module_id_text);
 }
 
 }  // namespace vornik::extract::ruby

@@ -1,9 +1,9 @@
 // Scala definitions: namespaces from the root's package clauses or the path, and the symbols of
 // the top level (looked for through every node that is no definition) and of type and enum
 // bodies, with visibility, signatures and the `main` entry point.
-#include <algorithm>
 #include <array>
 
+#include "extract/frame/declaration_walk.hpp"
 #include "extract/grammars.hpp"
 #include "extract/scala/passes.hpp"
 
@@ -30,40 +30,28 @@ Visibility read_visibility(TSNode node, const Syntax& syntax, std::string_view s
   return Visibility::Public;
 }
 
-/// The definition walk with an explicit stack: definitions nest as deep as the file makes them.
-/// Symbols come in document order, each type right before its members.
-class DefinitionWalk {
+// TopLevel: a child of the root or of a node that is no definition; Members: a child of a
+// type's or an enum's body, where nothing but definitions counts.
+enum class Mode : std::uint8_t { TopLevel, Members };
+struct Item {
+  TSNode node;
+  Mode mode;
+  std::size_t depth;  // descriptors of the namespaces and enclosing types
+};
+
+/// The definitions in document order, each type right before its members.
+class DefinitionWalk : frame::DeclarationWalk<Syntax, Item> {
  public:
-  DefinitionWalk(const Syntax& syntax, const ExtractContext& ctx, const frame::SourceText& text,
-                 std::span<const std::string> namespaces, std::vector<Symbol>& symbols)
-      : syntax_(syntax), ctx_(ctx), text_(text), path_(frame::namespace_descriptors(namespaces)), symbols_(symbols) {}
+  using frame::DeclarationWalk<Syntax, Item>::DeclarationWalk;
 
   Result<void> run(TSNode root) {
-    push_children(root, Mode::TopLevel, path_.size());
-    while (!stack_.empty()) {
-      const Item item = stack_.back();
-      stack_.pop_back();
-      // The walk has left every type deeper than the item.
-      path_.erase(path_.begin() + static_cast<std::ptrdiff_t>(item.depth), path_.end());
-      if (!visit(item)) return std::unexpected(frame::too_many_descriptors(ctx_.path));
-    }
-    return {};
+    push_items(root, Mode::TopLevel, path_.size());
+    return drain([&](const Item& item) { return visit(item); });
   }
 
  private:
-  // TopLevel: a child of the root or of a node that is no definition; Members: a child of a
-  // type's or an enum's body, where nothing but definitions counts.
-  enum class Mode : std::uint8_t { TopLevel, Members };
-  struct Item {
-    TSNode node;
-    Mode mode;
-    std::size_t depth;  // descriptors of the namespaces and enclosing types
-  };
-
-  void push_children(TSNode container, Mode mode, std::size_t depth) {
-    const std::size_t first = stack_.size();
-    for_each_child(container, [&](TSNode child, TSFieldId) { stack_.push_back(Item{child, mode, depth}); });
-    std::reverse(stack_.begin() + static_cast<std::ptrdiff_t>(first), stack_.end());
+  void push_items(TSNode container, Mode mode, std::size_t depth) {
+    push_children(container, [&](TSNode child) { return Item{child, mode, depth}; });
   }
 
   // The text of the node's `name` child; none when it has none or it is MISSING or empty.
@@ -119,10 +107,10 @@ class DefinitionWalk {
       case Kind::PackageClause:
         // A package body adds nothing to identifiers: only the root's clauses name namespaces.
         if (const std::optional<TSNode> body = frame::field_child(node, syntax_.body))
-          push_children(*body, Mode::TopLevel, item.depth);
+          push_items(*body, Mode::TopLevel, item.depth);
         return true;
       default:
-        push_children(node, Mode::TopLevel, item.depth);
+        push_items(node, Mode::TopLevel, item.depth);
         return true;
     }
   }
@@ -134,7 +122,7 @@ class DefinitionWalk {
     if (!push(node, std::move(*name), kind, own, kTypeStops)) return false;
     if (const std::optional<TSNode> body = frame::field_child(node, syntax_.body)) {
       path_.push_back(std::move(own));
-      push_children(*body, Mode::Members, path_.size());
+      push_items(*body, Mode::Members, path_.size());
     }
     return true;
   }
@@ -167,7 +155,7 @@ class DefinitionWalk {
       });
     });
     if (!fits) return false;
-    push_children(*body, Mode::Members, path_.size());
+    push_items(*body, Mode::Members, path_.size());
     return true;
   }
 
@@ -186,24 +174,9 @@ class DefinitionWalk {
   }
 
   bool push(TSNode node, std::string name, SymbolKind kind, Descriptor own, std::string_view stops) {
-    descriptors_made_ += path_.size() + 1;
-    if (descriptors_made_ > frame::kMaxDescriptorsPerFile) return false;
-    std::vector<Descriptor> descriptors;
-    descriptors.reserve(path_.size() + 1);
-    descriptors.assign(path_.begin(), path_.end());
-    descriptors.push_back(std::move(own));
-    symbols_.push_back(make_symbol(ctx_, node, std::move(name), kind, read_visibility(node, syntax_, ctx_.source),
-                                   std::move(descriptors), one_line_signature(text_.text(node), stops)));
-    return true;
+    return add_symbol(node, std::move(name), kind, read_visibility(node, syntax_, ctx_.source), std::move(own),
+                      one_line_signature(text_.text(node), stops));
   }
-
-  const Syntax& syntax_;
-  const ExtractContext& ctx_;
-  const frame::SourceText& text_;
-  std::vector<Descriptor> path_;  // the namespaces, then the enclosing types
-  std::vector<Symbol>& symbols_;
-  std::vector<Item> stack_;
-  std::uint64_t descriptors_made_ = 0;
 };
 
 }  // namespace
@@ -284,24 +257,24 @@ std::optional<std::string_view> scala_simple_type_name(TSNode node, const Syntax
   }
 }
 
-std::vector<std::string> namespaces(TSNode root, const Syntax& syntax, std::string_view source,
-                                          std::string_view path) {
+std::vector<std::string> namespaces(const Input& in) {
   std::vector<std::string> namespaces;
-  for_each_child(root, [&](TSNode child, TSFieldId) {
-    if (syntax.kind(child) != Kind::PackageClause) return;
-    const std::optional<TSNode> name = frame::field_child(child, syntax.name);
+  for_each_child(in.root, [&](TSNode child, TSFieldId) {
+    if (in.syntax.kind(child) != Kind::PackageClause) return;
+    const std::optional<TSNode> name = frame::field_child(child, in.syntax.name);
     if (!name) return;
-    for (std::string& part : frame::split_name(node_text(*name, source), '.')) namespaces.push_back(std::move(part));
+    for (std::string& part : frame::split_name(node_text(*name, in.source()), '.'))
+      namespaces.push_back(std::move(part));
   });
   if (!namespaces.empty()) return namespaces;
   constexpr std::array<std::string_view, 2> kSuffixes = {".scala", ".sc"};
   constexpr std::array<std::string_view, 1> kFolders = {"src/"};
-  return frame::path_namespaces(path, kSuffixes, kFolders);
+  return frame::path_namespaces(in.path(), kSuffixes, kFolders);
 }
 
-Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx, const frame::SourceText& text,
-                          std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
-  return DefinitionWalk(syntax, ctx, text, namespaces, symbols).run(root);
+Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                  std::vector<Symbol>& symbols) {
+  return DefinitionWalk(in, namespaces, symbols).run(in.root);
 }
 
 }  // namespace vornik::extract::scala

@@ -55,6 +55,8 @@ struct Syntax {
 
 const Syntax& syntax();
 
+using Input = frame::Input<Syntax>;
+
 /// Calls of a name and of a member, plain or with type arguments; a member call's receiver
 /// becomes the qualifier.
 inline constexpr std::string_view kCallQuery =
@@ -77,14 +79,12 @@ std::optional<std::string_view> scala_simple_type_name(TSNode node, const Syntax
 // --- declarations ------------------------------------------------------------------------------
 
 /// The parts of every package clause at the root; without any, the path's.
-std::vector<std::string> namespaces(TSNode root, const Syntax& syntax, std::string_view source,
-                                          std::string_view path);
+std::vector<std::string> namespaces(const Input& in);
 
 /// The definitions of the file, each type right before its members. MalformedFacts when the
 /// identifiers would hold more than frame::kMaxDescriptorsPerFile descriptors.
-[[nodiscard]] Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                                        const frame::SourceText& text, std::span<const std::string> namespaces,
-                                        std::vector<Symbol>& symbols);
+[[nodiscard]] Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                                std::vector<Symbol>& symbols);
 
 // --- references, scopes and bindings --------------------------------------------------------------
 
@@ -94,6 +94,6 @@ using WalkResult = frame::WalkResult;
 /// scopes and local bindings, in one walk. `module_id_text` is the display text of the Module
 /// symbol's identifier. MalformedFacts when the qualifiers would hold more than
 /// frame::kMaxQualifierBytesPerFile bytes.
-[[nodiscard]] Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text);
+[[nodiscard]] Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text);
 
 }  // namespace vornik::extract::scala

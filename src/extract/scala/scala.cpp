@@ -13,19 +13,14 @@ namespace {
 // What the order of passes takes from Scala.
 struct ScalaTraits {
   static constexpr Language kLanguage = Language::Scala;
-  static const TSLanguage* grammar() { return tree_sitter_scala(); }
-  static constexpr frame::QueryCheck kQueries[] = {{scala::kCallQuery, frame::QueryUse::Calls}, {scala::kSelfQuery, frame::QueryUse::SelfMarkerWithText}};
+  static constexpr auto grammar = tree_sitter_scala;
+  static constexpr frame::QueryCheck kQueries[] = {{scala::kCallQuery, frame::QueryUse::Calls},
+                                                   {scala::kSelfQuery, frame::QueryUse::SelfMarkerWithText}};
   using Syntax = scala::Syntax;
-  using Input = frame::Input<Syntax>;
-  static const Syntax& syntax() { return scala::syntax(); }
-  static std::vector<std::string> namespaces(const Input& in) { return scala::namespaces(in.root, in.syntax, in.source(), in.path()); }
-  static Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
-                                           std::vector<Symbol>& symbols) {
-    return scala::collect_declarations(in.root, in.syntax, in.ctx, in.text, namespaces, symbols);
-  }
-  static Result<frame::WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
-    return scala::walk_file(in, module_id_text);
-  }
+  static constexpr auto syntax = scala::syntax;
+  static constexpr auto namespaces = scala::namespaces;
+  static constexpr auto collect_declarations = scala::collect_declarations;
+  static constexpr auto walk_file = scala::walk_file;
 };
 
 }  // namespace

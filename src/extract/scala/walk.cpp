@@ -5,9 +5,6 @@
 // Every pass keeps its own list, so the result is what running the passes one after another
 // over the whole tree gives. A call is recorded where the query cursor completes its match:
 // at the callee, so calls come in the callees' document order.
-#include <algorithm>
-#include <unordered_map>
-
 #include "extract/frame/walker.hpp"
 #include "extract/scala/passes.hpp"
 
@@ -17,8 +14,6 @@ namespace {
 using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
-
-using frame::kMinNameBytes;
 
 /// How the scope walk treats a node's children.
 enum class ScopeMode : std::uint8_t {
@@ -38,8 +33,7 @@ struct Frame {
 
 class Walker : public frame::Walker<Syntax> {
  public:
-  Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
-      : frame::Walker<Syntax>(in, module_id_text) {}
+  using frame::Walker<Syntax>::Walker;
 
   Frame visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
@@ -82,13 +76,6 @@ class Walker : public frame::Walker<Syntax> {
     return self;
   }
 
-  bool too_much_qualifier_text() const { return qualifier_bytes_ > frame::kMaxQualifierBytesPerFile; }
-
-  WalkResult take() {
-    mark_self_calls();
-    return std::move(out_);
-  }
-
  private:
   // --- calls ---------------------------------------------------------------------------------
 
@@ -108,7 +95,7 @@ class Walker : public frame::Walker<Syntax> {
     if (field == syntax_.function) {
       if (parent.kind == Kind::CallExpression ||
           (parent.kind == Kind::GenericFunction && is_called(parent, ancestors, 2)))
-        push_call(identifier, std::nullopt);
+        push_call(identifier);
       return;
     }
     if (field != syntax_.field || parent.kind != Kind::FieldExpression) return;
@@ -122,33 +109,7 @@ class Walker : public frame::Walker<Syntax> {
     push_call(identifier, receiver);
     // The self query matches the plain member call on a receiver name reading `this`.
     if (direct && syntax_.kind(*receiver) == Kind::Identifier && node_text(*receiver, source_) == kSelfReceiver)
-      self_bytes_.push_back(ts_node_start_byte(identifier));
-  }
-
-  void push_call(TSNode callee, std::optional<TSNode> qualifier) {
-    const std::string_view name = node_text(callee, source_);
-    if (name.size() < kMinNameBytes) return;
-    push_ref(out_.calls, name, callee, path_, RefRole::Call);
-    if (!qualifier) return;
-    const std::string_view receiver = text_.text(*qualifier);
-    qualifier_bytes_ += receiver.size();
-    if (qualifier_bytes_ > frame::kMaxQualifierBytesPerFile) return;  // the walk ends with an error
-    out_.calls.back().qualifier = std::string(receiver);
-  }
-
-  // The self marker finds the call at each callee's byte, the last one when several share it.
-  void mark_self_calls() {
-    if (self_bytes_.empty()) return;
-    std::unordered_map<std::uint64_t, std::size_t> at_byte;
-    at_byte.reserve(out_.calls.size());
-    for (std::size_t i = 0; i < out_.calls.size(); ++i) at_byte[out_.calls[i].occ.byte] = i;
-    for (const std::uint64_t byte : self_bytes_) {
-      const auto found = at_byte.find(byte);
-      if (found == at_byte.end()) continue;
-      Reference& call = out_.calls[found->second];
-      call.self_receiver = true;
-      call.qualifier.reset();
-    }
+      mark_self_call(identifier);
   }
 
   // --- inheritance and imports -----------------------------------------------------------------
@@ -228,11 +189,7 @@ class Walker : public frame::Walker<Syntax> {
   // document order. Tuple and function types name nothing; generic types name their base only.
   void type_leaf(TSNode root, TypeRefContext context) {
     std::vector<TSNode>& stack = type_stack_;
-    stack.clear();
-    stack.push_back(root);
-    while (!stack.empty()) {
-      const TSNode node = stack.back();
-      stack.pop_back();
+    drain_stack(stack, root, [&](const TSNode& node) {
       switch (syntax_.kind(node)) {
         case Kind::TupleType:
         case Kind::FunctionType:
@@ -246,14 +203,11 @@ class Walker : public frame::Walker<Syntax> {
           if (const std::optional<std::string_view> name = scala_simple_type_name(node, syntax_, text_))
             push_type_ref(out_.types, *name, node, path_, context);
           break;
-        default: {
-          const std::size_t first = stack.size();
-          for_each_named_child(node, [&](TSNode child, TSFieldId) { stack.push_back(child); });
-          std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+        default:
+          push_named_children(stack, node);
           break;
-        }
       }
-    }
+    });
   }
 
   // --- reads and writes ------------------------------------------------------------------------
@@ -293,7 +247,7 @@ class Walker : public frame::Walker<Syntax> {
 
   void add_read(TSNode node, TSFieldId field, const Frame& parent) {
     const std::string_view name = node_text(node, source_);
-    if (name.size() < kMinNameBytes || is_non_read_position(field, parent.kind)) return;
+    if (!long_enough(name) || is_non_read_position(field, parent.kind)) return;
     push_ref(out_.reads, name, node, path_, RefRole::Read);
   }
 
@@ -363,7 +317,7 @@ class Walker : public frame::Walker<Syntax> {
     const std::optional<TSNode> pattern = frame::field_child(definition, syntax_.pattern);
     if (!pattern || syntax_.kind(*pattern) != Kind::Identifier) return;
     const std::string_view name = node_text(*pattern, source_);
-    if (name.size() < kMinNameBytes) return;
+    if (!long_enough(name)) return;
     bind(*pattern, BindingKind::Local, value_type_name(definition), true);
   }
 
@@ -388,18 +342,13 @@ class Walker : public frame::Walker<Syntax> {
     });
   }
 
-  std::vector<std::uint64_t> self_bytes_;
-  std::uint64_t qualifier_bytes_ = 0;
   std::vector<TSNode> type_stack_;  // reused by type_leaf
 };
 
 }  // namespace
 
-Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
-  Walker walker(in, module_id_text);
-  frame::visit_tree<Frame>(in.root, walker);
-  if (walker.too_much_qualifier_text()) return std::unexpected(frame::too_much_qualifier_text(in.path()));
-  return walker.take();
+Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
+  return frame::walk_file<Walker, Frame>(in, module_id_text);
 }
 
 }  // namespace vornik::extract::scala

@@ -41,6 +41,8 @@ struct Syntax {
 
 const Syntax& syntax();
 
+using Input = frame::Input<Syntax>;
+
 /// The call query: commands named by a plain word.
 inline constexpr std::string_view kCallQuery = "\n(command\n  name: (command_name\n    (word) @callee))\n";
 static_assert(kCallQuery.size() == 53);
@@ -48,6 +50,6 @@ static_assert(kCallQuery.size() == 53);
 using WalkResult = frame::WalkResult;
 
 /// The call, read and write passes, the scopes and the local bindings, in one walk.
-[[nodiscard]] Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text);
+[[nodiscard]] Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text);
 
 }  // namespace vornik::extract::shell

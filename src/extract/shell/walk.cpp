@@ -11,28 +11,24 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-using frame::kMinNameBytes;
-
 /// What a node hands to its children.
 struct Frame {
+  TSNode node;
   Kind kind = Kind::Other;
   TSFieldId field = 0;          // the field the node hangs under in its parent
   std::uint64_t scope = 0;      // the scope its children lie in
   bool scope_visible = true;    // reached by the scope walk
-  bool function_owner = false;  // a function scope: only its body is walked on
+  bool scope_owner = false;     // a function scope: only its body is walked on
 };
 
 class Walker : public frame::Walker<Syntax> {
  public:
-  Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
-      : frame::Walker<Syntax>(in, module_id_text) {}
+  using frame::Walker<Syntax>::Walker;
 
   Frame visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors) {
     const Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
     const Frame* grandparent = ancestors.size() < 2 ? nullptr : &ancestors[ancestors.size() - 2];
-    Frame self;
-    self.kind = syntax_.kind(node);
-    self.field = field;
+    Frame self{node, syntax_.kind(node), field};
     if (parent != nullptr) self.scope = parent->scope;
 
     switch (self.kind) {
@@ -51,23 +47,23 @@ class Walker : public frame::Walker<Syntax> {
         if (const std::optional<TSNode> name = assigned_name(node)) push_named(out_.writes, *name, RefRole::Write);
         break;
       case Kind::ForStatement:
-        if (const std::optional<TSNode> variable = frame::field_child(node, syntax_.variable)) bind(*variable);
+        if (const std::optional<TSNode> variable = frame::field_child(node, syntax_.variable)) bind_local(*variable);
         break;
       case Kind::DeclarationCommand:
         // `local x` declares without assigning: only assignments bind.
         for_each_child(node, [&](TSNode child, TSFieldId) {
           if (syntax_.kind(child) != Kind::VariableAssignment) return;
-          if (const std::optional<TSNode> name = assigned_name(child)) bind(*name);
+          if (const std::optional<TSNode> name = assigned_name(child)) bind_local(*name);
         });
         break;
       default:
         break;
     }
-    open_scope(node, self, parent);
+    // A function leads on to its body only; the body's children lie in the function's scope.
+    open_owner_scope(self, field, parent,
+                     self.kind == Kind::FunctionDefinition ? std::optional(ScopeKind::Function) : std::nullopt, false);
     return self;
   }
-
-  WalkResult take() { return std::move(out_); }
 
  private:
   std::optional<TSNode> assigned_name(TSNode assignment) const {
@@ -78,34 +74,17 @@ class Walker : public frame::Walker<Syntax> {
 
   void push_named(std::vector<Reference>& refs, TSNode node, RefRole role) {
     const std::string_view name = text_.text(node);
-    if (name.size() >= kMinNameBytes) push_ref(refs, name, node, path_, role);
+    if (long_enough(name)) push_ref(refs, name, node, path_, role);
   }
 
   // Bindings live only inside functions: one whose innermost scope is the Module scope is dropped.
-  void bind(TSNode name) {
-    out_.bindings.push_back(frame::PendingBinding{std::string(text_.text(name)), ts_node_start_byte(name),
-                                                  BindingKind::Local, std::nullopt,
-                                                  /*unless_in_module_scope=*/true});
-  }
-
-  void open_scope(TSNode node, Frame& self, const Frame* parent) {
-    if (parent == nullptr) return;  // the root gives the Module scope alone
-    self.scope_visible = parent->scope_visible;
-    // A function leads on to its body only; the body's children lie in the function's scope.
-    if (parent->function_owner && self.field != syntax_.body) self.scope_visible = false;
-    if (!self.scope_visible || self.kind != Kind::FunctionDefinition) return;
-    self.function_owner = true;
-    self.scope = add_scope(parent->scope, node, ScopeKind::Function);
-  }
-
+  void bind_local(TSNode name) { bind(name, BindingKind::Local, std::nullopt, /*unless_in_module_scope=*/true); }
 };
 
 }  // namespace
 
-Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
-  Walker walker(in, module_id_text);
-  frame::visit_tree<Frame>(in.root, walker);
-  return walker.take();
+Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
+  return frame::walk_file<Walker, Frame>(in, module_id_text);
 }
 
 }  // namespace vornik::extract::shell

@@ -72,21 +72,10 @@ class DeclarationWalk {
             const std::vector<Descriptor>& owner, Descriptor own) {
     descriptors_made_ += owner.size() + 1;
     if (descriptors_made_ > frame::kMaxDescriptorsPerFile) return false;
-    std::vector<Descriptor> descriptors;
-    descriptors.reserve(owner.size() + 1);
-    descriptors.assign(owner.begin(), owner.end());
-    descriptors.push_back(std::move(own));
-    symbols_.push_back(make_symbol(ctx_, node, std::move(name), kind, visibility, std::move(descriptors),
+    symbols_.push_back(make_symbol(ctx_, node, std::move(name), kind, visibility,
+                                   frame::descriptors_under(owner, std::move(own)),
                                    one_line_signature(text_.text(node), kSignatureStops)));
     return true;
-  }
-
-  std::vector<Descriptor> with(const std::vector<Descriptor>& owner, Descriptor own) const {
-    std::vector<Descriptor> descriptors;
-    descriptors.reserve(owner.size() + 1);
-    descriptors.assign(owner.begin(), owner.end());
-    descriptors.push_back(std::move(own));
-    return descriptors;
   }
 
   bool declare(TSNode node, const std::vector<Descriptor>& owner, SymbolKind function_kind) {
@@ -103,7 +92,7 @@ class DeclarationWalk {
         if (!push(node, std::move(*name), symbol_kind, Visibility::Public, owner, own))
           return false;
         const std::optional<TSNode> body = frame::field_child(node, syntax_.body);
-        return !body || collect(*body, with(owner, std::move(own)), SymbolKind::Method);
+        return !body || collect(*body, frame::descriptors_under(owner, std::move(own)), SymbolKind::Method);
       }
       case Kind::StructDeclaration:
         return struct_and_members(node, owner);
@@ -178,7 +167,7 @@ class DeclarationWalk {
     if (!push(node, std::move(*name), SymbolKind::Struct, Visibility::Public, owner, own)) return false;
     const std::optional<TSNode> body = frame::field_child(node, syntax_.body);
     if (!body) return true;
-    const std::vector<Descriptor> struct_path = with(owner, std::move(own));
+    const std::vector<Descriptor> struct_path = frame::descriptors_under(owner, std::move(own));
     bool within_limit = true;
     for_each_child(*body, [&](TSNode member, TSFieldId) {
       if (within_limit && syntax_.kind(member) == Kind::StructMember)
@@ -194,7 +183,7 @@ class DeclarationWalk {
     if (!push(node, std::move(*name), SymbolKind::Enum, Visibility::Public, owner, own)) return false;
     const std::optional<TSNode> body = frame::field_child(node, syntax_.body);
     if (!body) return true;
-    const std::vector<Descriptor> enum_path = with(owner, std::move(own));
+    const std::vector<Descriptor> enum_path = frame::descriptors_under(owner, std::move(own));
     bool within_limit = true;
     for_each_child(*body, [&](TSNode value, TSFieldId) {
       if (!within_limit || syntax_.kind(value) != Kind::EnumValue) return;
@@ -269,16 +258,16 @@ const Syntax& syntax() {
   return syntax;
 }
 
-std::vector<std::string> namespaces(std::string_view path) {
+std::vector<std::string> namespaces(const Input& in) {
   constexpr std::array<std::string_view, 1> kSuffixes = {".sol"};
-  return frame::path_namespaces(path, kSuffixes, {});
+  return frame::path_namespaces(in.path(), kSuffixes, {});
 }
 
-Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx, const frame::SourceText& text,
-                           std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
-  DeclarationWalk walk(syntax, ctx, text, symbols);
-  if (!walk.collect(root, frame::namespace_descriptors(namespaces), SymbolKind::Function))
-    return std::unexpected(frame::too_many_descriptors(ctx.path));
+Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                  std::vector<Symbol>& symbols) {
+  DeclarationWalk walk(in.syntax, in.ctx, in.text, symbols);
+  if (!walk.collect(in.root, frame::namespace_descriptors(namespaces), SymbolKind::Function))
+    return std::unexpected(frame::too_many_descriptors(in.ctx.path));
   return {};
 }
 

@@ -54,6 +54,8 @@ struct Syntax {
 
 const Syntax& syntax();
 
+using Input = frame::Input<Syntax>;
+
 /// Calls of a plain name and of a member; an identifier used as an expression is wrapped in one.
 inline constexpr std::string_view kCallQuery =
     "\n[\n  (call_expression (expression (identifier) @callee))\n  (call_expression (expression (member_expression "
@@ -61,19 +63,18 @@ inline constexpr std::string_view kCallQuery =
 static_assert(kCallQuery.size() == 143);
 
 /// The path's parts with ".sol" cut; every folder stays.
-std::vector<std::string> namespaces(std::string_view path);
+std::vector<std::string> namespaces(const Input& in);
 
 /// The declarations of the source file and of contract, library and interface bodies.
 /// MalformedFacts when the identifiers would hold more than frame::kMaxDescriptorsPerFile
 /// descriptors (a path of absurdly many folders).
-[[nodiscard]] Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                                         const frame::SourceText& text, std::span<const std::string> namespaces,
-                                         std::vector<Symbol>& symbols);
+[[nodiscard]] Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                                std::vector<Symbol>& symbols);
 
 using WalkResult = frame::WalkResult;
 
 /// Calls, inheritance, imports, type references, reads, writes, scopes and local and parameter
 /// bindings, in one walk.
-[[nodiscard]] Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text);
+[[nodiscard]] Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text);
 
 }  // namespace vornik::extract::solidity

@@ -13,19 +13,13 @@ namespace {
 // What the order of passes takes from Solidity.
 struct SolidityTraits {
   static constexpr Language kLanguage = Language::Solidity;
-  static const TSLanguage* grammar() { return tree_sitter_solidity(); }
+  static constexpr auto grammar = tree_sitter_solidity;
   static constexpr frame::QueryCheck kQueries[] = {{solidity::kCallQuery, frame::QueryUse::Calls}};
   using Syntax = solidity::Syntax;
-  using Input = frame::Input<Syntax>;
-  static const Syntax& syntax() { return solidity::syntax(); }
-  static std::vector<std::string> namespaces(const Input& in) { return solidity::namespaces(in.path()); }
-  static Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
-                                           std::vector<Symbol>& symbols) {
-    return solidity::collect_declarations(in.root, in.syntax, in.ctx, in.text, namespaces, symbols);
-  }
-  static Result<frame::WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
-    return solidity::walk_file(in, module_id_text);
-  }
+  static constexpr auto syntax = solidity::syntax;
+  static constexpr auto namespaces = solidity::namespaces;
+  static constexpr auto collect_declarations = solidity::collect_declarations;
+  static constexpr auto walk_file = solidity::walk_file;
 };
 
 }  // namespace

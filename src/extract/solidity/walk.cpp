@@ -6,8 +6,6 @@
 // over the whole tree gives. A call is recorded at its callee, where the query cursor completes
 // the match. Most expressions are wrapped: an identifier used as one is the only child of an
 // `expression` node, and the rules look through that wrapper.
-#include <algorithm>
-
 #include "extract/frame/walker.hpp"
 #include "extract/solidity/passes.hpp"
 
@@ -17,8 +15,6 @@ namespace {
 using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
-
-using frame::kMinNameBytes;
 
 /// How the scope walk treats a node's children.
 enum class ChildScopes : std::uint8_t {
@@ -70,8 +66,7 @@ bool names_a_declaration(Kind kind) {
 
 class Walker : public frame::Walker<Syntax> {
  public:
-  Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
-      : frame::Walker<Syntax>(in, module_id_text) {}
+  using frame::Walker<Syntax>::Walker;
 
   Frame visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
@@ -105,11 +100,6 @@ class Walker : public frame::Walker<Syntax> {
     return self;
   }
 
-  WalkResult take() {
-    finish_locals();
-    return std::move(out_);
-  }
-
  private:
   // --- calls ---------------------------------------------------------------------------------
 
@@ -128,9 +118,7 @@ class Walker : public frame::Walker<Syntax> {
     } else {
       return;
     }
-    if (ancestors[call].kind != Kind::CallExpression) return;
-    const std::string_view name = text_.text(callee);
-    if (name.size() >= kMinNameBytes) push_ref(out_.calls, name, callee, path_, RefRole::Call);
+    if (ancestors[call].kind == Kind::CallExpression) push_call(callee);
   }
 
   // --- inheritance and imports -----------------------------------------------------------------
@@ -193,18 +181,11 @@ class Walker : public frame::Walker<Syntax> {
   // Mapping and array types nest as deep as the file makes them: a work stack in document order.
   void type_leaf(TSNode root, TypeRefContext context) {
     std::vector<TSNode>& stack = type_stack_;
-    stack.clear();
-    stack.push_back(root);
-    while (!stack.empty()) {
-      const TSNode node = stack.back();
-      stack.pop_back();
+    drain_stack(stack, root, [&](const TSNode& node) {
       switch (syntax_.kind(node)) {
-        case Kind::TypeName: {
-          const std::size_t first = stack.size();
-          for_each_named_child(node, [&](TSNode child, TSFieldId) { stack.push_back(child); });
-          std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+        case Kind::TypeName:
+          push_named_children(stack, node);
           break;
-        }
         case Kind::UserDefinedType: {
           std::optional<TSNode> last;
           for_each_child(node, [&](TSNode child, TSFieldId) {
@@ -216,7 +197,7 @@ class Walker : public frame::Walker<Syntax> {
         default:
           break;
       }
-    }
+    });
   }
 
   // --- reads and writes ------------------------------------------------------------------------
@@ -229,7 +210,7 @@ class Walker : public frame::Walker<Syntax> {
   void add_read(TSNode node, const std::vector<Frame>& ancestors) {
     if (ancestors.empty()) return;
     const std::string_view name = text_.text(node);
-    if (name.size() < kMinNameBytes) return;
+    if (!long_enough(name)) return;
     const Frame& parent = ancestors.back();
     switch (parent.kind) {
       case Kind::ImportDirective:
@@ -271,7 +252,7 @@ class Walker : public frame::Walker<Syntax> {
     }
     if (syntax_.kind(*left) != Kind::Identifier) return;
     const std::string_view name = text_.text(*left);
-    if (name.size() >= kMinNameBytes) push_ref(out_.writes, name, *left, path_, RefRole::Write);
+    if (long_enough(name)) push_ref(out_.writes, name, *left, path_, RefRole::Write);
   }
 
   // --- scopes ----------------------------------------------------------------------------------
@@ -314,9 +295,7 @@ class Walker : public frame::Walker<Syntax> {
         if (syntax_.kind(child) != Kind::Parameter) return;
         const std::optional<TSNode> name = frame::field_child(child, syntax_.name);
         if (!name || ts_node_end_byte(*name) == ts_node_start_byte(*name)) return;
-        out_.bindings.push_back(frame::PendingBinding{std::string(text_.text(*name)), ts_node_start_byte(*name),
-                                                      BindingKind::Param, std::nullopt, false});
-        local_only_.push_back(false);
+        bind(*name, BindingKind::Param);
       });
       return;
     }
@@ -328,37 +307,17 @@ class Walker : public frame::Walker<Syntax> {
 
   // Locals hold only inside a function or block; that is checked once the scopes are complete.
   void bind_local(TSNode name) {
-    out_.bindings.push_back(frame::PendingBinding{std::string(text_.text(name)), ts_node_start_byte(name),
-                                                  BindingKind::Local, std::nullopt, false});
-    local_only_.push_back(true);
+    bind(name, BindingKind::Local);
+    only_in_code_scope();
   }
 
-  void finish_locals() {
-    const ScopeIndex index(out_.scopes);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < out_.bindings.size(); ++i) {
-      if (local_only_[i]) {
-        const std::optional<std::uint64_t> scope = index.innermost(out_.bindings[i].intro);
-        if (!scope) continue;
-        const ScopeKind kind = out_.scopes[*scope].kind;
-        if (kind != ScopeKind::Function && kind != ScopeKind::Block) continue;
-      }
-      if (kept != i) out_.bindings[kept] = std::move(out_.bindings[i]);
-      ++kept;
-    }
-    out_.bindings.resize(kept);
-  }
-
-  std::vector<bool> local_only_;   // parallel to out_.bindings
   std::vector<TSNode> type_stack_;  // reused by type_leaf
 };
 
 }  // namespace
 
-Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
-  Walker walker(in, module_id_text);
-  frame::visit_tree<Frame>(in.root, walker);
-  return walker.take();
+Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
+  return frame::walk_file<Walker, Frame>(in, module_id_text);
 }
 
 }  // namespace vornik::extract::solidity

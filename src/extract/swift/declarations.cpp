@@ -1,8 +1,7 @@
 // Swift declarations: namespaces from the path, and the symbols of the top level and of type
 // bodies (extensions add their members to the extended type) with kinds, visibility,
 // signatures and the `main` entry point.
-#include <algorithm>
-
+#include "extract/frame/declaration_walk.hpp"
 #include "extract/grammars.hpp"
 #include "extract/swift/passes.hpp"
 
@@ -34,9 +33,7 @@ std::optional<TSNode> leaf_type_name(TSNode node, const Syntax& syntax) {
     stack.pop_back();
     const Kind kind = syntax.kind(at);
     if (kind == Kind::SimpleIdentifier || kind == Kind::TypeIdentifier) return at;
-    const std::size_t first = stack.size();
-    for_each_named_child(at, [&](TSNode child, TSFieldId) { stack.push_back(child); });
-    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+    push_named_children(stack, at);
   }
   return std::nullopt;
 }
@@ -48,38 +45,23 @@ SymbolKind class_kind(std::optional<std::string_view> declaration_kind) {
   return SymbolKind::Other;
 }
 
-/// The declaration walk with an explicit stack: type bodies nest as deep as the file makes
-/// them. The descriptor path is shared and cut back to each item's depth, so only the symbols
-/// themselves copy it, and those copies are counted against the per-file limit.
-class DeclarationWalk {
+struct Item {
+  TSNode node;
+  std::size_t depth;  // descriptors of the namespaces and enclosing types
+  bool in_type;       // the path ends with a Type descriptor
+};
+
+/// The declarations in document order, each type right before the symbols of its body.
+class DeclarationWalk : frame::DeclarationWalk<Syntax, Item> {
  public:
-  DeclarationWalk(const Syntax& syntax, const ExtractContext& ctx, const frame::SourceText& text,
-                  std::span<const std::string> namespaces, std::vector<Symbol>& symbols)
-      : syntax_(syntax), ctx_(ctx), text_(text), path_(frame::namespace_descriptors(namespaces)), symbols_(symbols) {}
+  using frame::DeclarationWalk<Syntax, Item>::DeclarationWalk;
 
   Result<void> run(TSNode root) {
-    push_children(root, path_.size(), false);
-    while (!stack_.empty()) {
-      const Item item = stack_.back();
-      stack_.pop_back();
-      path_.erase(path_.begin() + static_cast<std::ptrdiff_t>(item.depth), path_.end());
-      if (!visit(item)) return std::unexpected(frame::too_many_descriptors(ctx_.path));
-    }
-    return {};
+    push_children(root, [&](TSNode child) { return Item{child, path_.size(), false}; });
+    return drain([&](const Item& item) { return visit(item); });
   }
 
  private:
-  struct Item {
-    TSNode node;
-    std::size_t depth;  // descriptors of the namespaces and enclosing types
-    bool in_type;       // the path ends with a Type descriptor
-  };
-
-  void push_children(TSNode container, std::size_t depth, bool in_type) {
-    const std::size_t first = stack_.size();
-    for_each_child(container, [&](TSNode child, TSFieldId) { stack_.push_back(Item{child, depth, in_type}); });
-    std::reverse(stack_.begin() + static_cast<std::ptrdiff_t>(first), stack_.end());
-  }
 
   // The name under `field`; none when there is none or it is MISSING or empty.
   std::optional<std::string> field_string(TSNode node, TSFieldId field) const {
@@ -99,15 +81,8 @@ class DeclarationWalk {
   /// Appends one symbol under the current path; false once the file's identifiers hold too many
   /// descriptors.
   bool push(TSNode node, std::string name, SymbolKind kind, Descriptor own) {
-    descriptors_made_ += path_.size() + 1;
-    if (descriptors_made_ > frame::kMaxDescriptorsPerFile) return false;
-    std::vector<Descriptor> descriptors;
-    descriptors.reserve(path_.size() + 1);
-    descriptors.assign(path_.begin(), path_.end());
-    descriptors.push_back(std::move(own));
-    symbols_.push_back(make_symbol(ctx_, node, std::move(name), kind, read_visibility(node, syntax_, text_),
-                                   std::move(descriptors), one_line_signature(text_.text(node), kSignatureStops)));
-    return true;
+    return add_symbol(node, std::move(name), kind, read_visibility(node, syntax_, text_), std::move(own),
+                      one_line_signature(text_.text(node), kSignatureStops));
   }
 
   bool visit(const Item& item) {
@@ -179,7 +154,7 @@ class DeclarationWalk {
         !push(node, name, class_kind(declaration_kind), Descriptor::type(name)))
       return false;
     path_.push_back(Descriptor::type(std::move(name)));
-    push_children(*body, path_.size(), true);
+    push_children(*body, [&](TSNode member) { return Item{member, path_.size(), true}; });
     return true;
   }
 
@@ -214,14 +189,6 @@ class DeclarationWalk {
     });
     return within_limit;
   }
-
-  const Syntax& syntax_;
-  const ExtractContext& ctx_;
-  const frame::SourceText& text_;
-  std::vector<Descriptor> path_;
-  std::vector<Symbol>& symbols_;
-  std::vector<Item> stack_;
-  std::uint64_t descriptors_made_ = 0;
 };
 
 }  // namespace
@@ -289,8 +256,8 @@ const Syntax& syntax() {
   return syntax;
 }
 
-std::vector<std::string> namespaces(std::string_view path) {
-  std::vector<std::string> parts = frame::split_name(path, '/');
+std::vector<std::string> namespaces(const Input& in) {
+  std::vector<std::string> parts = frame::split_name(in.path(), '/');
   if (parts.empty()) return parts;
   std::string& last = parts.back();
   const std::size_t dot = last.rfind('.');
@@ -298,9 +265,9 @@ std::vector<std::string> namespaces(std::string_view path) {
   return parts;
 }
 
-Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx, const frame::SourceText& text,
-                           std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
-  return DeclarationWalk(syntax, ctx, text, namespaces, symbols).run(root);
+Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                  std::vector<Symbol>& symbols) {
+  return DeclarationWalk(in, namespaces, symbols).run(in.root);
 }
 
 }  // namespace vornik::extract::swift

@@ -56,6 +56,8 @@ struct Syntax {
 
 const Syntax& syntax();
 
+using Input = frame::Input<Syntax>;
+
 /// Calls of a plain name and of a member after '.'.
 inline constexpr std::string_view kCallQuery =
     "\n[\n  (call_expression (simple_identifier) @callee)\n  (call_expression (navigation_expression suffix: "
@@ -73,14 +75,13 @@ static_assert(kCallQuery.size() == 161 && kSelfQuery.size() == 143 && kReceiverQ
 // --- declarations ------------------------------------------------------------------------------
 
 /// The path's parts, empty ones dropped, the last cut before its last '.'.
-std::vector<std::string> namespaces(std::string_view path);
+std::vector<std::string> namespaces(const Input& in);
 
 /// The declarations of the root and of type bodies, each type right before its body's symbols.
 /// MalformedFacts when the identifiers would hold more than frame::kMaxDescriptorsPerFile
 /// descriptors (types nested absurdly deep).
-[[nodiscard]] Result<void> collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                                         const frame::SourceText& text, std::span<const std::string> namespaces,
-                                         std::vector<Symbol>& symbols);
+[[nodiscard]] Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                                std::vector<Symbol>& symbols);
 
 // --- references, scopes and bindings --------------------------------------------------------------
 
@@ -88,6 +89,6 @@ using WalkResult = frame::WalkResult;
 
 /// Calls (with the self and receiver markers applied), inheritance, imports, type references,
 /// reads, writes, scopes and local bindings, in one walk.
-[[nodiscard]] Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text);
+[[nodiscard]] Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text);
 
 }  // namespace vornik::extract::swift

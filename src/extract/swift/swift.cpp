@@ -13,19 +13,15 @@ namespace {
 // What the order of passes takes from Swift.
 struct SwiftTraits {
   static constexpr Language kLanguage = Language::Swift;
-  static const TSLanguage* grammar() { return tree_sitter_swift(); }
-  static constexpr frame::QueryCheck kQueries[] = {{swift::kCallQuery, frame::QueryUse::Calls}, {swift::kSelfQuery, frame::QueryUse::SelfMarker}, {swift::kReceiverQuery, frame::QueryUse::ReceiverMarker}};
+  static constexpr auto grammar = tree_sitter_swift;
+  static constexpr frame::QueryCheck kQueries[] = {{swift::kCallQuery, frame::QueryUse::Calls},
+                                                   {swift::kSelfQuery, frame::QueryUse::SelfMarker},
+                                                   {swift::kReceiverQuery, frame::QueryUse::ReceiverMarker}};
   using Syntax = swift::Syntax;
-  using Input = frame::Input<Syntax>;
-  static const Syntax& syntax() { return swift::syntax(); }
-  static std::vector<std::string> namespaces(const Input& in) { return swift::namespaces(in.path()); }
-  static Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
-                                           std::vector<Symbol>& symbols) {
-    return swift::collect_declarations(in.root, in.syntax, in.ctx, in.text, namespaces, symbols);
-  }
-  static Result<frame::WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
-    return swift::walk_file(in, module_id_text);
-  }
+  static constexpr auto syntax = swift::syntax;
+  static constexpr auto namespaces = swift::namespaces;
+  static constexpr auto collect_declarations = swift::collect_declarations;
+  static constexpr auto walk_file = swift::walk_file;
 };
 
 }  // namespace

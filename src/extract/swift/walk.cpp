@@ -18,8 +18,6 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-using frame::kMinNameBytes;
-
 /// How the scope walk treats a node's children.
 enum class ChildScopes : std::uint8_t {
   Walk,             // each child is walked and may open a scope
@@ -46,8 +44,7 @@ struct Frame {
 
 class Walker : public frame::Walker<Syntax> {
  public:
-  Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
-      : frame::Walker<Syntax>(in, module_id_text) {}
+  using frame::Walker<Syntax>::Walker;
 
   Frame visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
     const std::int64_t number = visits_++;
@@ -87,9 +84,9 @@ class Walker : public frame::Walker<Syntax> {
     return self;
   }
 
-  WalkResult take() {
+  Result<WalkResult> finish() {
     finish_bindings();
-    return std::move(out_);
+    return frame::Walker<Syntax>::finish();
   }
 
  private:
@@ -120,10 +117,7 @@ class Walker : public frame::Walker<Syntax> {
     } else {
       return;
     }
-    const std::string_view name = text_.text(callee);
-    if (name.size() < kMinNameBytes) return;
-    push_ref(out_.calls, name, callee, path_, RefRole::Call);
-    if (navigation == nullptr) return;
+    if (!push_call(callee) || navigation == nullptr) return;
     Reference& call = out_.calls.back();
     if (navigation->self_target) call.self_receiver = true;
     if (navigation->receiver_end > navigation->receiver_start) {
@@ -185,11 +179,7 @@ class Walker : public frame::Walker<Syntax> {
   // names each of its identifiers, then the arguments of its last argument list.
   void type_leaf(TSNode root, TypeRefContext context) {
     std::vector<TypeItem>& stack = type_stack_;
-    stack.clear();
-    stack.push_back({root, context});
-    while (!stack.empty()) {
-      const TypeItem item = stack.back();
-      stack.pop_back();
+    drain_stack(stack, TypeItem{root, context}, [&](const TypeItem& item) {
       const std::size_t first = stack.size();
       switch (syntax_.kind(item.node)) {
         case Kind::UserType: {
@@ -228,7 +218,7 @@ class Walker : public frame::Walker<Syntax> {
           break;
       }
       std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
-    }
+    });
   }
 
   // --- reads and writes ------------------------------------------------------------------------
@@ -241,7 +231,7 @@ class Walker : public frame::Walker<Syntax> {
   void add_read(TSNode node, const Frame* parent) {
     if (parent == nullptr) return;
     const std::string_view name = text_.text(node);
-    if (name.size() < kMinNameBytes) return;
+    if (!long_enough(name)) return;
     switch (parent->kind) {
       case Kind::Pattern:
         if (is_field(node, parent->node, syntax_.bound_identifier)) return;
@@ -272,7 +262,7 @@ class Walker : public frame::Walker<Syntax> {
     const TSNode assigned = ts_node_named_child(*target, 0);
     if (syntax_.kind(assigned) != Kind::SimpleIdentifier) return;
     const std::string_view name = text_.text(assigned);
-    if (name.size() >= kMinNameBytes) push_ref(out_.writes, name, assigned, path_, RefRole::Write);
+    if (long_enough(name)) push_ref(out_.writes, name, assigned, path_, RefRole::Write);
   }
 
   // --- scopes ----------------------------------------------------------------------------------
@@ -402,22 +392,16 @@ class Walker : public frame::Walker<Syntax> {
     return simple_name(*type);
   }
 
-  // Puts the bindings in the binding pass's order and keeps loop variables and local properties
-  // only where their innermost scope is a Function or Block scope.
+  // Puts the bindings in the binding pass's order; loop variables and local properties hold only
+  // where their innermost scope is a Function or Block scope.
   void finish_bindings() {
     const auto by_order = [](const Pending& a, const Pending& b) { return a.order < b.order; };
     if (!std::is_sorted(pending_.begin(), pending_.end(), by_order))
       std::stable_sort(pending_.begin(), pending_.end(), by_order);
-    const ScopeIndex index(out_.scopes);
     out_.bindings.reserve(pending_.size());
     for (Pending& pending : pending_) {
-      if (pending.only_in_code_scope) {
-        const std::optional<std::uint64_t> scope = index.innermost(pending.binding.intro);
-        if (!scope) continue;
-        const ScopeKind kind = out_.scopes[*scope].kind;
-        if (kind != ScopeKind::Function && kind != ScopeKind::Block) continue;
-      }
       out_.bindings.push_back(std::move(pending.binding));
+      if (pending.only_in_code_scope) only_in_code_scope();
     }
     pending_.clear();
   }
@@ -439,10 +423,8 @@ class Walker : public frame::Walker<Syntax> {
 
 }  // namespace
 
-Result<WalkResult> walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text) {
-  Walker walker(in, module_id_text);
-  frame::visit_tree<Frame>(in.root, walker);
-  return walker.take();
+Result<WalkResult> walk_file(const Input& in, std::string_view module_id_text) {
+  return frame::walk_file<Walker, Frame>(in, module_id_text);
 }
 
 }  // namespace vornik::extract::swift
