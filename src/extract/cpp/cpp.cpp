@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "extract/cpp/passes.hpp"
+#include "extract/frame/queries.hpp"
 #include "extract/frontends.hpp"
 #include "extract/grammars.hpp"
 
@@ -12,9 +13,10 @@ namespace {
 
 // The call query, then the self and receiver queries, in the order the passes would run them.
 Result<void> check_queries(const TSLanguage* grammar) {
-  if (auto ok = c::check_call_query(grammar, cpp::kCallQuery, Language::Cpp, false); !ok) return ok;
-  if (auto ok = c::check_call_query(grammar, cpp::kSelfQuery, Language::Cpp, false); !ok) return ok;
-  return c::check_call_query(grammar, cpp::kReceiverQuery, Language::Cpp, true);
+  return frame::check_queries(grammar, Language::Cpp,
+                              {{cpp::kCallQuery, frame::QueryUse::Calls},
+                               {cpp::kSelfQuery, frame::QueryUse::SelfMarker},
+                               {cpp::kReceiverQuery, frame::QueryUse::ReceiverMarker}});
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ namespace vornik::extract::cpp {
 
 using c::Kind;
 using c::Syntax;
+using c::type_leaf_name;
 
 // The query texts the walk stands in for; they are compiled as the definition of what it finds.
 inline constexpr std::string_view kCallQuery =
@@ -40,10 +41,6 @@ std::vector<std::string> cpp_namespaces(std::string_view path);
 /// qualified name included), flagged when reached through a function declarator.
 std::optional<c::DeclaratorName> declarator_name(TSNode node, const Syntax& syntax, std::string_view source);
 
-/// The simple name of a type node: a type name itself, the text after the last "::" of a
-/// qualified name (template arguments included), the template name of a template type; none
-/// for primitive types, placeholders and every other form.
-std::optional<std::string> type_leaf_name(TSNode node, const Syntax& syntax, std::string_view source);
 
 /// How many namespace and aggregate names a file's own nesting may add to a symbol's path;
 /// deeper contents give no symbols, so a hostile nesting cannot make the symbol list quadratic.

@@ -99,7 +99,7 @@ class Walker {
         add_inheritance(at.node);
         return;
       case Kind::AssignmentExpression:
-        c::push_assignment_write(at.node, syntax_.left, source_, path_, writes_);
+        push_assignment_write(at.node);
         return;
       case Kind::FieldDeclaration:
         return add_declared_type(at.node, TypeRefContext::Field);
@@ -186,8 +186,15 @@ class Walker {
     }
   }
 
+  void push_assignment_write(TSNode assignment) {
+    const std::optional<TSNode> target = c::field_child(assignment, syntax_.left);
+    if (!target || syntax_.kind(*target) != Kind::Identifier) return;
+    const std::string_view name = node_text(*target, source_);
+    if (name.size() >= kMinNameBytes) push_ref(writes_, name, *target, path_, RefRole::Write);
+  }
+
   void add_inheritance(TSNode specifier) {
-    const std::optional<TSNode> clause = c::first_child_of_kind(syntax_, specifier, Kind::BaseClassClause);
+    const std::optional<TSNode> clause = frame::first_child_of_kind(syntax_.kinds, specifier, Kind::BaseClassClause);
     if (!clause) return;
     for_each_child(*clause, [&](TSNode base, TSFieldId) {
       const Kind kind = syntax_.kind(base);

@@ -1,9 +1,11 @@
-// C symbols: what the direct children of the translation unit declare, and the JNI exports
-// among them. Declarations inside preprocessor conditionals (include guards among them) are
+// C namespaces and symbols: what the direct children of the translation unit declare, and the
+// JNI exports among them. Declarations inside preprocessor conditionals (include guards among them) are
 // not looked at.
 #include <array>
 
 #include "extract/c/passes.hpp"
+#include "extract/frame/namespaces.hpp"
+#include "extract/grammars.hpp"
 
 namespace vornik::extract::c {
 namespace {
@@ -138,15 +140,21 @@ class SymbolCollector {
 
 }  // namespace
 
-std::vector<std::string> c_namespaces(std::string_view path) {
-  static constexpr std::array<std::string_view, 2> kSuffixes = {".c", ".h"};
-  return path_namespaces(path, kSuffixes);
+const Syntax& syntax() {
+  static const Syntax table(tree_sitter_c());
+  return table;
 }
 
-void collect_symbols(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                     std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
-  SymbolCollector collector(syntax, ctx, namespaces, symbols);
-  for_each_child(root, [&](TSNode child, TSFieldId) { collector.visit(child); });
+std::vector<std::string> namespaces(std::string_view path) {
+  static constexpr std::array<std::string_view, 2> kSuffixes = {".c", ".h"};
+  static constexpr std::array<std::string_view, 1> kFolders = {"src/"};
+  return frame::path_namespaces(path, kSuffixes, kFolders);
+}
+
+void collect_declarations(const frame::Input<Syntax>& in, std::span<const std::string> namespaces,
+                          std::vector<Symbol>& symbols) {
+  SymbolCollector collector(in.syntax, in.ctx, namespaces, symbols);
+  for_each_child(in.root, [&](TSNode child, TSFieldId) { collector.visit(child); });
 }
 
 std::vector<graph::FfiExport> jni_exports(std::span<const Symbol> symbols) {
