@@ -20,24 +20,14 @@ struct Aggregate {
 // A struct, union or enum specifier with both a name and a body; tag references, forward
 // declarations and anonymous aggregates give nothing.
 std::optional<Aggregate> aggregate_type_symbol(TSNode node, const Syntax& syntax, std::string_view source) {
-  SymbolKind kind;
-  switch (syntax.kind(node)) {
-    case Kind::StructSpecifier:
-    case Kind::UnionSpecifier:
-      kind = SymbolKind::Struct;
-      break;
-    case Kind::EnumSpecifier:
-      kind = SymbolKind::Enum;
-      break;
-    default:
-      return std::nullopt;
-  }
-  if (!field_child(node, syntax.body)) return std::nullopt;
+  // The C grammar has no class specifier.
+  const std::optional<SymbolKind> kind = aggregate_symbol_kind(syntax.kind(node));
+  if (!kind || !field_child(node, syntax.body)) return std::nullopt;
   const std::optional<TSNode> name_node = field_child(node, syntax.name);
   if (!name_node) return std::nullopt;
   const std::optional<std::string_view> name = name_text(*name_node, source);
   if (!name) return std::nullopt;
-  return Aggregate{kind, std::string(*name)};
+  return Aggregate{*kind, std::string(*name)};
 }
 
 class SymbolCollector {

@@ -79,6 +79,20 @@ std::optional<std::string_view> qualified_name(TSNode node, const Syntax& syntax
   }
 }
 
+std::optional<graph::SymbolKind> aggregate_symbol_kind(Kind kind) {
+  switch (kind) {
+    case Kind::ClassSpecifier:
+      return graph::SymbolKind::Class;
+    case Kind::StructSpecifier:
+    case Kind::UnionSpecifier:
+      return graph::SymbolKind::Struct;
+    case Kind::EnumSpecifier:
+      return graph::SymbolKind::Enum;
+    default:
+      return std::nullopt;
+  }
+}
+
 std::optional<std::string> type_leaf_name(TSNode node, const Syntax& syntax, std::string_view source) {
   for (;;) {
     switch (syntax.kind(node)) {

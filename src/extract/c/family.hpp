@@ -80,6 +80,10 @@ std::optional<std::string_view> qualified_name(TSNode node, const Syntax& syntax
 /// for primitive types, placeholders and every other form.
 std::optional<std::string> type_leaf_name(TSNode node, const Syntax& syntax, std::string_view source);
 
+/// The symbol kind of an aggregate specifier's kind: Class, Struct (struct or union) or Enum;
+/// none for every other kind.
+std::optional<graph::SymbolKind> aggregate_symbol_kind(Kind kind);
+
 /// The first function declarator in a declarator chain: the node itself, else along its
 /// `declarator` child when it has one, else the first found among its children in order.
 std::optional<TSNode> find_function_declarator(TSNode node, const Syntax& syntax);

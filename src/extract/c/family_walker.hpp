@@ -28,6 +28,9 @@ struct Frame {
 };
 
 class FamilyWalker : public frame::Walker<Syntax> {
+ public:
+  frame::WalkResult take() { return std::move(out_); }
+
  protected:
   FamilyWalker(const frame::Input<Syntax>& in, Dialect dialect) : frame::Walker<Syntax>(in), dialect_(dialect) {}
 
@@ -82,5 +85,13 @@ class FamilyWalker : public frame::Walker<Syntax> {
 
   Dialect dialect_;
 };
+
+/// What a walker `W` (a FamilyWalker) finds in one walk of the file.
+template <class W>
+Result<frame::WalkResult> walk_with(const frame::Input<Syntax>& in) {
+  W walker(in);
+  frame::visit_tree<Frame>(in.root, walker);
+  return walker.take();
+}
 
 }  // namespace vornik::extract::c

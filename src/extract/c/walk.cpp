@@ -29,8 +29,6 @@ class Walker : public FamilyWalker {
     return self;
   }
 
-  frame::WalkResult take() { return std::move(out_); }
-
  private:
   void add_references(Frame& self, const Frame* parent) {
     switch (self.kind) {
@@ -126,9 +124,7 @@ class Walker : public FamilyWalker {
 }  // namespace
 
 Result<frame::WalkResult> walk_file(const frame::Input<Syntax>& in) {
-  Walker walker(in);
-  frame::visit_tree<Frame>(in.root, walker);
-  return walker.take();
+  return walk_with<Walker>(in);
 }
 
 }  // namespace vornik::extract::c

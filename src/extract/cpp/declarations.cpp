@@ -175,30 +175,17 @@ class DefCollector {
 
   void emit_aggregate(const Item& item) {
     const TSNode node = item.node;
-    SymbolKind kind;
-    Visibility access = Visibility::Public;
-    switch (syntax_.kind(node)) {
-      case Kind::ClassSpecifier:
-        kind = SymbolKind::Class;
-        access = Visibility::Private;
-        break;
-      case Kind::StructSpecifier:
-      case Kind::UnionSpecifier:
-        kind = SymbolKind::Struct;
-        break;
-      case Kind::EnumSpecifier:
-        kind = SymbolKind::Enum;
-        break;
-      default:
-        return;
-    }
+    const std::optional<SymbolKind> kind = c::aggregate_symbol_kind(syntax_.kind(node));
+    if (!kind) return;
+    // A class's members are private until an access specifier says otherwise.
+    Visibility access = *kind == SymbolKind::Class ? Visibility::Private : Visibility::Public;
     const std::optional<TSNode> body = field_child(node, syntax_.body);
     const std::optional<TSNode> name_node = field_child(node, syntax_.name);
     if (!body || !name_node) return;
     std::optional<std::string> name = type_leaf_name(*name_node, syntax_, ctx_.source);
     if (!name) return;
-    push(node, item.names, false, Descriptor::type(*name), kind, Visibility::Public);
-    if (kind == SymbolKind::Enum) return;
+    push(node, item.names, false, Descriptor::type(*name), *kind, Visibility::Public);
+    if (*kind == SymbolKind::Enum) return;
 
     // Members see the aggregate's name as the last entry: as a Type for their own
     // descriptors, as a namespace for nested aggregates.
@@ -235,16 +222,8 @@ class DefCollector {
   std::optional<TSNode> nested_aggregate(TSNode field_declaration) const {
     if (field_child(field_declaration, syntax_.declarator)) return std::nullopt;
     const std::optional<TSNode> type = field_child(field_declaration, syntax_.type);
-    if (!type) return std::nullopt;
-    switch (syntax_.kind(*type)) {
-      case Kind::ClassSpecifier:
-      case Kind::StructSpecifier:
-      case Kind::UnionSpecifier:
-      case Kind::EnumSpecifier:
-        return type;
-      default:
-        return std::nullopt;
-    }
+    if (!type || !c::aggregate_symbol_kind(syntax_.kind(*type))) return std::nullopt;
+    return type;
   }
 
   void emit_member(const Item& item) {

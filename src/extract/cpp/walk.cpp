@@ -53,8 +53,6 @@ class Walker : public c::FamilyWalker {
     return self;
   }
 
-  frame::WalkResult take() { return std::move(out_); }
-
  private:
   void add_references(const Frame& self, const Frame* parent, const Frame* grandparent) {
     switch (self.kind) {
@@ -255,9 +253,7 @@ class Walker : public c::FamilyWalker {
 }  // namespace
 
 Result<frame::WalkResult> walk_file(const frame::Input<Syntax>& in) {
-  Walker walker(in);
-  frame::visit_tree<Frame>(in.root, walker);
-  return walker.take();
+  return c::walk_with<Walker>(in);
 }
 
 }  // namespace vornik::extract::cpp
