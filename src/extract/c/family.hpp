@@ -1,6 +1,6 @@
-// What the C and C++ front ends share: node kinds and field ids of their grammars, the
-// namespaces a path gives, declarator names, the function declarator of a definition, and the
-// write rule (also meant for other front ends whose grammars name assignments alike).
+// What the C and C++ front ends share: node kinds and field ids of their grammars, declarator
+// names, type leaf names, the function declarator of a definition, and a write pass meant for
+// any grammar that names its assignments alike.
 //
 // Every search here is a loop over an explicit stack: declarator chains can be as deep as the
 // file makes them.
@@ -40,34 +40,18 @@ enum class Kind : std::uint8_t {
   This,
 };
 
-/// Kinds by grammar symbol and the field ids the passes read, looked up once per grammar so
-/// the walks compare small integers instead of kind names.
-class Syntax {
- public:
+/// Kinds and the field ids the passes read, looked up once per grammar (c::syntax(),
+/// cpp::syntax()).
+struct Syntax {
   explicit Syntax(const TSLanguage* language);
 
-  Kind kind(TSNode node) const noexcept {
-    const TSSymbol symbol = ts_node_symbol(node);
-    return symbol < kinds_.size() ? kinds_[symbol] : Kind::Other;
-  }
-  const TSLanguage* language() const noexcept { return language_; }
+  Kind kind(TSNode node) const noexcept { return kinds.kind(node); }
 
-  TSFieldId argument = 0, body = 0, declarator = 0, field = 0, function = 0, left = 0, name = 0, parameters = 0,
-            type = 0;
-
- private:
-  const TSLanguage* language_;
-  std::vector<Kind> kinds_;
+  frame::KindTable<Kind> kinds;
+  TSFieldId argument, body, declarator, field, function, left, name, parameters, type;
 };
 
 using frame::field_child;
-
-/// The first direct child (named or anonymous) of `kind`, or none.
-std::optional<TSNode> first_child_of_kind(const Syntax& syntax, TSNode node, Kind kind);
-
-/// The namespaces of a path: at most one of `suffixes` cut from the end (the first that fits),
-/// "src/" cut once from the start, the rest split on '/' with empty pieces dropped.
-std::vector<std::string> path_namespaces(std::string_view path, std::span<const std::string_view> suffixes);
 
 /// The name a declarator introduces, and whether it was reached through a function declarator.
 struct DeclaratorName {
@@ -91,19 +75,18 @@ std::optional<DeclaratorName> declarator_name(TSNode node, const Syntax& syntax,
 /// after a `::` are not part of it. None when it has no name child or that one is empty.
 std::optional<std::string_view> qualified_name(TSNode node, const Syntax& syntax, std::string_view source);
 
+/// The simple name of a type node: a type name itself, the text after the last "::" of a
+/// qualified name (template arguments included), the template name of a template type; none
+/// for primitive types, placeholders and every other form.
+std::optional<std::string> type_leaf_name(TSNode node, const Syntax& syntax, std::string_view source);
+
+/// The symbol kind of an aggregate specifier's kind: Class, Struct (struct or union) or Enum;
+/// none for every other kind.
+std::optional<graph::SymbolKind> aggregate_symbol_kind(Kind kind);
+
 /// The first function declarator in a declarator chain: the node itself, else along its
 /// `declarator` child when it has one, else the first found among its children in order.
 std::optional<TSNode> find_function_declarator(TSNode node, const Syntax& syntax);
-
-/// The Write reference of an assignment whose left side is an identifier of at least 3 bytes,
-/// placed at that identifier. `assignment` is an "assignment_expression"; `left` its field id.
-void push_assignment_write(TSNode assignment, TSFieldId left, std::string_view source, std::string_view path,
-                           std::vector<graph::Reference>& refs);
-
-/// Compiles a call or marker query and checks its captures: "callee" always, "receiver" when
-/// `needs_receiver`. The first failure is its InvalidQuery error tagged with `lang`.
-[[nodiscard]] Result<void> check_call_query(const TSLanguage* grammar, std::string_view text, Language lang,
-                                            bool needs_receiver);
 
 /// The write pass over a whole tree of any grammar that names its assignments
 /// "assignment_expression" with a `left` field: one Write per assignment to a plain

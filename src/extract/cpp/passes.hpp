@@ -1,25 +1,33 @@
-// The passes of the C++ front end: the symbols of namespaces, templates, aggregates and their
-// members (symbols.cpp), declarator and type leaf names (names.cpp), and one walk over
-// the whole tree for calls, inheritance, reads, writes, type references, scopes and bindings
-// (walk.cpp). The driver (cpp.cpp) runs them in their fixed order.
+// The passes of the C++ front end: the namespaces and the symbols of namespaces, templates,
+// aggregates and their members (declarations.cpp), and one walk over the whole tree for calls,
+// inheritance, reads, writes, type references, scopes and bindings (walk.cpp). cpp.cpp runs
+// them in their fixed order.
 #pragma once
 
 #include <tree_sitter/api.h>
 
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "error.hpp"
 #include "extract/c/family.hpp"
+#include "extract/frame/front_end.hpp"
 #include "extract/support.hpp"
 #include "graph/types.hpp"
 
 namespace vornik::extract::cpp {
 
+using c::DeclaratorName;
+using c::Dialect;
+using c::field_child;
 using c::Kind;
 using c::Syntax;
+using c::type_leaf_name;
+
+/// Node kinds and field ids of tree_sitter_cpp(), looked up once per process.
+const Syntax& syntax();
 
 // The query texts the walk stands in for; they are compiled as the definition of what it finds.
 inline constexpr std::string_view kCallQuery =
@@ -34,16 +42,7 @@ inline constexpr std::string_view kReceiverQuery =
 
 /// ".cc", ".cpp", ".cxx", ".hh", ".hpp" or ".hxx" cut from the end, "src/" from the start,
 /// the rest split on '/'.
-std::vector<std::string> cpp_namespaces(std::string_view path);
-
-/// The name a C++ declarator declares (operators, destructors and the last piece of a
-/// qualified name included), flagged when reached through a function declarator.
-std::optional<c::DeclaratorName> declarator_name(TSNode node, const Syntax& syntax, std::string_view source);
-
-/// The simple name of a type node: a type name itself, the text after the last "::" of a
-/// qualified name (template arguments included), the template name of a template type; none
-/// for primitive types, placeholders and every other form.
-std::optional<std::string> type_leaf_name(TSNode node, const Syntax& syntax, std::string_view source);
+std::vector<std::string> namespaces(std::string_view path);
 
 /// How many namespace and aggregate names a file's own nesting may add to a symbol's path;
 /// deeper contents give no symbols, so a hostile nesting cannot make the symbol list quadratic.
@@ -51,19 +50,11 @@ inline constexpr std::size_t kMaxNestedNames = 64;
 
 /// The symbols under the root: namespaces are entered, templates unwrapped, aggregates give
 /// their members; everything else (linkage blocks, conditionals, statements) is not entered.
-void collect_defs(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                  std::span<const std::string> namespaces, std::vector<graph::Symbol>& symbols);
+void collect_declarations(const frame::Input<Syntax>& in, std::span<const std::string> namespaces,
+                          std::vector<graph::Symbol>& symbols);
 
-/// What the walk gives: the references in pass order (calls with their receiver marks,
-/// inheritance, reads, writes, type references) without scopes, the scope list, and the
-/// local and parameter bindings.
-struct WalkResult {
-  std::vector<graph::Reference> references;
-  std::vector<graph::Scope> scopes;
-  std::vector<graph::Binding> bindings;
-};
-
-/// Every pass after the symbols, in one pre-order walk of the tree.
-WalkResult walk_file(TSNode root, const Syntax& syntax, std::string_view source, std::string_view path);
+/// Every pass after the symbols, in one pre-order walk of the tree: calls with their receiver
+/// marks, inheritance, reads, writes, type references (after the writes), scopes and bindings.
+[[nodiscard]] Result<frame::WalkResult> walk_file(const frame::Input<Syntax>& in);
 
 }  // namespace vornik::extract::cpp

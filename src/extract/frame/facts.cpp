@@ -17,6 +17,9 @@ graph::FileFacts finish_facts(Language lang, std::string_view path, std::vector<
       if (local.name.empty()) continue;  // a MISSING name node binds nothing
       const std::optional<std::uint64_t> scope = index.innermost(local.intro);
       if (local.unless_in_module_scope && scope.value_or(0) == 0) continue;
+      if (local.only_in_function_scope && !(scope && (scopes[*scope].kind == graph::ScopeKind::Function ||
+                                                       scopes[*scope].kind == graph::ScopeKind::Block)))
+        continue;
       bindings.push_back(Binding{scope.value_or(0), std::move(local.name), local.intro, local.kind,
                                  graph::BindingTarget::local(), std::move(local.type_name)});
     }

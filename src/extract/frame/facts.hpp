@@ -23,10 +23,12 @@ struct PendingBinding {
   graph::BindingKind kind = graph::BindingKind::Local;
   std::optional<std::string> type_name;
   bool unless_in_module_scope = false;  // dropped when its innermost scope is scope 0
+  bool only_in_function_scope = false;  // dropped unless its innermost scope is a Function or Block scope
 };
 
 /// The file's facts from the lists the passes built: every reference gets its innermost scope,
-/// and the bindings are the local ones with a name (each in its innermost scope, else 0), then
+/// and the bindings are the local ones with a name (each in its innermost scope, else 0; those
+/// marked to be dropped in the scope they land in left out), then
 /// `definitions`, then one Import binding per Import reference. `ffi_exports` stays empty.
 graph::FileFacts finish_facts(Language lang, std::string_view path, std::vector<Symbol> symbols,
                               std::vector<Reference> references, std::vector<Scope> scopes,

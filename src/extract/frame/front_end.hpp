@@ -15,6 +15,10 @@
 //     // optional: a reference pass of the language's own, run after the imports
 //     void own_references(const Input<Syntax>&, std::span<const std::string> namespaces,
 //                         std::vector<Reference>&);
+//     // optional: the type references after the writes instead of before the reads
+//     static constexpr bool kTypeReferencesLast = true;
+//     // optional: the file's FFI exports, from its symbols (the Module symbol last)
+//     std::vector<FfiExport> ffi_exports(std::span<const Symbol>);
 //   };
 //
 // Namespaces, definition symbols, their Definition bindings, the Module symbol (last, with no
@@ -24,6 +28,7 @@
 
 #include <tree_sitter/api.h>
 
+#include <concepts>
 #include <span>
 #include <string>
 #include <string_view>
@@ -66,6 +71,14 @@ concept HasOwnReferences = requires(const Input<typename Traits::Syntax>& in, st
   Traits::own_references(in, namespaces, references);
 };
 
+template <class Traits>
+concept HasTypeReferencesLast = Traits::kTypeReferencesLast;
+
+template <class Traits>
+concept HasFfiExports = requires(std::span<const Symbol> symbols) {
+  { Traits::ffi_exports(symbols) } -> std::same_as<std::vector<graph::FfiExport>>;
+};
+
 /// The facts of one file by the order of passes above, or the first error.
 template <class Traits>
 Result<graph::FileFacts> extract_facts(std::string_view source, std::string_view path) {
@@ -94,11 +107,19 @@ Result<graph::FileFacts> extract_facts(std::string_view source, std::string_view
   append(references, std::move(walked.inheritance));
   append(references, std::move(walked.imports));
   if constexpr (HasOwnReferences<Traits>) Traits::own_references(in, namespaces, references);
-  append(references, std::move(walked.types));
+  if constexpr (!HasTypeReferencesLast<Traits>) append(references, std::move(walked.types));
   append(references, std::move(walked.reads));
   append(references, std::move(walked.writes));
-  return finish_facts(Traits::kLanguage, path, std::move(symbols), std::move(references), std::move(walked.scopes),
-                      walked.bindings, std::move(definitions));
+  if constexpr (HasTypeReferencesLast<Traits>) append(references, std::move(walked.types));
+  if constexpr (HasFfiExports<Traits>) {
+    graph::FileFacts facts = finish_facts(Traits::kLanguage, path, std::move(symbols), std::move(references),
+                                          std::move(walked.scopes), walked.bindings, std::move(definitions));
+    facts.ffi_exports = Traits::ffi_exports(facts.symbols);
+    return facts;
+  } else {
+    return finish_facts(Traits::kLanguage, path, std::move(symbols), std::move(references), std::move(walked.scopes),
+                        walked.bindings, std::move(definitions));
+  }
 }
 
 }  // namespace vornik::extract::frame

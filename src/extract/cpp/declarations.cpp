@@ -1,12 +1,14 @@
-// C++ symbols: declarations at file level and in namespace bodies, the declarations a template
+// C++ namespaces and symbols: declarations at file level and in namespace bodies, the declarations a template
 // wraps, aggregates with their members and nested aggregates.
 //
 // Namespaces and aggregates nest, so the walk is a work list in pre-order. Every item names how
 // many entries of one shared namespace list are in force for it: an item only ever writes past
 // its own count, so what an item reads below its count is still what its ancestors put there.
-#include <algorithm>
+#include <array>
 
 #include "extract/cpp/passes.hpp"
+#include "extract/frame/namespaces.hpp"
+#include "extract/grammars.hpp"
 
 namespace vornik::extract::cpp {
 namespace {
@@ -39,8 +41,7 @@ class DefCollector {
   void run(TSNode root) {
     push_children(root, path_names_);
     while (!work_.empty()) {
-      const Item item = work_.back();
-      work_.pop_back();
+      const Item item = work_.pop();
       names_.resize(item.names);
       switch (item.op) {
         case Op::Process:
@@ -65,11 +66,10 @@ class DefCollector {
  private:
   // Pushes Process items for the children of `node`, so that they pop in document order.
   void push_children(TSNode node, std::size_t names, bool (*keep)(Kind) = nullptr) {
-    const std::size_t first = work_.size();
-    for_each_child(node, [&](TSNode child, TSFieldId) {
-      if (keep == nullptr || keep(syntax_.kind(child))) work_.push_back(Item{Op::Process, child, names});
+    work_.push_children_if(node, [&](TSNode child, TSFieldId) -> std::optional<Item> {
+      if (keep != nullptr && !keep(syntax_.kind(child))) return std::nullopt;
+      return Item{Op::Process, child, names};
     });
-    std::reverse(work_.begin() + static_cast<std::ptrdiff_t>(first), work_.end());
   }
 
   bool within_limit(std::size_t names) const { return names - path_names_ <= kMaxNestedNames; }
@@ -108,7 +108,7 @@ class DefCollector {
   }
 
   void namespace_definition(const Item& item) {
-    if (std::optional<TSNode> name = c::field_child(item.node, syntax_.name)) {
+    if (std::optional<TSNode> name = field_child(item.node, syntax_.name)) {
       const std::string_view text = node_text(*name, ctx_.source);
       std::size_t start = 0;
       while (start <= text.size()) {
@@ -118,24 +118,23 @@ class DefCollector {
         start = end + 2;
       }
     }
-    const std::optional<TSNode> body = c::field_child(item.node, syntax_.body);
+    const std::optional<TSNode> body = field_child(item.node, syntax_.body);
     if (body && within_limit(names_.size())) push_children(*body, names_.size());
   }
 
   // The aggregate a declaration's type defines goes first, with its members; the item of `then`
   // waits below them on the work list.
   void with_type_aggregate(const Item& item, Op then) {
-    work_.push_back(Item{then, item.node, item.names});
-    if (std::optional<TSNode> type = c::field_child(item.node, syntax_.type)) {
-      work_.push_back(Item{Op::Aggregate, *type, item.names});
-    }
+    work_.push(Item{then, item.node, item.names});
+    if (std::optional<TSNode> type = field_child(item.node, syntax_.type))
+      work_.push(Item{Op::Aggregate, *type, item.names});
   }
 
   void emit_declarators(const Item& item) {
     const Visibility visibility = storage_visibility(item.node);
     for_each_child(item.node, [&](TSNode child, TSFieldId field) {
       if (field != syntax_.declarator) return;
-      std::optional<c::DeclaratorName> named = declarator_name(child, syntax_, ctx_.source);
+      std::optional<DeclaratorName> named = declarator_name(child, syntax_, ctx_.source, Dialect::Cpp);
       if (!named) return;
       if (named->is_function) {
         push(item.node, item.names, false, Descriptor::method(std::move(named->name)), SymbolKind::Function, visibility);
@@ -146,18 +145,18 @@ class DefCollector {
   }
 
   void emit_typedef_alias(const Item& item) {
-    const std::optional<TSNode> declarator = c::field_child(item.node, syntax_.declarator);
+    const std::optional<TSNode> declarator = field_child(item.node, syntax_.declarator);
     if (!declarator) return;
-    if (std::optional<c::DeclaratorName> named = declarator_name(*declarator, syntax_, ctx_.source)) {
+    if (std::optional<DeclaratorName> named = declarator_name(*declarator, syntax_, ctx_.source, Dialect::Cpp)) {
       push(item.node, item.names, false, Descriptor::type(std::move(named->name)), SymbolKind::TypeAlias,
            Visibility::Public);
     }
   }
 
   void function_definition(const Item& item) {
-    const std::optional<TSNode> declarator = c::field_child(item.node, syntax_.declarator);
+    const std::optional<TSNode> declarator = field_child(item.node, syntax_.declarator);
     if (!declarator) return;
-    std::optional<c::DeclaratorName> named = declarator_name(*declarator, syntax_, ctx_.source);
+    std::optional<DeclaratorName> named = declarator_name(*declarator, syntax_, ctx_.source, Dialect::Cpp);
     if (!named) return;
     const bool is_main = named->name == "main";
     Symbol& symbol = push(item.node, item.names, false, Descriptor::method(std::move(named->name)),
@@ -167,7 +166,7 @@ class DefCollector {
 
   template <class Leaf>
   void named_by_field(TSNode node, SymbolKind kind, Leaf&& leaf) {
-    const std::optional<TSNode> name_node = c::field_child(node, syntax_.name);
+    const std::optional<TSNode> name_node = field_child(node, syntax_.name);
     if (!name_node) return;
     const std::optional<std::string_view> name = name_text(*name_node, ctx_.source);
     if (!name) return;
@@ -176,90 +175,61 @@ class DefCollector {
 
   void emit_aggregate(const Item& item) {
     const TSNode node = item.node;
-    SymbolKind kind;
-    Visibility access = Visibility::Public;
-    switch (syntax_.kind(node)) {
-      case Kind::ClassSpecifier:
-        kind = SymbolKind::Class;
-        access = Visibility::Private;
-        break;
-      case Kind::StructSpecifier:
-      case Kind::UnionSpecifier:
-        kind = SymbolKind::Struct;
-        break;
-      case Kind::EnumSpecifier:
-        kind = SymbolKind::Enum;
-        break;
-      default:
-        return;
-    }
-    const std::optional<TSNode> body = c::field_child(node, syntax_.body);
-    const std::optional<TSNode> name_node = c::field_child(node, syntax_.name);
+    const std::optional<SymbolKind> kind = c::aggregate_symbol_kind(syntax_.kind(node));
+    if (!kind) return;
+    // A class's members are private until an access specifier says otherwise.
+    Visibility access = *kind == SymbolKind::Class ? Visibility::Private : Visibility::Public;
+    const std::optional<TSNode> body = field_child(node, syntax_.body);
+    const std::optional<TSNode> name_node = field_child(node, syntax_.name);
     if (!body || !name_node) return;
     std::optional<std::string> name = type_leaf_name(*name_node, syntax_, ctx_.source);
     if (!name) return;
-    push(node, item.names, false, Descriptor::type(*name), kind, Visibility::Public);
-    if (kind == SymbolKind::Enum) return;
+    push(node, item.names, false, Descriptor::type(*name), *kind, Visibility::Public);
+    if (*kind == SymbolKind::Enum) return;
 
     // Members see the aggregate's name as the last entry: as a Type for their own
     // descriptors, as a namespace for nested aggregates.
     const std::size_t member_names = item.names + 1;
     if (!within_limit(member_names)) return;
     names_.push_back(std::move(*name));
-    const std::size_t first = work_.size();
-    for_each_child(*body, [&](TSNode child, TSFieldId) {
+    work_.push_children_if(*body, [&](TSNode child, TSFieldId) -> std::optional<Item> {
       switch (syntax_.kind(child)) {
         case Kind::AccessSpecifier: {
           const std::string_view text = node_text(child, ctx_.source);
           access = text.starts_with("public")      ? Visibility::Public
                    : text.starts_with("protected") ? Visibility::Protected
                                                    : Visibility::Private;
-          return;
+          return std::nullopt;
         }
         case Kind::FieldDeclaration:
           // This grammar wraps a nested aggregate definition in a member declaration without
           // declarators; it stands for the specifier itself.
-          if (std::optional<TSNode> nested = nested_aggregate(child)) {
-            work_.push_back(Item{Op::Aggregate, *nested, member_names});
-            return;
-          }
-          work_.push_back(Item{Op::Member, child, member_names, access});
-          return;
+          if (std::optional<TSNode> nested = nested_aggregate(child)) return Item{Op::Aggregate, *nested, member_names};
+          return Item{Op::Member, child, member_names, access};
         case Kind::FunctionDefinition:
-          work_.push_back(Item{Op::Member, child, member_names, access});
-          return;
+          return Item{Op::Member, child, member_names, access};
         case Kind::ClassSpecifier:
         case Kind::StructSpecifier:
         case Kind::UnionSpecifier:
         case Kind::EnumSpecifier:
-          work_.push_back(Item{Op::Aggregate, child, member_names});
-          return;
+          return Item{Op::Aggregate, child, member_names};
         default:
-          return;
+          return std::nullopt;
       }
     });
-    std::reverse(work_.begin() + static_cast<std::ptrdiff_t>(first), work_.end());
   }
 
   std::optional<TSNode> nested_aggregate(TSNode field_declaration) const {
-    if (c::field_child(field_declaration, syntax_.declarator)) return std::nullopt;
-    const std::optional<TSNode> type = c::field_child(field_declaration, syntax_.type);
-    if (!type) return std::nullopt;
-    switch (syntax_.kind(*type)) {
-      case Kind::ClassSpecifier:
-      case Kind::StructSpecifier:
-      case Kind::UnionSpecifier:
-      case Kind::EnumSpecifier:
-        return type;
-      default:
-        return std::nullopt;
-    }
+    if (field_child(field_declaration, syntax_.declarator)) return std::nullopt;
+    const std::optional<TSNode> type = field_child(field_declaration, syntax_.type);
+    if (!type || !c::aggregate_symbol_kind(syntax_.kind(*type))) return std::nullopt;
+    return type;
   }
 
   void emit_member(const Item& item) {
-    const std::optional<TSNode> declarator = c::field_child(item.node, syntax_.declarator);
+    const std::optional<TSNode> declarator = field_child(item.node, syntax_.declarator);
     if (!declarator) return;
-    std::optional<c::DeclaratorName> named = declarator_name(*declarator, syntax_, ctx_.source);
+    std::optional<DeclaratorName> named = declarator_name(*declarator, syntax_, ctx_.source, Dialect::Cpp);
     if (!named) return;
     if (syntax_.kind(item.node) == Kind::FunctionDefinition || named->is_function) {
       push(item.node, item.names, true, Descriptor::method(std::move(named->name)), SymbolKind::Method, item.access);
@@ -294,14 +264,25 @@ class DefCollector {
   std::size_t path_names_;
   std::vector<Symbol>& symbols_;
   std::vector<std::string> names_;  // the shared namespace list
-  std::vector<Item> work_;
+  WorkStack<Item> work_;
 };
 
 }  // namespace
 
-void collect_defs(TSNode root, const Syntax& syntax, const ExtractContext& ctx, std::span<const std::string> namespaces,
-                  std::vector<Symbol>& symbols) {
-  DefCollector(syntax, ctx, namespaces, symbols).run(root);
+const Syntax& syntax() {
+  static const Syntax table(tree_sitter_cpp());
+  return table;
+}
+
+std::vector<std::string> namespaces(std::string_view path) {
+  static constexpr std::array<std::string_view, 6> kSuffixes = {".cc", ".cpp", ".cxx", ".hh", ".hpp", ".hxx"};
+  static constexpr std::array<std::string_view, 1> kFolders = {"src/"};
+  return frame::path_namespaces(path, kSuffixes, kFolders);
+}
+
+void collect_declarations(const frame::Input<Syntax>& in, std::span<const std::string> namespaces,
+                          std::vector<Symbol>& symbols) {
+  DefCollector(in.syntax, in.ctx, namespaces, symbols).run(in.root);
 }
 
 }  // namespace vornik::extract::cpp

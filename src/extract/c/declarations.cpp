@@ -1,9 +1,11 @@
-// C symbols: what the direct children of the translation unit declare, and the JNI exports
-// among them. Declarations inside preprocessor conditionals (include guards among them) are
+// C namespaces and symbols: what the direct children of the translation unit declare, and the
+// JNI exports among them. Declarations inside preprocessor conditionals (include guards among them) are
 // not looked at.
 #include <array>
 
 #include "extract/c/passes.hpp"
+#include "extract/frame/namespaces.hpp"
+#include "extract/grammars.hpp"
 
 namespace vornik::extract::c {
 namespace {
@@ -18,24 +20,14 @@ struct Aggregate {
 // A struct, union or enum specifier with both a name and a body; tag references, forward
 // declarations and anonymous aggregates give nothing.
 std::optional<Aggregate> aggregate_type_symbol(TSNode node, const Syntax& syntax, std::string_view source) {
-  SymbolKind kind;
-  switch (syntax.kind(node)) {
-    case Kind::StructSpecifier:
-    case Kind::UnionSpecifier:
-      kind = SymbolKind::Struct;
-      break;
-    case Kind::EnumSpecifier:
-      kind = SymbolKind::Enum;
-      break;
-    default:
-      return std::nullopt;
-  }
-  if (!field_child(node, syntax.body)) return std::nullopt;
+  // The C grammar has no class specifier.
+  const std::optional<SymbolKind> kind = aggregate_symbol_kind(syntax.kind(node));
+  if (!kind || !field_child(node, syntax.body)) return std::nullopt;
   const std::optional<TSNode> name_node = field_child(node, syntax.name);
   if (!name_node) return std::nullopt;
   const std::optional<std::string_view> name = name_text(*name_node, source);
   if (!name) return std::nullopt;
-  return Aggregate{kind, std::string(*name)};
+  return Aggregate{*kind, std::string(*name)};
 }
 
 class SymbolCollector {
@@ -138,15 +130,21 @@ class SymbolCollector {
 
 }  // namespace
 
-std::vector<std::string> c_namespaces(std::string_view path) {
-  static constexpr std::array<std::string_view, 2> kSuffixes = {".c", ".h"};
-  return path_namespaces(path, kSuffixes);
+const Syntax& syntax() {
+  static const Syntax table(tree_sitter_c());
+  return table;
 }
 
-void collect_symbols(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                     std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
-  SymbolCollector collector(syntax, ctx, namespaces, symbols);
-  for_each_child(root, [&](TSNode child, TSFieldId) { collector.visit(child); });
+std::vector<std::string> namespaces(std::string_view path) {
+  static constexpr std::array<std::string_view, 2> kSuffixes = {".c", ".h"};
+  static constexpr std::array<std::string_view, 1> kFolders = {"src/"};
+  return frame::path_namespaces(path, kSuffixes, kFolders);
+}
+
+void collect_declarations(const frame::Input<Syntax>& in, std::span<const std::string> namespaces,
+                          std::vector<Symbol>& symbols) {
+  SymbolCollector collector(in.syntax, in.ctx, namespaces, symbols);
+  for_each_child(in.root, [&](TSNode child, TSFieldId) { collector.visit(child); });
 }
 
 std::vector<graph::FfiExport> jni_exports(std::span<const Symbol> symbols) {
