@@ -96,7 +96,7 @@ Result<FileFacts> SvelteExtractor::extract_facts(std::string_view source, std::s
   }
 
   facts.symbols.push_back(
-      module_symbol(Language::Svelte, ecmascript::module_namespaces(path), path, source.size()));
+      module_symbol(Language::Svelte, ecmascript::namespaces(path), path, source.size()));
   return facts;
 }
 
