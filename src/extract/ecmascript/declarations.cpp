@@ -8,6 +8,7 @@
 
 #include "extract/ecmascript/ecmascript.hpp"
 #include "extract/ecmascript/passes.hpp"
+#include "extract/frame/namespaces.hpp"
 
 namespace vornik::extract::ecmascript {
 namespace {

@@ -4,22 +4,15 @@
 // order.
 #pragma once
 
-#include <tree_sitter/api.h>
-
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "error.hpp"
 #include "extract/binding.hpp"
 #include "extract/frame/front_end.hpp"
 #include "extract/frame/kinds.hpp"
-#include "extract/frame/namespaces.hpp"
-#include "extract/frame/queries.hpp"
 #include "extract/frame/walk.hpp"
-#include "extract/support.hpp"
 
 namespace vornik::extract::ecmascript {
 
