@@ -13,6 +13,9 @@
 //     // optional: a reference pass of the language's own, run after the imports
 //     static void own_references(const Input<Syntax>&, std::span<const std::string> namespaces,
 //                                std::vector<Reference>&);
+//     // optional: the outcome of checking kQueries, for languages whose traits share a grammar
+//     // and would otherwise each compile the queries again
+//     static Result<void> checked_queries();
 //   };
 //
 // Arguments given to extract_facts after the path go on to walk_file unchanged (the query-capture
@@ -25,6 +28,7 @@
 
 #include <tree_sitter/api.h>
 
+#include <concepts>
 #include <span>
 #include <string>
 #include <string_view>
@@ -67,6 +71,11 @@ concept HasOwnReferences = requires(const Input<typename Traits::Syntax>& in, st
   Traits::own_references(in, namespaces, references);
 };
 
+template <class Traits>
+concept HasSharedQueryCheck = requires {
+  { Traits::checked_queries() } -> std::same_as<Result<void>>;
+};
+
 /// The facts of one file by the order of passes above, or the first error.
 template <class Traits, class... WalkInputs>
 Result<graph::FileFacts> extract_facts(std::string_view source, std::string_view path,
@@ -75,7 +84,10 @@ Result<graph::FileFacts> extract_facts(std::string_view source, std::string_view
   if (!parsed) return std::unexpected(std::move(parsed.error()));
   // The walk finds what the queries match; their texts are fixed, so whether they compile and
   // carry their captures is worked out once per process.
-  static const Result<void> queries = check_queries(Traits::grammar(), Traits::kLanguage, Traits::kQueries);
+  static const Result<void> queries = [] {
+    if constexpr (HasSharedQueryCheck<Traits>) return Traits::checked_queries();
+    else return check_queries(Traits::grammar(), Traits::kLanguage, Traits::kQueries);
+  }();
   const SourceText text(source);
   const Input<typename Traits::Syntax> in{parsed->root(), Traits::syntax(), text,
                                           ExtractContext{source, path, Traits::kLanguage}};
