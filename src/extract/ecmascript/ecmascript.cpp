@@ -11,16 +11,30 @@ namespace vornik::extract {
 namespace ecmascript {
 namespace {
 
+constexpr frame::QueryCheck kQueries[] = {{kCallQuery, frame::QueryUse::Calls},
+                                          {kSelfQuery, frame::QueryUse::SelfMarker},
+                                          {kReceiverQuery, frame::QueryUse::ReceiverMarker}};
+
+// Compiling the queries against a TypeScript grammar takes longer than parsing a typical file: they
+// are checked once per grammar whichever language asks first, and an error is tagged with the
+// language asking.
+template <bool kTsx>
+Result<void> checked_queries(Language lang) {
+  static const Result<void> checked =
+      frame::check_queries(kTsx ? tree_sitter_tsx() : tree_sitter_typescript(), Language::TypeScript, kQueries);
+  if (checked) return {};
+  return std::unexpected(VornikError::invalid_query(std::string(lang.as_str()), checked.error().detail()));
+}
+
 // What the order of passes takes from TypeScript and JavaScript: the language tag and the grammar
-// vary, the passes are the same. The declarations include the CommonJS exports, and the walk
-// takes the query-binding rules.
+// vary, the passes and the query check are the same. The declarations include the CommonJS
+// exports, and the walk takes the query-binding rules.
 template <Language::Value kValue, bool kTsx>
 struct EcmaScriptTraits {
   static constexpr Language kLanguage = kValue;
   static const TSLanguage* grammar() { return kTsx ? tree_sitter_tsx() : tree_sitter_typescript(); }
-  static constexpr frame::QueryCheck kQueries[] = {{kCallQuery, frame::QueryUse::Calls},
-                                                   {kSelfQuery, frame::QueryUse::SelfMarker},
-                                                   {kReceiverQuery, frame::QueryUse::ReceiverMarker}};
+  static constexpr const auto& kQueries = ecmascript::kQueries;
+  static Result<void> checked_queries() { return ecmascript::checked_queries<kTsx>(kLanguage); }
   using Syntax = ecmascript::Syntax;
   using Input = frame::Input<Syntax>;
   static const Syntax& syntax() { return ecmascript::syntax(kTsx); }
@@ -35,6 +49,8 @@ struct EcmaScriptTraits {
     return ecmascript::walk_file(in, module_id_text, rules);
   }
 };
+
+static_assert(frame::HasSharedQueryCheck<EcmaScriptTraits<Language::Svelte, true>>);
 
 template <Language::Value kValue>
 Result<FileFacts> extract_as(std::string_view source, std::string_view path, const BindingRules* rules) {
