@@ -85,6 +85,8 @@ std::vector<Descriptor> member_descriptors(std::span<const std::string> namespac
 /// The declaration cut at the first stop character at bracket depth 0 (else its first line),
 /// white-space runs collapsed to one space and trimmed. `stops`: ASCII stop characters, e.g. ":" or "{;".
 std::string one_line_signature(std::string_view text, std::string_view stops);
+/// The text without Unicode white space at either end (a view); undecodable bytes count as text.
+std::string_view trim_white_space(std::string_view text);
 /// The text before its first '<', after the last `separator`, trimmed of Unicode white space (a view).
 std::string_view simple_type_name(std::string_view text, std::string_view separator);
 /// Whether a direct child of kind "storage_class_specifier" has exactly the text "static".

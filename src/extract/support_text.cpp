@@ -64,6 +64,8 @@ std::string join_words(std::string_view piece) {
   return out;
 }
 
+}  // namespace
+
 std::string_view trim_white_space(std::string_view text) {
   std::size_t start = 0;
   while (start < text.size()) {
@@ -83,8 +85,6 @@ std::string_view trim_white_space(std::string_view text) {
   }
   return text.substr(start, end - start);
 }
-
-}  // namespace
 
 std::optional<std::string_view> node_text_if_valid(TSNode node, std::string_view source) {
   const std::size_t start = std::min<std::size_t>(ts_node_start_byte(node), source.size());

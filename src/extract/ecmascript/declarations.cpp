@@ -1,11 +1,14 @@
-// Symbols of the top-level declarations of a TypeScript/JavaScript file, their class methods
-// and interface members, and the CommonJS exports that make symbols public or add new ones.
+// Namespaces and the symbols of the top-level declarations of a TypeScript/JavaScript file, their
+// class methods and interface members, and the CommonJS exports that make symbols public or add
+// new ones.
 
 #include <string>
 #include <unordered_map>
 #include <utility>
 
+#include "extract/ecmascript/ecmascript.hpp"
 #include "extract/ecmascript/passes.hpp"
+#include "extract/frame/namespaces.hpp"
 
 namespace vornik::extract::ecmascript {
 namespace {
@@ -15,18 +18,21 @@ std::string signature_of(TSNode node, std::string_view source) {
 }
 
 std::vector<Descriptor> with_namespaces(std::span<const std::string> namespaces, Descriptor last) {
-  std::vector<Descriptor> descriptors;
-  descriptors.reserve(namespaces.size() + 1);
-  for (const std::string& part : namespaces) descriptors.push_back(Descriptor::namespace_(part));
+  std::vector<Descriptor> descriptors = frame::namespace_descriptors(namespaces);
   descriptors.push_back(std::move(last));
   return descriptors;
 }
 
+std::optional<std::string> owned(std::optional<std::string_view> text) {
+  if (!text) return std::nullopt;
+  return std::string(*text);
+}
+
 class DeclarationPass {
  public:
-  DeclarationPass(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                  std::span<const std::string> namespaces, std::vector<Symbol>& symbols)
-      : syntax_(syntax), ctx_(ctx), namespaces_(namespaces), symbols_(symbols), members_(root), lookup_(root) {}
+  DeclarationPass(const Syntax& syntax, const ExtractContext& ctx, std::span<const std::string> namespaces,
+                  std::vector<Symbol>& symbols)
+      : syntax_(syntax), ctx_(ctx), namespaces_(namespaces), symbols_(symbols) {}
 
   void emit_declaration(TSNode declaration, TSNode statement, Visibility visibility) {
     switch (syntax_.kind(declaration)) {
@@ -55,15 +61,15 @@ class DeclarationPass {
       case Kind::InterfaceDeclaration:
         if (auto name = first_child_text(declaration, Kind::TypeIdentifier)) {
           add(statement, *name, SymbolKind::Interface, visibility, &Descriptor::type, declaration);
-          TSNode body = Syntax::child(declaration, syntax_.body);
-          if (!ts_node_is_null(body)) interface_members(body, *name);
+          if (const std::optional<TSNode> body = frame::field_child(declaration, syntax_.body))
+            interface_members(*body, *name);
         }
         return;
       case Kind::TypeAliasDeclaration:
         if (auto name = first_child_text(declaration, Kind::TypeIdentifier)) {
           add(statement, *name, SymbolKind::TypeAlias, visibility, &Descriptor::type, declaration);
-          TSNode value = Syntax::child(declaration, syntax_.value);
-          if (!ts_node_is_null(value) && syntax_.kind(value) == Kind::ObjectType) interface_members(value, *name);
+          const std::optional<TSNode> value = frame::field_child(declaration, syntax_.value);
+          if (value && syntax_.kind(*value) == Kind::ObjectType) interface_members(*value, *name);
         }
         return;
       default:
@@ -74,13 +80,9 @@ class DeclarationPass {
  private:
   // The text of the first direct child of `kind` (named kinds only, so tokens never match); none
   // when there is none or it is MISSING or empty.
-  std::optional<std::string> first_child_text(TSNode node, Kind kind) {
-    return owned(name_text(first_child_of_kind(lookup_, syntax_, node, kind), ctx_.source));
-  }
-
-  static std::optional<std::string> owned(std::optional<std::string_view> text) {
-    if (!text) return std::nullopt;
-    return std::string(*text);
+  std::optional<std::string> first_child_text(TSNode node, Kind kind) const {
+    const std::optional<TSNode> child = frame::first_child_of_kind(syntax_.kinds, node, kind);
+    return child ? owned(name_text(*child, ctx_.source)) : std::nullopt;
   }
 
   static Descriptor method_descriptor(std::string name) { return Descriptor::method(std::move(name)); }
@@ -97,11 +99,11 @@ class DeclarationPass {
   // identifier child would be the initialiser (`const {a} = obj` declares no `obj`).
   void variables(TSNode declaration, TSNode statement, Visibility visibility) {
     std::optional<std::string> signature;
-    each_child(members_, declaration, [&](TSNode declarator, TSFieldId) {
+    for_each_child(declaration, [&](TSNode declarator, TSFieldId) {
       if (syntax_.kind(declarator) != Kind::VariableDeclarator) return;
-      TSNode name = Syntax::child(declarator, syntax_.name);
-      if (ts_node_is_null(name) || syntax_.kind(name) != Kind::Identifier) return;
-      const std::optional<std::string_view> name_text = extract::name_text(name, ctx_.source);
+      const std::optional<TSNode> name = frame::field_child(declarator, syntax_.name);
+      if (!name || syntax_.kind(*name) != Kind::Identifier) return;
+      const std::optional<std::string_view> name_text = extract::name_text(*name, ctx_.source);
       if (!name_text) return;
       if (!signature) signature = signature_of(declaration, ctx_.source);
       std::string text(*name_text);
@@ -112,15 +114,15 @@ class DeclarationPass {
   }
 
   void class_methods(TSNode declaration, const std::string& class_name) {
-    TSNode body = Syntax::child(declaration, syntax_.body);
-    if (ts_node_is_null(body)) return;
-    each_child(members_, body, [&](TSNode method, TSFieldId) {
+    const std::optional<TSNode> body = frame::field_child(declaration, syntax_.body);
+    if (!body) return;
+    for_each_child(*body, [&](TSNode method, TSFieldId) {
       if (syntax_.kind(method) != Kind::MethodDefinition) return;
-      TSNode name = Syntax::child(method, syntax_.name);
-      if (ts_node_is_null(name)) return;
-      const Kind name_kind = syntax_.kind(name);
+      const std::optional<TSNode> name = frame::field_child(method, syntax_.name);
+      if (!name) return;
+      const Kind name_kind = syntax_.kind(*name);
       if (name_kind != Kind::PropertyIdentifier && name_kind != Kind::PrivatePropertyIdentifier) return;
-      const std::optional<std::string> text = owned(name_text(name, ctx_.source));
+      const std::optional<std::string> text = owned(name_text(*name, ctx_.source));
       if (!text) return;
       symbols_.push_back(make_symbol(ctx_, method, *text, SymbolKind::Method, method_visibility(method),
                                      member_descriptors(namespaces_, class_name, Descriptor::method(*text)),
@@ -128,7 +130,7 @@ class DeclarationPass {
     });
   }
 
-  Visibility method_visibility(TSNode method) {
+  Visibility method_visibility(TSNode method) const {
     std::optional<std::string> modifier = first_child_text(method, Kind::AccessibilityModifier);
     if (!modifier) return Visibility::Public;
     if (*modifier == "protected") return Visibility::Protected;
@@ -137,12 +139,12 @@ class DeclarationPass {
   }
 
   void interface_members(TSNode container, const std::string& owner) {
-    each_child(members_, container, [&](TSNode member, TSFieldId) {
+    for_each_child(container, [&](TSNode member, TSFieldId) {
       const Kind kind = syntax_.kind(member);
       if (kind != Kind::MethodSignature && kind != Kind::PropertySignature) return;
-      TSNode name = Syntax::child(member, syntax_.name);
-      if (ts_node_is_null(name) || syntax_.kind(name) != Kind::PropertyIdentifier) return;
-      const std::optional<std::string_view> name_text = extract::name_text(name, ctx_.source);
+      const std::optional<TSNode> name = frame::field_child(member, syntax_.name);
+      if (!name || syntax_.kind(*name) != Kind::PropertyIdentifier) return;
+      const std::optional<std::string_view> name_text = extract::name_text(*name, ctx_.source);
       if (!name_text) return;
       std::string text(*name_text);
       const bool is_method = kind == Kind::MethodSignature;
@@ -157,36 +159,33 @@ class DeclarationPass {
   const ExtractContext& ctx_;
   std::span<const std::string> namespaces_;
   std::vector<Symbol>& symbols_;
-  ts::Cursor members_;  // walks the members or declarators of one declaration
-  ts::Cursor lookup_;   // finds one child; never held across another lookup
 };
 
 // Top-level assignments to exports.x, module.exports.x and module.exports.
 class CommonJsExportPass {
  public:
-  CommonJsExportPass(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                     std::span<const std::string> namespaces, std::vector<Symbol>& symbols)
-      : syntax_(syntax), ctx_(ctx), namespaces_(namespaces), symbols_(symbols), lookup_(root) {
+  CommonJsExportPass(const Syntax& syntax, const ExtractContext& ctx, std::span<const std::string> namespaces,
+                     std::vector<Symbol>& symbols)
+      : syntax_(syntax), ctx_(ctx), namespaces_(namespaces), symbols_(symbols) {
     for (std::size_t idx = 0; idx < symbols_.size(); ++idx) index_symbol(idx);
   }
 
   void statement(TSNode statement) {
     if (syntax_.kind(statement) != Kind::ExpressionStatement) return;
-    TSNode assignment = first_child_of_kind(lookup_, syntax_, statement, Kind::AssignmentExpression);
-    if (ts_node_is_null(assignment)) return;
-    TSNode left = Syntax::child(assignment, syntax_.left);
-    TSNode right = Syntax::child(assignment, syntax_.right);
-    if (ts_node_is_null(left) || ts_node_is_null(right) || syntax_.kind(left) != Kind::MemberExpression) return;
-    TSNode object = Syntax::child(left, syntax_.object);
-    TSNode property = Syntax::child(left, syntax_.property);
-    if (ts_node_is_null(object) || ts_node_is_null(property) || syntax_.kind(property) != Kind::PropertyIdentifier) {
-      return;
-    }
-    const std::string_view property_text = text(property);
-    if (is_identifier(object, "module") && property_text == "exports") {
-      module_exports(right, assignment);
-    } else if (is_exports_object(object)) {
-      named_export(property_text, right, assignment);
+    const std::optional<TSNode> assignment =
+        frame::first_child_of_kind(syntax_.kinds, statement, Kind::AssignmentExpression);
+    if (!assignment) return;
+    const std::optional<TSNode> left = frame::field_child(*assignment, syntax_.left);
+    const std::optional<TSNode> right = frame::field_child(*assignment, syntax_.right);
+    if (!left || !right || syntax_.kind(*left) != Kind::MemberExpression) return;
+    const std::optional<TSNode> object = frame::field_child(*left, syntax_.object);
+    const std::optional<TSNode> property = frame::field_child(*left, syntax_.property);
+    if (!object || !property || syntax_.kind(*property) != Kind::PropertyIdentifier) return;
+    const std::string_view property_text = text(*property);
+    if (is_identifier(*object, "module") && property_text == "exports") {
+      module_exports(*right, *assignment);
+    } else if (is_exports_object(*object)) {
+      named_export(property_text, *right, *assignment);
     }
   }
 
@@ -201,10 +200,9 @@ class CommonJsExportPass {
   bool is_exports_object(TSNode object) const {
     if (is_identifier(object, "exports")) return true;
     if (syntax_.kind(object) != Kind::MemberExpression) return false;
-    TSNode inner = Syntax::child(object, syntax_.object);
-    TSNode property = Syntax::child(object, syntax_.property);
-    return !ts_node_is_null(inner) && is_identifier(inner, "module") && !ts_node_is_null(property) &&
-           text(property) == "exports";
+    const std::optional<TSNode> inner = frame::field_child(object, syntax_.object);
+    const std::optional<TSNode> property = frame::field_child(object, syntax_.property);
+    return inner && is_identifier(*inner, "module") && property && text(*property) == "exports";
   }
 
   void named_export(std::string_view name, TSNode right, TSNode assignment) {
@@ -235,11 +233,11 @@ class CommonJsExportPass {
         if (!mark(text(entry))) synthesize(std::string(text(entry)), entry, entry);
         return;
       case Kind::Pair: {
-        TSNode key = Syntax::child(entry, syntax_.key);
-        TSNode value = Syntax::child(entry, syntax_.value);
-        if (ts_node_is_null(key) || ts_node_is_null(value)) return;
-        if (syntax_.kind(value) == Kind::Identifier && mark(text(value))) return;
-        synthesize(std::string(text(key)), value, value);
+        const std::optional<TSNode> key = frame::field_child(entry, syntax_.key);
+        const std::optional<TSNode> value = frame::field_child(entry, syntax_.value);
+        if (!key || !value) return;
+        if (syntax_.kind(*value) == Kind::Identifier && mark(text(*value))) return;
+        synthesize(std::string(text(*key)), *value, *value);
         return;
       }
       default:
@@ -279,28 +277,32 @@ class CommonJsExportPass {
   std::span<const std::string> namespaces_;
   std::vector<Symbol>& symbols_;
   std::unordered_map<std::string, std::vector<std::size_t>> by_name_;  // markable symbols
-  ts::Cursor lookup_;
 };
 
 }  // namespace
 
+std::vector<std::string> namespaces(std::string_view path) {
+  std::vector<std::string> parts = frame::split_name(path, '/');
+  if (!parts.empty()) {
+    std::string& last = parts.back();
+    const std::size_t dot = last.rfind('.');
+    if (dot != std::string::npos) last.resize(dot);
+  }
+  return parts;
+}
+
 void collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
                           std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
-  DeclarationPass pass(root, syntax, ctx, namespaces, symbols);
-  ts::Cursor exported(root);
+  DeclarationPass pass(syntax, ctx, namespaces, symbols);
   for_each_child(root, [&](TSNode child, TSFieldId) {
     if (syntax.kind(child) == Kind::ExportStatement) {
-      each_child(exported, child, [&](TSNode part, TSFieldId) { pass.emit_declaration(part, child, Visibility::Public); });
+      for_each_child(child, [&](TSNode part, TSFieldId) { pass.emit_declaration(part, child, Visibility::Public); });
     } else {
       pass.emit_declaration(child, child, Visibility::Private);
     }
   });
-}
-
-void collect_commonjs_exports(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                              std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
-  CommonJsExportPass pass(root, syntax, ctx, namespaces, symbols);
-  for_each_child(root, [&](TSNode child, TSFieldId) { pass.statement(child); });
+  CommonJsExportPass exports(syntax, ctx, namespaces, symbols);
+  for_each_child(root, [&](TSNode child, TSFieldId) { exports.statement(child); });
 }
 
 }  // namespace vornik::extract::ecmascript

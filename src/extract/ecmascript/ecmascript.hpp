@@ -10,7 +10,7 @@ namespace vornik::extract::ecmascript {
 
 /// The path split on '/', empty parts dropped, the last part cut before its last '.'
 /// ("src/app/main.ts" gives src, app, main).
-std::vector<std::string> module_namespaces(std::string_view path);
+std::vector<std::string> namespaces(std::string_view path);
 
 /// The specifier without a trailing ".ts", ".js", ".tsx", ".jsx", ".mts", ".cts", ".mjs" or ".cjs"
 /// (not when the '.' is its first byte); otherwise unchanged.

@@ -1,150 +1,105 @@
-// The passes of the TypeScript/JavaScript front end. The declaration and CommonJS export
-// passes look only at the root's children; everything else (references, scopes, bindings)
-// is gathered in one pre-order walk over the whole tree, each pass into its own list, so
-// the lists come out exactly as separate walks would make them.
+// The passes of the TypeScript/JavaScript front end, shared between its files: namespaces,
+// declarations and CommonJS exports (declarations.cpp) and the one walk that feeds the reference,
+// scope and binding passes (walk.cpp, references.cpp). ecmascript.cpp runs them in their fixed
+// order.
 #pragma once
 
-#include <tree_sitter/api.h>
-
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "extract/binding.hpp"
-#include "extract/ecmascript/syntax.hpp"
-#include "extract/support.hpp"
+#include "extract/frame/front_end.hpp"
+#include "extract/frame/kinds.hpp"
+#include "extract/frame/walk.hpp"
 
 namespace vornik::extract::ecmascript {
 
-// --- declarations and CommonJS exports -----------------------------------------------------
+/// The node kinds the passes look at; every other kind is Other, anonymous tokens and ERROR
+/// included.
+enum class Kind : std::uint8_t {
+  Other,
+  // declarations and statements
+  AbstractClassDeclaration, ClassDeclaration, ClassHeritage, EnumDeclaration, ExportStatement, ExpressionStatement,
+  ExtendsClause, ExtendsTypeClause, FunctionDeclaration, FunctionSignature, GeneratorFunctionDeclaration,
+  ImplementsClause, ImportClause, ImportSpecifier, ImportStatement, InterfaceDeclaration, LexicalDeclaration,
+  MethodDefinition, MethodSignature, NamedImports, PropertySignature, PublicFieldDefinition, StatementBlock,
+  TypeAliasDeclaration, VariableDeclaration, VariableDeclarator, AccessibilityModifier,
+  // names and types
+  Identifier, PrivatePropertyIdentifier, PropertyIdentifier, ShorthandPropertyIdentifier,
+  ShorthandPropertyIdentifierPattern, TypeIdentifier, NestedTypeIdentifier, GenericType, ArrayType, IntersectionType,
+  ObjectType, ParenthesizedType, ReadonlyType, TypeAnnotation, UnionType,
+  // parameters, functions and expressions
+  OptionalParameter, RequiredParameter, ObjectPattern, ArrowFunction, Function, FunctionExpression, GeneratorFunction,
+  AssignmentExpression, AugmentedAssignmentExpression, CallExpression, MemberExpression, NewExpression, Object, Pair,
+  String, This,
+};
+
+/// The six kinds both the scope and the binding pass treat as functions (bodiless signatures
+/// are not among them).
+constexpr bool is_function_like(Kind kind) noexcept {
+  return kind == Kind::ArrowFunction || kind == Kind::MethodDefinition || kind == Kind::GeneratorFunction ||
+         kind == Kind::FunctionExpression || kind == Kind::FunctionDeclaration ||
+         kind == Kind::GeneratorFunctionDeclaration;
+}
+
+/// Node kinds and field ids of one of the two grammars (typescript and tsx number their symbols
+/// differently), looked up once per process.
+struct Syntax {
+  explicit Syntax(const TSLanguage* language);
+
+  Kind kind(TSNode node) const noexcept { return kinds.kind(node); }
+
+  frame::KindTable<Kind> kinds;
+  TSFieldId arguments, body, constructor, function, key, left, name, object, parameter, parameters, pattern,
+      property, return_type, right, source, type, type_arguments, value;
+};
+
+/// The tables of tree_sitter_tsx() when `tsx`, else of tree_sitter_typescript().
+const Syntax& syntax(bool tsx);
+
+// The call references are gathered by the walk (a query cursor loses matches on very deep trees
+// and costs more); the query texts are still compiled, as the definition of what the walk finds.
+
+/// Calls of a plain name and of a member's property.
+inline constexpr std::string_view kCallQuery =
+    "(call_expression\n"
+    "  function: [\n"
+    "    (identifier) @callee\n"
+    "    (member_expression property: (property_identifier) @callee)\n"
+    "  ]\n"
+    ")";
+/// Calls on `this`.
+inline constexpr std::string_view kSelfQuery =
+    "(call_expression\n"
+    "  function: (member_expression\n"
+    "    object: (this)\n"
+    "    property: (property_identifier) @callee))";
+/// Calls on a plain identifier, which becomes the qualifier.
+inline constexpr std::string_view kReceiverQuery =
+    "(call_expression\n"
+    "  function: (member_expression\n"
+    "    object: (identifier) @receiver\n"
+    "    property: (property_identifier) @callee))";
+
+// --- declarations ------------------------------------------------------------------------------
 
 /// The symbols of the root's declarations and exported declarations, with class methods and
-/// interface or object-type members after their owner.
+/// interface or object-type members after their owner; then the CommonJS exports, which turn
+/// symbols assigned to exports / module.exports at the top level Public and add a Public symbol
+/// for an export that names none.
 void collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
                           std::span<const std::string> namespaces, std::vector<Symbol>& symbols);
 
-/// Turns symbols assigned to exports / module.exports at the top level Public, and adds a
-/// Public symbol for an export that names none.
-void collect_commonjs_exports(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                              std::span<const std::string> namespaces, std::vector<Symbol>& symbols);
+// --- references, scopes and bindings --------------------------------------------------------------
 
-// --- the walk ------------------------------------------------------------------------------
-
-struct WalkInput {
-  const Syntax& syntax;
-  std::string_view source;
-  std::string_view path;
-  Language lang;
-  const BindingRules* rules;   // none: no query bindings (Svelte scripts)
-  std::string_view module_id;  // the source module of every Import reference
-};
-
-/// What a scope pass hands a node's children.
-enum class ScopeMode : std::uint8_t {
-  Off,       // the scope pass does not visit them
-  Inherit,   // they are visited with `scope` as parent
-  Function,  // a function node: its body is visited with `scope`, everything else is not
-};
-
-/// One node on the walk's stack.
-struct Frame {
-  TSNode node;
-  Kind kind;
-  TSFieldId field;  // under which the node hangs in its parent; 0 for none
-  ScopeMode mode;
-  std::uint64_t scope;
-};
-
-/// A local or parameter binding whose scope is settled once the scope list is complete.
-struct PendingBinding {
-  std::string name;
-  std::uint64_t intro;
-  BindingKind kind;
-  std::optional<std::string> type_name;
-};
-
-/// The reference passes, each in its own list, in the order the facts list them.
-struct ReferenceLists {
-  std::vector<Reference> calls, inheritance, imports, commonjs_imports, type_refs, reads, property_reads, writes,
-      query_bindings;
-  /// All lists joined in pass order.
-  std::vector<Reference> joined() &&;
-};
-
-class ReferenceCollector {
- public:
-  ReferenceCollector(const WalkInput& in, TSNode root) : in_(in), scratch_(root) {}
-  /// The references one node adds; `parent` and `grandparent` are null above the root.
-  void visit(const Frame& at, const Frame* parent, const Frame* grandparent);
-  ReferenceLists lists;
-
- private:
-  void call_at_callee(TSNode callee, TSNode member);
-  void inheritance_of_interface(TSNode node);
-  void inheritance_of_class(TSNode node);
-  void es_import(TSNode statement);
-  void commonjs_import(TSNode call, const Frame* parent);
-  void type_references(const Frame& at);
-  void identifier_read(const Frame& at, const Frame& parent);
-  void property_read(const Frame& at, const Frame* parent);
-  void write(TSNode assignment);
-  void query_bindings(TSNode call);
-
-  const WalkInput& in_;
-  ts::Cursor scratch_;  // for one level of children at a time
-};
-
-class ScopeCollector {
- public:
-  ScopeCollector(const WalkInput& in, TSNode root, std::uint64_t source_len);
-  /// Sets `at.mode` and `at.scope` for the node's children, appending its scope if it makes one.
-  void visit_scope(Frame& at, const Frame& parent);
-  /// The parameter and variable bindings one node introduces.
-  void visit_bindings(const Frame& at);
-
-  std::vector<Scope> scopes;
-  std::vector<PendingBinding> bindings;
-
- private:
-  const WalkInput& in_;
-  ts::Cursor scratch_;
-};
-
-struct WalkResult {
-  std::vector<Reference> references;
-  std::vector<Scope> scopes;
-  std::vector<PendingBinding> bindings;
-};
-
-/// Runs every reference, scope and binding pass over the tree in one pre-order walk.
-WalkResult walk_file(TSNode root, const WalkInput& in);
-
-// --- small shared pieces ---------------------------------------------------------------------
-
-/// Calls `fn(child, field_id)` for each direct child of `node`, moving `cursor`, which the
-/// caller keeps between calls to save allocating one per node. `fn` must not use `cursor`.
-template <class Fn>
-void each_child(ts::Cursor& cursor, TSNode node, Fn&& fn) {
-  cursor.reset(node);
-  if (!cursor.to_first_child()) return;
-  do {
-    fn(cursor.node(), cursor.field_id());
-  } while (cursor.to_next_sibling());
-}
-
-/// The first direct child of `kind`, or a null node.
-inline TSNode first_child_of_kind(ts::Cursor& cursor, const Syntax& syntax, TSNode node, Kind kind) {
-  cursor.reset(node);
-  if (!cursor.to_first_child()) return TSNode{};
-  do {
-    TSNode child = cursor.node();
-    if (syntax.kind(child) == kind) return child;
-  } while (cursor.to_next_sibling());
-  return TSNode{};
-}
+/// Calls (with the marks of the self and receiver queries), inheritance, ES and CommonJS imports,
+/// type references, reads, property reads, writes, the SQL handed to a construct of `rules`
+/// (none: no query bindings, as for Svelte scripts), scopes and bindings, in one walk.
+/// `module_id_text` is the display text of the Module symbol's identifier.
+frame::WalkResult walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text,
+                            const BindingRules* rules);
 
 /// A module text cleaned for from_path: quotes trimmed, a script extension removed.
 std::string cleaned_specifier(TSNode string_node, std::string_view source);

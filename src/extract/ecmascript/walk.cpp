@@ -1,47 +1,97 @@
-// The one pre-order walk that feeds every reference, scope and binding pass of the
-// TypeScript/JavaScript front end: a tree cursor and an explicit stack of the ancestors, so a
-// tree of any depth is walked without recursion.
+// The walk of the TypeScript/JavaScript front end, with its scope and binding passes: lexical
+// scopes (the file, functions, blocks) and the bindings of parameters and declared variables.
 
-#include "extract/ecmascript/passes.hpp"
+#include "extract/ecmascript/walk.hpp"
+
+#include <utility>
 
 namespace vornik::extract::ecmascript {
 
-WalkResult walk_file(TSNode root, const WalkInput& in) {
-  ReferenceCollector references(in, root);
-  ScopeCollector scopes(in, root, in.source.size());
-
-  // stack.back() is the parent of the cursor's node; the root hands scope 0 to its children.
-  std::vector<Frame> stack{Frame{root, in.syntax.kind(root), 0, ScopeMode::Inherit, 0}};
-  references.visit(stack.front(), nullptr, nullptr);
-  scopes.visit_bindings(stack.front());
-  ts::Cursor cursor(root);
-  bool more = cursor.to_first_child();
-  while (more) {
-    const Frame& parent = stack.back();
-    Frame at{cursor.node(), Kind::Other, 0, ScopeMode::Off, 0};
-    if (ts_node_is_named(at.node)) {
-      at.kind = in.syntax.named_kind(at.node);
-      at.field = cursor.field_id();
-      scopes.visit_scope(at, parent);
-      references.visit(at, &parent, stack.size() >= 2 ? &stack[stack.size() - 2] : nullptr);
-      scopes.visit_bindings(at);
-    } else {
-      scopes.visit_scope(at, parent);  // tokens add nothing; only their (rare) children need a scope
-    }
-    // Nothing inside a string literal is collected: its quotes and fragments need no visit.
-    if (at.kind != Kind::String && cursor.to_first_child()) {
-      stack.push_back(at);
-      continue;
-    }
-    while (!cursor.to_next_sibling()) {
-      if (stack.size() == 1 || !cursor.to_parent()) {
-        more = false;
-        break;
-      }
-      stack.pop_back();
-    }
+Frame Walker::visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors) {
+  const std::size_t depth = ancestors.size();
+  const Frame* parent = depth > 0 ? &ancestors[depth - 1] : nullptr;
+  Frame self{node, syntax_.kind(node), field};
+  if (parent != nullptr) {
+    self.scope = parent->scope;
+    // Nothing inside a string literal is collected: its quotes and fragments add nothing.
+    self.in_string = parent->in_string || parent->kind == Kind::String;
+    if (self.in_string) return self;
   }
-  return WalkResult{std::move(references.lists).joined(), std::move(scopes.scopes), std::move(scopes.bindings)};
+  // A function makes a Function scope and lends it only to its body; the statements of a
+  // statement-block body sit directly in it. Any other block makes a Block scope.
+  open_owner_scope(self, field, parent,
+                   is_function_like(self.kind) ? std::optional(graph::ScopeKind::Function) : std::nullopt,
+                   self.kind == Kind::StatementBlock);
+  add_references(self, parent, depth > 1 ? &ancestors[depth - 2] : nullptr);
+  add_bindings(self);
+  return self;
+}
+
+frame::WalkResult Walker::take() && {
+  frame::append(out_.imports, std::move(commonjs_imports_));
+  frame::append(out_.reads, std::move(property_reads_));
+  frame::append(out_.writes, std::move(query_bindings_));
+  return std::move(out_);
+}
+
+// The written type of a node's "type" annotation, reduced to its simple name.
+std::optional<std::string> Walker::type_annotation_name(TSNode node) const {
+  const std::optional<TSNode> annotation = frame::field_child(node, syntax_.type);
+  if (!annotation) return std::nullopt;
+  const TSNode type = ts_node_named_child(*annotation, 0);
+  if (ts_node_is_null(type)) return std::nullopt;
+  return std::string(simple_type_name(node_text(type, source_), "."));
+}
+
+// The annotated type, else the class of a `new` initialiser.
+std::optional<std::string> Walker::variable_declarator_type_name(TSNode declarator) const {
+  if (std::optional<std::string> annotated = type_annotation_name(declarator)) return annotated;
+  const std::optional<TSNode> value = frame::field_child(declarator, syntax_.value);
+  if (!value || syntax_.kind(*value) != Kind::NewExpression) return std::nullopt;
+  const std::optional<TSNode> constructor = frame::field_child(*value, syntax_.constructor);
+  if (!constructor) return std::nullopt;
+  return std::string(simple_type_name(node_text(*constructor, source_), "."));
+}
+
+void Walker::add_bindings(const Frame& at) {
+  if (at.kind == Kind::VariableDeclarator) {
+    const std::optional<TSNode> name = frame::field_child(at.node, syntax_.name);
+    if (name && syntax_.kind(*name) == Kind::Identifier)
+      bind(*name, BindingKind::Local, variable_declarator_type_name(at.node));
+    return;
+  }
+  if (!is_function_like(at.kind)) return;
+  const std::optional<TSNode> parameters = frame::field_child(at.node, syntax_.parameters);
+  if (!parameters) {
+    const std::optional<TSNode> parameter = frame::field_child(at.node, syntax_.parameter);
+    if (parameter && syntax_.kind(*parameter) == Kind::Identifier) bind(*parameter, BindingKind::Param);
+    return;
+  }
+  for_each_child(*parameters, [&](TSNode parameter, TSFieldId) {
+    switch (syntax_.kind(parameter)) {
+      case Kind::RequiredParameter:
+      case Kind::OptionalParameter: {
+        std::optional<std::string> type_name = type_annotation_name(parameter);
+        const std::optional<TSNode> pattern = frame::field_child(parameter, syntax_.pattern);
+        // Destructuring, rest and `this` parameters bind nothing.
+        if (pattern && syntax_.kind(*pattern) == Kind::Identifier)
+          bind(*pattern, BindingKind::Param, std::move(type_name));
+        return;
+      }
+      case Kind::Identifier:
+        bind(parameter, BindingKind::Param);
+        return;
+      default:
+        return;
+    }
+  });
+}
+
+frame::WalkResult walk_file(const frame::Input<Syntax>& in, std::string_view module_id_text,
+                            const BindingRules* rules) {
+  Walker walker(in, module_id_text, rules);
+  frame::visit_tree<Frame>(in.root, walker);
+  return std::move(walker).take();
 }
 
 }  // namespace vornik::extract::ecmascript

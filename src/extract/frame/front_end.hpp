@@ -19,7 +19,13 @@
 //     static constexpr bool kTypeReferencesLast = true;
 //     // optional: the file's FFI exports, from its symbols (the Module symbol last)
 //     std::vector<FfiExport> ffi_exports(std::span<const Symbol>);
+//     // optional: the outcome of checking kQueries, for languages whose traits share a grammar
+//     // and would otherwise each compile the queries again
+//     Result<void> checked_queries();
 //   };
+//
+// Arguments given to extract_facts after the path go on to walk_file unchanged (the query-capture
+// rules of a front end that finds SQL in calls).
 //
 // Namespaces, definition symbols, their Definition bindings, the Module symbol (last, with no
 // binding of its own), then the references in pass order, the scopes, the reference scopes and
@@ -79,14 +85,23 @@ concept HasFfiExports = requires(std::span<const Symbol> symbols) {
   { Traits::ffi_exports(symbols) } -> std::same_as<std::vector<graph::FfiExport>>;
 };
 
-/// The facts of one file by the order of passes above, or the first error.
 template <class Traits>
-Result<graph::FileFacts> extract_facts(std::string_view source, std::string_view path) {
+concept HasSharedQueryCheck = requires {
+  { Traits::checked_queries() } -> std::same_as<Result<void>>;
+};
+
+/// The facts of one file by the order of passes above, or the first error.
+template <class Traits, class... WalkInputs>
+Result<graph::FileFacts> extract_facts(std::string_view source, std::string_view path,
+                                       const WalkInputs&... walk_inputs) {
   auto parsed = ts::parse_file(Traits::grammar(), source, path);
   if (!parsed) return std::unexpected(std::move(parsed.error()));
   // The walk finds what the queries match; their texts are fixed, so whether they compile and
   // carry their captures is worked out once per process.
-  static const Result<void> queries = check_queries(Traits::grammar(), Traits::kLanguage, Traits::kQueries);
+  static const Result<void> queries = [] {
+    if constexpr (HasSharedQueryCheck<Traits>) return Traits::checked_queries();
+    else return check_queries(Traits::grammar(), Traits::kLanguage, Traits::kQueries);
+  }();
   const SourceText text(source);
   const Input<typename Traits::Syntax> in{parsed->root(), Traits::syntax(), text,
                                           ExtractContext{source, path, Traits::kLanguage}};
@@ -100,7 +115,7 @@ Result<graph::FileFacts> extract_facts(std::string_view source, std::string_view
   const std::string module_id_text = symbols.back().id.to_scip_string();
 
   if (!queries) return std::unexpected(queries.error());
-  Result<WalkResult> walk = Traits::walk_file(in, module_id_text);
+  Result<WalkResult> walk = Traits::walk_file(in, module_id_text, walk_inputs...);
   if (!walk) return std::unexpected(std::move(walk.error()));
   WalkResult& walked = *walk;
   std::vector<Reference> references = std::move(walked.calls);

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "extract/ecmascript/ecmascript.hpp"
+#include "extract/frame/kinds.hpp"
+#include "extract/frame/walk.hpp"
 #include "extract/frontends.hpp"
 #include "extract/grammars.hpp"
 #include "extract/support.hpp"
@@ -12,13 +14,26 @@
 namespace vornik::extract {
 namespace {
 
+enum class Kind : std::uint8_t { Other, ScriptElement, RawText };
+
+const frame::KindTable<Kind>& kinds() {
+  static const frame::KindTable<Kind> table(tree_sitter_svelte(),
+                                            {{"script_element", Kind::ScriptElement}, {"raw_text", Kind::RawText}});
+  return table;
+}
+
 // Script elements in document order; nothing inside a script element is searched.
 std::vector<TSNode> collect_script_elements(TSNode root) {
+  struct Frame {
+    bool in_script = false;
+  };
   std::vector<TSNode> scripts;
-  walk_preorder(root, [&](const WalkNode& at) {
-    if (std::string_view(ts_node_type(at.node)) != "script_element") return true;
-    scripts.push_back(at.node);
-    return false;
+  const frame::KindTable<Kind>& table = kinds();
+  frame::walk_frames<Frame>(root, [&](TSNode node, TSFieldId, const std::vector<Frame>& ancestors) {
+    if (!ancestors.empty() && ancestors.back().in_script) return Frame{true};
+    if (table.kind(node) != Kind::ScriptElement) return Frame{};
+    scripts.push_back(node);
+    return Frame{true};
   });
   return scripts;
 }
@@ -85,7 +100,7 @@ Result<FileFacts> SvelteExtractor::extract_facts(std::string_view source, std::s
   const LineIndex lines(source);
   const Rebase rebase(path, lines, source.size());
   for (TSNode script : collect_script_elements(parsed->root())) {
-    std::optional<TSNode> raw = child_of_kind(script, "raw_text");
+    const std::optional<TSNode> raw = frame::first_child_of_kind(kinds(), script, Kind::RawText);
     if (!raw) continue;
     const std::uint64_t shift = ts_node_start_byte(*raw);
     // A script that is not valid UTF-8 is read as empty: it still gets its (empty) root scope.
@@ -96,7 +111,7 @@ Result<FileFacts> SvelteExtractor::extract_facts(std::string_view source, std::s
   }
 
   facts.symbols.push_back(
-      module_symbol(Language::Svelte, ecmascript::module_namespaces(path), path, source.size()));
+      module_symbol(Language::Svelte, ecmascript::namespaces(path), path, source.size()));
   return facts;
 }
 

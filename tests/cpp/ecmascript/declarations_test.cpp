@@ -156,14 +156,14 @@ TEST(EcmaDeclarations, EmptyFileHasOnlyItsModule) {
 }
 
 TEST(EcmaPaths, NamespacesAndModuleSpecifiers) {
-  using ecmascript::module_namespaces;
+  using ecmascript::namespaces;
   using ecmascript::strip_module_extension;
-  EXPECT_EQ(module_namespaces("src/app/main.ts"), (Rows{"src", "app", "main"}));
-  EXPECT_EQ(module_namespaces("lib/a.test.tsx"), (Rows{"lib", "a.test"}));
-  EXPECT_EQ(module_namespaces("/x//y.js"), (Rows{"x", "y"}));
-  EXPECT_EQ(module_namespaces("dir/.ts"), (Rows{"dir", ""}));
-  EXPECT_EQ(module_namespaces("./../Makefile"), (Rows{".", "..", "Makefile"}));
-  EXPECT_TRUE(module_namespaces("//").empty());
+  EXPECT_EQ(namespaces("src/app/main.ts"), (Rows{"src", "app", "main"}));
+  EXPECT_EQ(namespaces("lib/a.test.tsx"), (Rows{"lib", "a.test"}));
+  EXPECT_EQ(namespaces("/x//y.js"), (Rows{"x", "y"}));
+  EXPECT_EQ(namespaces("dir/.ts"), (Rows{"dir", ""}));
+  EXPECT_EQ(namespaces("./../Makefile"), (Rows{".", "..", "Makefile"}));
+  EXPECT_TRUE(namespaces("//").empty());
 
   EXPECT_EQ(strip_module_extension("./util.js"), "./util");
   EXPECT_EQ(strip_module_extension("./a.d.ts"), "./a.d");
