@@ -15,6 +15,9 @@
 //                                std::vector<Reference>&);
 //   };
 //
+// Arguments given to extract_facts after the path go on to walk_file unchanged (the query-capture
+// rules of a front end that finds SQL in calls).
+//
 // Namespaces, definition symbols, their Definition bindings, the Module symbol (last, with no
 // binding of its own), then the references in pass order, the scopes, the reference scopes and
 // the bindings: local, definition, import.
@@ -65,8 +68,9 @@ concept HasOwnReferences = requires(const Input<typename Traits::Syntax>& in, st
 };
 
 /// The facts of one file by the order of passes above, or the first error.
-template <class Traits>
-Result<graph::FileFacts> extract_facts(std::string_view source, std::string_view path) {
+template <class Traits, class... WalkInputs>
+Result<graph::FileFacts> extract_facts(std::string_view source, std::string_view path,
+                                       const WalkInputs&... walk_inputs) {
   auto parsed = ts::parse_file(Traits::grammar(), source, path);
   if (!parsed) return std::unexpected(std::move(parsed.error()));
   // The walk finds what the queries match; their texts are fixed, so whether they compile and
@@ -85,7 +89,7 @@ Result<graph::FileFacts> extract_facts(std::string_view source, std::string_view
   const std::string module_id_text = symbols.back().id.to_scip_string();
 
   if (!queries) return std::unexpected(queries.error());
-  Result<WalkResult> walk = Traits::walk_file(in, module_id_text);
+  Result<WalkResult> walk = Traits::walk_file(in, module_id_text, walk_inputs...);
   if (!walk) return std::unexpected(std::move(walk.error()));
   WalkResult& walked = *walk;
   std::vector<Reference> references = std::move(walked.calls);
