@@ -22,6 +22,11 @@
 //     // optional: the outcome of checking kQueries, for languages whose traits share a grammar
 //     // and would otherwise each compile the queries again
 //     Result<void> checked_queries();
+//     // optional: symbols that bind no name, appended after the Definition bindings are taken
+//     void collect_unbound_declarations(const Input<Syntax>&, std::span<const std::string> namespaces,
+//                                       std::vector<Symbol>&);
+//     // optional: the entry points of the file itself, set on the Module symbol
+//     std::vector<graph::EntryPoint> module_entry_points(const Input<Syntax>&);
 //   };
 //
 // Arguments given to extract_facts after the path go on to walk_file unchanged (the query-capture
@@ -90,6 +95,17 @@ concept HasSharedQueryCheck = requires {
   { Traits::checked_queries() } -> std::same_as<Result<void>>;
 };
 
+template <class Traits>
+concept HasUnboundDeclarations = requires(const Input<typename Traits::Syntax>& in,
+                                          std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
+  Traits::collect_unbound_declarations(in, namespaces, symbols);
+};
+
+template <class Traits>
+concept HasModuleEntryPoints = requires(const Input<typename Traits::Syntax>& in) {
+  { Traits::module_entry_points(in) } -> std::same_as<std::vector<graph::EntryPoint>>;
+};
+
 /// The facts of one file by the order of passes above, or the first error.
 template <class Traits, class... WalkInputs>
 Result<graph::FileFacts> extract_facts(std::string_view source, std::string_view path,
@@ -111,7 +127,9 @@ Result<graph::FileFacts> extract_facts(std::string_view source, std::string_view
   if (Result<void> declared = Traits::collect_declarations(in, namespaces, symbols); !declared)
     return std::unexpected(std::move(declared.error()));
   std::vector<Binding> definitions = definition_bindings(symbols);
+  if constexpr (HasUnboundDeclarations<Traits>) Traits::collect_unbound_declarations(in, namespaces, symbols);
   symbols.push_back(module_symbol(Traits::kLanguage, namespaces, path, source.size()));
+  if constexpr (HasModuleEntryPoints<Traits>) symbols.back().entry_points = Traits::module_entry_points(in);
   const std::string module_id_text = symbols.back().id.to_scip_string();
 
   if (!queries) return std::unexpected(queries.error());

@@ -81,7 +81,7 @@ def handler(arg=default_value()):
 }
 
 TEST(PythonCalls, QueriesCompileWithTheirCaptures) {
-  EXPECT_TRUE(python::check_call_queries());
+  EXPECT_TRUE(frame::check_queries(tree_sitter_python(), Language::Python, python::kQueries));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// Python symbols and entry points: the module path of a file, the definitions of its module
-// level (and of the statements nested there), class members, and the __main__ guard.
+// Python declarations: the module path of a file, the definitions of its module level (and of
+// the statements nested there), class members, and the __main__ guard.
 #include <algorithm>
 #include <array>
 
+#include "extract/frame/namespaces.hpp"
+#include "extract/grammars.hpp"
 #include "extract/python/passes.hpp"
 
 namespace vornik::extract::python {
@@ -15,9 +17,35 @@ using graph::SymbolKind;
 constexpr std::array<std::string_view, 11> kRouteKeys = {"ws",    "get",   "put",    "post",    "head",     "patch",
                                                          "trace", "route", "delete", "options", "websocket"};
 
+using frame::field_child;
+
 bool is_underscores_only(std::string_view name) { return name.find_first_not_of('_') == std::string_view::npos; }
 
-/// The kinds collect_symbols_in walks into: statement bodies, never classes, functions or expressions.
+/// Leading '_': none Public, one Internal; two or more are Private unless two or more trail.
+graph::Visibility python_visibility(std::string_view name) {
+  const std::size_t leading = std::min(name.find_first_not_of('_'), name.size());
+  const std::size_t last_other = name.find_last_not_of('_');
+  const std::size_t trailing = last_other == std::string_view::npos ? name.size() : name.size() - 1 - last_other;
+  if (leading == 0) return graph::Visibility::Public;
+  if (leading == 1) return graph::Visibility::Internal;
+  return trailing >= 2 ? graph::Visibility::Public : graph::Visibility::Private;
+}
+
+/// The first direct child (named or anonymous) of `kind`, or none.
+std::optional<TSNode> child_of(const Syntax& grammar, TSNode node, Kind kind) {
+  return frame::first_child_of_kind(grammar.kinds, node, kind);
+}
+
+/// `node` when it is a definition of `kind`, the first such definition inside it when it is
+/// decorated, else none.
+std::optional<TSNode> plain_or_decorated(const Syntax& grammar, TSNode node, Kind kind) {
+  const Kind own = grammar.kind(node);
+  if (own == kind) return node;
+  if (own == Kind::DecoratedDefinition) return child_of(grammar, node, kind);
+  return std::nullopt;
+}
+
+/// The kinds collect_declarations walks into: statement bodies, never classes, functions or expressions.
 bool is_entered(Kind kind) {
   switch (kind) {
     case Kind::Block:
@@ -47,7 +75,7 @@ struct Definition {
 
 std::optional<Definition> def_of(const Syntax& grammar, TSNode outer, TSNode definition, std::string_view source,
                                  bool is_function) {
-  std::optional<TSNode> name_node = find_child_kind(grammar, definition, Kind::Identifier);
+  std::optional<TSNode> name_node = child_of(grammar, definition, Kind::Identifier);
   if (!name_node) return std::nullopt;
   std::string name(node_text(*name_node, source));
   if (is_underscores_only(name)) return std::nullopt;
@@ -59,7 +87,7 @@ std::optional<Definition> def_of(const Syntax& grammar, TSNode outer, TSNode def
 std::optional<Definition> constant_of(const Syntax& grammar, TSNode statement, std::string_view source) {
   std::optional<TSNode> assignment = grammar.kind(statement) == Kind::Assignment
                                          ? std::optional<TSNode>(statement)
-                                         : find_child_kind(grammar, statement, Kind::Assignment);
+                                         : child_of(grammar, statement, Kind::Assignment);
   if (!assignment) return std::nullopt;
   std::optional<TSNode> left = field_child(*assignment, grammar.left);
   if (!left || grammar.kind(*left) != Kind::Identifier) return std::nullopt;
@@ -96,7 +124,7 @@ std::optional<Definition> definition_at(const Syntax& grammar, TSNode child, std
 void add_route_entry_points(const Syntax& grammar, TSNode decorated, std::string_view source, Symbol& symbol) {
   for_each_child(decorated, [&](TSNode decorator, TSFieldId) {
     if (grammar.kind(decorator) != Kind::Decorator) return;
-    std::optional<TSNode> call = find_child_kind(grammar, decorator, Kind::Call);
+    std::optional<TSNode> call = child_of(grammar, decorator, Kind::Call);
     if (!call) return;
     std::optional<TSNode> callee = field_child(*call, grammar.function);
     if (!callee) return;
@@ -123,11 +151,21 @@ void add_route_entry_points(const Syntax& grammar, TSNode decorated, std::string
 }
 
 std::vector<Descriptor> with_namespaces(std::span<const std::string> namespaces, Descriptor last) {
-  std::vector<Descriptor> descriptors;
-  descriptors.reserve(namespaces.size() + 1);
-  for (const std::string& name : namespaces) descriptors.push_back(Descriptor::namespace_(name));
+  std::vector<Descriptor> descriptors = frame::namespace_descriptors(namespaces);
   descriptors.push_back(std::move(last));
   return descriptors;
+}
+
+/// The content of a "string" node without its quotes.
+std::string_view string_content(TSNode node, const Syntax& grammar, std::string_view source) {
+  if (std::optional<TSNode> content = child_of(grammar, node, Kind::StringContent))
+    return node_text(*content, source);
+  std::string_view text = node_text(node, source);
+  while (!text.empty() && text.front() == '"') text.remove_prefix(1);
+  while (!text.empty() && text.back() == '"') text.remove_suffix(1);
+  while (!text.empty() && text.front() == '\'') text.remove_prefix(1);
+  while (!text.empty() && text.back() == '\'') text.remove_suffix(1);
+  return text;
 }
 
 bool is_dunder_name_pair(const Syntax& grammar, TSNode a, TSNode b, std::string_view source) {
@@ -137,16 +175,70 @@ bool is_dunder_name_pair(const Syntax& grammar, TSNode a, TSNode b, std::string_
 
 }  // namespace
 
+Syntax::Syntax(const TSLanguage* language)
+    : kinds(language, {{"identifier", Kind::Identifier},
+                       {"string", Kind::String},
+                       {"string_content", Kind::StringContent},
+                       {"call", Kind::Call},
+                       {"attribute", Kind::Attribute},
+                       {"assignment", Kind::Assignment},
+                       {"expression_statement", Kind::ExpressionStatement},
+                       {"class_definition", Kind::ClassDefinition},
+                       {"function_definition", Kind::FunctionDefinition},
+                       {"decorated_definition", Kind::DecoratedDefinition},
+                       {"decorator", Kind::Decorator},
+                       {"parameters", Kind::Parameters},
+                       {"default_parameter", Kind::DefaultParameter},
+                       {"typed_default_parameter", Kind::TypedDefaultParameter},
+                       {"typed_parameter", Kind::TypedParameter},
+                       {"list_splat_pattern", Kind::ListSplatPattern},
+                       {"dictionary_splat_pattern", Kind::DictionarySplatPattern},
+                       {"type", Kind::Type},
+                       {"type", Kind::Type, false},  // the keyword of `type X = ...`
+                       {"union_type", Kind::UnionType},
+                       {"generic_type", Kind::GenericType},
+                       {"member_type", Kind::MemberType},
+                       {"type_parameter", Kind::TypeParameter},
+                       {"dotted_name", Kind::DottedName},
+                       {"aliased_import", Kind::AliasedImport},
+                       {"import_statement", Kind::ImportStatement},
+                       {"import_from_statement", Kind::ImportFromStatement},
+                       {"block", Kind::Block},
+                       {"if_statement", Kind::IfStatement},
+                       {"elif_clause", Kind::ElifClause},
+                       {"else_clause", Kind::ElseClause},
+                       {"for_statement", Kind::ForStatement},
+                       {"while_statement", Kind::WhileStatement},
+                       {"with_statement", Kind::WithStatement},
+                       {"try_statement", Kind::TryStatement},
+                       {"except_clause", Kind::ExceptClause},
+                       {"except_group_clause", Kind::ExceptGroupClause},
+                       {"finally_clause", Kind::FinallyClause},
+                       {"comparison_operator", Kind::ComparisonOperator},
+                       {"==", Kind::EqualEqual, false}}),
+      alias(frame::field_id(language, "alias")),
+      arguments(frame::field_id(language, "arguments")),
+      attribute(frame::field_id(language, "attribute")),
+      body(frame::field_id(language, "body")),
+      condition(frame::field_id(language, "condition")),
+      function(frame::field_id(language, "function")),
+      left(frame::field_id(language, "left")),
+      module_name(frame::field_id(language, "module_name")),
+      name(frame::field_id(language, "name")),
+      object(frame::field_id(language, "object")),
+      parameters(frame::field_id(language, "parameters")),
+      return_type(frame::field_id(language, "return_type")),
+      superclasses(frame::field_id(language, "superclasses")),
+      type(frame::field_id(language, "type")) {}
+
+const Syntax& syntax() {
+  static const Syntax syntax(tree_sitter_python());
+  return syntax;
+}
+
 std::vector<std::string> namespaces(std::string_view path) {
   if (path.starts_with("src/")) path.remove_prefix(4);
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t slash = path.find('/', start);
-    if (slash == std::string_view::npos) slash = path.size();
-    if (slash > start) parts.emplace_back(path.substr(start, slash - start));
-    start = slash + 1;
-  }
+  std::vector<std::string> parts = frame::split_name(path, '/');
   if (parts.empty()) return parts;
   std::string last = std::move(parts.back());
   parts.pop_back();
@@ -159,20 +251,14 @@ std::vector<std::string> namespaces(std::string_view path) {
   return parts;
 }
 
-graph::Visibility python_visibility(std::string_view name) {
-  const std::size_t leading = std::min(name.find_first_not_of('_'), name.size());
-  const std::size_t last_other = name.find_last_not_of('_');
-  const std::size_t trailing = last_other == std::string_view::npos ? name.size() : name.size() - 1 - last_other;
-  if (leading == 0) return graph::Visibility::Public;
-  if (leading == 1) return graph::Visibility::Internal;
-  return trailing >= 2 ? graph::Visibility::Public : graph::Visibility::Private;
-}
-
-void collect_symbols_in(TSNode node, const Syntax& grammar, const ExtractContext& ctx,
-                        std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
+void collect_declarations(const frame::Input<Syntax>& in, std::span<const std::string> namespaces,
+                          std::vector<Symbol>& symbols) {
+  const Syntax& grammar = in.syntax;
+  const ExtractContext& ctx = in.ctx;
   // Statement nesting follows indentation, so it can run deep: a work stack, in document order.
+  // Only statement bodies are entered, so most of the tree is never visited.
   WorkStack<TSNode> stack;
-  stack.push_children(node, [](TSNode child, TSFieldId) { return child; });
+  stack.push_children(in.root, [](TSNode child, TSFieldId) { return child; });
   while (!stack.empty()) {
     const TSNode child = stack.pop();
     if (is_entered(grammar.kind(child))) {
@@ -194,30 +280,22 @@ void collect_symbols_in(TSNode node, const Syntax& grammar, const ExtractContext
   }
 }
 
-void collect_class_members(TSNode root, const Syntax& grammar, const ExtractContext& ctx,
-                           std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
-  for_each_child(root, [&](TSNode child, TSFieldId) {
-    std::optional<TSNode> class_node;
-    switch (grammar.kind(child)) {
-      case Kind::ClassDefinition: class_node = child; break;
-      case Kind::DecoratedDefinition: class_node = find_child_kind(grammar, child, Kind::ClassDefinition); break;
-      default: return;
-    }
+void collect_class_members(const frame::Input<Syntax>& in, std::span<const std::string> namespaces,
+                           std::vector<Symbol>& symbols) {
+  const Syntax& grammar = in.syntax;
+  const ExtractContext& ctx = in.ctx;
+  for_each_child(in.root, [&](TSNode child, TSFieldId) {
+    const std::optional<TSNode> class_node = plain_or_decorated(grammar, child, Kind::ClassDefinition);
     if (!class_node) return;
-    std::optional<TSNode> class_name = find_child_kind(grammar, *class_node, Kind::Identifier);
+    std::optional<TSNode> class_name = child_of(grammar, *class_node, Kind::Identifier);
     if (!class_name) return;
     const std::string_view owner = node_text(*class_name, ctx.source);
     std::optional<TSNode> body = field_child(*class_node, grammar.body);
     if (!body || owner.empty()) return;  // a MISSING class name: no symbols for its methods either
     for_each_child(*body, [&](TSNode member, TSFieldId) {
-      std::optional<TSNode> function;
-      switch (grammar.kind(member)) {
-        case Kind::FunctionDefinition: function = member; break;
-        case Kind::DecoratedDefinition: function = find_child_kind(grammar, member, Kind::FunctionDefinition); break;
-        default: return;
-      }
+      const std::optional<TSNode> function = plain_or_decorated(grammar, member, Kind::FunctionDefinition);
       if (!function) return;
-      std::optional<TSNode> name_node = find_child_kind(grammar, *function, Kind::Identifier);
+      std::optional<TSNode> name_node = child_of(grammar, *function, Kind::Identifier);
       if (!name_node) return;
       std::string name(node_text(*name_node, ctx.source));
       if (is_underscores_only(name)) return;
@@ -230,9 +308,11 @@ void collect_class_members(TSNode root, const Syntax& grammar, const ExtractCont
   });
 }
 
-bool has_main_guard(TSNode root, const Syntax& grammar, std::string_view source) {
+bool has_main_guard(const frame::Input<Syntax>& in) {
+  const Syntax& grammar = in.syntax;
+  const std::string_view source = in.source();
   bool found = false;
-  for_each_child(root, [&](TSNode child, TSFieldId) {
+  for_each_child(in.root, [&](TSNode child, TSFieldId) {
     if (found || grammar.kind(child) != Kind::IfStatement) return;
     std::optional<TSNode> condition = field_child(child, grammar.condition);
     if (!condition || grammar.kind(*condition) != Kind::ComparisonOperator) return;
@@ -252,15 +332,5 @@ bool has_main_guard(TSNode root, const Syntax& grammar, std::string_view source)
   return found;
 }
 
-std::string_view string_content(TSNode node, const Syntax& grammar, std::string_view source) {
-  if (std::optional<TSNode> content = find_child_kind(grammar, node, Kind::StringContent))
-    return node_text(*content, source);
-  std::string_view text = node_text(node, source);
-  while (!text.empty() && text.front() == '"') text.remove_prefix(1);
-  while (!text.empty() && text.back() == '"') text.remove_suffix(1);
-  while (!text.empty() && text.front() == '\'') text.remove_prefix(1);
-  while (!text.empty() && text.back() == '\'') text.remove_suffix(1);
-  return text;
-}
 
 }  // namespace vornik::extract::python
