@@ -80,7 +80,7 @@ class Walker : public frame::Walker<Syntax> {
       default:
         break;
     }
-    open_scope(node, self, field, parent);
+    open_scope(self, field, parent);
     return self;
   }
 
@@ -152,15 +152,10 @@ class Walker : public frame::Walker<Syntax> {
 
   // A class, module, method or block walks on with its body only: its name, superclass and
   // parameters hold no scopes.
-  void open_scope(TSNode node, Frame& self, TSFieldId field, const Frame* parent) {
-    if (parent == nullptr) return;  // the root: the Module scope is already there
-    self.scope = parent->scope;
-    self.scope_visible = parent->scope_visible && (!parent->scope_owner || field == syntax_.body);
-    if (!self.scope_visible) return;
-    const std::optional<ScopeKind> kind = owner_scope_kind(self.kind);
-    if (!kind) return;
-    self.scope_owner = true;
-    self.scope = add_scope(parent->scope, node, *kind);
+  // A class, module, method or block opens a scope and walks on with its body only.
+  void open_scope(Frame& self, TSFieldId field, const Frame* parent) {
+    if (parent != nullptr) self.scope = parent->scope;
+    open_owner_scope(self, field, parent, owner_scope_kind(self.kind), /*is_block=*/false);
   }
 
   // --- bindings ----------------------------------------------------------------------------------
