@@ -66,12 +66,7 @@ class SymbolCollector {
     std::vector<Descriptor> descriptors;
     descriptors.reserve(namespaces_.size() + 1);
     for (const std::string& piece : namespaces_) descriptors.push_back(Descriptor::namespace_(piece));
-    std::string name = leaf.name;
-    descriptors.push_back(std::move(leaf));
-    std::string signature = one_line_signature(node_text(node, ctx_.source), "{;");
-    symbols_.push_back(
-        make_symbol(ctx_, node, std::move(name), kind, visibility, std::move(descriptors), std::move(signature)));
-    return symbols_.back();
+    return push_declared_symbol(ctx_, node, std::move(descriptors), std::move(leaf), kind, visibility, symbols_);
   }
 
   void aggregate(TSNode specifier, Visibility visibility) {

@@ -93,6 +93,17 @@ std::optional<graph::SymbolKind> aggregate_symbol_kind(Kind kind) {
   }
 }
 
+graph::Symbol& push_declared_symbol(const ExtractContext& ctx, TSNode node, std::vector<symbol::Descriptor> descriptors,
+                                    symbol::Descriptor leaf, graph::SymbolKind kind, graph::Visibility visibility,
+                                    std::vector<graph::Symbol>& symbols) {
+  std::string name = leaf.name;
+  descriptors.push_back(std::move(leaf));
+  std::string signature = one_line_signature(node_text(node, ctx.source), "{;");
+  symbols.push_back(
+      make_symbol(ctx, node, std::move(name), kind, visibility, std::move(descriptors), std::move(signature)));
+  return symbols.back();
+}
+
 std::optional<std::string> type_leaf_name(TSNode node, const Syntax& syntax, std::string_view source) {
   for (;;) {
     switch (syntax.kind(node)) {

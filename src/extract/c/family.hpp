@@ -1,6 +1,6 @@
 // What the C and C++ front ends share: node kinds and field ids of their grammars, declarator
-// names, type leaf names, the function declarator of a definition, and a write pass meant for
-// any grammar that names its assignments alike.
+// names, type leaf names, the function declarator of a definition, the symbol a declaration
+// gives, and a write pass meant for any grammar that names its assignments alike.
 //
 // Every search here is a loop over an explicit stack: declarator chains can be as deep as the
 // file makes them.
@@ -83,6 +83,12 @@ std::optional<std::string> type_leaf_name(TSNode node, const Syntax& syntax, std
 /// The symbol kind of an aggregate specifier's kind: Class, Struct (struct or union) or Enum;
 /// none for every other kind.
 std::optional<graph::SymbolKind> aggregate_symbol_kind(Kind kind);
+
+/// Appends the symbol `node` declares, `leaf` after `descriptors`, signed with the node's text
+/// up to its body or its end, and returns it.
+graph::Symbol& push_declared_symbol(const ExtractContext& ctx, TSNode node, std::vector<symbol::Descriptor> descriptors,
+                                    symbol::Descriptor leaf, graph::SymbolKind kind, graph::Visibility visibility,
+                                    std::vector<graph::Symbol>& symbols);
 
 /// The first function declarator in a declarator chain: the node itself, else along its
 /// `declarator` child when it has one, else the first found among its children in order.

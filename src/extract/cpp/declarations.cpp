@@ -251,12 +251,7 @@ class DefCollector {
       const bool is_owner = owned && i + 1 == names;
       descriptors.push_back(is_owner ? Descriptor::type(names_[i]) : Descriptor::namespace_(names_[i]));
     }
-    std::string name = leaf.name;
-    descriptors.push_back(std::move(leaf));
-    std::string signature = one_line_signature(node_text(node, ctx_.source), "{;");
-    symbols_.push_back(
-        make_symbol(ctx_, node, std::move(name), kind, visibility, std::move(descriptors), std::move(signature)));
-    return symbols_.back();
+    return c::push_declared_symbol(ctx_, node, std::move(descriptors), std::move(leaf), kind, visibility, symbols_);
   }
 
   const Syntax& syntax_;
