@@ -50,6 +50,7 @@ struct EcmaScriptTraits {
   }
 };
 
+// The frame must take the shared check, not compile the queries again for each traits.
 static_assert(frame::HasSharedQueryCheck<EcmaScriptTraits<Language::Svelte, true>>);
 
 template <Language::Value kValue>
