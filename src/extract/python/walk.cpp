@@ -115,11 +115,11 @@ class Walker : public frame::Walker<Syntax> {
     } else {
       return;
     }
-    const std::string_view name = node_text(node, source_);
+    const std::string_view name = text_.text(node);
     if (!long_enough(name)) return;
     push_ref(out_.calls, name, node, path_, RefRole::Call);
     if (!receiver) return;
-    const std::string_view receiver_text = node_text(*receiver, source_);
+    const std::string_view receiver_text = text_.text(*receiver);
     if (receiver_text == kInvalidUtf8) return;  // an identifier never reads so; its bytes were not UTF-8
     Reference& call = out_.calls.back();
     if (receiver_text == "self") {
@@ -137,12 +137,12 @@ class Walker : public frame::Walker<Syntax> {
     for_each_named_child(*bases, [&](TSNode base, TSFieldId) {
       switch (syntax_.kind(base)) {
         case Kind::Identifier:
-          push_ref(out_.inheritance, node_text(base, source_), base, path_, RefRole::IsImplementation);
+          push_ref(out_.inheritance, text_.text(base), base, path_, RefRole::IsImplementation);
           break;
         case Kind::Attribute:
           // The last name of a dotted base, positioned at the start of the whole dotted name.
           if (const std::optional<TSNode> member = field_child(base, syntax_.attribute))
-            push_ref(out_.inheritance, node_text(*member, source_), base, path_, RefRole::IsImplementation);
+            push_ref(out_.inheritance, text_.text(*member), base, path_, RefRole::IsImplementation);
           break;
         default:
           break;
@@ -151,7 +151,7 @@ class Walker : public frame::Walker<Syntax> {
   }
 
   void push_import(TSNode dotted, std::string_view from_path) {
-    push_import_ref(out_.imports, simple_type_name(node_text(dotted, source_), "."), dotted, path_, module_id_text_,
+    push_import_ref(out_.imports, simple_type_name(text_.text(dotted), "."), dotted, path_, module_id_text_,
                     from_path);
   }
 
@@ -162,12 +162,12 @@ class Walker : public frame::Walker<Syntax> {
         switch (syntax_.kind(child)) {
           case Kind::DottedName:
             add_module_path_refs(child, true);
-            push_import(child, node_text(child, source_));
+            push_import(child, text_.text(child));
             break;
           case Kind::AliasedImport:
             // The alias itself is not recorded, nor the module path of an aliased import.
             if (const std::optional<TSNode> dotted = field_child(child, syntax_.name))
-              push_import(*dotted, node_text(*dotted, source_));
+              push_import(*dotted, text_.text(*dotted));
             break;
           default:
             break;
@@ -177,7 +177,7 @@ class Walker : public frame::Walker<Syntax> {
     }
     std::string_view from_path;
     if (const std::optional<TSNode> module = field_child(node, syntax_.module_name)) {
-      from_path = node_text(*module, source_);
+      from_path = text_.text(*module);
       add_module_path_refs(*module, false);
     }
     for_each_child(node, [&](TSNode child, TSFieldId field) {
@@ -203,7 +203,7 @@ class Walker : public frame::Walker<Syntax> {
     });
     if (leave_out_last && !segments.empty()) segments.pop_back();
     for (TSNode segment : segments)
-      push_ref(out_.imports, node_text(segment, source_), segment, path_, RefRole::ModuleRef);
+      push_ref(out_.imports, text_.text(segment), segment, path_, RefRole::ModuleRef);
   }
 
   // --- type references -------------------------------------------------------------------------
@@ -231,21 +231,21 @@ class Walker : public frame::Walker<Syntax> {
           push_named_children(node, ctx);
           break;
         case Kind::Identifier:
-          push_type_ref(out_.types, node_text(node, source_), node, path_, ctx);
+          push_type_ref(out_.types, text_.text(node), node, path_, ctx);
           break;
         case Kind::MemberType: {
           std::optional<TSNode> last;
           for_each_named_child(node, [&](TSNode child, TSFieldId) {
             if (syntax_.kind(child) == Kind::Identifier) last = child;
           });
-          if (last) push_type_ref(out_.types, node_text(*last, source_), *last, path_, ctx);
+          if (last) push_type_ref(out_.types, text_.text(*last), *last, path_, ctx);
           break;
         }
         case Kind::GenericType: {
           if (ts_node_named_child_count(node) == 0) break;
           const TSNode head = ts_node_named_child(node, 0);
           if (syntax_.kind(head) == Kind::Identifier)
-            push_type_ref(out_.types, node_text(head, source_), head, path_, ctx);
+            push_type_ref(out_.types, text_.text(head), head, path_, ctx);
           std::optional<TSNode> arguments;
           for_each_named_child(node, [&](TSNode child, TSFieldId) {
             if (!arguments && syntax_.kind(child) == Kind::TypeParameter) arguments = child;
@@ -297,7 +297,7 @@ class Walker : public frame::Walker<Syntax> {
       default:
         break;
     }
-    const std::string_view name = node_text(node, source_);
+    const std::string_view name = text_.text(node);
     if (long_enough(name)) push_ref(out_.reads, name, node, path_, RefRole::Read);
   }
 
@@ -313,11 +313,11 @@ class Walker : public frame::Walker<Syntax> {
       case Kind::Attribute: {
         const std::optional<TSNode> member = field_child(*callee, syntax_.attribute);
         if (!member) return;
-        callee_text = node_text(*member, source_);
+        callee_text = text_.text(*member);
         break;
       }
       case Kind::Identifier:
-        callee_text = node_text(*callee, source_);
+        callee_text = text_.text(*callee);
         break;
       default:
         return;
@@ -336,7 +336,7 @@ class Walker : public frame::Walker<Syntax> {
   std::optional<std::string> type_name_of(TSNode node) const {
     const std::optional<TSNode> type = field_child(node, syntax_.type);
     if (!type) return std::nullopt;
-    return std::string(simple_type_name(node_text(*type, source_), "."));
+    return std::string(simple_type_name(text_.text(*type), "."));
   }
 
   void add_parameters(TSNode function) {
