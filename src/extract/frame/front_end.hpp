@@ -13,15 +13,20 @@
 //     // optional: a reference pass of the language's own, run after the imports
 //     static void own_references(const Input<Syntax>&, std::span<const std::string> namespaces,
 //                                std::vector<Reference>&);
+//     // optional: the FFI exports among the definition symbols, which the facts then carry
+//     static std::vector<graph::FfiExport> ffi_exports(const Input<Syntax>&, std::span<const Symbol>);
 //   };
 //
-// Namespaces, definition symbols, their Definition bindings, the Module symbol (last, with no
-// binding of its own), then the references in pass order, the scopes, the reference scopes and
-// the bindings: local, definition, import.
+// Namespaces, definition symbols, their Definition bindings, the FFI exports, the Module symbol
+// (last, with no binding of its own), then the references in pass order, the scopes, the
+// reference scopes and the bindings: local, definition, import. Inputs the entry point gets
+// beyond source and path (query-binding rules) go to extract_facts after them, and on to walk_file
+// after the module identifier's text.
 #pragma once
 
 #include <tree_sitter/api.h>
 
+#include <concepts>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,14 +64,20 @@ struct WalkResult {
 };
 
 template <class Traits>
+concept HasFfiExports = requires(const Input<typename Traits::Syntax>& in, std::span<const Symbol> symbols) {
+  { Traits::ffi_exports(in, symbols) } -> std::same_as<std::vector<graph::FfiExport>>;
+};
+
+template <class Traits>
 concept HasOwnReferences = requires(const Input<typename Traits::Syntax>& in, std::span<const std::string> namespaces,
                                     std::vector<Reference>& references) {
   Traits::own_references(in, namespaces, references);
 };
 
 /// The facts of one file by the order of passes above, or the first error.
-template <class Traits>
-Result<graph::FileFacts> extract_facts(std::string_view source, std::string_view path) {
+template <class Traits, class... WalkInputs>
+Result<graph::FileFacts> extract_facts(std::string_view source, std::string_view path,
+                                       const WalkInputs&... walk_inputs) {
   auto parsed = ts::parse_file(Traits::grammar(), source, path);
   if (!parsed) return std::unexpected(std::move(parsed.error()));
   // The walk finds what the queries match; their texts are fixed, so whether they compile and
@@ -81,11 +92,13 @@ Result<graph::FileFacts> extract_facts(std::string_view source, std::string_view
   if (Result<void> declared = Traits::collect_declarations(in, namespaces, symbols); !declared)
     return std::unexpected(std::move(declared.error()));
   std::vector<Binding> definitions = definition_bindings(symbols);
+  [[maybe_unused]] std::vector<graph::FfiExport> ffi_exports;
+  if constexpr (HasFfiExports<Traits>) ffi_exports = Traits::ffi_exports(in, symbols);
   symbols.push_back(module_symbol(Traits::kLanguage, namespaces, path, source.size()));
   const std::string module_id_text = symbols.back().id.to_scip_string();
 
   if (!queries) return std::unexpected(queries.error());
-  Result<WalkResult> walk = Traits::walk_file(in, module_id_text);
+  Result<WalkResult> walk = Traits::walk_file(in, module_id_text, walk_inputs...);
   if (!walk) return std::unexpected(std::move(walk.error()));
   WalkResult& walked = *walk;
   std::vector<Reference> references = std::move(walked.calls);
@@ -95,8 +108,10 @@ Result<graph::FileFacts> extract_facts(std::string_view source, std::string_view
   append(references, std::move(walked.types));
   append(references, std::move(walked.reads));
   append(references, std::move(walked.writes));
-  return finish_facts(Traits::kLanguage, path, std::move(symbols), std::move(references), std::move(walked.scopes),
-                      walked.bindings, std::move(definitions));
+  graph::FileFacts facts = finish_facts(Traits::kLanguage, path, std::move(symbols), std::move(references),
+                                        std::move(walked.scopes), walked.bindings, std::move(definitions));
+  if constexpr (HasFfiExports<Traits>) facts.ffi_exports = std::move(ffi_exports);
+  return facts;
 }
 
 }  // namespace vornik::extract::frame
