@@ -126,19 +126,25 @@ class WorkStack {
 
 namespace vornik::extract::frame {
 
+/// A frame type declaring `static constexpr bool kSeesAnonymousLeaves = true` has walk_frames
+/// visit anonymous leaves too: for passes that take a node by its kind's name, where a keyword
+/// token can bear the name of a node kind.
+template <class Frame>
+concept SeesAnonymousLeaves = requires { requires Frame::kSeesAnonymousLeaves; };
+
 /// Visits every node under `root` (the root included) in pre-order with one tree cursor and no
 /// recursion, except anonymous leaves (punctuation and keywords), which no pass looks at on its
-/// own; a pass that needs one asks its parent for it. `visit(TSNode node, TSFieldId field,
-/// std::vector<Frame>& ancestors)` returns the node's own frame; `ancestors.back()` is the
-/// parent's frame (the list is empty at the root) and may be changed, e.g. to note what an
-/// earlier sibling was. `field` is the field the node hangs under in its parent, 0 when none.
+/// own; a pass that needs one asks its parent for it, or its frame sees them (above).
+/// `visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors)` returns the node's own
+/// frame; `ancestors.back()` is the parent's frame (the list is empty at the root) and may be
+/// changed, e.g. to note what an earlier sibling was. `field` is the field the node hangs under in its parent, 0 when none.
 template <class Frame, class Visit>
 void walk_frames(TSNode root, Visit&& visit) {
   ts::Cursor cursor(root);
   std::vector<Frame> ancestors;
   for (;;) {
     const TSNode node = cursor.node();
-    if (ts_node_is_named(node) || ts_node_child_count(node) > 0) {
+    if (SeesAnonymousLeaves<Frame> || ts_node_is_named(node) || ts_node_child_count(node) > 0) {
       Frame frame = visit(node, cursor.field_id(), ancestors);
       if (cursor.to_first_child()) {
         ancestors.push_back(std::move(frame));
