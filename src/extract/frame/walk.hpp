@@ -126,6 +126,17 @@ class WorkStack {
 
 namespace vornik::extract::frame {
 
+/// The field the node a walk stands at hangs under in its parent (0 when none), looked up when
+/// asked: a visit taking a TSFieldId gets it at once, one taking a FieldOf only where it needs it.
+class FieldOf {
+ public:
+  explicit FieldOf(const ts::Cursor& cursor) noexcept : cursor_(&cursor) {}
+  operator TSFieldId() const noexcept { return cursor_->field_id(); }
+
+ private:
+  const ts::Cursor* cursor_;
+};
+
 /// A frame type declaring `static constexpr bool kSeesAnonymousLeaves = true` has walk_frames
 /// visit anonymous leaves too: for passes that take a node by its kind's name, where a keyword
 /// token can bear the name of a node kind.
@@ -135,9 +146,10 @@ concept SeesAnonymousLeaves = requires { requires Frame::kSeesAnonymousLeaves; }
 /// Visits every node under `root` (the root included) in pre-order with one tree cursor and no
 /// recursion, except anonymous leaves (punctuation and keywords), which no pass looks at on its
 /// own; a pass that needs one asks its parent for it, or its frame sees them (above).
-/// `visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors)` returns the node's own
+/// `visit(TSNode node, FieldOf field, std::vector<Frame>& ancestors)` returns the node's own
 /// frame; `ancestors.back()` is the parent's frame (the list is empty at the root) and may be
-/// changed, e.g. to note what an earlier sibling was. `field` is the field the node hangs under in its parent, 0 when none.
+/// changed, e.g. to note what an earlier sibling was. `field` is the field the node hangs under
+/// in its parent, 0 when none; a FieldOf is valid during the call only.
 template <class Frame, class Visit>
 void walk_frames(TSNode root, Visit&& visit) {
   ts::Cursor cursor(root);
@@ -145,7 +157,7 @@ void walk_frames(TSNode root, Visit&& visit) {
   for (;;) {
     const TSNode node = cursor.node();
     if (SeesAnonymousLeaves<Frame> || ts_node_is_named(node) || ts_node_child_count(node) > 0) {
-      Frame frame = visit(node, cursor.field_id(), ancestors);
+      Frame frame = visit(node, FieldOf(cursor), ancestors);
       if (cursor.to_first_child()) {
         ancestors.push_back(std::move(frame));
         continue;

@@ -3,8 +3,9 @@
 // local bindings it makes, and the walk that drives it.
 //
 // A walker derives from Walker<Syntax> and provides `Frame visit(TSNode node, TSFieldId field,
-// std::vector<Frame>& ancestors)`; visit_tree runs it over the tree with walk_frames. Calls are
-// static: the visit is a template argument, never a virtual function.
+// std::vector<Frame>& ancestors)` (or takes a FieldOf, to look the field up only where it needs
+// it); visit_tree runs it over the tree with walk_frames. Calls are static: the visit is a
+// template argument, never a virtual function.
 #pragma once
 
 #include <tree_sitter/api.h>
@@ -91,7 +92,7 @@ class Walker {
 /// Runs `walker.visit` over every node under `root` (walk_frames).
 template <class Frame, class W>
 void visit_tree(TSNode root, W& walker) {
-  walk_frames<Frame>(root, [&](TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
+  walk_frames<Frame>(root, [&](TSNode node, FieldOf field, std::vector<Frame>& ancestors) {
     return walker.visit(node, field, ancestors);
   });
 }
