@@ -9,6 +9,7 @@
 #include <tree_sitter/api.h>
 
 #include <algorithm>
+#include <concepts>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -143,6 +144,13 @@ class FieldOf {
 template <class Frame>
 concept SeesAnonymousLeaves = requires { requires Frame::kSeesAnonymousLeaves; };
 
+/// A frame type with a member `bool skip_children` has walk_frames leave the children of a node
+/// whose frame sets it unvisited: for subtrees no pass looks into.
+template <class Frame>
+concept SkipsChildren = requires(const Frame& frame) {
+  { frame.skip_children } -> std::convertible_to<bool>;
+};
+
 /// Visits every node under `root` (the root included) in pre-order with one tree cursor and no
 /// recursion, except anonymous leaves (punctuation and keywords), which no pass looks at on its
 /// own; a pass that needs one asks its parent for it, or its frame sees them (above).
@@ -158,7 +166,9 @@ void walk_frames(TSNode root, Visit&& visit) {
     const TSNode node = cursor.node();
     if (SeesAnonymousLeaves<Frame> || ts_node_is_named(node) || ts_node_child_count(node) > 0) {
       Frame frame = visit(node, FieldOf(cursor), ancestors);
-      if (cursor.to_first_child()) {
+      bool descend = true;
+      if constexpr (SkipsChildren<Frame>) descend = !frame.skip_children;
+      if (descend && cursor.to_first_child()) {
         ancestors.push_back(std::move(frame));
         continue;
       }
