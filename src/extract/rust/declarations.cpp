@@ -1,7 +1,8 @@
-// Rust items: the module path of a file, one symbol per top-level item and per member of a
-// struct, enum, trait or inherent impl, and the entry points of top-level functions.
+// Rust declarations: the module path of a file, one symbol per top-level item and per member of
+// a struct, enum, trait or inherent impl, and the entry points of top-level functions.
 #include <array>
 
+#include "extract/frame/namespaces.hpp"
 #include "extract/rust/passes.hpp"
 
 namespace vornik::extract::rust {
@@ -41,30 +42,28 @@ std::string signature_of(TSNode node, std::string_view source) {
 }
 
 std::vector<Descriptor> item_descriptors(std::span<const std::string> namespaces, Descriptor own) {
-  std::vector<Descriptor> descriptors;
-  descriptors.reserve(namespaces.size() + 1);
-  for (const std::string& part : namespaces) descriptors.push_back(Descriptor::namespace_(part));
+  std::vector<Descriptor> descriptors = frame::namespace_descriptors(namespaces);
   descriptors.push_back(std::move(own));
   return descriptors;
 }
 
 // The route attributes above a function, in source order; the attribute's arguments are not read.
-std::vector<EntryPoint> entry_points_for_rust(const Syntax& grammar, std::string_view name,
+std::vector<EntryPoint> entry_points_for_rust(const Syntax& syntax, std::string_view name,
                                               std::span<const TSNode> attributes, std::string_view source) {
   std::vector<EntryPoint> entry_points;
   if (name == "main") entry_points.push_back(EntryPoint::main());
   for (TSNode item : attributes) {
     if (ts_node_named_child_count(item) == 0) continue;
     const TSNode attribute = ts_node_named_child(item, 0);
-    if (grammar.kind(attribute) != Kind::Attribute || ts_node_named_child_count(attribute) == 0) continue;
+    if (syntax.kind(attribute) != Kind::Attribute || ts_node_named_child_count(attribute) == 0) continue;
     const TSNode path = ts_node_named_child(attribute, 0);
     std::string_view route;
-    switch (grammar.kind(path)) {
+    switch (syntax.kind(path)) {
       case Kind::Identifier:
         route = node_text(path, source);
         break;
       case Kind::ScopedIdentifier:
-        if (std::optional<TSNode> last = field_child(path, grammar.name)) route = node_text(*last, source);
+        if (std::optional<TSNode> last = field_child(path, syntax.name)) route = node_text(*last, source);
         break;
       default:
         break;
@@ -79,23 +78,16 @@ std::vector<EntryPoint> entry_points_for_rust(const Syntax& grammar, std::string
 }  // namespace
 
 std::vector<std::string> rust_namespaces(std::string_view path) {
-  if (path.size() >= 3 && path.ends_with(".rs")) path.remove_suffix(3);
-  if (path.size() >= 4 && path.starts_with("src/")) path.remove_prefix(4);
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t slash = path.find('/', start);
-    if (slash == std::string_view::npos) slash = path.size();
-    if (slash > start) parts.emplace_back(path.substr(start, slash - start));
-    start = slash + 1;
-  }
+  constexpr std::string_view kSuffixes[] = {".rs"};
+  constexpr std::string_view kFolders[] = {"src/"};
+  std::vector<std::string> parts = frame::path_namespaces(path, kSuffixes, kFolders);
   if (!parts.empty() && parts.back() == "mod") parts.pop_back();
   if (parts.size() == 1 && (parts[0] == "lib" || parts[0] == "main")) parts.clear();
   return parts;
 }
 
-Visibility read_visibility(const Syntax& grammar, TSNode node, std::string_view source) {
-  std::optional<TSNode> modifier = find_child(grammar, node, Kind::VisibilityModifier);
+Visibility read_visibility(const Syntax& syntax, TSNode node, std::string_view source) {
+  std::optional<TSNode> modifier = find_child(syntax, node, Kind::VisibilityModifier);
   if (!modifier) return Visibility::Private;
   const std::string_view text = node_text(*modifier, source);
   if (text == "pub") return Visibility::Public;
@@ -103,99 +95,108 @@ Visibility read_visibility(const Syntax& grammar, TSNode node, std::string_view 
   return Visibility::Private;
 }
 
-std::string impl_type_name(const Syntax& grammar, TSNode impl, std::string_view source) {
-  std::optional<TSNode> type = field_child(impl, grammar.type);
+std::string impl_type_name(const Syntax& syntax, TSNode impl, std::string_view source) {
+  std::optional<TSNode> type = field_child(impl, syntax.type);
   if (!type) return "impl";
   return std::string(simple_type_name(node_text(*type, source), "::"));
 }
 
-void ItemCollector::visit_root_child(TSNode child) {
-  // Attribute items stand directly above the item they belong to; anything else ends the run.
-  if (grammar_.kind(child) == Kind::AttributeItem) {
-    attributes_.push_back(child);
-    return;
-  }
-  collect_item_symbols(child);
-  attributes_.clear();
-}
+namespace {
 
-void ItemCollector::collect_item_symbols(TSNode item) {
-  const Kind kind = grammar_.kind(item);
-  if (kind == Kind::ImplItem) {
-    // Trait impls make nothing; an inherent impl has members but no symbol of its own.
-    if (field_child(item, grammar_.trait) || !field_child(item, grammar_.body)) return;
-    scan_members(item, kind, impl_type_name(grammar_, item, ctx_.source));
-    return;
-  }
-  std::optional<ItemRow> row = item_row(kind);
-  if (!row) return;
-  if (kind == Kind::ModItem && !field_child(item, grammar_.body)) return;
-  std::optional<std::string> name = child_text(item, row->name_kind, ctx_.source);
-  if (!name || name->empty()) return;  // a MISSING name names nothing
-  const std::string owner = *name;
-  Descriptor own = row->descriptor(*name);
-  Symbol symbol = make_symbol(ctx_, item, std::move(*name), row->kind, read_visibility(grammar_, item, ctx_.source),
-                              item_descriptors(namespaces_, std::move(own)), signature_of(item, ctx_.source));
-  if (kind == Kind::FunctionItem) {
-    symbol.entry_points = entry_points_for_rust(grammar_, owner, attributes_, ctx_.source);
-    symbols_.push_back(std::move(symbol));
-    collect_ffi_exports(symbols_.back());
-    return;
-  }
-  symbols_.push_back(std::move(symbol));
-  if (kind == Kind::StructItem || kind == Kind::EnumItem || kind == Kind::TraitItem) scan_members(item, kind, owner);
-}
+// The symbols of one file's items and their members, appended in source order.
+class ItemMaker {
+ public:
+  ItemMaker(const Input& in, std::span<const std::string> namespaces, std::vector<Symbol>& symbols)
+      : syntax_(in.syntax), ctx_(in.ctx), namespaces_(namespaces), symbols_(symbols) {}
 
-void ItemCollector::add_member(TSNode member, std::optional<std::string> name, SymbolKind kind,
-                               Descriptor (*descriptor)(std::string), Visibility visibility, std::string_view owner) {
-  if (!name || name->empty()) return;  // a MISSING name names nothing
-  Descriptor own = descriptor(*name);
-  symbols_.push_back(make_symbol(ctx_, member, std::move(*name), kind, visibility,
-                                 member_descriptors(namespaces_, owner, std::move(own)),
-                                 signature_of(member, ctx_.source)));
-}
-
-// The members are the direct children of the container's "body" field.
-void ItemCollector::scan_members(TSNode container, Kind container_kind, std::string_view owner) {
-  std::optional<TSNode> body = field_child(container, grammar_.body);
-  if (!body) return;
-  const auto method = [](std::string n) { return Descriptor::method(std::move(n)); };
-  const std::string_view source = ctx_.source;
-  for_each_child(*body, [&](TSNode member, TSFieldId) {
-    const Kind kind = grammar_.kind(member);
-    switch (container_kind) {
-      case Kind::StructItem:
-        if (kind == Kind::FieldDeclaration)
-          add_member(member, field_text(member, "name", source), SymbolKind::Field, &Descriptor::term,
-                     read_visibility(grammar_, member, source), owner);
-        break;
-      case Kind::EnumItem:
-        if (kind == Kind::EnumVariant)
-          add_member(member, field_text(member, "name", source), SymbolKind::Variant, &Descriptor::term,
-                     read_visibility(grammar_, member, source), owner);
-        break;
-      case Kind::TraitItem:
-        if (kind == Kind::ConstItem) {
-          add_member(member, child_text(member, "identifier", source), SymbolKind::Const, &Descriptor::term,
-                     Visibility::Public, owner);
-        } else if (kind == Kind::FunctionItem || kind == Kind::FunctionSignatureItem) {
-          add_member(member, child_text(member, "identifier", source), SymbolKind::Method, method, Visibility::Public,
-                     owner);
-        }
-        break;
-      case Kind::ImplItem:
-        if (kind == Kind::ConstItem) {
-          add_member(member, child_text(member, "identifier", source), SymbolKind::Const, &Descriptor::term,
-                     read_visibility(grammar_, member, source), owner);
-        } else if (kind == Kind::FunctionItem) {
-          add_member(member, child_text(member, "identifier", source), SymbolKind::Method, method,
-                     read_visibility(grammar_, member, source), owner);
-        }
-        break;
-      default:
-        break;
+  void add_item(TSNode item, std::span<const TSNode> attributes) {
+    const Kind kind = syntax_.kind(item);
+    if (kind == Kind::ImplItem) {
+      // Trait impls make nothing; an inherent impl has members but no symbol of its own.
+      if (field_child(item, syntax_.trait) || !field_child(item, syntax_.body)) return;
+      scan_members(item, kind, impl_type_name(syntax_, item, ctx_.source));
+      return;
     }
-  });
+    std::optional<ItemRow> row = item_row(kind);
+    if (!row) return;
+    if (kind == Kind::ModItem && !field_child(item, syntax_.body)) return;
+    std::optional<std::string> name = child_text(item, row->name_kind, ctx_.source);
+    if (!name || name->empty()) return;  // a MISSING name names nothing
+    const std::string owner = *name;
+    Descriptor own = row->descriptor(*name);
+    Symbol& symbol = symbols_.emplace_back(make_symbol(
+        ctx_, item, std::move(*name), row->kind, read_visibility(syntax_, item, ctx_.source),
+        item_descriptors(namespaces_, std::move(own)), signature_of(item, ctx_.source)));
+    if (kind == Kind::FunctionItem) symbol.entry_points = entry_points_for_rust(syntax_, owner, attributes, ctx_.source);
+    if (kind == Kind::StructItem || kind == Kind::EnumItem || kind == Kind::TraitItem) scan_members(item, kind, owner);
+  }
+
+ private:
+  void add_member(TSNode member, std::optional<std::string> name, SymbolKind kind,
+                  Descriptor (*descriptor)(std::string), Visibility visibility, std::string_view owner) {
+    if (!name || name->empty()) return;  // a MISSING name names nothing
+    Descriptor own = descriptor(*name);
+    symbols_.push_back(make_symbol(ctx_, member, std::move(*name), kind, visibility,
+                                   member_descriptors(namespaces_, owner, std::move(own)),
+                                   signature_of(member, ctx_.source)));
+  }
+
+  // The members are the direct children of the container's "body" field.
+  void scan_members(TSNode container, Kind container_kind, std::string_view owner) {
+    std::optional<TSNode> body = field_child(container, syntax_.body);
+    if (!body) return;
+    const auto method = [](std::string n) { return Descriptor::method(std::move(n)); };
+    const std::string_view source = ctx_.source;
+    for_each_child(*body, [&](TSNode member, TSFieldId) {
+      const Kind kind = syntax_.kind(member);
+      switch (container_kind) {
+        case Kind::StructItem:
+          if (kind == Kind::FieldDeclaration)
+            add_member(member, field_text(member, "name", source), SymbolKind::Field, &Descriptor::term,
+                       read_visibility(syntax_, member, source), owner);
+          break;
+        case Kind::EnumItem:
+          if (kind == Kind::EnumVariant)
+            add_member(member, field_text(member, "name", source), SymbolKind::Variant, &Descriptor::term,
+                       read_visibility(syntax_, member, source), owner);
+          break;
+        case Kind::TraitItem:
+          if (kind == Kind::ConstItem) {
+            add_member(member, child_text(member, "identifier", source), SymbolKind::Const, &Descriptor::term,
+                       Visibility::Public, owner);
+          } else if (kind == Kind::FunctionItem || kind == Kind::FunctionSignatureItem) {
+            add_member(member, child_text(member, "identifier", source), SymbolKind::Method, method,
+                       Visibility::Public, owner);
+          }
+          break;
+        case Kind::ImplItem:
+          if (kind == Kind::ConstItem) {
+            add_member(member, child_text(member, "identifier", source), SymbolKind::Const, &Descriptor::term,
+                       read_visibility(syntax_, member, source), owner);
+          } else if (kind == Kind::FunctionItem) {
+            add_member(member, child_text(member, "identifier", source), SymbolKind::Method, method,
+                       read_visibility(syntax_, member, source), owner);
+          }
+          break;
+        default:
+          break;
+      }
+    });
+  }
+
+  const Syntax& syntax_;
+  const ExtractContext& ctx_;
+  std::span<const std::string> namespaces_;
+  std::vector<Symbol>& symbols_;
+};
+
+}  // namespace
+
+Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
+                                  std::vector<Symbol>& symbols) {
+  ItemMaker maker(in, namespaces, symbols);
+  for_each_root_item(in, [&](TSNode item, std::span<const TSNode> attributes) { maker.add_item(item, attributes); });
+  return {};
 }
 
 }  // namespace vornik::extract::rust
