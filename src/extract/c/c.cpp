@@ -23,7 +23,9 @@ struct CTraits {
     return {};
   }
   static Result<frame::WalkResult> walk_file(const Input& in, std::string_view) { return c::walk_file(in); }
-  static std::vector<graph::FfiExport> ffi_exports(std::span<const Symbol> symbols) { return c::jni_exports(symbols); }
+  static std::vector<graph::FfiExport> ffi_exports(const frame::Input<Syntax>&, std::span<const Symbol> symbols) {
+    return c::jni_exports(symbols);
+  }
 };
 
 }  // namespace

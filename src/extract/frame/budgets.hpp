@@ -2,6 +2,8 @@
 // error instead of exhausting memory.
 #pragma once
 
+#include <tree_sitter/api.h>
+
 #include <cstdint>
 #include <string_view>
 
@@ -24,6 +26,24 @@ inline constexpr std::uint64_t kMaxQualifierBytesPerFile = std::uint64_t{1} << 2
 
 /// The MalformedFacts error of a file whose qualifiers would exceed kMaxQualifierBytesPerFile.
 VornikError too_much_qualifier_text(std::string_view path);
+
+/// Counts the source text a file copies into qualifiers and other texts whose copies can overlap
+/// (from-paths, type names) against kMaxQualifierBytesPerFile. A front end spends before it
+/// copies; once past the limit it copies nothing more and ends with too_much_qualifier_text.
+class QualifierBudget {
+ public:
+  /// Counts `bytes`; false once the total is past the limit (the text should not be copied).
+  bool spend(std::uint64_t bytes) noexcept {
+    used_ += bytes;
+    return used_ <= kMaxQualifierBytesPerFile;
+  }
+  /// Counts the bytes `node` spans.
+  bool spend(TSNode node) noexcept { return spend(ts_node_end_byte(node) - ts_node_start_byte(node)); }
+  bool exceeded() const noexcept { return used_ > kMaxQualifierBytesPerFile; }
+
+ private:
+  std::uint64_t used_ = 0;
+};
 
 /// Symbols repeat text: each member's identifier holds its owner's name, and the targets of one
 /// statement share its signature. Front ends where such copies can overlap count the bytes their

@@ -17,8 +17,8 @@
 //                         std::vector<Reference>&);
 //     // optional: the type references after the writes instead of before the reads
 //     static constexpr bool kTypeReferencesLast = true;
-//     // optional: the file's FFI exports, from its symbols (the Module symbol last)
-//     std::vector<FfiExport> ffi_exports(std::span<const Symbol>);
+//     // optional: the FFI exports among the definition symbols, which the facts then carry
+//     std::vector<graph::FfiExport> ffi_exports(const Input<Syntax>&, std::span<const Symbol>);
 //     // optional: the outcome of checking kQueries, for languages whose traits share a grammar
 //     // and would otherwise each compile the queries again
 //     Result<void> checked_queries();
@@ -29,12 +29,11 @@
 //     std::vector<graph::EntryPoint> module_entry_points(const Input<Syntax>&);
 //   };
 //
-// Arguments given to extract_facts after the path go on to walk_file unchanged (the query-capture
-// rules of a front end that finds SQL in calls).
-//
-// Namespaces, definition symbols, their Definition bindings, the Module symbol (last, with no
-// binding of its own), then the references in pass order, the scopes, the reference scopes and
-// the bindings: local, definition, import.
+// Namespaces, definition symbols, their Definition bindings, the FFI exports, the Module symbol
+// (last, with no binding of its own), then the references in pass order, the scopes, the
+// reference scopes and the bindings: local, definition, import. Inputs the entry point gets
+// beyond source and path (query-binding rules) go to extract_facts after them, and on to walk_file
+// after the module identifier's text.
 #pragma once
 
 #include <tree_sitter/api.h>
@@ -77,6 +76,11 @@ struct WalkResult {
 };
 
 template <class Traits>
+concept HasFfiExports = requires(const Input<typename Traits::Syntax>& in, std::span<const Symbol> symbols) {
+  { Traits::ffi_exports(in, symbols) } -> std::same_as<std::vector<graph::FfiExport>>;
+};
+
+template <class Traits>
 concept HasOwnReferences = requires(const Input<typename Traits::Syntax>& in, std::span<const std::string> namespaces,
                                     std::vector<Reference>& references) {
   Traits::own_references(in, namespaces, references);
@@ -84,11 +88,6 @@ concept HasOwnReferences = requires(const Input<typename Traits::Syntax>& in, st
 
 template <class Traits>
 concept HasTypeReferencesLast = Traits::kTypeReferencesLast;
-
-template <class Traits>
-concept HasFfiExports = requires(std::span<const Symbol> symbols) {
-  { Traits::ffi_exports(symbols) } -> std::same_as<std::vector<graph::FfiExport>>;
-};
 
 template <class Traits>
 concept HasSharedQueryCheck = requires {
@@ -127,6 +126,8 @@ Result<graph::FileFacts> extract_facts(std::string_view source, std::string_view
   if (Result<void> declared = Traits::collect_declarations(in, namespaces, symbols); !declared)
     return std::unexpected(std::move(declared.error()));
   std::vector<Binding> definitions = definition_bindings(symbols);
+  [[maybe_unused]] std::vector<graph::FfiExport> ffi_exports;
+  if constexpr (HasFfiExports<Traits>) ffi_exports = Traits::ffi_exports(in, symbols);
   if constexpr (HasUnboundDeclarations<Traits>) Traits::collect_unbound_declarations(in, namespaces, symbols);
   symbols.push_back(module_symbol(Traits::kLanguage, namespaces, path, source.size()));
   if constexpr (HasModuleEntryPoints<Traits>) symbols.back().entry_points = Traits::module_entry_points(in);
@@ -144,15 +145,10 @@ Result<graph::FileFacts> extract_facts(std::string_view source, std::string_view
   append(references, std::move(walked.reads));
   append(references, std::move(walked.writes));
   if constexpr (HasTypeReferencesLast<Traits>) append(references, std::move(walked.types));
-  if constexpr (HasFfiExports<Traits>) {
-    graph::FileFacts facts = finish_facts(Traits::kLanguage, path, std::move(symbols), std::move(references),
-                                          std::move(walked.scopes), walked.bindings, std::move(definitions));
-    facts.ffi_exports = Traits::ffi_exports(facts.symbols);
-    return facts;
-  } else {
-    return finish_facts(Traits::kLanguage, path, std::move(symbols), std::move(references), std::move(walked.scopes),
-                        walked.bindings, std::move(definitions));
-  }
+  graph::FileFacts facts = finish_facts(Traits::kLanguage, path, std::move(symbols), std::move(references),
+                                        std::move(walked.scopes), walked.bindings, std::move(definitions));
+  if constexpr (HasFfiExports<Traits>) facts.ffi_exports = std::move(ffi_exports);
+  return facts;
 }
 
 }  // namespace vornik::extract::frame

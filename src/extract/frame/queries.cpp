@@ -12,7 +12,9 @@ Result<void> check_queries(const TSLanguage* grammar, Language lang, std::span<c
   for (const QueryCheck& check : queries) {
     Result<ts::Query> query = compile_query(grammar, check.text, lang);
     if (!query) return std::unexpected(std::move(query.error()));
-    if (!capture_id(query->get(), "callee")) return std::unexpected(VornikError::invalid_query(tag, "missing @callee capture"));
+    const bool needs_callee = check.use != QueryUse::TypeCaptures && check.use != QueryUse::AssociatedCalls;
+    if (needs_callee && !capture_id(query->get(), "callee"))
+      return std::unexpected(VornikError::invalid_query(tag, "missing @callee capture"));
     const bool has_receiver = capture_id(query->get(), "receiver").has_value();
     switch (check.use) {
       case QueryUse::Calls:
@@ -26,6 +28,12 @@ Result<void> check_queries(const TSLanguage* grammar, Language lang, std::span<c
         break;
       case QueryUse::ReceiverMarker:
         if (!has_receiver) return std::unexpected(VornikError::invalid_query(tag, "missing @receiver capture"));
+        break;
+      case QueryUse::TypeCaptures:
+        break;
+      case QueryUse::AssociatedCalls:
+        if (!capture_id(query->get(), "subject"))
+          return std::unexpected(VornikError::invalid_query(tag, "missing @subject capture"));
         break;
     }
   }

@@ -19,6 +19,8 @@ enum class QueryUse : std::uint8_t {
   SelfMarker,           // mark_self_receiver_calls without a receiver text: "callee"
   SelfMarkerWithText,   // mark_self_receiver_calls with a receiver text: "callee", "receiver"
   ReceiverMarker,       // mark_receiver_qualifier_calls: "callee", "receiver"
+  TypeCaptures,         // captures the types a walk reads: no capture needed
+  AssociatedCalls,      // the subject of a path call: "subject"
 };
 
 struct QueryCheck {

@@ -9,6 +9,7 @@
 #include <tree_sitter/api.h>
 
 #include <algorithm>
+#include <concepts>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -147,22 +148,49 @@ class WorkStack {
 
 namespace vornik::extract::frame {
 
+/// The field the node a walk stands at hangs under in its parent (0 when none), looked up when
+/// asked: a visit taking a TSFieldId gets it at once, one taking a FieldOf only where it needs it.
+class FieldOf {
+ public:
+  explicit FieldOf(const ts::Cursor& cursor) noexcept : cursor_(&cursor) {}
+  operator TSFieldId() const noexcept { return cursor_->field_id(); }
+
+ private:
+  const ts::Cursor* cursor_;
+};
+
+/// A frame type declaring `static constexpr bool kSeesAnonymousLeaves = true` has walk_frames
+/// visit anonymous leaves too: for passes that take a node by its kind's name, where a keyword
+/// token can bear the name of a node kind.
+template <class Frame>
+concept SeesAnonymousLeaves = requires { requires Frame::kSeesAnonymousLeaves; };
+
+/// A frame type with a member `bool skip_children` has walk_frames leave the children of a node
+/// whose frame sets it unvisited: for subtrees no pass looks into.
+template <class Frame>
+concept SkipsChildren = requires(const Frame& frame) {
+  { frame.skip_children } -> std::convertible_to<bool>;
+};
+
 /// Visits every node under `root` (the root included) in pre-order with one tree cursor and no
 /// recursion, except anonymous leaves (punctuation and keywords), which no pass looks at on its
-/// own; a pass that needs one asks its parent for it, or names it in `visits_leaf(TSNode)`.
-/// `visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors)` returns the node's own
-/// frame; `ancestors.back()` is the parent's frame (the list is empty at the root) and may be
-/// changed, e.g. to note what an earlier sibling was. `field` is the field the node hangs under
-/// in its parent, 0 when none.
+/// own; a pass that needs one asks its parent for it, names it in `visits_leaf(TSNode)`, or its
+/// frame sees them all (above). `visit(TSNode node, FieldOf field, std::vector<Frame>& ancestors)`
+/// returns the node's own frame; `ancestors.back()` is the parent's frame (the list is empty at
+/// the root) and may be changed, e.g. to note what an earlier sibling was. `field` is the field
+/// the node hangs under in its parent, 0 when none (a visit may take it as a TSFieldId); a FieldOf
+/// is valid during the call only.
 template <class Frame, class Visit, class VisitsLeaf>
 void walk_frames(TSNode root, Visit&& visit, VisitsLeaf&& visits_leaf) {
   ts::Cursor cursor(root);
   std::vector<Frame> ancestors;
   for (;;) {
     const TSNode node = cursor.node();
-    if (ts_node_is_named(node) || ts_node_child_count(node) > 0 || visits_leaf(node)) {
-      Frame frame = visit(node, cursor.field_id(), ancestors);
-      if (cursor.to_first_child()) {
+    if (SeesAnonymousLeaves<Frame> || ts_node_is_named(node) || ts_node_child_count(node) > 0 || visits_leaf(node)) {
+      Frame frame = visit(node, FieldOf(cursor), ancestors);
+      bool descend = true;
+      if constexpr (SkipsChildren<Frame>) descend = !frame.skip_children;
+      if (descend && cursor.to_first_child()) {
         ancestors.push_back(std::move(frame));
         continue;
       }

@@ -4,9 +4,10 @@
 // calls, bindings that hold only in code scopes), and the walk that drives it.
 //
 // A walker derives from Walker<Syntax> and provides `Frame visit(TSNode node, TSFieldId field,
-// std::vector<Frame>& ancestors)`; walk_file runs it over the tree with walk_frames and hands
-// back its `finish()`, which a walker with last steps of its own hides. Calls are static: the
-// visit is a template argument, never a virtual function.
+// std::vector<Frame>& ancestors)` (or takes a FieldOf, to look the field up only where it needs
+// it); walk_file runs it over the tree with walk_frames and hands back its `finish()`, which a
+// walker with last steps of its own hides. Calls are static: the visit is a template argument,
+// never a virtual function.
 #pragma once
 
 #include <tree_sitter/api.h>
@@ -174,7 +175,7 @@ class Walker {
 /// its `visits_leaf(TSNode)` names when it has one.
 template <class Frame, class W>
 void visit_tree(TSNode root, W& walker) {
-  const auto visit = [&](TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
+  const auto visit = [&](TSNode node, FieldOf field, std::vector<Frame>& ancestors) {
     return walker.visit(node, field, ancestors);
   };
   if constexpr (requires(TSNode node) { walker.visits_leaf(node); }) {

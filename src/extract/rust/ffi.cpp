@@ -134,15 +134,12 @@ bool any_of(const std::array<std::string_view, N>& names, auto&& matches) {
   return false;
 }
 
-}  // namespace
-
-// The function's symbol was just made from the root child the attributes stand above: no
-// other function item starts at its byte.
-void ItemCollector::collect_ffi_exports(const graph::Symbol& function) {
-  if (attributes_.empty()) return;
+// The exports of one function, one per rule its attributes mark it for.
+void collect_exports(const graph::Symbol& function, std::span<const TSNode> attributes, std::string_view source,
+                     std::vector<graph::FfiExport>& exports) {
   std::vector<std::optional<std::string_view>> inner;  // per attribute, in source order
-  inner.reserve(attributes_.size());
-  for (TSNode attribute : attributes_) inner.push_back(inner_text(node_text(attribute, ctx_.source)));
+  inner.reserve(attributes.size());
+  for (TSNode attribute : attributes) inner.push_back(inner_text(node_text(attribute, source)));
 
   for (const FfiExportRule& rule : kFfiExportRules) {
     const bool marked = std::ranges::any_of(inner, [&](const std::optional<std::string_view>& t) {
@@ -159,8 +156,25 @@ void ItemCollector::collect_ffi_exports(const graph::Symbol& function) {
       }
     }
     const FfiAbi abi = export_name.size() >= 5 && export_name.starts_with("Java_") ? FfiAbi::Jni : rule.abi;
-    exports_.push_back(graph::FfiExport{function.id, abi, std::string(export_name)});
+    exports.push_back(graph::FfiExport{function.id, abi, std::string(export_name)});
   }
+}
+
+}  // namespace
+
+std::vector<graph::FfiExport> ffi_exports(const Input& in, std::span<const graph::Symbol> symbols) {
+  std::vector<graph::FfiExport> exports;
+  // Symbols come in the order of the root children they stand for, so one index walks along:
+  // a function's symbol is the one starting at its byte (a nameless function has none).
+  std::size_t next = 0;
+  for_each_root_item(in, [&](TSNode item, std::span<const TSNode> attributes) {
+    if (attributes.empty() || in.syntax.kind(item) != Kind::FunctionItem) return;
+    const std::uint64_t start = ts_node_start_byte(item);
+    while (next < symbols.size() && symbols[next].span.start < start) ++next;
+    if (next < symbols.size() && symbols[next].span.start == start && symbols[next].kind == graph::SymbolKind::Function)
+      collect_exports(symbols[next], attributes, in.source(), exports);
+  });
+  return exports;
 }
 
 }  // namespace vornik::extract::rust

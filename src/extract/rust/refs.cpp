@@ -3,13 +3,10 @@
 // bound query constructs. Imports and type references live in imports.cpp and
 // types.cpp.
 //
-// The passes see the tree one node at a time, in pre-order, from a single walk (rust.cpp); each
+// The passes see the tree one node at a time, in pre-order, from a single walk (walk.cpp); each
 // keeps its own list, so the result is what running them one after another would give.
-#include <iterator>
-
-#include "extract/frame/walker.hpp"
 #include "extract/embedded_sql.hpp"
-#include "extract/rust/passes.hpp"
+#include "extract/rust/walker.hpp"
 
 namespace vornik::extract::rust {
 namespace {
@@ -18,24 +15,22 @@ using graph::Reference;
 using graph::RefRole;
 using graph::TypeRefContext;
 
-using frame::kMinNameBytes;
 
 bool is_sql_literal(Kind kind) { return kind == Kind::StringLiteral || kind == Kind::RawStringLiteral; }
 
 }  // namespace
 
-ReferenceCollector::ReferenceCollector(const Syntax& grammar, std::string_view source, std::string_view path,
-                                       std::string_view source_module, const BindingRules& rules, TextBudget& budget)
-    : grammar_(grammar), source_(source), path_(path), source_module_(source_module), budget_(budget) {
+Walker::Walker(const Input& in, std::string_view module_id_text, const BindingRules& rules)
+    : frame::Walker<Syntax>(in, module_id_text) {
   for (const QueryBindingRule& rule : rules.rules)
     if (rule.lang == Language::Rust) rust_rules_.push_back(&rule);
-  const std::size_t slash = path.rfind('/');
-  const std::string_view file_name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t slash = path_.rfind('/');
+  const std::string_view file_name = slash == std::string_view::npos ? path_ : path_.substr(slash + 1);
   if (file_name == "main.rs" || file_name == "lib.rs" || file_name == "mod.rs")
-    crate_module_ = module_name(rust_namespaces(path), path);
+    crate_module_ = module_name(rust_namespaces(path_), path_);
 }
 
-void ReferenceCollector::visit(const Site& site) {
+void Walker::visit_references(const Site& site) {
   switch (site.kind) {
     case Kind::Identifier:
       add_call(site);
@@ -56,8 +51,8 @@ void ReferenceCollector::visit(const Site& site) {
       collect_inheritance(site);
       break;
     case Kind::ModItem:
-      if (std::optional<TSNode> name = field_child(site.node, grammar_.name))
-        push_ref(module_decls_, node_text(*name, source_), *name, path_, RefRole::ModuleRef);
+      if (std::optional<TSNode> name = field_child(site.node, syntax_.name))
+        push_ref(module_decls_, text_.text(*name), *name, path_, RefRole::ModuleRef);
       break;
     case Kind::UseDeclaration:
       collect_imports(site.node);
@@ -75,23 +70,23 @@ void ReferenceCollector::visit(const Site& site) {
 // The call query as a test on its callee, a name or field directly under the call's function.
 // The self and receiver markers come along: a field called on `self` is flagged, one called on
 // a plain name gets that name as qualifier. The associated-call query matches the same path calls.
-void ReferenceCollector::add_call(const Site& site) {
+void Walker::add_call(const Site& site) {
   std::optional<std::string_view> qualifier;
   bool on_self = false;
-  if (site.kind == Kind::Identifier && site.parent_kind == Kind::CallExpression && site.field == grammar_.function) {
+  if (site.kind == Kind::Identifier && site.parent_kind == Kind::CallExpression && site.field == syntax_.function) {
     // a plain call
   } else if (site.kind == Kind::Identifier && site.parent_kind == Kind::ScopedIdentifier &&
-             site.field == grammar_.name && site.parent_field == grammar_.function &&
+             site.field == syntax_.name && site.parent_field == syntax_.function &&
              site.grandparent_kind == Kind::CallExpression) {
-    std::optional<TSNode> path = field_child(site.parent, grammar_.path);
+    std::optional<TSNode> path = field_child(site.parent, syntax_.path);
     if (!path || !matches_wildcard(*path) || !budget_.spend(*path)) return;
-    qualifier = node_text(*path, source_);
+    qualifier = text_.text(*path);
     add_associated_call(*path);
   } else if (site.kind == Kind::FieldIdentifier && site.parent_kind == Kind::FieldExpression &&
-             site.field == grammar_.field && site.parent_field == grammar_.function &&
+             site.field == syntax_.field && site.parent_field == syntax_.function &&
              site.grandparent_kind == Kind::CallExpression) {
-    if (std::optional<TSNode> value = field_child(site.parent, grammar_.value)) {
-      const Kind value_kind = grammar_.kind(*value);
+    if (std::optional<TSNode> value = field_child(site.parent, syntax_.value)) {
+      const Kind value_kind = syntax_.kind(*value);
       if (value_kind == Kind::SelfKeyword && ts_node_is_named(*value)) {
         on_self = true;
       } else if (value_kind == Kind::Identifier) {
@@ -101,49 +96,49 @@ void ReferenceCollector::add_call(const Site& site) {
   } else {
     return;
   }
-  const std::string_view name = node_text(site.node, source_);
-  if (name.size() < kMinNameBytes) return;
-  push_ref(calls_, name, site.node, path_, RefRole::Call);
-  Reference& call = calls_.back();
+  const std::string_view name = text_.text(site.node);
+  if (!long_enough(name)) return;
+  push_ref(out_.calls, name, site.node, path_, RefRole::Call);
+  Reference& call = out_.calls.back();
   if (qualifier) call.qualifier = std::string(*qualifier);
   call.self_receiver = on_self;
 }
 
 // The type named before the last "::" of a path call, such as the type of a constructor call.
-void ReferenceCollector::add_associated_call(TSNode subject) {
+void Walker::add_associated_call(TSNode subject) {
   if (!budget_.spend(subject)) return;
-  const std::string_view text = node_text(subject, source_);
+  const std::string_view text = text_.text(subject);
   const std::string_view name = simple_type_name(text, "::");
-  if (name.size() < kMinNameBytes) return;
+  if (!long_enough(name)) return;
   push_type_ref(associated_, name, subject, path_, TypeRefContext::Other);
   if (const std::size_t last = text.rfind("::"); last != std::string_view::npos)
     associated_.back().qualifier = std::string(text.substr(0, last));
 }
 
-void ReferenceCollector::collect_inheritance(const Site& site) {
+void Walker::collect_inheritance(const Site& site) {
   const auto push = [&](TSNode at, std::optional<std::string_view> qualifier) -> bool {
     if (!budget_.spend(at) || (qualifier && !budget_.spend(qualifier->size()))) return false;
-    const std::size_t before = inheritance_.size();
-    push_ref(inheritance_, simple_type_name(node_text(at, source_), "::"), at, path_, RefRole::IsImplementation);
-    if (inheritance_.size() == before) return false;
-    if (qualifier) inheritance_.back().qualifier = std::string(*qualifier);
+    const std::size_t before = out_.inheritance.size();
+    push_ref(out_.inheritance, simple_type_name(text_.text(at), "::"), at, path_, RefRole::IsImplementation);
+    if (out_.inheritance.size() == before) return false;
+    if (qualifier) out_.inheritance.back().qualifier = std::string(*qualifier);
     return true;
   };
   if (site.kind == Kind::ImplItem) {
-    std::optional<TSNode> trait = field_child(site.node, grammar_.trait);
+    std::optional<TSNode> trait = field_child(site.node, syntax_.trait);
     if (!trait) return;
     if (!push(*trait, std::nullopt)) return;
-    if (std::optional<TSNode> type = field_child(site.node, grammar_.type); type && !budget_.spend(*type)) return;
-    inheritance_.back().qualifier = impl_type_name(grammar_, site.node, source_);
+    if (std::optional<TSNode> type = field_child(site.node, syntax_.type); type && !budget_.spend(*type)) return;
+    out_.inheritance.back().qualifier = impl_type_name(syntax_, site.node, source_);
     return;
   }
-  std::optional<TSNode> bounds = field_child(site.node, grammar_.bounds);
+  std::optional<TSNode> bounds = field_child(site.node, syntax_.bounds);
   if (!bounds) return;
   std::optional<std::string_view> trait_name;
-  if (std::optional<TSNode> name = find_child(grammar_, site.node, Kind::TypeIdentifier))
-    trait_name = node_text(*name, source_);
+  if (std::optional<TSNode> name = find_child(syntax_, site.node, Kind::TypeIdentifier))
+    trait_name = text_.text(*name);
   for_each_child(*bounds, [&](TSNode bound, TSFieldId) {
-    switch (grammar_.kind(bound)) {
+    switch (syntax_.kind(bound)) {
       case Kind::TypeIdentifier:
       case Kind::ScopedTypeIdentifier:
       case Kind::GenericType:
@@ -155,7 +150,7 @@ void ReferenceCollector::collect_inheritance(const Site& site) {
   });
 }
 
-void ReferenceCollector::add_read(const Site& site) {
+void Walker::add_read(const Site& site) {
   if (site.in_macro || ts_node_is_null(site.parent)) return;
   switch (site.parent_kind) {
     case Kind::UseList:
@@ -175,43 +170,43 @@ void ReferenceCollector::add_read(const Site& site) {
     case Kind::StructItem:
     case Kind::StaticItem:
     case Kind::FunctionItem:
-      if (site.field == grammar_.name) return;
+      if (site.field == syntax_.name) return;
       break;
     case Kind::Parameter:
     case Kind::LetDeclaration:
-      if (site.field == grammar_.pattern) return;
+      if (site.field == syntax_.pattern) return;
       break;
     case Kind::CallExpression:
-      if (site.field == grammar_.function) return;
+      if (site.field == syntax_.function) return;
       break;
     case Kind::AssignmentExpression:
     case Kind::CompoundAssignmentExpr:
-      if (site.field == grammar_.left) return;
+      if (site.field == syntax_.left) return;
       break;
     default:
       break;
   }
-  const std::string_view name = node_text(site.node, source_);
-  if (name.size() < kMinNameBytes) return;
-  push_ref(reads_, name, site.node, path_, RefRole::Read);
+  const std::string_view name = text_.text(site.node);
+  if (!long_enough(name)) return;
+  push_ref(out_.reads, name, site.node, path_, RefRole::Read);
 }
 
 // A named field read from a value; the called field of a method call is a call, not a read.
-void ReferenceCollector::add_field_access(const Site& site) {
+void Walker::add_field_access(const Site& site) {
   if (site.in_macro) return;
-  std::optional<TSNode> field = field_child(site.node, grammar_.field);
-  if (!field || grammar_.kind(*field) != Kind::FieldIdentifier) return;
-  if (site.parent_kind == Kind::CallExpression && site.field == grammar_.function) return;
-  const std::string_view name = node_text(*field, source_);
-  if (name.size() < kMinNameBytes) return;
+  std::optional<TSNode> field = field_child(site.node, syntax_.field);
+  if (!field || syntax_.kind(*field) != Kind::FieldIdentifier) return;
+  if (site.parent_kind == Kind::CallExpression && site.field == syntax_.function) return;
+  const std::string_view name = text_.text(*field);
+  if (!long_enough(name)) return;
   push_ref(field_accesses_, name, *field, path_, RefRole::Read);
-  if (std::optional<TSNode> value = field_child(site.node, grammar_.value)) {
-    switch (grammar_.kind(*value)) {
+  if (std::optional<TSNode> value = field_child(site.node, syntax_.value)) {
+    switch (syntax_.kind(*value)) {
       case Kind::SelfKeyword:
         field_accesses_.back().self_receiver = true;
         break;
       case Kind::Identifier:
-        field_accesses_.back().qualifier = std::string(node_text(*value, source_));
+        field_accesses_.back().qualifier = std::string(text_.text(*value));
         break;
       default:
         break;
@@ -219,25 +214,20 @@ void ReferenceCollector::add_field_access(const Site& site) {
   }
 }
 
-void ReferenceCollector::add_write(const Site& site) {
-  if (site.in_macro) return;
-  std::optional<TSNode> left = field_child(site.node, grammar_.left);
-  if (!left || grammar_.kind(*left) != Kind::Identifier) return;
-  const std::string_view name = node_text(*left, source_);
-  if (name.size() < kMinNameBytes) return;
-  push_ref(writes_, name, *left, path_, RefRole::Write);
+void Walker::add_write(const Site& site) {
+  if (!site.in_macro) write_to_plain_name(site.node, syntax_.left, Kind::Identifier);
 }
 
 // A bound construct is named by its macro path (without '!') or by the path of a called
 // function; every rule naming it binds its argument, so equal rules bind twice.
-void ReferenceCollector::collect_query_bindings(const Site& site) {
+void Walker::collect_query_bindings(const Site& site) {
   if (site.kind == Kind::MacroInvocation) {
-    std::optional<TSNode> macro = field_child(site.node, grammar_.macro);
+    std::optional<TSNode> macro = field_child(site.node, syntax_.macro);
     if (!macro || !budget_.spend(*macro)) return;
-    const std::string_view callee = node_text(*macro, source_);
+    const std::string_view callee = text_.text(*macro);
     for (const QueryBindingRule* rule : rust_rules_) {
       if (rule->construct != callee) continue;
-      std::optional<TSNode> tokens = find_child(grammar_, site.node, Kind::TokenTree);
+      std::optional<TSNode> tokens = find_child(syntax_, site.node, Kind::TokenTree);
       if (!tokens || ts_node_child_count(*tokens) == 0) continue;
       // The argument is the run of tokens after the sql_arg-th comma of this token tree.
       std::uint64_t commas = 0;
@@ -245,7 +235,7 @@ void ReferenceCollector::collect_query_bindings(const Site& site) {
       cursor.to_first_child();
       do {
         const TSNode token = cursor.node();
-        const Kind kind = grammar_.kind(token);
+        const Kind kind = syntax_.kind(token);
         if (kind == Kind::Comma) {
           if (++commas > rule->sql_arg) break;
         } else if (commas == rule->sql_arg && is_sql_literal(kind)) {
@@ -256,34 +246,31 @@ void ReferenceCollector::collect_query_bindings(const Site& site) {
     }
     return;
   }
-  std::optional<TSNode> function = field_child(site.node, grammar_.function);
-  if (!function || grammar_.kind(*function) != Kind::ScopedIdentifier || !budget_.spend(*function)) return;
-  const std::string_view callee = node_text(*function, source_);
+  std::optional<TSNode> function = field_child(site.node, syntax_.function);
+  if (!function || syntax_.kind(*function) != Kind::ScopedIdentifier || !budget_.spend(*function)) return;
+  const std::string_view callee = text_.text(*function);
   for (const QueryBindingRule* rule : rust_rules_) {
     if (rule->construct != callee) continue;
-    std::optional<TSNode> arguments = field_child(site.node, grammar_.arguments);
+    std::optional<TSNode> arguments = field_child(site.node, syntax_.arguments);
     if (!arguments || rule->sql_arg >= ts_node_named_child_count(*arguments)) continue;
     emit_bound_sql_refs(ts_node_named_child(*arguments, static_cast<std::uint32_t>(rule->sql_arg)));
   }
 }
 
-void ReferenceCollector::emit_bound_sql_refs(TSNode node) {
-  if (is_sql_literal(grammar_.kind(node))) emit_embedded_sql_refs(node, "string_content", source_, path_, sql_);
+void Walker::emit_bound_sql_refs(TSNode node) {
+  if (is_sql_literal(syntax_.kind(node))) emit_embedded_sql_refs(node, "string_content", source_, path_, sql_);
 }
 
-std::vector<Reference> ReferenceCollector::take() {
-  std::vector<Reference> all = std::move(calls_);
-  calls_.clear();
-  std::size_t total = all.size();
-  const std::initializer_list<std::vector<Reference>*> passes = {
-      &inheritance_, &module_decls_, &imports_, &types_, &associated_, &reads_, &field_accesses_, &writes_, &sql_};
-  for (std::vector<Reference>* pass : passes) total += pass->size();
-  all.reserve(total);
-  for (std::vector<Reference>* pass : passes) {
-    std::move(pass->begin(), pass->end(), std::back_inserter(all));
-    pass->clear();
-  }
-  return all;
+Result<frame::WalkResult> Walker::take() {
+  if (budget_.exceeded()) return std::unexpected(frame::too_much_qualifier_text(path_));
+  // Module declarations come before the imports, associated calls after the type references,
+  // field accesses after the reads, SQL after the writes.
+  frame::append(module_decls_, std::move(out_.imports));
+  out_.imports = std::move(module_decls_);
+  frame::append(out_.types, std::move(associated_));
+  frame::append(out_.reads, std::move(field_accesses_));
+  frame::append(out_.writes, std::move(sql_));
+  return std::move(out_);
 }
 
 }  // namespace vornik::extract::rust

@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <functional>
 
-#include "extract/rust/passes.hpp"
+#include "extract/rust/walker.hpp"
 
 namespace vornik::extract::rust {
 
 using graph::TypeRefContext;
 
-std::size_t ReferenceCollector::RootKeyHash::operator()(const RootKey& key) const noexcept {
+std::size_t Walker::RootKeyHash::operator()(const RootKey& key) const noexcept {
   return std::hash<const void*>{}(key.id) ^ static_cast<std::size_t>(key.context);
 }
 
@@ -38,15 +38,15 @@ std::optional<TypeRefContext> captured_type_context(const Syntax& grammar, Kind 
 
 // The type query, as a test on the captured node: the node under a parameter's "type", a
 // function item's "return_type", or a field's "type".
-void ReferenceCollector::collect_type_root(const Site& site) {
+void Walker::collect_type_root(const Site& site) {
   if (site.field == 0) return;
-  std::optional<TypeRefContext> context = captured_type_context(grammar_, site.parent_kind, site.field);
+  std::optional<TypeRefContext> context = captured_type_context(syntax_, site.parent_kind, site.field);
   if (!context || !matches_wildcard(site.node)) return;
   TypeRegion& region = type_region_;
   if (ts_node_start_byte(site.node) >= region.end) {
     // Pre-order: a captured type starting before the region's end lies inside it.
     region.end = ts_node_end_byte(site.node);
-    region.first = types_.size();
+    region.first = out_.types.size();
     region.deduplicating = false;
     region.seen.clear();
     region.walked_roots.clear();
@@ -55,8 +55,8 @@ void ReferenceCollector::collect_type_root(const Site& site) {
     if (region.walked_roots.contains(RootKey{site.node.id, *context})) return;
     if (!region.deduplicating) {
       region.deduplicating = true;
-      for (std::size_t i = region.first; i < types_.size(); ++i) {
-        const graph::Reference& ref = types_[i];
+      for (std::size_t i = region.first; i < out_.types.size(); ++i) {
+        const graph::Reference& ref = out_.types[i];
         region.seen.insert(type_key(ref.occ.byte, *ref.type_ref_ctx));
       }
     }
@@ -64,58 +64,58 @@ void ReferenceCollector::collect_type_root(const Site& site) {
   collect_named_type_nodes(site.node, *context);
 }
 
-void ReferenceCollector::push_type(std::string_view name, TSNode at, std::optional<std::string_view> qualifier,
+void Walker::push_type(std::string_view name, TSNode at, std::optional<std::string_view> qualifier,
                                    TypeRefContext context) {
   if (name.empty()) return;
   if (type_region_.deduplicating &&
       !type_region_.seen.insert(type_key(ts_node_start_byte(at), context)).second)
     return;
-  push_type_ref(types_, name, at, path_, context);
-  if (qualifier) types_.back().qualifier = std::string(*qualifier);
+  push_type_ref(out_.types, name, at, path_, context);
+  if (qualifier) out_.types.back().qualifier = std::string(*qualifier);
 }
 
-void ReferenceCollector::collect_named_type_nodes(TSNode type_node, TypeRefContext context) {
+void Walker::collect_named_type_nodes(TSNode type_node, TypeRefContext context) {
   std::vector<std::pair<TSNode, TypeRefContext>>& stack = type_stack_;
   stack.clear();
   stack.emplace_back(type_node, context);
   while (!stack.empty()) {
     const auto [node, ctx] = stack.back();
     stack.pop_back();
-    const Kind kind = grammar_.kind(node);
+    const Kind kind = syntax_.kind(node);
     switch (kind) {
       case Kind::Lifetime:
       case Kind::PrimitiveType:
         break;
       case Kind::TypeIdentifier:
-        push_type(node_text(node, source_), node, std::nullopt, ctx);
+        push_type(text_.text(node), node, std::nullopt, ctx);
         break;
       case Kind::ScopedTypeIdentifier: {
-        std::optional<TSNode> name = field_child(node, grammar_.name);
+        std::optional<TSNode> name = field_child(node, syntax_.name);
         if (!name) break;
         std::optional<std::string_view> qualifier;
-        if (std::optional<TSNode> path = field_child(node, grammar_.path)) {
+        if (std::optional<TSNode> path = field_child(node, syntax_.path)) {
           if (!budget_.spend(*path)) return;
-          qualifier = node_text(*path, source_);
+          qualifier = text_.text(*path);
         }
-        push_type(node_text(*name, source_), *name, qualifier, ctx);
+        push_type(text_.text(*name), *name, qualifier, ctx);
         break;
       }
       case Kind::GenericType: {
         // Popped in order: the generic type itself, then its arguments.
         const std::size_t top = stack.size();
-        if (std::optional<TSNode> arguments = field_child(node, grammar_.type_arguments)) {
+        if (std::optional<TSNode> arguments = field_child(node, syntax_.type_arguments)) {
           for_each_named_child(*arguments, [&](TSNode child, TSFieldId) {
             stack.emplace_back(child, TypeRefContext::GenericArg);
           });
         }
         std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(top), stack.end());
-        if (std::optional<TSNode> type = field_child(node, grammar_.type)) stack.emplace_back(*type, ctx);
+        if (std::optional<TSNode> type = field_child(node, syntax_.type)) stack.emplace_back(*type, ctx);
         break;
       }
       default: {
         const std::size_t top = stack.size();
         for_each_named_child(node, [&](TSNode child, TSFieldId field) {
-          if (field != 0 && matches_wildcard(child) && captured_type_context(grammar_, kind, field) &&
+          if (field != 0 && matches_wildcard(child) && captured_type_context(syntax_, kind, field) &&
               !type_region_.walked_roots.insert(RootKey{child.id, ctx}).second)
             return;
           stack.emplace_back(child, ctx);

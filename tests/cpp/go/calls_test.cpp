@@ -77,7 +77,7 @@ TEST(GoCalls, AgreeWithTheCallQuery) {
   }
 }
 
-TEST(GoCalls, CallQueryCompiles) { EXPECT_TRUE(go::check_call_query()); }
+TEST(GoCalls, CallQueryCompiles) { EXPECT_TRUE(frame::check_queries(tree_sitter_go(), Language::Go, go::kQueries)); }
 
 }  // namespace
 }  // namespace vornik::extract::go_testing

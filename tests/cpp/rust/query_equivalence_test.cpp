@@ -166,7 +166,7 @@ TEST(RustQueryEquivalence, CallsTypesAndAssociatedCallsMatchTheQueries) {
 }
 
 TEST(RustQueryEquivalence, QueryTextsCompileWithTheirCaptures) {
-  EXPECT_TRUE(rust::check_queries(tree_sitter_rust()));
+  EXPECT_TRUE(frame::check_queries(tree_sitter_rust(), Language::Rust, rust::kQueries));
   // A broken text reports the system's query error, tagged rust.
   Result<ts::Query> broken = compile_query(tree_sitter_rust(), "\n(call_expression function: (nope) @callee)\n", Language::Rust);
   ASSERT_FALSE(broken);
