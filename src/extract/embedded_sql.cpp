@@ -7,6 +7,7 @@
 #include "extract/grammars.hpp"
 #include "extract/sql/sql.hpp"
 #include "extract/support.hpp"
+#include "extract/ts.hpp"
 
 namespace vornik::extract {
 namespace {

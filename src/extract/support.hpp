@@ -2,7 +2,7 @@
 // signatures, references, bindings, scopes, and the query-driven call references.
 //
 // All are pure functions of their arguments. Node text that is not valid UTF-8 reads as
-// "<invalid utf8>". Walk helpers (frame/walk.hpp) and the line and scope indexes come along.
+// "<invalid utf8>".
 #pragma once
 
 #include <tree_sitter/api.h>
@@ -15,27 +15,12 @@
 #include <vector>
 
 #include "error.hpp"
-#include "extract/line_index.hpp"
 #include "extract/scope_index.hpp"
-#include "extract/ts.hpp"
-#include "extract/frame/walk.hpp"
 #include "graph/types.hpp"
 #include "lang.hpp"
 #include "symbol/descriptor.hpp"
 
 namespace vornik::extract {
-
-using graph::Binding;
-using graph::BindingKind;
-using graph::Occurrence;
-using graph::Reference;
-using graph::RefRole;
-using graph::Scope;
-using graph::Symbol;
-using graph::SymbolKind;
-using graph::TypeRefContext;
-using graph::Visibility;
-using symbol::Descriptor;
 
 /// The replacement text of a node whose bytes are not valid UTF-8.
 inline constexpr std::string_view kInvalidUtf8 = "<invalid utf8>";
@@ -71,17 +56,18 @@ bool is_field_of(TSNode node, TSNode parent, std::string_view field);
 
 /// A symbol with a global identifier of the context's language, line and span from `node`,
 /// no entry points; the name, descriptors and signature are taken over.
-Symbol make_symbol(const ExtractContext& ctx, TSNode node, std::string name, SymbolKind kind,
-                   Visibility visibility, std::vector<Descriptor> descriptors, std::string signature);
+graph::Symbol make_symbol(const ExtractContext& ctx, TSNode node, std::string name, graph::SymbolKind kind,
+                          graph::Visibility visibility, std::vector<symbol::Descriptor> descriptors,
+                          std::string signature);
 /// The last namespace; without namespaces the file name (after the last '/') up to its first '.'.
 std::string module_name(std::span<const std::string> namespaces, std::string_view path);
 /// The file's Module symbol: Public, line 1, span 0..source_len, one Namespace descriptor per
 /// namespace (or one holding the module name, or none when that is empty too).
-Symbol module_symbol(Language lang, std::span<const std::string> namespaces, std::string_view path,
-                     std::uint64_t source_len);
+graph::Symbol module_symbol(Language lang, std::span<const std::string> namespaces, std::string_view path,
+                            std::uint64_t source_len);
 /// One Namespace per namespace, then Type(owner), then `member` (taken over).
-std::vector<Descriptor> member_descriptors(std::span<const std::string> namespaces, std::string_view owner,
-                                           Descriptor member);
+std::vector<symbol::Descriptor> member_descriptors(std::span<const std::string> namespaces, std::string_view owner,
+                                                   symbol::Descriptor member);
 /// The declaration cut at the first stop character at bracket depth 0 (else its first line),
 /// white-space runs collapsed to one space and trimmed. `stops`: ASCII stop characters, e.g. ":" or "{;".
 std::string one_line_signature(std::string_view text, std::string_view stops);
@@ -95,55 +81,56 @@ bool is_static(TSNode node, std::string_view source);
 // --- references ---------------------------------------------------------------------------
 
 /// The occurrence of `node`: path, start row + 1, start column in bytes, start byte.
-Occurrence node_occurrence(std::string_view path, TSNode node);
+graph::Occurrence node_occurrence(std::string_view path, TSNode node);
 /// Appends a reference of `role` at `node`; nothing when `name` is empty (no length rule here).
-void push_ref(std::vector<Reference>& refs, std::string_view name, TSNode node, std::string_view path,
-              RefRole role);
+void push_ref(std::vector<graph::Reference>& refs, std::string_view name, TSNode node, std::string_view path,
+              graph::RefRole role);
 /// Appends a TypeRef with context `ctx` at `node`; nothing when `name` is empty.
-void push_type_ref(std::vector<Reference>& refs, std::string_view name, TSNode node, std::string_view path,
-                   TypeRefContext ctx);
+void push_type_ref(std::vector<graph::Reference>& refs, std::string_view name, TSNode node, std::string_view path,
+                   graph::TypeRefContext ctx);
 /// Appends an Import at `node`: source_module always set (even empty), from_path none when empty;
 /// nothing when `name` is empty.
-void push_import_ref(std::vector<Reference>& refs, std::string_view name, TSNode node, std::string_view path,
+void push_import_ref(std::vector<graph::Reference>& refs, std::string_view name, TSNode node, std::string_view path,
                      std::string_view source_module, std::string_view from_path);
 
 // --- bindings and scopes -----------------------------------------------------------------
 
 /// One Definition binding per symbol, in scope 0, introduced at the symbol's span start.
-std::vector<Binding> definition_bindings(std::span<const Symbol> symbols);
+std::vector<graph::Binding> definition_bindings(std::span<const graph::Symbol> symbols);
 /// One Import binding per Import reference, in the innermost scope of its byte (else 0),
 /// targeting its from_path (the empty text when none).
-std::vector<Binding> import_bindings(std::span<const Reference> refs, std::span<const Scope> scopes);
+std::vector<graph::Binding> import_bindings(std::span<const graph::Reference> refs,
+                                            std::span<const graph::Scope> scopes);
 /// Appends a Local-target binding in the innermost scope of `offset` (else 0); nothing when
 /// `name` is empty (a MISSING name node binds nothing). Build the
 /// ScopeIndex once from the finished scope list: ScopeIndex index(scopes).
-void push_typed_binding(std::vector<Binding>& bindings, std::string name, std::uint64_t offset, BindingKind kind,
-                        const ScopeIndex& scopes, std::optional<std::string> type_name);
+void push_typed_binding(std::vector<graph::Binding>& bindings, std::string name, std::uint64_t offset,
+                        graph::BindingKind kind, const ScopeIndex& scopes, std::optional<std::string> type_name);
 /// The innermost scope containing `offset` (smallest span; equal spans: the later one); none
 /// when none does. One linear pass: for many offsets use ScopeIndex.
-std::optional<std::uint64_t> innermost_scope(std::uint64_t offset, std::span<const Scope> scopes);
+std::optional<std::uint64_t> innermost_scope(std::uint64_t offset, std::span<const graph::Scope> scopes);
 /// Sets every reference's scope to the innermost scope of its occurrence byte, or none.
-void attach_reference_scopes(std::vector<Reference>& refs, std::span<const Scope> scopes);
+void attach_reference_scopes(std::vector<graph::Reference>& refs, std::span<const graph::Scope> scopes);
 
 // --- query-driven call references --------------------------------------------------------
 
 /// One Call reference per "callee" capture (texts under 3 bytes dropped), matches in cursor
 /// order, with the match's "qualifier" text and "self_receiver" flag. InvalidQuery (tagged with
 /// `lang`) when the query does not compile or has no "callee" capture.
-[[nodiscard]] Result<std::vector<Reference>> collect_call_references(TSNode root, const TSLanguage* grammar,
-                                                                     std::string_view query_text, Language lang,
-                                                                     std::string_view source,
-                                                                     std::string_view path);
+[[nodiscard]] Result<std::vector<graph::Reference>> collect_call_references(TSNode root, const TSLanguage* grammar,
+                                                                            std::string_view query_text, Language lang,
+                                                                            std::string_view source,
+                                                                            std::string_view path);
 /// Gives the Call reference at each "callee" capture the match's first "receiver" text as
 /// qualifier. InvalidQuery when the query fails to compile or lacks "callee" or "receiver".
 [[nodiscard]] Result<void> mark_receiver_qualifier_calls(TSNode root, const TSLanguage* grammar,
                                                          std::string_view query_text, Language lang,
-                                                         std::string_view source, std::vector<Reference>& refs);
+                                                         std::string_view source, std::vector<graph::Reference>& refs);
 /// Flags the Call reference at each "callee" capture as self_receiver and drops its qualifier;
 /// with `expected_receiver`, only in matches whose first "receiver" text equals it.
 [[nodiscard]] Result<void> mark_self_receiver_calls(TSNode root, const TSLanguage* grammar,
                                                     std::string_view query_text, Language lang,
-                                                    std::string_view source, std::vector<Reference>& refs,
+                                                    std::string_view source, std::vector<graph::Reference>& refs,
                                                     std::optional<std::string_view> expected_receiver);
 
 }  // namespace vornik::extract

@@ -2,9 +2,14 @@
 #include <unordered_map>
 
 #include "extract/support.hpp"
+#include "extract/ts.hpp"
 #include "extract/ts_query.hpp"
 
 namespace vornik::extract {
+
+using graph::RefRole;
+using graph::Reference;
+
 namespace {
 
 Result<std::uint32_t> required_capture(const TSQuery* query, std::string_view name, Language lang,

@@ -5,6 +5,16 @@
 #include "extract/support.hpp"
 
 namespace vornik::extract {
+
+using graph::Binding;
+using graph::BindingKind;
+using graph::Occurrence;
+using graph::RefRole;
+using graph::Reference;
+using graph::Scope;
+using graph::Symbol;
+using graph::TypeRefContext;
+
 namespace {
 
 Reference bare_reference(std::string_view name, TSNode node, std::string_view path, RefRole role) {

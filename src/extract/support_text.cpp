@@ -2,10 +2,18 @@
 #include <algorithm>
 #include <cstring>
 
+#include "extract/frame/walk.hpp"
 #include "extract/support.hpp"
+#include "extract/ts.hpp"
 #include "unicode_tables.hpp"
 
 namespace vornik::extract {
+
+using symbol::Descriptor;
+using graph::Symbol;
+using graph::SymbolKind;
+using graph::Visibility;
+
 bool is_valid_utf8(std::string_view text) noexcept {
   std::size_t i = 0;
   while (i < text.size()) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/ts.hpp"
 #include "unicode_tables.hpp"
 
 namespace vornik::extract {

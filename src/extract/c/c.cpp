@@ -6,6 +6,8 @@
 
 namespace vornik::extract {
 
+using graph::Symbol;
+
 namespace {
 
 // What the order of passes takes from C.

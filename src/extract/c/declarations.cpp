@@ -5,9 +5,15 @@
 
 #include "extract/c/passes.hpp"
 #include "extract/frame/namespaces.hpp"
+#include "extract/frame/walk.hpp"
 #include "extract/grammars.hpp"
 
 namespace vornik::extract::c {
+
+using symbol::Descriptor;
+using graph::SymbolKind;
+using graph::Visibility;
+
 namespace {
 
 using graph::Symbol;

@@ -1,9 +1,12 @@
 // Node kinds, declarator names and type leaf names shared by the C and C++ front ends.
 #include "extract/c/family.hpp"
 
+#include "extract/frame/walk.hpp"
 #include "extract/frame/walker.hpp"
 
 namespace vornik::extract::c {
+
+using graph::RefRole;
 
 using frame::field_id;
 

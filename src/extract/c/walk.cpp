@@ -7,6 +7,9 @@
 #include "extract/c/passes.hpp"
 
 namespace vornik::extract::c {
+
+using graph::RefRole;
+
 namespace {
 
 using graph::BindingKind;

@@ -7,6 +7,8 @@
 
 namespace vornik::extract {
 
+using graph::Symbol;
+
 namespace {
 
 // What the order of passes takes from C++.

@@ -8,9 +8,15 @@
 
 #include "extract/cpp/passes.hpp"
 #include "extract/frame/namespaces.hpp"
+#include "extract/frame/walk.hpp"
 #include "extract/grammars.hpp"
 
 namespace vornik::extract::cpp {
+
+using symbol::Descriptor;
+using graph::SymbolKind;
+using graph::Visibility;
+
 namespace {
 
 using graph::Symbol;

@@ -6,8 +6,12 @@
 
 #include "extract/c/family_walker.hpp"
 #include "extract/cpp/passes.hpp"
+#include "extract/frame/walk.hpp"
 
 namespace vornik::extract::cpp {
+
+using graph::RefRole;
+
 namespace {
 
 using c::Frame;

@@ -4,9 +4,16 @@
 
 #include "extract/csharp/passes.hpp"
 #include "extract/frame/declaration_walk.hpp"
+#include "extract/frame/walk.hpp"
 #include "extract/grammars.hpp"
 
 namespace vornik::extract::csharp {
+
+using symbol::Descriptor;
+using graph::Symbol;
+using graph::SymbolKind;
+using graph::Visibility;
+
 namespace {
 
 using graph::EntryPoint;

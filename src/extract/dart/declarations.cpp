@@ -2,8 +2,15 @@
 // functions, type aliases, variables) and the members of class, mixin and extension bodies and
 // the constants of enum bodies, with visibility from the name and one-line signatures.
 #include "extract/dart/passes.hpp"
+#include "extract/frame/walk.hpp"
 
 namespace vornik::extract::dart {
+
+using symbol::Descriptor;
+using graph::Symbol;
+using graph::SymbolKind;
+using graph::Visibility;
+
 namespace {
 
 // Where a signature ends: types, aliases, variables and fields at a body or the end of the

@@ -81,7 +81,7 @@ std::vector<std::string> namespaces(const Input& in);
 /// before its members. MalformedFacts when the symbols would hold more than the frame's per-file
 /// limits (one declaration naming very many variables copies its signature to each).
 [[nodiscard]] Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
-                                                std::vector<Symbol>& symbols);
+                                                std::vector<graph::Symbol>& symbols);
 
 // --- references, scopes and bindings --------------------------------------------------------------
 

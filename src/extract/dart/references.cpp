@@ -1,13 +1,19 @@
 // Dart references: calls of a name, of a member and of a member of `this` (what the call and self
 // queries match), supertypes of classes and mixins, imports with their show and prefix rules,
 // declared types of fields, variables, parameters and returns, reads and writes.
-#include "extract/frame/walker.hpp"
 #include "extract/dart/walk.hpp"
+#include "extract/frame/walk.hpp"
+#include "extract/frame/walker.hpp"
+#include "extract/ts.hpp"
 
 #include <algorithm>
 #include <array>
 
 namespace vornik::extract::dart {
+
+using graph::RefRole;
+using graph::TypeRefContext;
+
 namespace {
 
 // Core types that give no type reference.

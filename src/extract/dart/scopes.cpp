@@ -2,6 +2,7 @@
 // scope per top-level function and method, a Block scope per block; parameters of functions and
 // methods and the variables of local declarations.
 #include "extract/dart/walk.hpp"
+#include "extract/frame/walk.hpp"
 
 namespace vornik::extract::dart {
 namespace {

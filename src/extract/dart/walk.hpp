@@ -47,8 +47,8 @@ class Walker : public frame::Walker<Syntax> {
   void mixin_inheritance(TSNode mixin);
   void read_imports(TSNode import_or_export);
   void read_import(TSNode specification);
-  void first_type(TSNode node, TypeRefContext context);
-  void type_leaf(TSNode type, TypeRefContext context);
+  void first_type(TSNode node, graph::TypeRefContext context);
+  void type_leaf(TSNode type, graph::TypeRefContext context);
   bool is_field(const Frame& self, TSNode parent, TSFieldId field) const;
 
   // Module, Type, Function and Block scopes, then parameter and local bindings; `parent` is

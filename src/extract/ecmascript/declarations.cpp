@@ -9,8 +9,15 @@
 #include "extract/ecmascript/ecmascript.hpp"
 #include "extract/ecmascript/passes.hpp"
 #include "extract/frame/namespaces.hpp"
+#include "extract/frame/walk.hpp"
 
 namespace vornik::extract::ecmascript {
+
+using symbol::Descriptor;
+using graph::Symbol;
+using graph::SymbolKind;
+using graph::Visibility;
+
 namespace {
 
 std::string signature_of(TSNode node, std::string_view source) {

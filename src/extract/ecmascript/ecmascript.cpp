@@ -8,6 +8,9 @@
 #include "extract/grammars.hpp"
 
 namespace vornik::extract {
+
+using graph::Symbol;
+
 namespace ecmascript {
 namespace {
 

@@ -90,7 +90,7 @@ inline constexpr std::string_view kReceiverQuery =
 /// symbols assigned to exports / module.exports at the top level Public and add a Public symbol
 /// for an export that names none.
 void collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                          std::span<const std::string> namespaces, std::vector<Symbol>& symbols);
+                          std::span<const std::string> namespaces, std::vector<graph::Symbol>& symbols);
 
 // --- references, scopes and bindings --------------------------------------------------------------
 

@@ -8,8 +8,14 @@
 #include "extract/ecmascript/ecmascript.hpp"
 #include "extract/ecmascript/walk.hpp"
 #include "extract/embedded_sql.hpp"
+#include "extract/frame/walk.hpp"
 
 namespace vornik::extract::ecmascript {
+
+using graph::RefRole;
+using graph::Reference;
+using graph::TypeRefContext;
+
 namespace {
 
 bool is_type_name_kind(Kind kind) {

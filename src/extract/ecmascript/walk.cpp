@@ -2,10 +2,13 @@
 // scopes (the file, functions, blocks) and the bindings of parameters and declared variables.
 
 #include "extract/ecmascript/walk.hpp"
+#include "extract/frame/walk.hpp"
 
 #include <utility>
 
 namespace vornik::extract::ecmascript {
+
+using graph::BindingKind;
 
 Frame Walker::visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors) {
   const std::size_t depth = ancestors.size();

@@ -60,12 +60,12 @@ class Walker : public frame::Walker<Syntax> {
 
   struct TypeItem {
     TSNode node;
-    TypeRefContext context;
+    graph::TypeRefContext context;
   };
 
   Language lang_;
   const BindingRules* rules_;
-  std::vector<Reference> commonjs_imports_, property_reads_, query_bindings_;  // folded in by take()
+  std::vector<graph::Reference> commonjs_imports_, property_reads_, query_bindings_;  // folded in by take()
   std::vector<TypeItem> type_stack_;  // reused by type_references
 };
 

@@ -28,7 +28,7 @@ namespace vornik::extract::frame {
 template <class Syntax, class Item>
 class DeclarationWalk {
  public:
-  DeclarationWalk(const Input<Syntax>& in, std::span<const std::string> namespaces, std::vector<Symbol>& symbols)
+  DeclarationWalk(const Input<Syntax>& in, std::span<const std::string> namespaces, std::vector<graph::Symbol>& symbols)
       : syntax_(in.syntax), text_(in.text), ctx_(in.ctx), path_(namespace_descriptors(namespaces)), symbols_(symbols) {}
 
  protected:
@@ -52,12 +52,14 @@ class DeclarationWalk {
   }
 
   /// The identifier of a symbol under the path: the path followed by `own`.
-  std::vector<Descriptor> under_path(Descriptor own) const { return descriptors_under(path_, std::move(own)); }
+  std::vector<symbol::Descriptor> under_path(symbol::Descriptor own) const {
+    return descriptors_under(path_, std::move(own));
+  }
 
   /// Appends a symbol under the path; false, and nothing appended, once the file's identifiers
   /// would hold more than kMaxDescriptorsPerFile descriptors.
-  bool add_symbol(TSNode node, std::string name, SymbolKind kind, Visibility visibility, Descriptor own,
-                  std::string signature) {
+  bool add_symbol(TSNode node, std::string name, graph::SymbolKind kind, graph::Visibility visibility,
+                  symbol::Descriptor own, std::string signature) {
     descriptors_made_ += path_.size() + 1;
     if (descriptors_made_ > kMaxDescriptorsPerFile) return false;
     symbols_.push_back(
@@ -68,8 +70,8 @@ class DeclarationWalk {
   const Syntax& syntax_;
   const SourceText& text_;
   const ExtractContext& ctx_;
-  std::vector<Descriptor> path_;  // the namespaces, then the types around the item at hand
-  std::vector<Symbol>& symbols_;
+  std::vector<symbol::Descriptor> path_;  // the namespaces, then the types around the item at hand
+  std::vector<graph::Symbol>& symbols_;
 
  private:
   WorkStack<Item> stack_;

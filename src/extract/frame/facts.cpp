@@ -5,6 +5,11 @@
 
 namespace vornik::extract::frame {
 
+using graph::Binding;
+using graph::Reference;
+using graph::Scope;
+using graph::Symbol;
+
 graph::FileFacts finish_facts(Language lang, std::string_view path, std::vector<Symbol> symbols,
                               std::vector<Reference> references, std::vector<Scope> scopes,
                               std::span<PendingBinding> locals, std::vector<Binding> definitions) {

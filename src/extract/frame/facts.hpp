@@ -30,9 +30,9 @@ struct PendingBinding {
 /// and the bindings are the local ones with a name (each in its innermost scope, else 0; those
 /// marked to be dropped in the scope they land in left out), then
 /// `definitions`, then one Import binding per Import reference. `ffi_exports` stays empty.
-graph::FileFacts finish_facts(Language lang, std::string_view path, std::vector<Symbol> symbols,
-                              std::vector<Reference> references, std::vector<Scope> scopes,
-                              std::span<PendingBinding> locals, std::vector<Binding> definitions);
+graph::FileFacts finish_facts(Language lang, std::string_view path, std::vector<graph::Symbol> symbols,
+                              std::vector<graph::Reference> references, std::vector<graph::Scope> scopes,
+                              std::span<PendingBinding> locals, std::vector<graph::Binding> definitions);
 
 /// Appends `part` to `whole`, moving its elements.
 template <class T>

@@ -70,19 +70,19 @@ struct Input {
 /// What one walk of the tree found, each pass in its own list so the result reads as if the
 /// passes had run one after another; a language leaves the lists of passes it lacks empty.
 struct WalkResult {
-  std::vector<Reference> calls, inheritance, imports, types, reads, writes;
-  std::vector<Scope> scopes;
+  std::vector<graph::Reference> calls, inheritance, imports, types, reads, writes;
+  std::vector<graph::Scope> scopes;
   std::vector<PendingBinding> bindings;
 };
 
 template <class Traits>
-concept HasFfiExports = requires(const Input<typename Traits::Syntax>& in, std::span<const Symbol> symbols) {
+concept HasFfiExports = requires(const Input<typename Traits::Syntax>& in, std::span<const graph::Symbol> symbols) {
   { Traits::ffi_exports(in, symbols) } -> std::same_as<std::vector<graph::FfiExport>>;
 };
 
 template <class Traits>
 concept HasOwnReferences = requires(const Input<typename Traits::Syntax>& in, std::span<const std::string> namespaces,
-                                    std::vector<Reference>& references) {
+                                    std::vector<graph::Reference>& references) {
   Traits::own_references(in, namespaces, references);
 };
 
@@ -96,7 +96,8 @@ concept HasSharedQueryCheck = requires {
 
 template <class Traits>
 concept HasUnboundDeclarations = requires(const Input<typename Traits::Syntax>& in,
-                                          std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
+                                          std::span<const std::string> namespaces,
+                                          std::vector<graph::Symbol>& symbols) {
   Traits::collect_unbound_declarations(in, namespaces, symbols);
 };
 
@@ -122,10 +123,10 @@ Result<graph::FileFacts> extract_facts(std::string_view source, std::string_view
                                           ExtractContext{source, path, Traits::kLanguage}};
 
   const std::vector<std::string> namespaces = Traits::namespaces(in);
-  std::vector<Symbol> symbols;
+  std::vector<graph::Symbol> symbols;
   if (Result<void> declared = Traits::collect_declarations(in, namespaces, symbols); !declared)
     return std::unexpected(std::move(declared.error()));
-  std::vector<Binding> definitions = definition_bindings(symbols);
+  std::vector<graph::Binding> definitions = definition_bindings(symbols);
   [[maybe_unused]] std::vector<graph::FfiExport> ffi_exports;
   if constexpr (HasFfiExports<Traits>) ffi_exports = Traits::ffi_exports(in, symbols);
   if constexpr (HasUnboundDeclarations<Traits>) Traits::collect_unbound_declarations(in, namespaces, symbols);
@@ -137,7 +138,7 @@ Result<graph::FileFacts> extract_facts(std::string_view source, std::string_view
   Result<WalkResult> walk = Traits::walk_file(in, module_id_text, walk_inputs...);
   if (!walk) return std::unexpected(std::move(walk.error()));
   WalkResult& walked = *walk;
-  std::vector<Reference> references = std::move(walked.calls);
+  std::vector<graph::Reference> references = std::move(walked.calls);
   append(references, std::move(walked.inheritance));
   append(references, std::move(walked.imports));
   if constexpr (HasOwnReferences<Traits>) Traits::own_references(in, namespaces, references);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "extract/ts.hpp"
 #include "extract/ts_query.hpp"
 
 namespace vornik::extract::frame {

@@ -36,7 +36,7 @@ class Walker {
  public:
   explicit Walker(const Input<Syntax>& in, std::string_view module_id_text = {})
       : syntax_(in.syntax), text_(in.text), source_(in.source()), path_(in.path()), module_id_text_(module_id_text) {
-    out_.scopes.push_back(Scope{std::nullopt, graph::ByteSpan{0, in.source().size()}, graph::ScopeKind::Module});
+    out_.scopes.push_back(graph::Scope{std::nullopt, graph::ByteSpan{0, in.source().size()}, graph::ScopeKind::Module});
   }
 
   /// What the walk found, or too_much_qualifier_text once the qualifiers outgrew the per-file
@@ -73,14 +73,14 @@ class Walker {
   }
 
   /// Gives `call` the qualifier `text` while the file's qualifiers stay within the limit.
-  void qualify(Reference& call, std::string_view text) {
+  void qualify(graph::Reference& call, std::string_view text) {
     if (charge_qualifier(text.size())) call.qualifier = std::string(text);
   }
 
   /// Appends a scope over `node` under `parent` and returns its index.
   std::uint64_t add_scope(std::uint64_t parent, TSNode node, graph::ScopeKind kind) {
     out_.scopes.push_back(
-        Scope{parent, graph::ByteSpan{ts_node_start_byte(node), ts_node_end_byte(node)}, kind});
+        graph::Scope{parent, graph::ByteSpan{ts_node_start_byte(node), ts_node_end_byte(node)}, kind});
     return out_.scopes.size() - 1;
   }
 
@@ -141,7 +141,7 @@ class Walker {
     for (const std::uint64_t byte : self_bytes_) {
       const auto found = at_byte.find(byte);
       if (found == at_byte.end()) continue;
-      Reference& call = out_.calls[found->second];
+      graph::Reference& call = out_.calls[found->second];
       call.self_receiver = true;
       call.qualifier.reset();
     }

@@ -1,10 +1,15 @@
 // Go namespaces and top-level symbols: vars, consts, types, functions and methods found among
 // the root's direct children, with their visibility, signature and entry points.
 #include "extract/frame/namespaces.hpp"
+#include "extract/frame/walk.hpp"
 #include "extract/go/passes.hpp"
+#include "extract/ts.hpp"
 #include "unicode_tables.hpp"
 
 namespace vornik::extract::go {
+
+using symbol::Descriptor;
+
 namespace {
 
 using graph::EntryPoint;

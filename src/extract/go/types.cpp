@@ -3,6 +3,7 @@
 // may nest as deep as the parser allows.
 #include <algorithm>
 
+#include "extract/frame/walk.hpp"
 #include "extract/go/passes.hpp"
 
 namespace vornik::extract::go {

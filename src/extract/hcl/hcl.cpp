@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <array>
 
-#include "extract/frontends.hpp"
-#include "extract/grammars.hpp"
 #include "extract/frame/budgets.hpp"
 #include "extract/frame/facts.hpp"
 #include "extract/frame/front_end.hpp"
@@ -14,9 +12,19 @@
 #include "extract/frame/queries.hpp"
 #include "extract/frame/source_text.hpp"
 #include "extract/frame/walker.hpp"
+#include "extract/frontends.hpp"
+#include "extract/grammars.hpp"
 #include "extract/support.hpp"
+#include "extract/ts.hpp"
 
 namespace vornik::extract::hcl {
+
+using symbol::Descriptor;
+using graph::RefRole;
+using graph::Symbol;
+using graph::SymbolKind;
+using graph::Visibility;
+
 namespace {
 
 enum class Kind : std::uint8_t {

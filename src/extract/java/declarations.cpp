@@ -5,10 +5,18 @@
 #include <array>
 #include <initializer_list>
 
+#include "extract/frame/walk.hpp"
 #include "extract/grammars.hpp"
 #include "extract/java/passes.hpp"
 
 namespace vornik::extract::java {
+
+using symbol::Descriptor;
+using graph::Reference;
+using graph::Symbol;
+using graph::SymbolKind;
+using graph::Visibility;
+
 namespace {
 
 using graph::EntryPoint;

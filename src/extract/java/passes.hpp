@@ -78,11 +78,11 @@ std::vector<std::string> namespaces(const Input& in);
 /// The top-level types among the root's children, each followed by its members.
 /// frame::too_many_descriptors when the identifiers would grow past the per-file limit.
 [[nodiscard]] Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
-                                                std::vector<Symbol>& symbols);
+                                                std::vector<graph::Symbol>& symbols);
 
 /// One Call per `native` method of a top-level class, enum, record or interface, named as the
 /// C side exports it: Java_<namespaces joined by _>_<Class>_<method>, or Java_<Class>_<method>.
-void collect_jni_natives(const Input& in, std::span<const std::string> namespaces, std::vector<Reference>& refs);
+void collect_jni_natives(const Input& in, std::span<const std::string> namespaces, std::vector<graph::Reference>& refs);
 
 // --- references, scopes and bindings --------------------------------------------------------------
 

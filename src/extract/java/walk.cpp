@@ -7,10 +7,15 @@
 // at the callee, so calls come in the callees' document order.
 #include <algorithm>
 
+#include "extract/frame/walk.hpp"
 #include "extract/frame/walker.hpp"
 #include "extract/java/passes.hpp"
 
 namespace vornik::extract::java {
+
+using graph::Reference;
+using graph::TypeRefContext;
+
 namespace {
 
 using graph::BindingKind;

@@ -3,10 +3,17 @@
 #include <array>
 
 #include "extract/frame/declaration_walk.hpp"
+#include "extract/frame/walk.hpp"
 #include "extract/grammars.hpp"
 #include "extract/kotlin/passes.hpp"
 
 namespace vornik::extract::kotlin {
+
+using symbol::Descriptor;
+using graph::Symbol;
+using graph::SymbolKind;
+using graph::Visibility;
+
 namespace {
 
 // A signature ends at the body's brace or at the end of the line, whichever comes first

@@ -75,7 +75,7 @@ std::vector<std::string> namespaces(const Input& in);
 /// MalformedFacts when the identifiers would hold more than frame::kMaxDescriptorsPerFile
 /// descriptors (types nested absurdly deep).
 [[nodiscard]] Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
-                                                std::vector<Symbol>& symbols);
+                                                std::vector<graph::Symbol>& symbols);
 
 // --- references, scopes and bindings --------------------------------------------------------------
 

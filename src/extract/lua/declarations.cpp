@@ -3,10 +3,18 @@
 // assigned at the top). Nothing below the top level is a symbol.
 #include <array>
 
+#include "extract/frame/walk.hpp"
 #include "extract/grammars.hpp"
 #include "extract/lua/passes.hpp"
+#include "extract/ts.hpp"
 
 namespace vornik::extract::lua {
+
+using symbol::Descriptor;
+using graph::Symbol;
+using graph::SymbolKind;
+using graph::Visibility;
+
 namespace {
 
 constexpr std::string_view kFunctionStops = "{(";

@@ -86,7 +86,7 @@ std::vector<std::string> namespaces(const Input& in);
 /// assignments, with the named fields of tables assigned at the top. MalformedFacts when the
 /// symbols would repeat more text than the per-file limits allow.
 [[nodiscard]] Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
-                                                std::vector<Symbol>& symbols);
+                                                std::vector<graph::Symbol>& symbols);
 
 // --- references, scopes and bindings --------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // tree. Every pass keeps its own list, so the result is what running the passes one after
 // another gives. A call is recorded at its callee, where the query cursor completes the match,
 // so calls come in the callees' document order.
+#include "extract/frame/walk.hpp"
 #include "extract/frame/walker.hpp"
 #include "extract/lua/passes.hpp"
 

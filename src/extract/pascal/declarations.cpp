@@ -3,10 +3,17 @@
 // procedure bodies of an implementation section or a program.
 #include <array>
 
+#include "extract/frame/walk.hpp"
 #include "extract/grammars.hpp"
 #include "extract/pascal/passes.hpp"
 
 namespace vornik::extract::pascal {
+
+using symbol::Descriptor;
+using graph::Symbol;
+using graph::SymbolKind;
+using graph::Visibility;
+
 namespace {
 
 class DeclarationWalk {

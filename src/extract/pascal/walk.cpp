@@ -5,10 +5,15 @@
 // Every pass keeps its own list, so the result is what running the passes one after another
 // over the whole tree gives. A call is recorded at its callee, where the query cursor completes
 // the match. A child "under a field" is one the tree cursor reports under it, as queries see it.
+#include "extract/frame/walk.hpp"
 #include "extract/frame/walker.hpp"
 #include "extract/pascal/passes.hpp"
 
 namespace vornik::extract::pascal {
+
+using graph::Scope;
+using graph::TypeRefContext;
+
 namespace {
 
 using graph::BindingKind;

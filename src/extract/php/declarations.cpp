@@ -2,10 +2,18 @@
 // bodies with their methods, constants and properties.
 #include <array>
 
+#include "extract/frame/walk.hpp"
 #include "extract/grammars.hpp"
 #include "extract/php/passes.hpp"
+#include "extract/ts.hpp"
 
 namespace vornik::extract::php {
+
+using symbol::Descriptor;
+using graph::Symbol;
+using graph::SymbolKind;
+using graph::Visibility;
+
 namespace {
 
 constexpr std::string_view kSignatureStops = "{;";

@@ -82,7 +82,7 @@ std::vector<std::string> namespaces(const Input& in);
 /// methods, constants and properties. frame::too_many_descriptors when the identifiers would
 /// grow past the per-file limit.
 [[nodiscard]] Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
-                                                std::vector<Symbol>& symbols);
+                                                std::vector<graph::Symbol>& symbols);
 
 // --- references, scopes and bindings --------------------------------------------------------------
 

@@ -7,10 +7,16 @@
 #include <algorithm>
 #include <utility>
 
+#include "extract/frame/walk.hpp"
 #include "extract/frame/walker.hpp"
 #include "extract/php/passes.hpp"
+#include "extract/ts.hpp"
 
 namespace vornik::extract::php {
+
+using graph::Reference;
+using graph::TypeRefContext;
+
 namespace {
 
 using graph::BindingKind;

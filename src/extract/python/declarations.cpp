@@ -4,10 +4,14 @@
 #include <array>
 
 #include "extract/frame/namespaces.hpp"
+#include "extract/frame/walk.hpp"
 #include "extract/grammars.hpp"
 #include "extract/python/passes.hpp"
 
 namespace vornik::extract::python {
+
+using symbol::Descriptor;
+
 namespace {
 
 using graph::EntryPoint;

@@ -8,6 +8,8 @@
 
 namespace vornik::extract {
 
+using graph::Symbol;
+
 namespace {
 
 // What the order of passes takes from Python.

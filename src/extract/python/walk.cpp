@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "extract/embedded_sql.hpp"
+#include "extract/frame/walk.hpp"
 #include "extract/frame/walker.hpp"
 #include "extract/python/passes.hpp"
 

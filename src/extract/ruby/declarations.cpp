@@ -7,6 +7,12 @@
 #include "extract/ruby/passes.hpp"
 
 namespace vornik::extract::ruby {
+
+using symbol::Descriptor;
+using graph::Symbol;
+using graph::SymbolKind;
+using graph::Visibility;
+
 namespace {
 
 /// The node's first line with its white space collapsed: what one_line_signature gives with no

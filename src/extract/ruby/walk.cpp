@@ -5,8 +5,12 @@
 // the method name, so calls come in the method names' document order.
 #include "extract/frame/walker.hpp"
 #include "extract/ruby/passes.hpp"
+#include "extract/ts.hpp"
 
 namespace vornik::extract::ruby {
+
+using graph::Reference;
+
 namespace {
 
 using graph::BindingKind;

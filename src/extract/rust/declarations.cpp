@@ -3,9 +3,13 @@
 #include <array>
 
 #include "extract/frame/namespaces.hpp"
+#include "extract/frame/walk.hpp"
 #include "extract/rust/passes.hpp"
 
 namespace vornik::extract::rust {
+
+using symbol::Descriptor;
+
 namespace {
 
 using graph::EntryPoint;

@@ -6,7 +6,9 @@
 // The passes see the tree one node at a time, in pre-order, from a single walk (walk.cpp); each
 // keeps its own list, so the result is what running them one after another would give.
 #include "extract/embedded_sql.hpp"
+#include "extract/frame/walk.hpp"
 #include "extract/rust/walker.hpp"
+#include "extract/ts.hpp"
 
 namespace vornik::extract::rust {
 namespace {

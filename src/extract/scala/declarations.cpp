@@ -4,10 +4,17 @@
 #include <array>
 
 #include "extract/frame/declaration_walk.hpp"
+#include "extract/frame/walk.hpp"
 #include "extract/grammars.hpp"
 #include "extract/scala/passes.hpp"
 
 namespace vornik::extract::scala {
+
+using symbol::Descriptor;
+using graph::Symbol;
+using graph::SymbolKind;
+using graph::Visibility;
+
 namespace {
 
 // Signatures end at the body or at the end of a statement; those of terms and aliases also at

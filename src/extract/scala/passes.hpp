@@ -84,7 +84,7 @@ std::vector<std::string> namespaces(const Input& in);
 /// The definitions of the file, each type right before its members. MalformedFacts when the
 /// identifiers would hold more than frame::kMaxDescriptorsPerFile descriptors.
 [[nodiscard]] Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
-                                                std::vector<Symbol>& symbols);
+                                                std::vector<graph::Symbol>& symbols);
 
 // --- references, scopes and bindings --------------------------------------------------------------
 

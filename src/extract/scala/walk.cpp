@@ -5,10 +5,14 @@
 // Every pass keeps its own list, so the result is what running the passes one after another
 // over the whole tree gives. A call is recorded where the query cursor completes its match:
 // at the callee, so calls come in the callees' document order.
+#include "extract/frame/walk.hpp"
 #include "extract/frame/walker.hpp"
 #include "extract/scala/passes.hpp"
 
 namespace vornik::extract::scala {
+
+using graph::TypeRefContext;
+
 namespace {
 
 using graph::BindingKind;

@@ -3,12 +3,19 @@
 // function scopes and local bindings from one walk of the tree.
 #include <array>
 
-#include "extract/frontends.hpp"
 #include "extract/frame/front_end.hpp"
+#include "extract/frontends.hpp"
 #include "extract/grammars.hpp"
 #include "extract/shell/passes.hpp"
+#include "extract/ts.hpp"
 
 namespace vornik::extract {
+
+using symbol::Descriptor;
+using graph::Symbol;
+using graph::SymbolKind;
+using graph::Visibility;
+
 namespace shell {
 
 Syntax::Syntax(const TSLanguage* language)

@@ -1,10 +1,14 @@
 // Shell calls, reads, writes, function scopes and local bindings from one walk of the tree.
 // Every pass keeps its own list, so the result is what running the passes one after another
 // gives; the calls come in the order the call query yields them, that of their words.
+#include "extract/frame/walk.hpp"
 #include "extract/frame/walker.hpp"
 #include "extract/shell/passes.hpp"
 
 namespace vornik::extract::shell {
+
+using graph::Reference;
+
 namespace {
 
 using graph::BindingKind;

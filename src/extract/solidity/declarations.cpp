@@ -2,11 +2,18 @@
 // contract, library and interface bodies, with the members of structs and enums.
 #include <array>
 
+#include "extract/frame/walk.hpp"
 #include "extract/grammars.hpp"
 #include "extract/solidity/passes.hpp"
 #include "unicode_tables.hpp"
 
 namespace vornik::extract::solidity {
+
+using symbol::Descriptor;
+using graph::Symbol;
+using graph::SymbolKind;
+using graph::Visibility;
+
 namespace {
 
 constexpr std::string_view kSignatureStops = "{;";

@@ -6,10 +6,15 @@
 // over the whole tree gives. A call is recorded at its callee, where the query cursor completes
 // the match. Most expressions are wrapped: an identifier used as one is the only child of an
 // `expression` node, and the rules look through that wrapper.
+#include "extract/frame/walk.hpp"
 #include "extract/frame/walker.hpp"
 #include "extract/solidity/passes.hpp"
 
 namespace vornik::extract::solidity {
+
+using graph::Scope;
+using graph::TypeRefContext;
+
 namespace {
 
 using graph::BindingKind;

@@ -11,13 +11,26 @@
 
 #include <utility>
 
+#include "extract/frame/walk.hpp"
 #include "extract/frame/walker.hpp"
 #include "extract/frontends.hpp"
 #include "extract/grammars.hpp"
 #include "extract/scope_index.hpp"
 #include "extract/support.hpp"
+#include "extract/ts.hpp"
 
 namespace vornik::extract {
+
+using graph::Binding;
+using graph::BindingKind;
+using symbol::Descriptor;
+using graph::Occurrence;
+using graph::RefRole;
+using graph::Reference;
+using graph::Symbol;
+using graph::SymbolKind;
+using graph::Visibility;
+
 namespace sql {
 namespace {
 

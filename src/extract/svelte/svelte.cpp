@@ -9,7 +9,9 @@
 #include "extract/frame/walk.hpp"
 #include "extract/frontends.hpp"
 #include "extract/grammars.hpp"
+#include "extract/line_index.hpp"
 #include "extract/support.hpp"
+#include "extract/ts.hpp"
 
 namespace vornik::extract {
 namespace {

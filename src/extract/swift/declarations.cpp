@@ -2,10 +2,17 @@
 // bodies (extensions add their members to the extended type) with kinds, visibility,
 // signatures and the `main` entry point.
 #include "extract/frame/declaration_walk.hpp"
+#include "extract/frame/walk.hpp"
 #include "extract/grammars.hpp"
 #include "extract/swift/passes.hpp"
 
 namespace vornik::extract::swift {
+
+using symbol::Descriptor;
+using graph::Symbol;
+using graph::SymbolKind;
+using graph::Visibility;
+
 namespace {
 
 // A signature ends at the body's brace or at the end of the line, whichever comes first

@@ -8,10 +8,15 @@
 // (the first the grammar lists), which is the field the walk's cursor reports.
 #include <algorithm>
 
+#include "extract/frame/walk.hpp"
 #include "extract/frame/walker.hpp"
 #include "extract/swift/passes.hpp"
 
 namespace vornik::extract::swift {
+
+using graph::Reference;
+using graph::TypeRefContext;
+
 namespace {
 
 using graph::BindingKind;

@@ -5,8 +5,12 @@
 #include "extract/c/family.hpp"
 #include "extract/grammars.hpp"
 #include "extract/support.hpp"
+#include "extract/ts.hpp"
 
 namespace vornik::extract {
+
+using graph::RefRole;
+
 namespace {
 
 using namespace c_testing;

@@ -4,8 +4,12 @@
 #include "c/c_fixture.hpp"
 #include "extract/grammars.hpp"
 #include "extract/support.hpp"
+#include "extract/ts.hpp"
 
 namespace vornik::extract {
+
+using graph::RefRole;
+
 namespace {
 
 using namespace c_testing;

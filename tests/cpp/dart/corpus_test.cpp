@@ -10,6 +10,7 @@
 #include "extract/dart/passes.hpp"
 #include "extract/grammars.hpp"
 #include "extract/support.hpp"
+#include "extract/ts.hpp"
 #include "front_ends/fixture.hpp"
 
 namespace vornik::extract {

@@ -6,6 +6,7 @@
 #include "extract/frontends.hpp"
 #include "extract/grammars.hpp"
 #include "extract/support.hpp"
+#include "extract/ts.hpp"
 
 namespace vornik::extract {
 namespace {

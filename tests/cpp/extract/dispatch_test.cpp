@@ -4,6 +4,14 @@
 #include "extract/support.hpp"
 
 namespace vornik::extract {
+
+using graph::Binding;
+using symbol::Descriptor;
+using graph::Reference;
+using graph::Scope;
+using graph::Symbol;
+using graph::SymbolKind;
+
 namespace {
 
 Symbol function_symbol(std::string name, std::uint64_t start, std::string signature = "") {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "extract/frame/walk.hpp"
 #include "extract/grammars.hpp"
 #include "extract/support.hpp"
 #include "extract/ts.hpp"

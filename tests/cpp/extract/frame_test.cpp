@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "extract/frame/walk.hpp"
 #include "extract/support.hpp"
+#include "extract/ts.hpp"
 #include "extract/ts_query.hpp"
 #include "fixture.hpp"
 
 namespace vornik::extract {
+
+using graph::RefRole;
+using graph::Reference;
+using graph::Scope;
+
 namespace {
 
 TEST(ParseFile, RefusesGrammarsOutsideTheAcceptedAbiRange) {

@@ -5,6 +5,11 @@
 #include "fixture.hpp"
 
 namespace vornik::extract {
+
+using graph::Occurrence;
+using graph::RefRole;
+using graph::Reference;
+
 namespace {
 
 using testing::Parsed;

@@ -2,10 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include "extract/line_index.hpp"
 #include "extract/support.hpp"
 #include "fixture.hpp"
 
 namespace vornik::extract {
+
+using graph::Binding;
+using graph::BindingKind;
+using graph::Occurrence;
+using graph::RefRole;
+using graph::Reference;
+using graph::Scope;
+using graph::Symbol;
+using graph::TypeRefContext;
+
 namespace {
 
 using testing::first_of_kind;

@@ -4,6 +4,12 @@
 #include "fixture.hpp"
 
 namespace vornik::extract {
+
+using symbol::Descriptor;
+using graph::Symbol;
+using graph::SymbolKind;
+using graph::Visibility;
+
 namespace {
 
 using testing::first_of_kind;

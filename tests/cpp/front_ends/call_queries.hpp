@@ -14,6 +14,8 @@
 
 namespace vornik::extract::front_end_testing {
 
+using graph::RefRole;
+
 /// A query run after the call query, in order: one flags self calls (`Self`, only those whose
 /// receiver is `expected_receiver` when given), the other qualifies calls by their receiver.
 struct CallMark {

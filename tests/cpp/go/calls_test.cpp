@@ -3,6 +3,7 @@
 #include "extract/go/passes.hpp"
 #include "extract/grammars.hpp"
 #include "extract/support.hpp"
+#include "extract/ts.hpp"
 #include "go/go_fixture.hpp"
 
 namespace vornik::extract::go_testing {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "extract/frame/source_text.hpp"
+#include "extract/frame/walk.hpp"
 #include "extract/grammars.hpp"
 #include "extract/support.hpp"
+#include "extract/ts.hpp"
 #include "front_ends/fixture.hpp"
 
 namespace vornik::extract {

@@ -5,6 +5,7 @@
 #include "extract/grammars.hpp"
 #include "extract/lua/passes.hpp"
 #include "extract/support.hpp"
+#include "extract/ts.hpp"
 #include "front_ends/fixture.hpp"
 
 namespace vornik::extract {

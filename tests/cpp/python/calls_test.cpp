@@ -2,6 +2,7 @@
 #include "extract/grammars.hpp"
 #include "extract/python/passes.hpp"
 #include "extract/support.hpp"
+#include "extract/ts.hpp"
 #include "python/facts.hpp"
 
 namespace vornik::extract::testing {

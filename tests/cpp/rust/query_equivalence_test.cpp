@@ -2,6 +2,7 @@
 // their queries; both must agree, order included, on every shape of Rust.
 #include "extract/grammars.hpp"
 #include "extract/rust/passes.hpp"
+#include "extract/ts.hpp"
 #include "extract/ts_query.hpp"
 #include "rust/rust_facts.hpp"
 

@@ -3,6 +3,7 @@
 
 #include "extract/grammars.hpp"
 #include "extract/shell/passes.hpp"
+#include "extract/ts.hpp"
 #include "front_ends/fixture.hpp"
 
 namespace vornik::extract {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "extract/embedded_sql.hpp"
+#include "extract/frame/walk.hpp"
 #include "extract/grammars.hpp"
 #include "extract/support.hpp"
+#include "extract/ts.hpp"
 #include "sql_fixture.hpp"
 
 namespace vornik::extract {
