@@ -27,12 +27,17 @@ Result<graph::Vornik> ScopeGraphResolver::resolve(std::span<const graph::FileFac
     }
   const incremental::GlobalIndex index(subgraphs);
   incremental::TargetMemo memo(index);
-  for (std::uint32_t file_pos = 0; file_pos < subgraphs.size(); ++file_pos)
-    for (const auto& pending : subgraphs[file_pos].pending)
-      if (auto edge = incremental::resolve_pending(pending, memo)) {
+  std::vector<std::uint32_t> keys;
+  for (std::uint32_t file_pos = 0; file_pos < subgraphs.size(); ++file_pos) {
+    const auto& pending = subgraphs[file_pos].pending;
+    keys.resize(pending.size());
+    index.keys_of(pending, keys);
+    for (std::size_t pending_idx = 0; pending_idx < pending.size(); ++pending_idx)
+      if (auto edge = incremental::resolve_pending(pending[pending_idx], keys[pending_idx], memo)) {
         edge->file = file_pos;
         drafts.push_back(*edge);
       }
+  }
   // One identifier can sit in several places (a file's symbols, a binding's target, the index).
   std::vector<graph::Edge> edges = make_edges(drafts, IdAddresses::Shared);
   return graph::Vornik{std::move(prologue->symbols), std::move(edges)};

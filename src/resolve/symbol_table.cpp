@@ -71,13 +71,15 @@ class SymbolTable {
     bytes.reserve(facts.references.size());
     for (const Reference& ref : facts.references) bytes.push_back(ref.occ.byte);
     const auto enclosing = innermost_symbols(spans, bytes);
+    std::vector<std::uint32_t> keys(facts.references.size());
+    keys_.find_all([&](std::size_t ref_idx) -> std::string_view { return facts.references[ref_idx].name; }, keys);
 
     for (std::size_t ref_idx = 0; ref_idx < facts.references.size(); ++ref_idx) {
       const Reference& ref = facts.references[ref_idx];
       std::optional<std::uint32_t> from = implemented_type(ref, file);
       if (!from && enclosing[ref_idx]) from = in_file[*enclosing[ref_idx]];
-      if (!from) continue;
-      resolve_reference(ref, *from, file_pos, edges);
+      if (!from || keys[ref_idx] == Interner::kNone) continue;
+      resolve_reference(ref, keys[ref_idx], *from, file_pos, edges);
     }
   }
 
@@ -127,10 +129,8 @@ class SymbolTable {
     return false;
   }
 
-  void resolve_reference(const Reference& ref, std::uint32_t from, std::uint32_t file_pos,
+  void resolve_reference(const Reference& ref, std::uint32_t key, std::uint32_t from, std::uint32_t file_pos,
                          std::vector<EdgeDraft>& edges) const {
-    const auto key = keys_.find(ref.name);
-    if (!key) return;
     MapKind map = MapKind::Definitions;
     if (ref.role == RefRole::ModuleRef)
       map = MapKind::Modules;
@@ -141,8 +141,8 @@ class SymbolTable {
                                : map == MapKind::Any      ? any_
                                : map == MapKind::AnyTypes ? any_types_
                                                           : definitions_;
-    const auto candidates = groups.entries(*key);
-    const std::size_t count = candidates.size() - (is_in_map(from, *key, map) ? 1 : 0);
+    const auto candidates = groups.entries(key);
+    const std::size_t count = candidates.size() - (is_in_map(from, key, map) ? 1 : 0);
     if (count == 0) return;
 
     std::vector<std::string_view> expected;
@@ -155,7 +155,7 @@ class SymbolTable {
       // edge, and it stays Scoped and SymbolTable even for a cross-artifact reference.
       if (namespaces.empty()) return;
       FirstTwo matches;
-      for (std::uint32_t pos : groups.candidates(*key, PathKind::Namespaces, namespaces)) {
+      for (std::uint32_t pos : groups.candidates(key, PathKind::Namespaces, namespaces)) {
         if (pos == from || !namespaces_end_with(symbols_[pos].id, namespaces)) continue;
         matches.add(pos);
         if (matches.is_full()) return;
