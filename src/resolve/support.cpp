@@ -1,4 +1,4 @@
-// What both resolvers share: the prologue, definition keys, path tests and edge making.
+// What both resolvers share: the kept files and merged symbols, definition keys, path tests and edge making.
 #include "resolve/support.hpp"
 
 #include <algorithm>
@@ -74,20 +74,14 @@ bool same_edge_key(const Edge& a, const Edge& b) noexcept {
 
 }  // namespace
 
-Result<Prologue> run_prologue(std::span<const FileFacts> files) {
-  // Every file is validated, also those a later copy of the same path replaces.
-  for (const FileFacts& facts : files) {
-    if (auto checked = graph::validate_structure(facts); !checked) return std::unexpected(std::move(checked.error()));
-  }
-  Prologue prologue;
-  prologue.kept = dedup_files_last_wins(files);
+std::vector<Symbol> merge_symbols(std::span<const FileFacts* const> kept) {
+  std::vector<Symbol> symbols;
   std::size_t total = 0;
-  for (const FileFacts* facts : prologue.kept) total += facts->symbols.size();
-  prologue.symbols.reserve(total);
-  for (const FileFacts* facts : prologue.kept)
-    prologue.symbols.insert(prologue.symbols.end(), facts->symbols.begin(), facts->symbols.end());
-  retain_first_symbol_by_id(prologue.symbols);
-  return prologue;
+  for (const FileFacts* facts : kept) total += facts->symbols.size();
+  symbols.reserve(total);
+  for (const FileFacts* facts : kept) symbols.insert(symbols.end(), facts->symbols.begin(), facts->symbols.end());
+  retain_first_symbol_by_id(symbols);
+  return symbols;
 }
 
 std::vector<const FileFacts*> dedup_files_last_wins(std::span<const FileFacts> files) {

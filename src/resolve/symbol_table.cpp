@@ -197,22 +197,26 @@ class SymbolTable {
 }  // namespace
 
 Result<graph::Vornik> SymbolTableResolver::resolve(std::span<const FileFacts> files) const {
-  auto prologue = run_prologue(files);
-  if (!prologue) return std::unexpected(std::move(prologue.error()));
-
+  const std::vector<const FileFacts*> kept = dedup_files_last_wins(files);
+  // The table reads only identifiers, kinds, names and spans, which no structural fault makes
+  // unsafe to read: it is built before the files are checked, and each file is resolved right
+  // after its check.
+  std::vector<Symbol> symbols = merge_symbols(kept);
   std::vector<EdgeDraft> drafts;
   std::size_t reference_count = 0;  // most references give about one edge
-  for (const FileFacts* facts : prologue->kept) reference_count += facts->references.size();
+  for (const FileFacts* facts : kept) reference_count += facts->references.size();
   drafts.reserve(reference_count);
   {
-    const SymbolTable table(prologue->symbols);
-    for (std::uint32_t file_pos = 0; file_pos < prologue->kept.size(); ++file_pos)
-      table.resolve_file(*prologue->kept[file_pos], file_pos, drafts);
+    const SymbolTable table(symbols);
+    auto checked = check_and_use(files, kept, [&](std::size_t kept_pos, const FileFacts& facts) {
+      table.resolve_file(facts, static_cast<std::uint32_t>(kept_pos), drafts);
+    });
+    if (!checked) return std::unexpected(std::move(checked.error()));
   }
   // Every identifier sits once in the merged symbol list: equal identifiers, equal addresses.
   std::vector<Edge> edges = make_edges(drafts, IdAddresses::Unique);
   drafts = {};
-  return graph::Vornik{std::move(prologue->symbols), std::move(edges)};
+  return graph::Vornik{std::move(symbols), std::move(edges)};
 }
 
 }  // namespace vornik::resolve
