@@ -38,8 +38,10 @@ class SymbolTable {
  public:
   explicit SymbolTable(const std::vector<Symbol>& symbols)
       : symbols_(symbols), key_of_(symbols.size(), kNoKey), file_of_(symbols.size()) {
+    ids_.reserve(symbols.size());
     for (std::uint32_t pos = 0; pos < symbols.size(); ++pos) {
       const Symbol& symbol = symbols[pos];
+      ids_.push_back(symbol.id);
       file_of_[pos] = files_.intern(symbol.file);
       const auto key = symbol.kind == SymbolKind::Module ? std::optional<std::string_view>(symbol.name)
                                                          : definition_key(symbol.id);
@@ -47,7 +49,7 @@ class SymbolTable {
     }
     const std::size_t key_count = keys_.size();
     const std::size_t count = symbols.size();
-    auto id_of = [this](std::uint32_t pos) -> const graph::SymbolId& { return symbols_[pos].id; };
+    auto id_of = [this](std::uint32_t pos) -> const graph::SymbolId& { return ids_[pos]; };
     auto keyed_if = [&](auto accepts) {
       return [&, accepts](std::size_t pos) {
         return key_of_[pos] != kNoKey && accepts(symbols[pos].kind) ? std::size_t{key_of_[pos]} : key_count;
@@ -148,7 +150,7 @@ class SymbolTable {
     std::vector<std::string_view> expected;
     if (ref.role == RefRole::Import && ref.from_path) expected = normalize_from_path(*ref.from_path);
     const std::span<const std::string_view> namespaces(expected);
-    const graph::SymbolId& from_id = symbols_[from].id;
+    const graph::SymbolId& from_id = ids_[from];
 
     if (count > kMaxCandidates) {
       // Too many to link them all: only an import whose path singles out one candidate gets an
@@ -156,12 +158,12 @@ class SymbolTable {
       if (namespaces.empty()) return;
       FirstTwo matches;
       for (std::uint32_t pos : groups.candidates(key, PathKind::Namespaces, namespaces)) {
-        if (pos == from || !namespaces_end_with(symbols_[pos].id, namespaces)) continue;
+        if (pos == from || !namespaces_end_with(ids_[pos], namespaces)) continue;
         matches.add(pos);
         if (matches.is_full()) return;
       }
       if (matches.count == 1)
-        edges.push_back(EdgeDraft{&from_id, &symbols_[matches.first].id, &ref.occ, ref.role, Confidence::Scoped,
+        edges.push_back(EdgeDraft{&from_id, &ids_[matches.first], &ref.occ, ref.role, Confidence::Scoped,
                                   Provenance::SymbolTable, file_pos});
       return;
     }
@@ -169,7 +171,7 @@ class SymbolTable {
     FirstTwo matches;
     if (!namespaces.empty())
       for (std::uint32_t pos : candidates)
-        if (pos != from && namespaces_end_with(symbols_[pos].id, namespaces)) matches.add(pos);
+        if (pos != from && namespaces_end_with(ids_[pos], namespaces)) matches.add(pos);
     for (std::uint32_t pos : candidates) {
       if (pos == from) continue;
       Confidence confidence = Confidence::NameOnly;
@@ -177,11 +179,14 @@ class SymbolTable {
         confidence = pos == matches.first ? Confidence::Scoped : Confidence::NameOnly;
       else if (matches.count == 0 && count == 1)
         confidence = Confidence::Scoped;
-      edges.push_back(draft_edge(from_id, symbols_[pos].id, ref, confidence, Provenance::SymbolTable, file_pos));
+      edges.push_back(draft_edge(from_id, ids_[pos], ref, confidence, Provenance::SymbolTable, file_pos));
     }
   }
 
   const std::vector<Symbol>& symbols_;
+  // Copies of the identifiers side by side: the drafts point here, so making the edges reads
+  // 24 bytes a target instead of a line of a scattered symbol record.
+  std::vector<graph::SymbolId> ids_;
   Interner keys_;                     // definition keys and module names
   Interner files_;                    // symbol files
   std::vector<std::uint32_t> key_of_;   // per position: its key in `keys_`, or kNoKey
@@ -206,15 +211,16 @@ Result<graph::Vornik> SymbolTableResolver::resolve(std::span<const FileFacts> fi
   std::size_t reference_count = 0;  // most references give about one edge
   for (const FileFacts* facts : kept) reference_count += facts->references.size();
   drafts.reserve(reference_count);
+  std::vector<Edge> edges;
   {
     const SymbolTable table(symbols);
     auto checked = check_and_use(files, kept, [&](std::size_t kept_pos, const FileFacts& facts) {
       table.resolve_file(facts, static_cast<std::uint32_t>(kept_pos), drafts);
     });
     if (!checked) return std::unexpected(std::move(checked.error()));
+    // Every identifier sits once in the table: equal identifiers, equal addresses.
+    edges = make_edges(drafts, IdAddresses::Unique);
   }
-  // Every identifier sits once in the merged symbol list: equal identifiers, equal addresses.
-  std::vector<Edge> edges = make_edges(drafts, IdAddresses::Unique);
   drafts = {};
   return graph::Vornik{std::move(symbols), std::move(edges)};
 }
