@@ -36,12 +36,11 @@ constexpr std::uint32_t kNoKey = ~std::uint32_t{0};
 
 class SymbolTable {
  public:
-  explicit SymbolTable(const std::vector<Symbol>& symbols)
-      : symbols_(symbols), key_of_(symbols.size(), kNoKey), file_of_(symbols.size()) {
-    ids_.reserve(symbols.size());
+  /// `ids` holds the identifiers of `symbols`, position by position, and outlives the drafts.
+  SymbolTable(const std::vector<Symbol>& symbols, const std::vector<graph::SymbolId>& ids)
+      : symbols_(symbols), ids_(ids), key_of_(symbols.size(), kNoKey), file_of_(symbols.size()) {
     for (std::uint32_t pos = 0; pos < symbols.size(); ++pos) {
       const Symbol& symbol = symbols[pos];
-      ids_.push_back(symbol.id);
       file_of_[pos] = files_.intern(symbol.file);
       const auto key = symbol.kind == SymbolKind::Module ? std::optional<std::string_view>(symbol.name)
                                                          : definition_key(symbol.id);
@@ -184,9 +183,7 @@ class SymbolTable {
   }
 
   const std::vector<Symbol>& symbols_;
-  // Copies of the identifiers side by side: the drafts point here, so making the edges reads
-  // 24 bytes a target instead of a line of a scattered symbol record.
-  std::vector<graph::SymbolId> ids_;
+  const std::vector<graph::SymbolId>& ids_;  // the drafts point here
   Interner keys_;                     // definition keys and module names
   Interner files_;                    // symbol files
   std::vector<std::uint32_t> key_of_;   // per position: its key in `keys_`, or kNoKey
@@ -211,17 +208,23 @@ Result<graph::Vornik> SymbolTableResolver::resolve(std::span<const FileFacts> fi
   std::size_t reference_count = 0;  // most references give about one edge
   for (const FileFacts* facts : kept) reference_count += facts->references.size();
   drafts.reserve(reference_count);
-  std::vector<Edge> edges;
+  // Copies of the identifiers side by side: making the edges reads 24 bytes a target instead of a
+  // line of a scattered symbol record.
+  std::vector<graph::SymbolId> ids;
+  ids.reserve(symbols.size());
+  for (const Symbol& symbol : symbols) ids.push_back(symbol.id);
   {
-    const SymbolTable table(symbols);
+    // Gone before the edges are made, so their texts can take the memory it frees.
+    const SymbolTable table(symbols, ids);
     auto checked = check_and_use(files, kept, [&](std::size_t kept_pos, const FileFacts& facts) {
       table.resolve_file(facts, static_cast<std::uint32_t>(kept_pos), drafts);
     });
     if (!checked) return std::unexpected(std::move(checked.error()));
-    // Every identifier sits once in the table: equal identifiers, equal addresses.
-    edges = make_edges(drafts, IdAddresses::Unique);
   }
+  // Every identifier sits once in `ids`: equal identifiers, equal addresses.
+  std::vector<Edge> edges = make_edges(drafts, IdAddresses::Unique);
   drafts = {};
+  ids = {};
   return graph::Vornik{std::move(symbols), std::move(edges)};
 }
 
