@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,29 +15,77 @@ namespace vornik::resolve {
 
 class Interner {
  public:
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+
   /// The id of `text`, added when new (the interner keeps its own copy).
   std::uint32_t intern(std::string_view text);
   /// The id of `text`, or none.
   [[nodiscard]] std::optional<std::uint32_t> find(std::string_view text) const;
+  /// The ids of texts 0 .. out.size()-1 (kNone for a text not interned), as find gives them; the
+  /// lookups overlap, so a batch costs far less than one miss per text in a table out of cache.
+  template <class TextOf>
+  void find_all(TextOf text_of, std::span<std::uint32_t> out) const;
   std::size_t size() const noexcept { return count_; }
 
  private:
-  // A slot holds where its text sits in the arena, so a probe touches the slot and the arena
-  // only, not the scattered strings the text was copied from.
+  // 16 bytes: four slots a cache line. The text's length sits before it in the arena, so a probe
+  // touches the slot and the arena only, not the scattered strings the text was copied from.
   struct Slot {
-    std::uint64_t hash = 0;
-    std::uint64_t offset = 0;
-    std::uint32_t length = 0;
-    std::uint32_t id = kEmpty;
+    std::uint64_t offset = 0;  // of the length in the arena
+    std::uint32_t tag = 0;     // high half of the hash
+    std::uint32_t id = kNone;
   };
-  static constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
+  using Length = std::uint64_t;
 
+  static std::uint64_t hash_of(std::string_view text) noexcept { return std::hash<std::string_view>{}(text); }
+  // The slot keeps the hash's high half, and the home slot comes from it, so growing needs no
+  // text hashed again.
+  static std::uint32_t tag_of(std::uint64_t hash) noexcept { return static_cast<std::uint32_t>(hash >> 32); }
   void grow();
+  bool holds(const Slot& slot, std::uint32_t tag, std::string_view text) const noexcept;
   std::size_t slot_of(std::string_view text, std::uint64_t hash) const;
 
   std::vector<Slot> slots_;  // power-of-two size, at most half full
-  std::string arena_;        // every text, back to back
+  std::string arena_;        // every text after its length, back to back
   std::size_t count_ = 0;
 };
+
+inline bool Interner::holds(const Slot& slot, std::uint32_t tag, std::string_view text) const noexcept {
+  if (slot.tag != tag) return false;
+  Length length = 0;
+  std::memcpy(&length, arena_.data() + slot.offset, sizeof length);
+  return length == text.size() && std::memcmp(arena_.data() + slot.offset + sizeof length, text.data(), length) == 0;
+}
+
+template <class TextOf>
+void Interner::find_all(TextOf text_of, std::span<std::uint32_t> out) const {
+  const std::size_t count = out.size();
+  if (slots_.empty()) {
+    std::fill(out.begin(), out.end(), kNone);
+    return;
+  }
+  // Three stages kAhead texts apart: hash and fetch the home slot; fetch the text a matching home
+  // slot points at; probe. The hashes wait in a ring.
+  constexpr std::size_t kAhead = 8;
+  std::uint64_t hashes[2 * kAhead];
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t step = 0; step < count + 2 * kAhead; ++step) {
+    // Latest stage first: the ring slot the first stage fills is the one the last one frees.
+    if (step >= 2 * kAhead) {
+      const std::size_t item = step - 2 * kAhead;
+      out[item] = slots_[slot_of(text_of(item), hashes[item % (2 * kAhead)])].id;
+    }
+    if (step >= kAhead && step - kAhead < count) {
+      const std::uint64_t hash = hashes[(step - kAhead) % (2 * kAhead)];
+      const Slot& home = slots_[tag_of(hash) & mask];
+      if (home.id != kNone && home.tag == tag_of(hash)) __builtin_prefetch(arena_.data() + home.offset);
+    }
+    if (step < count) {
+      const std::uint64_t hash = hash_of(text_of(step));
+      hashes[step % (2 * kAhead)] = hash;
+      __builtin_prefetch(&slots_[tag_of(hash) & mask]);
+    }
+  }
+}
 
 }  // namespace vornik::resolve

@@ -7,7 +7,6 @@
 #include <functional>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "graph/types.hpp"
@@ -90,13 +89,28 @@ class NameGroups {
  private:
   // Groups this small are scanned; a larger one builds its tail index on first use.
   static constexpr std::size_t kScanLimit = 16;
-  using TailIndex = std::unordered_map<std::uint64_t, std::vector<std::uint32_t>>;
+
+  // The entries a group files under one tail: tail_entries_[begin .. end). Every indexed group's
+  // tails share one open-addressing table, so a lookup touches a slot and the entries only.
+  struct TailSlot {
+    std::uint64_t hash = 0;
+    std::uint32_t group = kNoGroup;  // key * 2 + kind
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+  };
+  static constexpr std::uint32_t kNoGroup = ~std::uint32_t{0};
 
   std::span<const std::uint32_t> find_tail(std::uint32_t key, PathKind kind, std::uint64_t hash) const;
+  void index_tails(std::uint32_t group) const;
+  void add_tail_slot(const TailSlot& slot) const;
+  std::size_t tail_slot_of(std::uint32_t group, std::uint64_t hash) const;
 
   Buckets groups_;
   IdOf id_of_;
-  mutable std::unordered_map<std::uint64_t, TailIndex> tails_;  // by key * 2 + kind
+  mutable std::vector<bool> indexed_;               // per key * 2 + kind
+  mutable std::vector<TailSlot> tail_slots_;        // power-of-two size, at most half full
+  mutable std::size_t tail_count_ = 0;
+  mutable std::vector<std::uint32_t> tail_entries_;
 };
 
 }  // namespace vornik::resolve

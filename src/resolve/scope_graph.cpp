@@ -8,12 +8,19 @@
 namespace vornik::resolve {
 
 Result<graph::Vornik> ScopeGraphResolver::resolve(std::span<const graph::FileFacts> files) const {
-  auto prologue = run_prologue(files);
-  if (!prologue) return std::unexpected(std::move(prologue.error()));
-
+  const std::vector<const graph::FileFacts*> kept = dedup_files_last_wins(files);
   std::vector<incremental::FileSubgraph> subgraphs;
-  subgraphs.reserve(prologue->kept.size());
-  for (const graph::FileFacts* facts : prologue->kept) subgraphs.push_back(incremental::build_subgraph(*facts));
+  subgraphs.reserve(kept.size());
+  std::vector<graph::Symbol> symbols;
+  std::size_t symbol_count = 0;
+  for (const graph::FileFacts* facts : kept) symbol_count += facts->symbols.size();
+  symbols.reserve(symbol_count);
+  auto checked = check_and_use(files, kept, [&](std::size_t, const graph::FileFacts& facts) {
+    subgraphs.push_back(incremental::build_subgraph(facts));
+    symbols.insert(symbols.end(), facts.symbols.begin(), facts.symbols.end());
+  });
+  if (!checked) return std::unexpected(std::move(checked.error()));
+  retain_first_symbol_by_id(symbols);
 
   // Edges resolved inside files come first, then the stitched ones, each in file and reference order.
   std::vector<EdgeDraft> drafts;
@@ -27,15 +34,20 @@ Result<graph::Vornik> ScopeGraphResolver::resolve(std::span<const graph::FileFac
     }
   const incremental::GlobalIndex index(subgraphs);
   incremental::TargetMemo memo(index);
-  for (std::uint32_t file_pos = 0; file_pos < subgraphs.size(); ++file_pos)
-    for (const auto& pending : subgraphs[file_pos].pending)
-      if (auto edge = incremental::resolve_pending(pending, memo)) {
+  std::vector<std::uint32_t> keys;
+  for (std::uint32_t file_pos = 0; file_pos < subgraphs.size(); ++file_pos) {
+    const auto& pending = subgraphs[file_pos].pending;
+    keys.resize(pending.size());
+    index.keys_of(pending, keys);
+    for (std::size_t pending_idx = 0; pending_idx < pending.size(); ++pending_idx)
+      if (auto edge = incremental::resolve_pending(pending[pending_idx], keys[pending_idx], memo)) {
         edge->file = file_pos;
         drafts.push_back(*edge);
       }
+  }
   // One identifier can sit in several places (a file's symbols, a binding's target, the index).
   std::vector<graph::Edge> edges = make_edges(drafts, IdAddresses::Shared);
-  return graph::Vornik{std::move(prologue->symbols), std::move(edges)};
+  return graph::Vornik{std::move(symbols), std::move(edges)};
 }
 
 }  // namespace vornik::resolve

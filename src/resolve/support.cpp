@@ -1,4 +1,4 @@
-// What both resolvers share: the prologue, definition keys, path tests and edge making.
+// What both resolvers share: the kept files and merged symbols, definition keys, path tests and edge making.
 #include "resolve/support.hpp"
 
 #include <algorithm>
@@ -74,20 +74,14 @@ bool same_edge_key(const Edge& a, const Edge& b) noexcept {
 
 }  // namespace
 
-Result<Prologue> run_prologue(std::span<const FileFacts> files) {
-  // Every file is validated, also those a later copy of the same path replaces.
-  for (const FileFacts& facts : files) {
-    if (auto checked = graph::validate_structure(facts); !checked) return std::unexpected(std::move(checked.error()));
-  }
-  Prologue prologue;
-  prologue.kept = dedup_files_last_wins(files);
+std::vector<Symbol> merge_symbols(std::span<const FileFacts* const> kept) {
+  std::vector<Symbol> symbols;
   std::size_t total = 0;
-  for (const FileFacts* facts : prologue.kept) total += facts->symbols.size();
-  prologue.symbols.reserve(total);
-  for (const FileFacts* facts : prologue.kept)
-    prologue.symbols.insert(prologue.symbols.end(), facts->symbols.begin(), facts->symbols.end());
-  retain_first_symbol_by_id(prologue.symbols);
-  return prologue;
+  for (const FileFacts* facts : kept) total += facts->symbols.size();
+  symbols.reserve(total);
+  for (const FileFacts* facts : kept) symbols.insert(symbols.end(), facts->symbols.begin(), facts->symbols.end());
+  retain_first_symbol_by_id(symbols);
+  return symbols;
 }
 
 std::vector<const FileFacts*> dedup_files_last_wins(std::span<const FileFacts> files) {
@@ -233,6 +227,7 @@ std::vector<Edge> make_edges(std::span<const EdgeDraft> drafts, IdAddresses addr
   for (const EdgeDraft& d : drafts) file_count = std::max<std::size_t>(file_count, std::size_t{d.file} + 1);
   const Buckets by_file = Buckets::build(file_count, drafts.size(), [&](std::size_t idx) { return drafts[idx].file; });
   std::vector<bool> first(drafts.size(), false);
+  constexpr std::size_t kDedupAhead = 8;
   constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
   std::vector<std::uint32_t> table;
   for (std::size_t file = 0; file < file_count; ++file) {
@@ -241,7 +236,18 @@ std::vector<Edge> make_edges(std::span<const EdgeDraft> drafts, IdAddresses addr
     std::size_t capacity = 16;
     while (capacity < items.size() * 2) capacity *= 2;
     table.assign(capacity, kEmpty);
-    for (std::uint32_t idx : items) {
+    for (std::size_t item = 0; item < items.size(); ++item) {
+      // The occurrence's byte (and, for shared addresses, the identifiers' hashes) are read
+      // from records far apart: fetch them a few drafts ahead.
+      if (item + kDedupAhead < items.size()) {
+        const EdgeDraft& ahead = drafts[items[item + kDedupAhead]];
+        __builtin_prefetch(ahead.occ);
+        if (addresses == IdAddresses::Shared) {
+          __builtin_prefetch(ahead.from);
+          __builtin_prefetch(ahead.to);
+        }
+      }
+      const std::uint32_t idx = items[item];
       const std::size_t hash = addresses == IdAddresses::Unique ? address_hash(idx) : id_hash(idx);
       std::size_t at = hash & (capacity - 1);
       while (table[at] != kEmpty && !same_key(table[at], idx)) at = (at + 1) & (capacity - 1);
@@ -255,8 +261,9 @@ std::vector<Edge> make_edges(std::span<const EdgeDraft> drafts, IdAddresses addr
   edges.reserve(static_cast<std::size_t>(std::count(first.begin(), first.end(), true)));
   // Copying an identifier touches its shared representation, scattered over the heap: fetch
   // those of a few drafts ahead while the current edge is made.
-  // The identifiers come first (their handles hold the address of the representation), then the
-  // representations with the reference counts just before them.
+  // The identifiers and the occurrence come first (they hold the addresses of the representation
+  // and of the file text), then the representations with the reference counts just before them,
+  // and the file text.
   constexpr std::size_t kAhead = 8;
   auto fetch_representation = [](const SymbolId* id) {
     const char* repr = reinterpret_cast<const char*>(&id->repr());
@@ -272,6 +279,7 @@ std::vector<Edge> make_edges(std::span<const EdgeDraft> drafts, IdAddresses addr
     if (idx + kAhead < drafts.size()) {
       fetch_representation(drafts[idx + kAhead].from);
       fetch_representation(drafts[idx + kAhead].to);
+      __builtin_prefetch(drafts[idx + kAhead].occ->file.data());
     }
     if (!first[idx]) continue;
     const EdgeDraft& d = drafts[idx];

@@ -1,4 +1,4 @@
-// What both resolvers share: the prologue (validation, last facts per path, first symbol per
+// What both resolvers share: the checked pass over the input (validation, last facts per path, first symbol per
 // identifier), definition keys, namespace tests, import-path normalisation and edge making.
 #pragma once
 
@@ -11,6 +11,7 @@
 
 #include "error.hpp"
 #include "graph/types.hpp"
+#include "graph/validate.hpp"
 
 namespace vornik::resolve {
 
@@ -19,14 +20,24 @@ using graph::SymbolId;
 /// A reference with more candidates than this gets at most one edge in the tier "name".
 inline constexpr std::size_t kMaxCandidates = 64;
 
-/// The kept files and the merged symbol list every resolver starts from.
-struct Prologue {
-  std::vector<const graph::FileFacts*> kept;  // last facts per path, in input order
-  std::vector<graph::Symbol> symbols;         // first symbol per identifier over the kept files
-};
+/// Validates every file in input order (dropped ones too) and hands each kept file to
+/// `use(kept_pos, facts)` right after its check, while its facts are still in cache: one pass over
+/// the input instead of a checking pass and a working pass. The first failing file's
+/// MalformedFacts is the error; no file after it is handed on, and what was made from the files
+/// before it is for the caller to drop.
+template <class Use>
+[[nodiscard]] Result<void> check_and_use(std::span<const graph::FileFacts> files,
+                                         std::span<const graph::FileFacts* const> kept, Use use) {
+  std::size_t kept_pos = 0;
+  for (const graph::FileFacts& facts : files) {
+    if (auto checked = graph::validate_structure(facts); !checked) return std::unexpected(std::move(checked.error()));
+    if (kept_pos < kept.size() && kept[kept_pos] == &facts) use(kept_pos++, facts);
+  }
+  return {};
+}
 
-/// Validates every file (dropped ones too); the first failing file's MalformedFacts is the error.
-[[nodiscard]] Result<Prologue> run_prologue(std::span<const graph::FileFacts> files);
+/// The symbols of the kept files in order, the first of each identifier only.
+[[nodiscard]] std::vector<graph::Symbol> merge_symbols(std::span<const graph::FileFacts* const> kept);
 
 /// The facts that are the last given for their path, in input order.
 [[nodiscard]] std::vector<const graph::FileFacts*> dedup_files_last_wins(std::span<const graph::FileFacts> files);

@@ -36,8 +36,9 @@ constexpr std::uint32_t kNoKey = ~std::uint32_t{0};
 
 class SymbolTable {
  public:
-  explicit SymbolTable(const std::vector<Symbol>& symbols)
-      : symbols_(symbols), key_of_(symbols.size(), kNoKey), file_of_(symbols.size()) {
+  /// `ids` holds the identifiers of `symbols`, position by position, and outlives the drafts.
+  SymbolTable(const std::vector<Symbol>& symbols, const std::vector<graph::SymbolId>& ids)
+      : symbols_(symbols), ids_(ids), key_of_(symbols.size(), kNoKey), file_of_(symbols.size()) {
     for (std::uint32_t pos = 0; pos < symbols.size(); ++pos) {
       const Symbol& symbol = symbols[pos];
       file_of_[pos] = files_.intern(symbol.file);
@@ -47,7 +48,7 @@ class SymbolTable {
     }
     const std::size_t key_count = keys_.size();
     const std::size_t count = symbols.size();
-    auto id_of = [this](std::uint32_t pos) -> const graph::SymbolId& { return symbols_[pos].id; };
+    auto id_of = [this](std::uint32_t pos) -> const graph::SymbolId& { return ids_[pos]; };
     auto keyed_if = [&](auto accepts) {
       return [&, accepts](std::size_t pos) {
         return key_of_[pos] != kNoKey && accepts(symbols[pos].kind) ? std::size_t{key_of_[pos]} : key_count;
@@ -71,13 +72,15 @@ class SymbolTable {
     bytes.reserve(facts.references.size());
     for (const Reference& ref : facts.references) bytes.push_back(ref.occ.byte);
     const auto enclosing = innermost_symbols(spans, bytes);
+    std::vector<std::uint32_t> keys(facts.references.size());
+    keys_.find_all([&](std::size_t ref_idx) -> std::string_view { return facts.references[ref_idx].name; }, keys);
 
     for (std::size_t ref_idx = 0; ref_idx < facts.references.size(); ++ref_idx) {
       const Reference& ref = facts.references[ref_idx];
       std::optional<std::uint32_t> from = implemented_type(ref, file);
       if (!from && enclosing[ref_idx]) from = in_file[*enclosing[ref_idx]];
-      if (!from) continue;
-      resolve_reference(ref, *from, file_pos, edges);
+      if (!from || keys[ref_idx] == Interner::kNone) continue;
+      resolve_reference(ref, keys[ref_idx], *from, file_pos, edges);
     }
   }
 
@@ -127,10 +130,8 @@ class SymbolTable {
     return false;
   }
 
-  void resolve_reference(const Reference& ref, std::uint32_t from, std::uint32_t file_pos,
+  void resolve_reference(const Reference& ref, std::uint32_t key, std::uint32_t from, std::uint32_t file_pos,
                          std::vector<EdgeDraft>& edges) const {
-    const auto key = keys_.find(ref.name);
-    if (!key) return;
     MapKind map = MapKind::Definitions;
     if (ref.role == RefRole::ModuleRef)
       map = MapKind::Modules;
@@ -141,27 +142,27 @@ class SymbolTable {
                                : map == MapKind::Any      ? any_
                                : map == MapKind::AnyTypes ? any_types_
                                                           : definitions_;
-    const auto candidates = groups.entries(*key);
-    const std::size_t count = candidates.size() - (is_in_map(from, *key, map) ? 1 : 0);
+    const auto candidates = groups.entries(key);
+    const std::size_t count = candidates.size() - (is_in_map(from, key, map) ? 1 : 0);
     if (count == 0) return;
 
     std::vector<std::string_view> expected;
     if (ref.role == RefRole::Import && ref.from_path) expected = normalize_from_path(*ref.from_path);
     const std::span<const std::string_view> namespaces(expected);
-    const graph::SymbolId& from_id = symbols_[from].id;
+    const graph::SymbolId& from_id = ids_[from];
 
     if (count > kMaxCandidates) {
       // Too many to link them all: only an import whose path singles out one candidate gets an
       // edge, and it stays Scoped and SymbolTable even for a cross-artifact reference.
       if (namespaces.empty()) return;
       FirstTwo matches;
-      for (std::uint32_t pos : groups.candidates(*key, PathKind::Namespaces, namespaces)) {
-        if (pos == from || !namespaces_end_with(symbols_[pos].id, namespaces)) continue;
+      for (std::uint32_t pos : groups.candidates(key, PathKind::Namespaces, namespaces)) {
+        if (pos == from || !namespaces_end_with(ids_[pos], namespaces)) continue;
         matches.add(pos);
         if (matches.is_full()) return;
       }
       if (matches.count == 1)
-        edges.push_back(EdgeDraft{&from_id, &symbols_[matches.first].id, &ref.occ, ref.role, Confidence::Scoped,
+        edges.push_back(EdgeDraft{&from_id, &ids_[matches.first], &ref.occ, ref.role, Confidence::Scoped,
                                   Provenance::SymbolTable, file_pos});
       return;
     }
@@ -169,7 +170,7 @@ class SymbolTable {
     FirstTwo matches;
     if (!namespaces.empty())
       for (std::uint32_t pos : candidates)
-        if (pos != from && namespaces_end_with(symbols_[pos].id, namespaces)) matches.add(pos);
+        if (pos != from && namespaces_end_with(ids_[pos], namespaces)) matches.add(pos);
     for (std::uint32_t pos : candidates) {
       if (pos == from) continue;
       Confidence confidence = Confidence::NameOnly;
@@ -177,11 +178,12 @@ class SymbolTable {
         confidence = pos == matches.first ? Confidence::Scoped : Confidence::NameOnly;
       else if (matches.count == 0 && count == 1)
         confidence = Confidence::Scoped;
-      edges.push_back(draft_edge(from_id, symbols_[pos].id, ref, confidence, Provenance::SymbolTable, file_pos));
+      edges.push_back(draft_edge(from_id, ids_[pos], ref, confidence, Provenance::SymbolTable, file_pos));
     }
   }
 
   const std::vector<Symbol>& symbols_;
+  const std::vector<graph::SymbolId>& ids_;  // the drafts point here
   Interner keys_;                     // definition keys and module names
   Interner files_;                    // symbol files
   std::vector<std::uint32_t> key_of_;   // per position: its key in `keys_`, or kNoKey
@@ -197,22 +199,33 @@ class SymbolTable {
 }  // namespace
 
 Result<graph::Vornik> SymbolTableResolver::resolve(std::span<const FileFacts> files) const {
-  auto prologue = run_prologue(files);
-  if (!prologue) return std::unexpected(std::move(prologue.error()));
-
+  const std::vector<const FileFacts*> kept = dedup_files_last_wins(files);
+  // The table reads only identifiers, kinds, names and spans, which no structural fault makes
+  // unsafe to read: it is built before the files are checked, and each file is resolved right
+  // after its check.
+  std::vector<Symbol> symbols = merge_symbols(kept);
   std::vector<EdgeDraft> drafts;
   std::size_t reference_count = 0;  // most references give about one edge
-  for (const FileFacts* facts : prologue->kept) reference_count += facts->references.size();
+  for (const FileFacts* facts : kept) reference_count += facts->references.size();
   drafts.reserve(reference_count);
+  // Copies of the identifiers side by side: making the edges reads 24 bytes a target instead of a
+  // line of a scattered symbol record.
+  std::vector<graph::SymbolId> ids;
+  ids.reserve(symbols.size());
+  for (const Symbol& symbol : symbols) ids.push_back(symbol.id);
   {
-    const SymbolTable table(prologue->symbols);
-    for (std::uint32_t file_pos = 0; file_pos < prologue->kept.size(); ++file_pos)
-      table.resolve_file(*prologue->kept[file_pos], file_pos, drafts);
+    // Gone before the edges are made, so their texts can take the memory it frees.
+    const SymbolTable table(symbols, ids);
+    auto checked = check_and_use(files, kept, [&](std::size_t kept_pos, const FileFacts& facts) {
+      table.resolve_file(facts, static_cast<std::uint32_t>(kept_pos), drafts);
+    });
+    if (!checked) return std::unexpected(std::move(checked.error()));
   }
-  // Every identifier sits once in the merged symbol list: equal identifiers, equal addresses.
+  // Every identifier sits once in `ids`: equal identifiers, equal addresses.
   std::vector<Edge> edges = make_edges(drafts, IdAddresses::Unique);
   drafts = {};
-  return graph::Vornik{std::move(prologue->symbols), std::move(edges)};
+  ids = {};
+  return graph::Vornik{std::move(symbols), std::move(edges)};
 }
 
 }  // namespace vornik::resolve

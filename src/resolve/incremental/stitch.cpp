@@ -148,7 +148,8 @@ FirstTwo GlobalIndex::direct_instances(std::uint32_t key, std::span<const Str> p
 GlobalIndex::ReExportMatch GlobalIndex::reexport_match(std::uint32_t key, std::string_view name,
                                                        Namespaces namespaces, bool types_only) const {
   if (key < ends_reexport_.size() && ends_reexport_[key]) {
-    std::vector<std::string_view> path(namespaces.begin(), namespaces.end());
+    std::vector<std::string_view>& path = path_buffer_;
+    path.assign(namespaces.begin(), namespaces.end());
     path.push_back(name);
     if (auto path_id = find_path(path); path_id && !reexport_targets_[*path_id].empty())
       return {reachable_instances(*path_id, types_only), true};
@@ -224,8 +225,15 @@ FirstTwo GlobalIndex::reachable_instances(std::uint32_t start, bool types_only) 
 }
 
 const graph::SymbolId* GlobalIndex::target_of(const PendingRef& pending) const {
-  const auto key = keys_.find(pending.name);
-  if (!key) return nullptr;  // nothing is defined, re-exported or a module by that name
+  return target_of(pending, keys_.find(pending.name).value_or(Interner::kNone));
+}
+
+void GlobalIndex::keys_of(std::span<const PendingRef> pending, std::span<std::uint32_t> out) const {
+  keys_.find_all([&](std::size_t idx) { return pending[idx].name; }, out);
+}
+
+const graph::SymbolId* GlobalIndex::target_of(const PendingRef& pending, std::uint32_t key) const {
+  if (key == Interner::kNone) return nullptr;  // nothing is defined, re-exported or a module by that name
   const Namespaces namespaces = pending.expected_namespaces;
   auto single = [&](const FirstTwo& found) {
     return found.count == 1 ? std::optional<std::uint32_t>(found.first) : std::nullopt;
@@ -234,22 +242,22 @@ const graph::SymbolId* GlobalIndex::target_of(const PendingRef& pending) const {
   // search as unique_match over the same group, so its failure decides that one too.
   auto repeats_direct = [&](const ReExportMatch& match) { return !match.followed && !namespaces.empty(); };
 
-  if (pending.role == RefRole::ModuleRef) return id_of(unique_in(modules_by_name_, *key, namespaces));
+  if (pending.role == RefRole::ModuleRef) return id_of(unique_in(modules_by_name_, key, namespaces));
   if (pending.role == RefRole::TypeRef && pending.typed) {
-    const ReExportMatch match = reexport_match(*key, pending.name, namespaces, true);
+    const ReExportMatch match = reexport_match(key, pending.name, namespaces, true);
     if (match.found.count == 1 || repeats_direct(match)) return id_of(single(match.found));
-    return id_of(unique_in(types_by_name_, *key, namespaces));
+    return id_of(unique_in(types_by_name_, key, namespaces));
   }
-  const ReExportMatch match = reexport_match(*key, pending.name, namespaces, false);
+  const ReExportMatch match = reexport_match(key, pending.name, namespaces, false);
   if (match.found.count == 1) return id_of(match.found.first);
   if (pending.role == RefRole::TypeRef) {
-    if (auto module = unique_in(modules_by_name_, *key, namespaces)) return id_of(module);
+    if (auto module = unique_in(modules_by_name_, key, namespaces)) return id_of(module);
     if (repeats_direct(match)) return nullptr;
-    return id_of(unique_in(definitions_by_name_, *key, namespaces));
+    return id_of(unique_in(definitions_by_name_, key, namespaces));
   }
-  if (pending.qualified) return id_of(unique_qualified(*key, namespaces));
+  if (pending.qualified) return id_of(unique_qualified(key, namespaces));
   if (repeats_direct(match)) return nullptr;
-  return id_of(unique_in(definitions_by_name_, *key, namespaces));
+  return id_of(unique_in(definitions_by_name_, key, namespaces));
 }
 
 std::optional<graph::SymbolId> GlobalIndex::unique_match(std::string_view name, Namespaces namespaces) const {
@@ -288,13 +296,13 @@ std::size_t TargetMemo::QuestionHash::operator()(const Question& q) const noexce
   return h;
 }
 
-const graph::SymbolId* TargetMemo::target_of(const PendingRef& pending) {
-  if (pending.expected_namespaces.size() < kLongPath) return index_.target_of(pending);
+const graph::SymbolId* TargetMemo::target_of(const PendingRef& pending, std::uint32_t key) {
+  if (pending.expected_namespaces.size() < kLongPath) return index_.target_of(pending, key);
   const Question question{pending.name, pending.expected_namespaces.data(), pending.expected_namespaces.size(),
                           static_cast<std::uint8_t>(static_cast<unsigned>(pending.role) << 2 |
                                                     (pending.qualified ? 2u : 0u) | (pending.typed ? 1u : 0u))};
   auto [it, added] = answers_.try_emplace(question, nullptr);
-  if (added) it->second = index_.target_of(pending);
+  if (added) it->second = index_.target_of(pending, key);
   return it->second;
 }
 
@@ -317,8 +325,8 @@ std::optional<EdgeDraft> resolve_pending(const PendingRef& pending, const Global
   return edge_of(pending, index.target_of(pending));
 }
 
-std::optional<EdgeDraft> resolve_pending(const PendingRef& pending, TargetMemo& memo) {
-  return edge_of(pending, memo.target_of(pending));
+std::optional<EdgeDraft> resolve_pending(const PendingRef& pending, std::uint32_t key, TargetMemo& memo) {
+  return edge_of(pending, memo.target_of(pending, key));
 }
 
 }  // namespace vornik::resolve::incremental

@@ -36,6 +36,11 @@ class GlobalIndex {
   /// definition or more than one fits.
   /// The identifier lives in the index.
   [[nodiscard]] const graph::SymbolId* target_of(const PendingRef& pending) const;
+  /// As target_of, with the key of the reference's name already found (see keys_of).
+  [[nodiscard]] const graph::SymbolId* target_of(const PendingRef& pending, std::uint32_t key) const;
+  /// The key of each pending reference's name, Interner::kNone where nothing is filed under it;
+  /// one batch of lookups costs less than as many single ones.
+  void keys_of(std::span<const PendingRef> pending, std::span<std::uint32_t> out) const;
 
   /// The single non-module definition of `name`: without namespaces the only one, whatever its
   /// identifier; with namespaces the only one whose namespaces end with them.
@@ -68,6 +73,7 @@ class GlobalIndex {
   FirstTwo direct_instances(std::uint32_t key, std::span<const Str> prefix, bool types_only) const;
   // Definitions at a re-exported path and every path reachable from it. Capped at two.
   FirstTwo reachable_instances(std::uint32_t path_id, bool types_only) const;
+  mutable std::vector<std::string_view> path_buffer_;  // reexport_match's path, reused
   const graph::SymbolId* id_of(std::optional<std::uint32_t> instance) const;
   static std::optional<graph::SymbolId> copy_of(const graph::SymbolId* id);
   std::optional<std::uint32_t> find_path(std::span<const std::string_view> path) const;
@@ -106,7 +112,7 @@ class GlobalIndex {
 class TargetMemo {
  public:
   explicit TargetMemo(const GlobalIndex& index) : index_(index) {}
-  [[nodiscard]] const graph::SymbolId* target_of(const PendingRef& pending);
+  [[nodiscard]] const graph::SymbolId* target_of(const PendingRef& pending, std::uint32_t key);
 
  private:
   static constexpr std::size_t kLongPath = 8;
@@ -127,6 +133,7 @@ class TargetMemo {
 /// The edge of a pending reference, when exactly one definition fits it and is not its source; it
 /// borrows from the index.
 [[nodiscard]] std::optional<EdgeDraft> resolve_pending(const PendingRef& pending, const GlobalIndex& index);
-[[nodiscard]] std::optional<EdgeDraft> resolve_pending(const PendingRef& pending, TargetMemo& memo);
+/// As above, with the key of the reference's name (GlobalIndex::keys_of).
+[[nodiscard]] std::optional<EdgeDraft> resolve_pending(const PendingRef& pending, std::uint32_t key, TargetMemo& memo);
 
 }  // namespace vornik::resolve::incremental

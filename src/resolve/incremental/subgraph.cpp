@@ -39,13 +39,17 @@ std::vector<std::string_view> file_namespaces(std::span<const Symbol> symbols) {
 
 // A local variable or parameter is identified by where its binding stands: path@scope:name@intro.
 graph::SymbolId binding_id(const std::string& file, const Binding& binding) {
-  std::string id = file;
+  const std::string scope = std::to_string(binding.scope);
+  const std::string intro = std::to_string(binding.intro);
+  std::string id;
+  id.reserve(file.size() + scope.size() + binding.name.size() + intro.size() + 3);
+  id += file;
   id += '@';
-  id += std::to_string(binding.scope);
+  id += scope;
   id += ':';
   id += binding.name;
   id += '@';
-  id += std::to_string(binding.intro);
+  id += intro;
   return graph::SymbolId::local(file, std::move(id));
 }
 

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "resolve/interner.hpp"
+
+namespace vornik::resolve {
+namespace {
+
+// Enough texts to grow the table several times and to fill every stage of a batched lookup;
+// texts that share prefixes, one that is empty and one longer than a cache line.
+std::vector<std::string> sample_texts() {
+  std::vector<std::string> texts{"", std::string(300, 'x'), "a", "ab", "a\0b"};
+  texts[4].assign("a\0b", 3);
+  for (int i = 0; i < 1000; ++i) texts.push_back("name" + std::to_string(i));
+  return texts;
+}
+
+TEST(InternerTest, IdsFollowFirstSightAndSurviveGrowth) {
+  Interner interner;
+  const auto texts = sample_texts();
+  for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(interner.intern(texts[i]), i);
+  for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(interner.intern(texts[i]), i) << texts[i];
+  EXPECT_EQ(interner.size(), texts.size());
+  EXPECT_EQ(interner.find("name999"), std::optional<std::uint32_t>(texts.size() - 1));
+  EXPECT_EQ(interner.find("name1000"), std::nullopt);
+  EXPECT_EQ(interner.find(std::string_view("a\0c", 3)), std::nullopt);
+}
+
+TEST(InternerTest, BatchedLookupGivesWhatSingleLookupsGive) {
+  Interner interner;
+  const auto texts = sample_texts();
+  for (std::size_t i = 0; i < texts.size(); i += 2) interner.intern(texts[i]);
+  // Every length around the pipeline's depth, each mixing known and unknown texts.
+  for (std::size_t count : {0, 1, 7, 8, 9, 16, 17, 33, 1005}) {
+    std::vector<std::uint32_t> ids(count, 12345);
+    interner.find_all([&](std::size_t i) -> std::string_view { return texts[i]; }, ids);
+    for (std::size_t i = 0; i < count; ++i)
+      EXPECT_EQ(ids[i], interner.find(texts[i]).value_or(Interner::kNone)) << "count " << count << " item " << i;
+  }
+  Interner empty;
+  std::vector<std::uint32_t> ids(3, 0);
+  empty.find_all([&](std::size_t i) -> std::string_view { return texts[i]; }, ids);
+  EXPECT_EQ(ids, std::vector<std::uint32_t>(3, Interner::kNone));
+}
+
+}  // namespace
+}  // namespace vornik::resolve
