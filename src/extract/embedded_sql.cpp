@@ -67,7 +67,7 @@ void emit_embedded_sql_refs(TSNode argument, std::string_view content_kind, std:
     const auto [line, col] = position.advance_to(byte);
     graph::Reference& ref = refs.emplace_back();
     ref.name = std::move(entity.name);
-    ref.occ = graph::Occurrence{std::string(path), line, col, byte};
+    ref.occ = graph::Occurrence{shared_path(path), line, col, byte};
     ref.role = graph::RefRole::TypeRef;
     ref.qualifier = std::move(entity.schema);
     ref.cross_artifact = true;

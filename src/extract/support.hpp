@@ -92,6 +92,9 @@ bool is_static(TSNode node, std::string_view source);
 
 // --- references ---------------------------------------------------------------------------
 
+/// `path` as the text every record of one file shares: the thread's last one when equal, so a
+/// file's symbols and references hold one copy of it between them.
+const graph::SharedText& shared_path(std::string_view path);
 /// The occurrence of `node`: path, start row + 1, start column in bytes, start byte.
 Occurrence node_occurrence(std::string_view path, TSNode node);
 /// Appends a reference of `role` at `node`; nothing when `name` is empty (no length rule here).

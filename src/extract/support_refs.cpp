@@ -17,9 +17,15 @@ Reference bare_reference(std::string_view name, TSNode node, std::string_view pa
 
 }  // namespace
 
+const graph::SharedText& shared_path(std::string_view path) {
+  thread_local graph::SharedText last;
+  if (last != path) last = graph::SharedText(path);
+  return last;
+}
+
 Occurrence node_occurrence(std::string_view path, TSNode node) {
   const TSPoint point = ts_node_start_point(node);
-  return Occurrence{std::string(path), point.row + 1, point.column, ts_node_start_byte(node)};
+  return Occurrence{shared_path(path), point.row + 1, point.column, ts_node_start_byte(node)};
 }
 
 void push_ref(std::vector<Reference>& refs, std::string_view name, TSNode node, std::string_view path, RefRole role) {

@@ -141,7 +141,7 @@ Symbol make_symbol(const ExtractContext& ctx, TSNode node, std::string name, Sym
   symbol.name = std::move(name);
   symbol.kind = kind;
   symbol.visibility = visibility;
-  symbol.file = std::string(ctx.path);
+  symbol.file = shared_path(ctx.path);
   symbol.line = ts_node_start_point(node).row + 1;
   symbol.span = {ts_node_start_byte(node), ts_node_end_byte(node)};
   symbol.signature = std::move(signature);
@@ -170,7 +170,7 @@ Symbol module_symbol(Language lang, std::span<const std::string> namespaces, std
   symbol.name = std::move(name);
   symbol.kind = SymbolKind::Module;
   symbol.visibility = Visibility::Public;
-  symbol.file = std::string(path);
+  symbol.file = shared_path(path);
   symbol.line = 1;
   symbol.span = {0, source_len};
   return symbol;
