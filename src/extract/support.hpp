@@ -115,6 +115,8 @@ std::vector<Binding> definition_bindings(std::span<const Symbol> symbols);
 /// One Import binding per Import reference, in the innermost scope of its byte (else 0),
 /// targeting its from_path (the empty text when none).
 std::vector<Binding> import_bindings(std::span<const Reference> refs, std::span<const Scope> scopes);
+/// import_bindings against an index of the finished scope list.
+std::vector<Binding> import_bindings(std::span<const Reference> refs, const ScopeIndex& scopes);
 /// Appends a Local-target binding in the innermost scope of `offset` (else 0); nothing when
 /// `name` is empty (a MISSING name node binds nothing). Build the
 /// ScopeIndex once from the finished scope list: ScopeIndex index(scopes).
@@ -125,6 +127,8 @@ void push_typed_binding(std::vector<Binding>& bindings, std::string name, std::u
 std::optional<std::uint64_t> innermost_scope(std::uint64_t offset, std::span<const Scope> scopes);
 /// Sets every reference's scope to the innermost scope of its occurrence byte, or none.
 void attach_reference_scopes(std::vector<Reference>& refs, std::span<const Scope> scopes);
+/// attach_reference_scopes against an index of the finished scope list.
+void attach_reference_scopes(std::vector<Reference>& refs, const ScopeIndex& scopes);
 
 // --- query-driven call references --------------------------------------------------------
 

@@ -58,12 +58,22 @@ std::vector<Binding> definition_bindings(std::span<const Symbol> symbols) {
   return bindings;
 }
 
+namespace {
+
+bool has_imports(std::span<const Reference> refs) {
+  return std::any_of(refs.begin(), refs.end(), [](const Reference& ref) { return ref.role == RefRole::Import; });
+}
+
+}  // namespace
+
 std::vector<Binding> import_bindings(std::span<const Reference> refs, std::span<const Scope> scopes) {
+  if (!has_imports(refs)) return {};
+  return import_bindings(refs, ScopeIndex(scopes));
+}
+
+std::vector<Binding> import_bindings(std::span<const Reference> refs, const ScopeIndex& index) {
   std::vector<Binding> bindings;
-  const bool has_imports =
-      std::any_of(refs.begin(), refs.end(), [](const Reference& ref) { return ref.role == RefRole::Import; });
-  if (!has_imports) return bindings;
-  const ScopeIndex index(scopes);
+  if (!has_imports(refs)) return bindings;
   for (const Reference& ref : refs) {
     if (ref.role != RefRole::Import) continue;
     bindings.push_back(Binding{index.innermost(ref.occ.byte).value_or(0), ref.name, ref.occ.byte, BindingKind::Import,
@@ -96,7 +106,10 @@ std::optional<std::uint64_t> innermost_scope(std::uint64_t offset, std::span<con
 
 void attach_reference_scopes(std::vector<Reference>& refs, std::span<const Scope> scopes) {
   if (refs.empty()) return;
-  const ScopeIndex index(scopes);
+  attach_reference_scopes(refs, ScopeIndex(scopes));
+}
+
+void attach_reference_scopes(std::vector<Reference>& refs, const ScopeIndex& index) {
   for (Reference& ref : refs) ref.scope = index.innermost(ref.occ.byte);
 }
 

@@ -1,5 +1,6 @@
 // Node text, symbols and one-line signatures.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "extract/support.hpp"
@@ -7,8 +8,17 @@
 
 namespace vornik::extract {
 bool is_valid_utf8(std::string_view text) noexcept {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
   std::size_t i = 0;
   while (i < text.size()) {
+    // Source is mostly ASCII: eight bytes with no high bit set pass at once.
+    if (std::uint64_t word = 0; i + sizeof word <= text.size()) {
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if ((word & kHighBits) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;
