@@ -36,11 +36,12 @@ std::vector<graph::Reference> build_references(const go::WalkResult& walked, std
   for (const auto* found : passes) count += found->size();
   std::vector<graph::Reference> references(count);
   std::size_t at = 0;
+  const graph::SharedText file = shared_path(path);
   for (const auto* found : passes) {
     for (const go::FoundRef& from : *found) {
       graph::Reference& ref = references[at++];
       ref.name = std::string(from.name);
-      ref.occ = graph::Occurrence{std::string(path), from.line, from.col, from.byte};
+      ref.occ = graph::Occurrence{file, from.line, from.col, from.byte};
       ref.role = from.role;
       if (from.has_qualifier) ref.qualifier = std::string(from.qualifier);
       if (from.role == graph::RefRole::TypeRef) ref.type_ref_ctx = from.context;

@@ -226,7 +226,7 @@ class SqlFactsWalk {
     for (SqlEntityRef& entity : entities_) {
       Reference& ref = facts.references.emplace_back();
       ref.name = std::move(entity.name);
-      ref.occ = Occurrence{std::string(ctx_.path), entity.row + 1, entity.column, entity.byte};
+      ref.occ = Occurrence{shared_path(ctx_.path), entity.row + 1, entity.column, entity.byte};
       ref.role = RefRole::TypeRef;
       ref.qualifier = std::move(entity.schema);
       ref.scope = scope_index.innermost(entity.byte);
