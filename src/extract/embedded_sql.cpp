@@ -54,10 +54,13 @@ void emit_embedded_sql_refs(TSNode argument, std::string_view content_kind, std:
 
   std::vector<SqlEntityRef> entities;
   {
-    const std::optional<ts::ParsedTree> parsed = ts::parse_text(tree_sitter_sql(), sql);
+    // Literals are many and short: one parser per thread serves them all.
+    thread_local const ts::Parser parser(ts_parser_new());
+    if (!parser) return;
+    const std::optional<ts::ParsedTree> parsed = ts::parse_text_with(parser.get(), tree_sitter_sql(), sql);
     if (!parsed) return;
     collect_entity_refs(parsed->root(), sql, entities);
-  }  // tree and parser released here
+  }  // tree released here
   if (entities.empty()) return;
 
   // The host tree already knows where the literal starts; lines are counted on from there.
@@ -68,7 +71,7 @@ void emit_embedded_sql_refs(TSNode argument, std::string_view content_kind, std:
     const auto [line, col] = position.advance_to(byte);
     graph::Reference& ref = refs.emplace_back();
     ref.name = std::move(entity.name);
-    ref.occ = graph::Occurrence{std::string(path), line, col, byte};
+    ref.occ = graph::Occurrence{shared_path(path), line, col, byte};
     ref.role = graph::RefRole::TypeRef;
     ref.qualifier = std::move(entity.schema);
     ref.cross_artifact = true;

@@ -1,7 +1,8 @@
 // A segment tree over the elementary pieces between span bounds: each scope is stored at the
-// O(log n) tree nodes that cover its pieces, and an offset's answer is the best scope on the
-// path from its piece up to the root. "Best" is a total order (smaller span, then later
-// index), so the order in which scopes are stored does not matter.
+// O(log n) tree nodes that cover its pieces, and a piece's answer is the best scope on the path
+// from it up to the root. "Best" is a total order (smaller span, then later index), so the order
+// in which scopes are stored does not matter. Every piece's answer is worked out once, top down,
+// so that a lookup is one binary search.
 #include "extract/scope_index.hpp"
 
 #include <algorithm>
@@ -18,6 +19,7 @@ bool ScopeIndex::better(const Best& a, const Best& b) noexcept {
 ScopeIndex::ScopeIndex(std::span<const graph::Scope> scopes) {
   // Empty and reversed spans contain no offset.
   const auto contains_any = [](const graph::Scope& scope) { return scope.span.start < scope.span.end; };
+  cuts_.reserve(2 * scopes.size());
   for (const graph::Scope& scope : scopes) {
     if (!contains_any(scope)) continue;
     cuts_.push_back(scope.span.start);
@@ -26,8 +28,8 @@ ScopeIndex::ScopeIndex(std::span<const graph::Scope> scopes) {
   std::sort(cuts_.begin(), cuts_.end());
   cuts_.erase(std::unique(cuts_.begin(), cuts_.end()), cuts_.end());
   if (cuts_.size() < 2) return;
-  leaves_ = cuts_.size() - 1;
-  tree_.assign(2 * leaves_, Best{});
+  const std::size_t leaves = cuts_.size() - 1;
+  std::vector<Best> tree(2 * leaves, Best{});
 
   const auto cut_index = [&](std::uint64_t bound) {
     return static_cast<std::size_t>(std::lower_bound(cuts_.begin(), cuts_.end(), bound) - cuts_.begin());
@@ -37,29 +39,31 @@ ScopeIndex::ScopeIndex(std::span<const graph::Scope> scopes) {
     if (!contains_any(scope)) continue;
     const Best candidate{scope.span.end - scope.span.start, i};
     // Pieces [lo, hi) are covered; walk the bottom-up segment tree over them.
-    for (std::size_t lo = cut_index(scope.span.start) + leaves_, hi = cut_index(scope.span.end) + leaves_; lo < hi;
+    for (std::size_t lo = cut_index(scope.span.start) + leaves, hi = cut_index(scope.span.end) + leaves; lo < hi;
          lo /= 2, hi /= 2) {
       if (lo & 1) {
-        if (better(candidate, tree_[lo])) tree_[lo] = candidate;
+        if (better(candidate, tree[lo])) tree[lo] = candidate;
         ++lo;
       }
       if (hi & 1) {
         --hi;
-        if (better(candidate, tree_[hi])) tree_[hi] = candidate;
+        if (better(candidate, tree[hi])) tree[hi] = candidate;
       }
     }
   }
+  // A node's parent has the smaller number: in increasing order each node sees its path's best.
+  for (std::size_t node = 2; node < 2 * leaves; ++node) {
+    if (better(tree[node / 2], tree[node])) tree[node] = tree[node / 2];
+  }
+  answers_.reserve(leaves);
+  for (std::size_t piece = 0; piece < leaves; ++piece) answers_.push_back(tree[leaves + piece].index);
 }
 
 std::optional<std::uint64_t> ScopeIndex::innermost(std::uint64_t offset) const {
-  if (leaves_ == 0 || offset < cuts_.front() || offset >= cuts_.back()) return std::nullopt;
+  if (answers_.empty() || offset < cuts_.front() || offset >= cuts_.back()) return std::nullopt;
   const auto piece = static_cast<std::size_t>(std::upper_bound(cuts_.begin(), cuts_.end(), offset) - cuts_.begin()) - 1;
-  Best best;
-  for (std::size_t node = piece + leaves_; node >= 1; node /= 2) {
-    if (better(tree_[node], best)) best = tree_[node];
-  }
-  if (best.index == kNone) return std::nullopt;
-  return best.index;
+  if (answers_[piece] == kNone) return std::nullopt;
+  return answers_[piece];
 }
 
 }  // namespace vornik::extract

@@ -28,9 +28,8 @@ class ScopeIndex {
   static constexpr std::uint64_t kNone = UINT64_MAX;
   static bool better(const Best& a, const Best& b) noexcept;  // is a preferred over b
 
-  std::vector<std::uint64_t> cuts_;  // sorted distinct span bounds; elementary pieces lie between
-  std::vector<Best> tree_;           // segment tree over the pieces, best scope covering each node
-  std::size_t leaves_ = 0;
+  std::vector<std::uint64_t> cuts_;     // sorted distinct span bounds; elementary pieces lie between
+  std::vector<std::uint64_t> answers_;  // per piece: the innermost scope covering it, or kNone
 };
 
 }  // namespace vornik::extract

@@ -80,6 +80,9 @@ bool is_static(TSNode node, std::string_view source);
 
 // --- references ---------------------------------------------------------------------------
 
+/// `path` as the text every record of one file shares: the thread's last one when equal, so a
+/// file's symbols and references hold one copy of it between them.
+const graph::SharedText& shared_path(std::string_view path);
 /// The occurrence of `node`: path, start row + 1, start column in bytes, start byte.
 graph::Occurrence node_occurrence(std::string_view path, TSNode node);
 /// Appends a reference of `role` at `node`; nothing when `name` is empty (no length rule here).
@@ -101,6 +104,8 @@ std::vector<graph::Binding> definition_bindings(std::span<const graph::Symbol> s
 /// targeting its from_path (the empty text when none).
 std::vector<graph::Binding> import_bindings(std::span<const graph::Reference> refs,
                                             std::span<const graph::Scope> scopes);
+/// import_bindings against an index of the finished scope list.
+std::vector<graph::Binding> import_bindings(std::span<const graph::Reference> refs, const ScopeIndex& scopes);
 /// Appends a Local-target binding in the innermost scope of `offset` (else 0); nothing when
 /// `name` is empty (a MISSING name node binds nothing). Build the
 /// ScopeIndex once from the finished scope list: ScopeIndex index(scopes).
@@ -111,6 +116,8 @@ void push_typed_binding(std::vector<graph::Binding>& bindings, std::string name,
 std::optional<std::uint64_t> innermost_scope(std::uint64_t offset, std::span<const graph::Scope> scopes);
 /// Sets every reference's scope to the innermost scope of its occurrence byte, or none.
 void attach_reference_scopes(std::vector<graph::Reference>& refs, std::span<const graph::Scope> scopes);
+/// attach_reference_scopes against an index of the finished scope list.
+void attach_reference_scopes(std::vector<graph::Reference>& refs, const ScopeIndex& scopes);
 
 // --- query-driven call references --------------------------------------------------------
 

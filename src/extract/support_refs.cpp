@@ -27,9 +27,15 @@ Reference bare_reference(std::string_view name, TSNode node, std::string_view pa
 
 }  // namespace
 
+const graph::SharedText& shared_path(std::string_view path) {
+  thread_local graph::SharedText last;
+  if (last != path) last = graph::SharedText(path);
+  return last;
+}
+
 Occurrence node_occurrence(std::string_view path, TSNode node) {
   const TSPoint point = ts_node_start_point(node);
-  return Occurrence{std::string(path), point.row + 1, point.column, ts_node_start_byte(node)};
+  return Occurrence{shared_path(path), point.row + 1, point.column, ts_node_start_byte(node)};
 }
 
 void push_ref(std::vector<Reference>& refs, std::string_view name, TSNode node, std::string_view path, RefRole role) {
@@ -62,12 +68,22 @@ std::vector<Binding> definition_bindings(std::span<const Symbol> symbols) {
   return bindings;
 }
 
+namespace {
+
+bool has_imports(std::span<const Reference> refs) {
+  return std::any_of(refs.begin(), refs.end(), [](const Reference& ref) { return ref.role == RefRole::Import; });
+}
+
+}  // namespace
+
 std::vector<Binding> import_bindings(std::span<const Reference> refs, std::span<const Scope> scopes) {
+  if (!has_imports(refs)) return {};
+  return import_bindings(refs, ScopeIndex(scopes));
+}
+
+std::vector<Binding> import_bindings(std::span<const Reference> refs, const ScopeIndex& index) {
   std::vector<Binding> bindings;
-  const bool has_imports =
-      std::any_of(refs.begin(), refs.end(), [](const Reference& ref) { return ref.role == RefRole::Import; });
-  if (!has_imports) return bindings;
-  const ScopeIndex index(scopes);
+  if (!has_imports(refs)) return bindings;
   for (const Reference& ref : refs) {
     if (ref.role != RefRole::Import) continue;
     bindings.push_back(Binding{index.innermost(ref.occ.byte).value_or(0), ref.name, ref.occ.byte, BindingKind::Import,
@@ -100,7 +116,10 @@ std::optional<std::uint64_t> innermost_scope(std::uint64_t offset, std::span<con
 
 void attach_reference_scopes(std::vector<Reference>& refs, std::span<const Scope> scopes) {
   if (refs.empty()) return;
-  const ScopeIndex index(scopes);
+  attach_reference_scopes(refs, ScopeIndex(scopes));
+}
+
+void attach_reference_scopes(std::vector<Reference>& refs, const ScopeIndex& index) {
   for (Reference& ref : refs) ref.scope = index.innermost(ref.occ.byte);
 }
 

@@ -1,5 +1,6 @@
 // Node text, symbols and one-line signatures.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "extract/frame/walk.hpp"
@@ -15,8 +16,17 @@ using graph::SymbolKind;
 using graph::Visibility;
 
 bool is_valid_utf8(std::string_view text) noexcept {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
   std::size_t i = 0;
   while (i < text.size()) {
+    // Source is mostly ASCII: eight bytes with no high bit set pass at once.
+    if (std::uint64_t word = 0; i + sizeof word <= text.size()) {
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if ((word & kHighBits) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;
@@ -149,7 +159,7 @@ Symbol make_symbol(const ExtractContext& ctx, TSNode node, std::string name, Sym
   symbol.name = std::move(name);
   symbol.kind = kind;
   symbol.visibility = visibility;
-  symbol.file = std::string(ctx.path);
+  symbol.file = shared_path(ctx.path);
   symbol.line = ts_node_start_point(node).row + 1;
   symbol.span = {ts_node_start_byte(node), ts_node_end_byte(node)};
   symbol.signature = std::move(signature);
@@ -178,7 +188,7 @@ Symbol module_symbol(Language lang, std::span<const std::string> namespaces, std
   symbol.name = std::move(name);
   symbol.kind = SymbolKind::Module;
   symbol.visibility = Visibility::Public;
-  symbol.file = std::string(path);
+  symbol.file = shared_path(path);
   symbol.line = 1;
   symbol.span = {0, source_len};
   return symbol;

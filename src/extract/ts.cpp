@@ -45,6 +45,15 @@ const char* read_text(void* payload, std::uint32_t byte, TSPoint, std::uint32_t*
 }  // namespace
 
 std::optional<ParsedTree> parse_text(const TSLanguage* grammar, std::string_view text) {
+  Parser parser(ts_parser_new());
+  if (!parser) {
+    LanguageHandle language(grammar);  // taken over on every path
+    return std::nullopt;
+  }
+  return parse_text_with(parser.get(), grammar, text);
+}
+
+std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* grammar, std::string_view text) {
   LanguageHandle language(grammar);
   if (!language) return std::nullopt;
   const std::uint32_t abi = ts_language_abi_version(language.get());
@@ -52,12 +61,13 @@ std::optional<ParsedTree> parse_text(const TSLanguage* grammar, std::string_view
   // Byte offsets in a tree are 32-bit: a longer text would wrap them.
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
 
-  Parser parser(ts_parser_new());
-  if (!parser || !ts_parser_set_language(parser.get(), language.get())) return std::nullopt;
+  // A parse abandoned by the budget leaves the parser ready to resume it; this text starts afresh.
+  ts_parser_reset(parser);
+  if (!ts_parser_set_language(parser, language.get())) return std::nullopt;
   TextInput input_text{text};
   const TSInput input{&input_text, &read_text, TSInputEncodingUTF8, nullptr};
   ParseBudget budget{kBaseProgressChecks + kProgressChecksPerByte * text.size()};
-  Tree tree(ts_parser_parse_with_options(parser.get(), nullptr, input, TSParseOptions{&budget, &budget_spent}));
+  Tree tree(ts_parser_parse_with_options(parser, nullptr, input, TSParseOptions{&budget, &budget_spent}));
   if (!tree) return std::nullopt;
   return ParsedTree(std::move(language), std::move(tree));
 }

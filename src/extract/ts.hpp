@@ -84,6 +84,10 @@ class ParsedTree {
 /// grows with the text's length. Takes over `grammar` in every case.
 [[nodiscard]] std::optional<ParsedTree> parse_text(const TSLanguage* grammar, std::string_view text);
 
+/// parse_text with a parser the caller keeps for many texts, saving a parser's setup per text.
+[[nodiscard]] std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* grammar,
+                                                        std::string_view text);
+
 /// The front-end frame: parse_text, with every failure as the Parse error of `path`.
 [[nodiscard]] Result<ParsedTree> parse_file(const TSLanguage* grammar, std::string_view source,
                                             std::string_view path);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "graph/shared_text.hpp"
 #include "symbol/id.hpp"
 
 namespace vornik::graph {
@@ -114,7 +115,7 @@ struct ByteSpan {
 };
 
 struct Occurrence {
-  std::string file;
+  SharedText file;  // the same block for every record of one file
   std::uint32_t line = 0;
   std::uint32_t col = 0;
   std::uint64_t byte = 0;
@@ -127,7 +128,7 @@ struct Symbol {
   SymbolKind kind = SymbolKind::Other;
   Visibility visibility = Visibility::Unknown;
   std::vector<EntryPoint> entry_points;
-  std::string file;
+  SharedText file;
   std::uint32_t line = 0;
   ByteSpan span;
   std::string signature;

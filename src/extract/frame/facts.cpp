@@ -13,10 +13,10 @@ using graph::Symbol;
 graph::FileFacts finish_facts(Language lang, std::string_view path, std::vector<Symbol> symbols,
                               std::vector<Reference> references, std::vector<Scope> scopes,
                               std::span<PendingBinding> locals, std::vector<Binding> definitions) {
-  attach_reference_scopes(references, scopes);
+  const ScopeIndex index(scopes);  // one index serves the references and both groups of bindings
+  attach_reference_scopes(references, index);
   std::vector<Binding> bindings;
   if (!locals.empty()) {
-    const ScopeIndex index(scopes);
     bindings.reserve(locals.size() + definitions.size());
     for (PendingBinding& local : locals) {
       if (local.name.empty()) continue;  // a MISSING name node binds nothing
@@ -30,7 +30,7 @@ graph::FileFacts finish_facts(Language lang, std::string_view path, std::vector<
     }
   }
   append(bindings, std::move(definitions));
-  append(bindings, import_bindings(references, scopes));
+  append(bindings, import_bindings(references, index));
 
   graph::FileFacts facts;
   facts.file = std::string(path);

@@ -34,10 +34,11 @@ graph::FileFacts finish_facts(Language lang, std::string_view path, std::vector<
                               std::vector<graph::Reference> references, std::vector<graph::Scope> scopes,
                               std::span<PendingBinding> locals, std::vector<graph::Binding> definitions);
 
-/// Appends `part` to `whole`, moving its elements.
+/// Appends `part` to `whole`, moving its elements; an empty `whole` with no room reserved takes
+/// over `part`'s storage.
 template <class T>
 void append(std::vector<T>& whole, std::vector<T>&& part) {
-  if (whole.empty()) {
+  if (whole.empty() && whole.capacity() == 0) {
     whole = std::move(part);
     return;
   }

@@ -139,6 +139,9 @@ Result<graph::FileFacts> extract_facts(std::string_view source, std::string_view
   if (!walk) return std::unexpected(std::move(walk.error()));
   WalkResult& walked = *walk;
   std::vector<graph::Reference> references = std::move(walked.calls);
+  // References are large records: each is moved once, into room made for all of the walk's.
+  references.reserve(references.size() + walked.inheritance.size() + walked.imports.size() + walked.types.size() +
+                     walked.reads.size() + walked.writes.size());
   append(references, std::move(walked.inheritance));
   append(references, std::move(walked.imports));
   if constexpr (HasOwnReferences<Traits>) Traits::own_references(in, namespaces, references);

@@ -193,7 +193,7 @@ class Walker : public frame::Walker<Syntax> {
     for (SqlEntityRef& entity : entities_) {
       Reference& ref = references.emplace_back();
       ref.name = std::move(entity.name);
-      ref.occ = Occurrence{std::string(path_), entity.row + 1, entity.column, entity.byte};
+      ref.occ = Occurrence{shared_path(path_), entity.row + 1, entity.column, entity.byte};
       ref.role = RefRole::TypeRef;
       ref.qualifier = std::move(entity.schema);
     }

@@ -50,7 +50,7 @@ class Rebase {
     const std::uint64_t scope_base = into.scopes.size();
     for (graph::Symbol& symbol : script.symbols) {
       if (symbol.kind == graph::SymbolKind::Module) continue;  // the component has its own
-      symbol.file = std::string(path_);
+      symbol.file = shared_path(path_);
       symbol.span.start += shift;
       symbol.span.end += shift;
       symbol.line = lines_.line_of(std::min(symbol.span.start, source_len_));
@@ -58,7 +58,7 @@ class Rebase {
     }
     for (graph::Reference& ref : script.references) {
       graph::Occurrence& occ = ref.occ;
-      occ.file = std::string(path_);
+      occ.file = shared_path(path_);
       occ.byte += shift;
       const std::uint64_t at = std::min(occ.byte, source_len_);
       occ.line = lines_.line_of(at);

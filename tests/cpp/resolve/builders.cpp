@@ -83,7 +83,7 @@ std::vector<std::string> edge_lines(const graph::Vornik& graph) {
 
 std::vector<std::string> symbol_labels(const graph::Vornik& graph) {
   std::vector<std::string> labels;
-  for (const auto& symbol : graph.symbols) labels.push_back(label(symbol.id) + "@" + symbol.file);
+  for (const auto& symbol : graph.symbols) labels.push_back(label(symbol.id) + "@" + symbol.file.str());
   return labels;
 }
 

@@ -1,0 +1,60 @@
+// An immutable text that many records hold at once: every symbol and reference of a file names
+// the same path, so copies share one heap block instead of each owning a copy of the bytes.
+//
+//   graph::SharedText path("src/app/models.py");
+//   ref.occ.file = path;            // no copy of the bytes
+//   if (ref.occ.file == "src/app/models.py") ...
+//   std::string_view view = ref.occ.file;
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace vornik::graph {
+
+class SharedText {
+ public:
+  SharedText() noexcept = default;
+  SharedText(std::string text)  // NOLINT(google-explicit-constructor): stands in for std::string
+      : text_(text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text))) {}
+  SharedText(std::string_view text) : SharedText(std::string(text)) {}  // NOLINT(google-explicit-constructor)
+  SharedText(const char* text) : SharedText(std::string_view(text)) {}  // NOLINT(google-explicit-constructor)
+
+  const std::string& str() const noexcept { return text_ ? *text_ : no_text(); }
+  operator const std::string&() const noexcept { return str(); }  // NOLINT(google-explicit-constructor)
+  operator std::string_view() const noexcept { return str(); }    // NOLINT(google-explicit-constructor)
+
+  const char* data() const noexcept { return str().data(); }
+  const char* c_str() const noexcept { return str().c_str(); }
+  std::size_t size() const noexcept { return str().size(); }
+  bool empty() const noexcept { return !text_; }
+  auto begin() const noexcept { return str().begin(); }
+  auto end() const noexcept { return str().end(); }
+
+  friend bool operator==(const SharedText& a, const SharedText& b) noexcept {
+    return a.text_ == b.text_ || a.str() == b.str();
+  }
+  friend bool operator==(const SharedText& a, std::string_view b) noexcept { return a.str() == b; }
+  friend bool operator==(const SharedText& a, const std::string& b) noexcept { return a.str() == b; }
+  friend bool operator==(const SharedText& a, const char* b) noexcept { return a.str() == b; }
+  friend std::ostream& operator<<(std::ostream& out, const SharedText& text) { return out << text.str(); }
+
+ private:
+  static const std::string& no_text() noexcept {
+    static const std::string none;
+    return none;
+  }
+
+  std::shared_ptr<const std::string> text_;  // null when empty
+};
+
+}  // namespace vornik::graph
+
+template <>
+struct std::hash<vornik::graph::SharedText> {
+  std::size_t operator()(const vornik::graph::SharedText& text) const noexcept {
+    return std::hash<std::string_view>{}(text);
+  }
+};
