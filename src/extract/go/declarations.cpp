@@ -207,7 +207,11 @@ Result<void> collect_declarations(const Input& in, std::span<const std::string> 
                                   std::vector<Symbol>& symbols) {
   const bool is_main_package = package_name(in) == "main";
   SymbolMaker maker(in, namespaces, symbols);
-  for_each_child(in.root, [&](TSNode child, TSFieldId) { maker.add_root_child(child, is_main_package); });
+  ts::Cursor cursor(in.root);  // no field lookups: at the root they scan all children before
+  if (!cursor.to_first_child()) return {};
+  do {
+    maker.add_root_child(cursor.node(), is_main_package);
+  } while (cursor.to_next_sibling());
   return {};
 }
 

@@ -107,10 +107,26 @@ std::vector<std::string> namespaces(const Input& in);
 /// instantiations; none for slices, maps, channels, function, struct and interface types.
 std::optional<std::string> go_type_leaf_name(TSNode node, const Input& in, Scratch& scratch);
 
+/// A reference found by the walk, kept small until the walk's lists are joined in pass order; its
+/// texts are views of the source (or of a constant).
+struct FoundRef {
+  std::string_view name;
+  std::string_view qualifier;
+  std::uint64_t byte = 0;
+  std::uint32_t line = 0;  // 1-based
+  std::uint32_t col = 0;   // in bytes
+  graph::RefRole role = graph::RefRole::Call;
+  graph::TypeRefContext context = graph::TypeRefContext::Other;  // TypeRef only
+  bool has_qualifier = false;
+};
+
+/// A reference of `role` named `name` at `node`; nothing when the name is empty.
+void push_found(std::vector<FoundRef>& refs, std::string_view name, TSNode node, graph::RefRole role);
+
 /// Appends a TypeRef for every type name inside the type expression `node`; names under type
 /// arguments take the context GenericArg, all others `context`.
 void type_leaf(TSNode node, const Input& in, graph::TypeRefContext context, Scratch& scratch,
-               std::vector<graph::Reference>& refs);
+               std::vector<FoundRef>& refs);
 
 // --- the walk ----------------------------------------------------------------------------------
 

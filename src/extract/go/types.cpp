@@ -22,6 +22,17 @@ void push_field(Scratch& scratch, TSNode node, TSFieldId field, graph::TypeRefCo
 
 }  // namespace
 
+void push_found(std::vector<FoundRef>& refs, std::string_view name, TSNode node, graph::RefRole role) {
+  if (name.empty()) return;
+  const TSPoint point = ts_node_start_point(node);
+  FoundRef& ref = refs.emplace_back();
+  ref.name = name;
+  ref.byte = ts_node_start_byte(node);
+  ref.line = point.row + 1;
+  ref.col = point.column;
+  ref.role = role;
+}
+
 std::optional<std::string> go_type_leaf_name(TSNode node, const Input& in, Scratch& scratch) {
   const Syntax& syntax = in.syntax;
   // Depth-first in child order, so the first name found is the one the nesting yields first.
@@ -51,7 +62,7 @@ std::optional<std::string> go_type_leaf_name(TSNode node, const Input& in, Scrat
 }
 
 void type_leaf(TSNode node, const Input& in, graph::TypeRefContext context, Scratch& scratch,
-               std::vector<graph::Reference>& refs) {
+               std::vector<FoundRef>& refs) {
   using graph::TypeRefContext;
   const Syntax& syntax = in.syntax;
   std::vector<std::pair<TSNode, TypeRefContext>>& stack = scratch.stack;
@@ -62,7 +73,10 @@ void type_leaf(TSNode node, const Input& in, graph::TypeRefContext context, Scra
     stack.pop_back();
     switch (syntax.kind(at)) {
       case Kind::TypeIdentifier:
-        push_type_ref(refs, in.text.text(at), at, in.path(), ctx);
+        if (const std::string_view name = in.text.text(at); !name.empty()) {
+          push_found(refs, name, at, graph::RefRole::TypeRef);
+          refs.back().context = ctx;
+        }
         break;
       case Kind::QualifiedType:
         push_field(scratch, at, syntax.name, ctx);  // the package part names no type

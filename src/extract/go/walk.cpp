@@ -80,10 +80,7 @@ class Walker : public frame::Walker<Syntax> {
 
   Frame visit(TSNode node, frame::FieldOf field_of, std::vector<Frame>& ancestors);
 
-  Result<frame::WalkResult> take() {
-    if (budget_.exceeded()) return std::unexpected(frame::too_much_qualifier_text(path_));
-    return std::move(out_);
-  }
+  Result<frame::WalkResult> take();
 
  private:
   void visit_identifier(TSNode node, TSFieldId field, Frame& parent, const Frame* grandparent);
@@ -100,6 +97,9 @@ class Walker : public frame::Walker<Syntax> {
 
   const Input& in_;
   Scratch scratch_;
+  // The passes' references, joined in pass order by take(): kept small until then, so the
+  // references of a large file are built once, in their final place.
+  std::vector<FoundRef> calls_, imports_, types_, reads_, writes_;
   frame::QualifierBudget budget_;
   std::vector<Spec> specs_;  // the var and const specs open around the node, innermost last
 };
@@ -176,7 +176,7 @@ void Walker::visit_identifier(TSNode node, TSFieldId field, Frame& parent, const
 
   // The callee of a call by plain name.
   const bool is_callee = parent.kind == Kind::CallExpression && field == syntax_.function;
-  if (is_callee && long_enough(text)) push_ref(out_.calls, text, node, path_, RefRole::Call);
+  if (is_callee && long_enough(text)) push_found(calls_, text, node, RefRole::Call);
 
   // A read, unless the identifier is declared, assigned or called here.
   bool is_declared = false;
@@ -198,7 +198,7 @@ void Walker::visit_identifier(TSNode node, TSFieldId field, Frame& parent, const
     default:
       break;
   }
-  if (!is_declared && !is_callee && long_enough(text)) push_ref(out_.reads, text, node, path_, RefRole::Read);
+  if (!is_declared && !is_callee && long_enough(text)) push_found(reads_, text, node, RefRole::Read);
 
   // A name declared by a var or const spec inside a function.
   if ((parent.kind == Kind::VarSpec || parent.kind == Kind::ConstSpec) && parent.spec >= 0) {
@@ -223,8 +223,9 @@ void Walker::visit_field_identifier(TSNode node, TSFieldId field, const Frame& p
   // Each call of a chain is qualified by all before it: n calls hold n² bytes of qualifiers.
   const std::string_view qualifier = text_.text(*operand);
   if (!budget_.spend(qualifier.size())) return;  // the walk ends with an error
-  push_ref(out_.calls, text, node, path_, RefRole::Call);
-  out_.calls.back().qualifier = std::string(qualifier);
+  push_found(calls_, text, node, RefRole::Call);
+  calls_.back().qualifier = qualifier;
+  calls_.back().has_qualifier = true;
 }
 
 // The import's name is the last segment of its path, whatever alias the import_spec gives it.
@@ -241,11 +242,11 @@ void Walker::add_import(TSNode spec) {
     text = text.substr(first, text.find_last_not_of(quote) - first + 1);
   }
   // Before the first '<', after the last '/', trimmed: the simple name with '/' as separator.
-  push_ref(out_.imports, simple_type_name(text, "/"), *path_node, path_, RefRole::Import);
+  push_found(imports_, simple_type_name(text, "/"), *path_node, RefRole::Import);
 }
 
 void Walker::add_types(TSNode node, Kind kind) {
-  std::vector<graph::Reference>& refs = out_.types;
+  std::vector<FoundRef>& refs = types_;
   if (kind == Kind::FieldDeclaration) {
     if (std::optional<TSNode> type = field_child(node, syntax_.type))
       type_leaf(*type, in_, TypeRefContext::Field, scratch_, refs);
@@ -278,7 +279,7 @@ void Walker::add_writes(TSNode assignment) {
   each_child(scratch_.outer, *left, [&](TSNode child) {
     if (syntax_.kind(child) != Kind::Identifier) return;
     const std::string_view text = text_.text(child);
-    if (long_enough(text)) push_ref(out_.writes, text, child, path_, RefRole::Write);
+    if (long_enough(text)) push_found(writes_, text, child, RefRole::Write);
   });
 }
 
@@ -347,6 +348,28 @@ void Walker::bind_param_list(TSNode list) {
         bind(child, BindingKind::Param, type_name);
     });
   });
+}
+
+Result<frame::WalkResult> Walker::take() {
+  if (budget_.exceeded()) return std::unexpected(frame::too_much_qualifier_text(path_));
+  // All of them go into the first list, in pass order; the frame then appends nothing to it.
+  const std::vector<FoundRef>* passes[] = {&calls_, &imports_, &types_, &reads_, &writes_};
+  std::size_t count = 0;
+  for (const std::vector<FoundRef>* found : passes) count += found->size();
+  std::vector<graph::Reference>& references = out_.calls;
+  references.resize(count);
+  std::size_t at = 0;
+  for (const std::vector<FoundRef>* found : passes) {
+    for (const FoundRef& from : *found) {
+      graph::Reference& ref = references[at++];
+      ref.name = std::string(from.name);
+      ref.occ = graph::Occurrence{std::string(path_), from.line, from.col, from.byte};
+      ref.role = from.role;
+      if (from.has_qualifier) ref.qualifier = std::string(from.qualifier);
+      if (from.role == graph::RefRole::TypeRef) ref.type_ref_ctx = from.context;
+    }
+  }
+  return std::move(out_);
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ using frame::field_child;
 
 /// The first direct child (named or anonymous) of `kind`, or none.
 inline std::optional<TSNode> find_child(const Syntax& syntax, TSNode node, Kind kind) {
+  if (ts_node_child_count(node) == 0) return std::nullopt;  // no cursor for a leaf
   return frame::first_child_of_kind(syntax.kinds, node, kind);
 }
 
@@ -71,24 +72,27 @@ inline bool matches_wildcard(TSNode node) { return ts_node_is_named(node) && !ts
 std::vector<std::string> rust_namespaces(std::string_view path);
 
 /// "pub" is Public, "pub(...)" Internal, any other modifier or none Private.
-graph::Visibility read_visibility(const Syntax& grammar, TSNode node, std::string_view source);
+graph::Visibility read_visibility(const Syntax& syntax, TSNode node, std::string_view source);
 
 /// The simple name of an impl's "type" field ("impl" when it has none).
-std::string impl_type_name(const Syntax& grammar, TSNode impl, std::string_view source);
+std::string impl_type_name(const Syntax& syntax, TSNode impl, std::string_view source);
 
 /// Calls `fn(child, attributes)` for every direct child of the root but an attribute item, with
 /// the attribute items standing directly above it (anything else ends their run).
 template <class Fn>
 void for_each_root_item(const Input& in, Fn&& fn) {
   std::vector<TSNode> attributes;
-  for_each_child(in.root, [&](TSNode child, TSFieldId) {
+  ts::Cursor cursor(in.root);  // no field lookups: at the root they scan all children before
+  if (!cursor.to_first_child()) return;
+  do {
+    const TSNode child = cursor.node();
     if (in.syntax.kind(child) == Kind::AttributeItem) {
       attributes.push_back(child);
-      return;
+      continue;
     }
     fn(child, std::span<const TSNode>(attributes));
     attributes.clear();
-  });
+  } while (cursor.to_next_sibling());
 }
 
 /// The items among the root's children: one symbol per item and member, in source order, with

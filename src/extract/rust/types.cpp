@@ -18,17 +18,17 @@ std::size_t Walker::RootKeyHash::operator()(const RootKey& key) const noexcept {
   return std::hash<const void*>{}(key.id) ^ static_cast<std::size_t>(key.context);
 }
 
-std::optional<TypeRefContext> captured_type_context(const Syntax& grammar, Kind parent_kind, TSFieldId field) {
+std::optional<TypeRefContext> captured_type_context(const Syntax& syntax, Kind parent_kind, TSFieldId field) {
   switch (parent_kind) {
     case Kind::Parameter:
-      if (field == grammar.type) return TypeRefContext::ParameterType;
+      if (field == syntax.type) return TypeRefContext::ParameterType;
       break;
     case Kind::FunctionItem:
-      if (field == grammar.return_type) return TypeRefContext::ReturnType;
+      if (field == syntax.return_type) return TypeRefContext::ReturnType;
       break;
     case Kind::FieldDeclaration:
     case Kind::OrderedFieldDeclarationList:
-      if (field == grammar.type) return TypeRefContext::Field;
+      if (field == syntax.type) return TypeRefContext::Field;
       break;
     default:
       break;
