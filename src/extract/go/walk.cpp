@@ -359,11 +359,12 @@ Result<frame::WalkResult> Walker::take() {
   std::vector<graph::Reference>& references = out_.calls;
   references.resize(count);
   std::size_t at = 0;
+  const graph::SharedText file = shared_path(path_);  // one copy of the path for every reference
   for (const std::vector<FoundRef>* found : passes) {
     for (const FoundRef& from : *found) {
       graph::Reference& ref = references[at++];
       ref.name = std::string(from.name);
-      ref.occ = graph::Occurrence{std::string(path_), from.line, from.col, from.byte};
+      ref.occ = graph::Occurrence{file, from.line, from.col, from.byte};
       ref.role = from.role;
       if (from.has_qualifier) ref.qualifier = std::string(from.qualifier);
       if (from.role == graph::RefRole::TypeRef) ref.type_ref_ctx = from.context;
