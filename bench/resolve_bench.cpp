@@ -386,7 +386,7 @@ class GrowthReporter : public benchmark::ConsoleReporter {
       }
   }
   void print_growth() const {
-    std::printf("\nCPU time growth per 4x files (target <= 5x):\n");
+    std::printf("\nCPU time growth per 4x files (target <= 4.4x):\n");
     for (const auto& [tier, by_size] : seconds_) {
       std::printf("  %-8s", tier.c_str());
       const double* previous = nullptr;
