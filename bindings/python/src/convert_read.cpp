@@ -57,6 +57,17 @@ ReadResult<std::string> read_text(PyObject* obj) {
   return std::string(*text);
 }
 
+// A record's file, checked as read_text checks it: the thread's last one when equal, so the
+// records of one file, read one after another, share one copy of its path.
+ReadResult<graph::SharedText> read_file_text(PyObject* obj) {
+  if (!PyUnicode_Check(obj)) return fail(unexpected_type(obj, "str"));
+  auto text = utf8_of(obj);
+  if (!text) return fail(std::move(text.error()));
+  thread_local graph::SharedText last;
+  if (last != *text) last = graph::SharedText(*text);
+  return last;
+}
+
 ReadResult<std::optional<std::string>> read_optional_text(PyObject* obj) {
   if (obj == Py_None) return std::optional<std::string>();
   auto text = read_text(obj);
@@ -342,7 +353,7 @@ ReadResult<graph::Symbol> read_symbol(PyObject* obj) {
       case 2: return store(symbol.kind, read_unit_enum<graph::SymbolKind>(value));
       case 3: return store(symbol.visibility, read_unit_enum<graph::Visibility>(value));
       case 4: return store(symbol.entry_points, read_list<graph::EntryPoint>(value, read_entry_point));
-      case 5: return store(symbol.file, read_text(value));
+      case 5: return store(symbol.file, read_file_text(value));
       case 6: return store(symbol.line, read_u32(value));
       case 7: return store(symbol.span, read_byte_span(value));
       default: return store(symbol.signature, read_text(value));
@@ -371,7 +382,7 @@ ReadResult<graph::Occurrence> read_occurrence(PyObject* obj) {
   graph::Occurrence occ;
   Unit read = read_record(obj, kNames, all_required<4>(), [&](std::size_t i, PyObject* value) -> Unit {
     switch (i) {
-      case 0: return store(occ.file, read_text(value));
+      case 0: return store(occ.file, read_file_text(value));
       case 1: return store(occ.line, read_u32(value));
       case 2: return store(occ.col, read_u32(value));
       default: return store(occ.byte, read_u64(value));
