@@ -27,11 +27,7 @@ Reference bare_reference(std::string_view name, TSNode node, std::string_view pa
 
 }  // namespace
 
-const graph::SharedText& shared_path(std::string_view path) {
-  thread_local graph::SharedText last;
-  if (last != path) last = graph::SharedText(path);
-  return last;
-}
+const graph::SharedText& shared_path(std::string_view path) { return graph::shared_last(path); }
 
 Occurrence node_occurrence(std::string_view path, TSNode node) {
   const TSPoint point = ts_node_start_point(node);

@@ -50,6 +50,14 @@ class SharedText {
   std::shared_ptr<const std::string> text_;  // null when empty
 };
 
+/// `text` as a SharedText: the one this thread made last when equal, else a new one, so records
+/// made one after another for one file share one copy of its path.
+inline const SharedText& shared_last(std::string_view text) {
+  thread_local SharedText last;
+  if (last != text) last = SharedText(text);
+  return last;
+}
+
 }  // namespace vornik::graph
 
 template <>

@@ -57,15 +57,13 @@ ReadResult<std::string> read_text(PyObject* obj) {
   return std::string(*text);
 }
 
-// A record's file, checked as read_text checks it: the thread's last one when equal, so the
-// records of one file, read one after another, share one copy of its path.
+// A record's file, checked as read_text checks it; the records of one file, read one after
+// another, share one copy of its path.
 ReadResult<graph::SharedText> read_file_text(PyObject* obj) {
   if (!PyUnicode_Check(obj)) return fail(unexpected_type(obj, "str"));
   auto text = utf8_of(obj);
   if (!text) return fail(std::move(text.error()));
-  thread_local graph::SharedText last;
-  if (last != *text) last = graph::SharedText(*text);
-  return last;
+  return graph::shared_last(*text);
 }
 
 ReadResult<std::optional<std::string>> read_optional_text(PyObject* obj) {
