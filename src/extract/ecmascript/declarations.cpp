@@ -9,6 +9,7 @@
 #include "extract/ecmascript/ecmascript.hpp"
 #include "extract/ecmascript/passes.hpp"
 #include "extract/frame/namespaces.hpp"
+#include "extract/frame/source_text.hpp"
 #include "extract/frame/walk.hpp"
 
 namespace vornik::extract::ecmascript {
@@ -20,9 +21,6 @@ using graph::Visibility;
 
 namespace {
 
-std::string signature_of(TSNode node, std::string_view source) {
-  return one_line_signature(node_text(node, source), "{");
-}
 
 std::vector<Descriptor> with_namespaces(std::span<const std::string> namespaces, Descriptor last) {
   std::vector<Descriptor> descriptors = frame::namespace_descriptors(namespaces);
@@ -37,9 +35,9 @@ std::optional<std::string> owned(std::optional<std::string_view> text) {
 
 class DeclarationPass {
  public:
-  DeclarationPass(const Syntax& syntax, const ExtractContext& ctx, std::span<const std::string> namespaces,
-                  std::vector<Symbol>& symbols)
-      : syntax_(syntax), ctx_(ctx), namespaces_(namespaces), symbols_(symbols) {}
+  DeclarationPass(const Syntax& syntax, const frame::SourceText& text, const ExtractContext& ctx,
+                  std::span<const std::string> namespaces, std::vector<Symbol>& symbols)
+      : syntax_(syntax), text_(text), ctx_(ctx), namespaces_(namespaces), symbols_(symbols) {}
 
   void emit_declaration(TSNode declaration, TSNode statement, Visibility visibility) {
     switch (syntax_.kind(declaration)) {
@@ -89,8 +87,10 @@ class DeclarationPass {
   // when there is none or it is MISSING or empty.
   std::optional<std::string> first_child_text(TSNode node, Kind kind) const {
     const std::optional<TSNode> child = frame::first_child_of_kind(syntax_.kinds, node, kind);
-    return child ? owned(name_text(*child, ctx_.source)) : std::nullopt;
+    return child ? owned(text_.name(*child)) : std::nullopt;
   }
+
+  std::string signature_of(TSNode node) const { return one_line_signature(text_.text(node), "{"); }
 
   static Descriptor method_descriptor(std::string name) { return Descriptor::method(std::move(name)); }
 
@@ -98,7 +98,7 @@ class DeclarationPass {
            Descriptor (*last)(std::string), TSNode declaration) {
     std::vector<Descriptor> descriptors = with_namespaces(namespaces_, last(name));
     symbols_.push_back(make_symbol(ctx_, statement, std::move(name), kind, visibility, std::move(descriptors),
-                                   signature_of(declaration, ctx_.source)));
+                                   signature_of(declaration)));
   }
 
   // Every declarator is a Const sharing the statement's span and signature. The name is the
@@ -110,9 +110,9 @@ class DeclarationPass {
       if (syntax_.kind(declarator) != Kind::VariableDeclarator) return;
       const std::optional<TSNode> name = frame::field_child(declarator, syntax_.name);
       if (!name || syntax_.kind(*name) != Kind::Identifier) return;
-      const std::optional<std::string_view> name_text = extract::name_text(*name, ctx_.source);
+      const std::optional<std::string_view> name_text = text_.name(*name);
       if (!name_text) return;
-      if (!signature) signature = signature_of(declaration, ctx_.source);
+      if (!signature) signature = signature_of(declaration);
       std::string text(*name_text);
       std::vector<Descriptor> descriptors = with_namespaces(namespaces_, Descriptor::term(text));
       symbols_.push_back(make_symbol(ctx_, statement, std::move(text), SymbolKind::Const, visibility,
@@ -129,19 +129,28 @@ class DeclarationPass {
       if (!name) return;
       const Kind name_kind = syntax_.kind(*name);
       if (name_kind != Kind::PropertyIdentifier && name_kind != Kind::PrivatePropertyIdentifier) return;
-      const std::optional<std::string> text = owned(name_text(*name, ctx_.source));
+      const std::optional<std::string> text = owned(text_.name(*name));
       if (!text) return;
-      symbols_.push_back(make_symbol(ctx_, method, *text, SymbolKind::Method, method_visibility(method),
+      symbols_.push_back(make_symbol(ctx_, method, *text, SymbolKind::Method, method_visibility(method, *name),
                                      member_descriptors(namespaces_, class_name, Descriptor::method(*text)),
-                                     signature_of(method, ctx_.source)));
+                                     signature_of(method)));
     });
   }
 
-  Visibility method_visibility(TSNode method) const {
-    std::optional<std::string> modifier = first_child_text(method, Kind::AccessibilityModifier);
-    if (!modifier) return Visibility::Public;
-    if (*modifier == "protected") return Visibility::Protected;
-    if (*modifier == "private") return Visibility::Private;
+  // The modifiers come before the name, so the children after it (parameters, body) are not read.
+  Visibility method_visibility(TSNode method, TSNode name) const {
+    ts::Cursor cursor(method);
+    if (!cursor.to_first_child()) return Visibility::Public;
+    do {
+      const TSNode child = cursor.node();
+      if (ts_node_eq(child, name)) return Visibility::Public;
+      if (syntax_.kind(child) != Kind::AccessibilityModifier) continue;
+      const std::optional<std::string_view> modifier = text_.name(child);
+      if (!modifier) return Visibility::Public;
+      if (*modifier == "protected") return Visibility::Protected;
+      if (*modifier == "private") return Visibility::Private;
+      return Visibility::Public;
+    } while (cursor.to_next_sibling());
     return Visibility::Public;
   }
 
@@ -151,18 +160,19 @@ class DeclarationPass {
       if (kind != Kind::MethodSignature && kind != Kind::PropertySignature) return;
       const std::optional<TSNode> name = frame::field_child(member, syntax_.name);
       if (!name || syntax_.kind(*name) != Kind::PropertyIdentifier) return;
-      const std::optional<std::string_view> name_text = extract::name_text(*name, ctx_.source);
+      const std::optional<std::string_view> name_text = text_.name(*name);
       if (!name_text) return;
       std::string text(*name_text);
       const bool is_method = kind == Kind::MethodSignature;
       Descriptor last = is_method ? Descriptor::method(text) : Descriptor::term(text);
       symbols_.push_back(make_symbol(ctx_, member, std::move(text), is_method ? SymbolKind::Method : SymbolKind::Field,
                                      Visibility::Public, member_descriptors(namespaces_, owner, std::move(last)),
-                                     signature_of(member, ctx_.source)));
+                                     signature_of(member)));
     });
   }
 
   const Syntax& syntax_;
+  const frame::SourceText& text_;
   const ExtractContext& ctx_;
   std::span<const std::string> namespaces_;
   std::vector<Symbol>& symbols_;
@@ -171,9 +181,9 @@ class DeclarationPass {
 // Top-level assignments to exports.x, module.exports.x and module.exports.
 class CommonJsExportPass {
  public:
-  CommonJsExportPass(const Syntax& syntax, const ExtractContext& ctx, std::span<const std::string> namespaces,
-                     std::vector<Symbol>& symbols)
-      : syntax_(syntax), ctx_(ctx), namespaces_(namespaces), symbols_(symbols) {
+  CommonJsExportPass(const Syntax& syntax, const frame::SourceText& text, const ExtractContext& ctx,
+                     std::span<const std::string> namespaces, std::vector<Symbol>& symbols)
+      : syntax_(syntax), text_(text), ctx_(ctx), namespaces_(namespaces), symbols_(symbols) {
     for (std::size_t idx = 0; idx < symbols_.size(); ++idx) index_symbol(idx);
   }
 
@@ -197,7 +207,7 @@ class CommonJsExportPass {
   }
 
  private:
-  std::string_view text(TSNode node) const { return node_text(node, ctx_.source); }
+  std::string_view text(TSNode node) const { return text_.text(node); }
 
   // Texts are compared only when valid: the replacement text never equals a keyword.
   bool is_identifier(TSNode node, std::string_view expected) const {
@@ -269,7 +279,7 @@ class CommonJsExportPass {
         with_namespaces(namespaces_, is_function ? Descriptor::method(name) : Descriptor::term(name));
     symbols_.push_back(make_symbol(ctx_, anchor, std::move(name),
                                    is_function ? SymbolKind::Function : SymbolKind::Const, Visibility::Public,
-                                   std::move(descriptors), signature_of(anchor, ctx_.source)));
+                                   std::move(descriptors), one_line_signature(text(anchor), "{")));
     index_symbol(symbols_.size() - 1);
   }
 
@@ -280,6 +290,7 @@ class CommonJsExportPass {
   }
 
   const Syntax& syntax_;
+  const frame::SourceText& text_;
   const ExtractContext& ctx_;
   std::span<const std::string> namespaces_;
   std::vector<Symbol>& symbols_;
@@ -298,9 +309,11 @@ std::vector<std::string> namespaces(std::string_view path) {
   return parts;
 }
 
-void collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                          std::span<const std::string> namespaces, std::vector<Symbol>& symbols) {
-  DeclarationPass pass(syntax, ctx, namespaces, symbols);
+void collect_declarations(const frame::Input<Syntax>& in, std::span<const std::string> namespaces,
+                          std::vector<Symbol>& symbols) {
+  const TSNode root = in.root;
+  const Syntax& syntax = in.syntax;
+  DeclarationPass pass(syntax, in.text, in.ctx, namespaces, symbols);
   for_each_child(root, [&](TSNode child, TSFieldId) {
     if (syntax.kind(child) == Kind::ExportStatement) {
       for_each_child(child, [&](TSNode part, TSFieldId) { pass.emit_declaration(part, child, Visibility::Public); });
@@ -308,7 +321,7 @@ void collect_declarations(TSNode root, const Syntax& syntax, const ExtractContex
       pass.emit_declaration(child, child, Visibility::Private);
     }
   });
-  CommonJsExportPass exports(syntax, ctx, namespaces, symbols);
+  CommonJsExportPass exports(syntax, in.text, in.ctx, namespaces, symbols);
   for_each_child(root, [&](TSNode child, TSFieldId) { exports.statement(child); });
 }
 

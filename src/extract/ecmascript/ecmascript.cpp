@@ -44,7 +44,7 @@ struct EcmaScriptTraits {
   static std::vector<std::string> namespaces(const Input& in) { return ecmascript::namespaces(in.path()); }
   static Result<void> collect_declarations(const Input& in, std::span<const std::string> namespaces,
                                            std::vector<Symbol>& symbols) {
-    ecmascript::collect_declarations(in.root, in.syntax, in.ctx, namespaces, symbols);
+    ecmascript::collect_declarations(in, namespaces, symbols);
     return {};
   }
   static Result<frame::WalkResult> walk_file(const Input& in, std::string_view module_id_text,

@@ -89,8 +89,8 @@ inline constexpr std::string_view kReceiverQuery =
 /// interface or object-type members after their owner; then the CommonJS exports, which turn
 /// symbols assigned to exports / module.exports at the top level Public and add a Public symbol
 /// for an export that names none.
-void collect_declarations(TSNode root, const Syntax& syntax, const ExtractContext& ctx,
-                          std::span<const std::string> namespaces, std::vector<graph::Symbol>& symbols);
+void collect_declarations(const frame::Input<Syntax>& in, std::span<const std::string> namespaces,
+                          std::vector<graph::Symbol>& symbols);
 
 // --- references, scopes and bindings --------------------------------------------------------------
 

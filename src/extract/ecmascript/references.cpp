@@ -37,7 +37,12 @@ void Walker::add_references(const Frame& at, const Frame* parent, const Frame* g
   switch (at.kind) {
     case Kind::Identifier:
       if (parent == nullptr) return;
-      if (parent->kind == Kind::CallExpression && at.field == syntax_.function) call_at_callee(at.node, std::nullopt);
+      // The callee is the call's first child, visited right after the call: what a call adds is
+      // found here, in the order of the calls, without looking the callee up from the call.
+      if (parent->kind == Kind::CallExpression && at.field == syntax_.function) {
+        call_at_callee(at.node, std::nullopt);
+        commonjs_import(at.node, *parent, grandparent);
+      }
       identifier_read(at, *parent);
       return;
     case Kind::PropertyIdentifier:
@@ -57,10 +62,6 @@ void Walker::add_references(const Frame& at, const Frame* parent, const Frame* g
     case Kind::ImportStatement:
       es_import(at.node);
       return;
-    case Kind::CallExpression:
-      commonjs_import(at.node, parent);
-      if (rules_ != nullptr) query_bindings(at.node);
-      return;
     case Kind::ArrowFunction:
     case Kind::MethodDefinition:
     case Kind::FunctionSignature:
@@ -73,6 +74,8 @@ void Walker::add_references(const Frame& at, const Frame* parent, const Frame* g
       return;
     case Kind::MemberExpression:
       property_read(at, parent);
+      if (rules_ != nullptr && parent != nullptr && parent->kind == Kind::CallExpression && at.field == syntax_.function)
+        query_bindings(parent->node, at.node);
       return;
     case Kind::AssignmentExpression:
     case Kind::AugmentedAssignmentExpression:
@@ -86,7 +89,7 @@ void Walker::add_references(const Frame& at, const Frame* parent, const Frame* g
 // A callee found by the call query. The self query flags calls on `this`; the receiver query
 // qualifies calls on an identifier by its text (left alone when that text is not valid UTF-8).
 void Walker::call_at_callee(TSNode callee, std::optional<TSNode> member) {
-  const std::string_view name = node_text(callee, source_);
+  const std::string_view name = text_.text(callee);
   if (!long_enough(name) || name == "require") return;
   push_ref(out_.calls, name, callee, path_, RefRole::Call);
   if (!member) return;
@@ -106,7 +109,7 @@ void Walker::call_at_callee(TSNode callee, std::optional<TSNode> member) {
 }
 
 void Walker::push_inheritance(TSNode type) {
-  push_ref(out_.inheritance, simple_type_name(node_text(type, source_), "."), type, path_, RefRole::IsImplementation);
+  push_ref(out_.inheritance, simple_type_name(text_.text(type), "."), type, path_, RefRole::IsImplementation);
 }
 
 void Walker::inheritance_of_interface(TSNode node) {
@@ -146,14 +149,14 @@ void Walker::es_import(TSNode statement) {
   for_each_child(*clause, [&](TSNode child, TSFieldId) {
     switch (syntax_.kind(child)) {
       case Kind::Identifier:
-        push_import_ref(out_.imports, node_text(child, source_), child, path_, module_id_text_, specifier);
+        push_import_ref(out_.imports, text_.text(child), child, path_, module_id_text_, specifier);
         return;
       case Kind::NamedImports:
         for_each_child(child, [&](TSNode specifier_node, TSFieldId) {
           if (syntax_.kind(specifier_node) != Kind::ImportSpecifier) return;
           const std::optional<TSNode> name = frame::field_child(specifier_node, syntax_.name);
           if (!name || syntax_.kind(*name) != Kind::Identifier) return;
-          push_import_ref(out_.imports, node_text(*name, source_), *name, path_, module_id_text_, specifier);
+          push_import_ref(out_.imports, text_.text(*name), *name, path_, module_id_text_, specifier);
         });
         return;
       default:
@@ -163,9 +166,9 @@ void Walker::es_import(TSNode statement) {
 }
 
 // require("m"): the names it binds in a declarator, else the last segment of the specifier.
-void Walker::commonjs_import(TSNode call, const Frame* parent) {
-  const std::optional<TSNode> function = frame::field_child(call, syntax_.function);
-  if (!function || syntax_.kind(*function) != Kind::Identifier || node_text(*function, source_) != "require") return;
+void Walker::commonjs_import(TSNode callee, const Frame& call_frame, const Frame* parent) {
+  if (text_.text(callee) != "require") return;
+  const TSNode call = call_frame.node;
   const std::optional<TSNode> arguments = frame::field_child(call, syntax_.arguments);
   if (!arguments) return;
   const TSNode first = ts_node_named_child(*arguments, 0);
@@ -177,12 +180,12 @@ void Walker::commonjs_import(TSNode call, const Frame* parent) {
     if (!name) return;
     switch (syntax_.kind(*name)) {
       case Kind::Identifier:
-        push_import_ref(commonjs_imports_, node_text(*name, source_), *name, path_, module_id_text_, specifier);
+        push_import_ref(commonjs_imports_, text_.text(*name), *name, path_, module_id_text_, specifier);
         return;
       case Kind::ObjectPattern:
         for_each_named_child(*name, [&](TSNode entry, TSFieldId) {
           if (syntax_.kind(entry) != Kind::ShorthandPropertyIdentifierPattern) return;
-          push_import_ref(commonjs_imports_, node_text(entry, source_), entry, path_, module_id_text_, specifier);
+          push_import_ref(commonjs_imports_, text_.text(entry), entry, path_, module_id_text_, specifier);
         });
         return;
       default:
@@ -231,7 +234,7 @@ void Walker::type_references(const Frame& at) {
     stack.pop_back();
     switch (syntax_.kind(item.node)) {
       case Kind::TypeIdentifier:
-        push_type_ref(out_.types, node_text(item.node, source_), item.node, path_, item.context);
+        push_type_ref(out_.types, text_.text(item.node), item.node, path_, item.context);
         break;
       case Kind::TypeAnnotation:
       case Kind::UnionType:
@@ -254,7 +257,7 @@ void Walker::type_references(const Frame& at) {
         // ns.Foo refers to Foo: its "name" child, with the context in force.
         const std::optional<TSNode> name = frame::field_child(item.node, syntax_.name);
         if (name && syntax_.kind(*name) == Kind::TypeIdentifier)
-          push_type_ref(out_.types, node_text(*name, source_), *name, path_, item.context);
+          push_type_ref(out_.types, text_.text(*name), *name, path_, item.context);
         break;
       }
       default:
@@ -264,7 +267,7 @@ void Walker::type_references(const Frame& at) {
 }
 
 void Walker::identifier_read(const Frame& at, const Frame& parent) {
-  const std::string_view name = node_text(at.node, source_);
+  const std::string_view name = text_.text(at.node);
   if (!long_enough(name)) return;
   switch (parent.kind) {
     case Kind::ImportClause:
@@ -304,7 +307,7 @@ void Walker::property_read(const Frame& at, const Frame* parent) {
   const std::optional<TSNode> property = frame::field_child(at.node, syntax_.property);
   if (!property || syntax_.kind(*property) != Kind::PropertyIdentifier) return;
   if (parent != nullptr && parent->kind == Kind::CallExpression && at.field == syntax_.function) return;
-  const std::string_view name = node_text(*property, source_);
+  const std::string_view name = text_.text(*property);
   if (!long_enough(name)) return;
   push_ref(property_reads_, name, *property, path_, RefRole::Read);
   const std::optional<TSNode> object = frame::field_child(at.node, syntax_.object);
@@ -315,7 +318,7 @@ void Walker::property_read(const Frame& at, const Frame* parent) {
       ref.self_receiver = true;
       return;
     case Kind::Identifier:
-      ref.qualifier = std::string(node_text(*object, source_));
+      ref.qualifier = std::string(text_.text(*object));
       return;
     default:
       return;
@@ -324,11 +327,9 @@ void Walker::property_read(const Frame& at, const Frame* parent) {
 
 // A call whose callee text (the member expression as written) equals a rule's construct:
 // the rule's argument is parsed as SQL, once per matching rule.
-void Walker::query_bindings(TSNode call) {
-  const std::optional<TSNode> function = frame::field_child(call, syntax_.function);
-  if (!function || syntax_.kind(*function) != Kind::MemberExpression) return;
-  const std::uint32_t start = ts_node_start_byte(*function);
-  const std::uint32_t end = ts_node_end_byte(*function);
+void Walker::query_bindings(TSNode call, TSNode function) {
+  const std::uint32_t start = ts_node_start_byte(function);
+  const std::uint32_t end = ts_node_end_byte(function);
   const std::string_view raw =
       end <= source_.size() && start <= end ? source_.substr(start, end - start) : std::string_view();
   std::optional<std::string_view> callee;  // validated only when a rule could match
@@ -336,7 +337,7 @@ void Walker::query_bindings(TSNode call) {
     if (rule.lang != lang_) continue;
     // Equal bytes of a valid construct are valid text, so most calls never validate their callee.
     if (rule.construct.size() != raw.size() && rule.construct != kInvalidUtf8) continue;
-    if (!callee) callee = node_text(*function, source_);
+    if (!callee) callee = text_.text(function);
     if (*callee != rule.construct) continue;
     const std::optional<TSNode> arguments = frame::field_child(call, syntax_.arguments);
     if (!arguments) continue;

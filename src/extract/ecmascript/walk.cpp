@@ -10,19 +10,58 @@ namespace vornik::extract::ecmascript {
 
 using graph::BindingKind;
 
-Frame Walker::visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors) {
+namespace {
+
+// Whether a pass reads the field a node of `kind` hangs under in a parent of `parent_kind`: looking
+// it up costs about as much as the visit itself, so it is read only where a rule tests it.
+bool reads_field(Kind kind, Kind parent_kind) {
+  switch (kind) {
+    case Kind::Identifier:
+      switch (parent_kind) {
+        case Kind::CallExpression:
+        case Kind::Pair:
+        case Kind::ClassDeclaration:
+        case Kind::MethodDefinition:
+        case Kind::FunctionDeclaration:
+        case Kind::GeneratorFunctionDeclaration:
+        case Kind::FunctionExpression:
+        case Kind::GeneratorFunction:
+        case Kind::FunctionSignature:
+        case Kind::VariableDeclarator:
+        case Kind::RequiredParameter:
+        case Kind::OptionalParameter:
+        case Kind::AssignmentExpression:
+        case Kind::AugmentedAssignmentExpression:
+          return true;
+        default:
+          return false;
+      }
+    case Kind::PropertyIdentifier:
+      return parent_kind == Kind::MemberExpression;
+    case Kind::MemberExpression:
+      return parent_kind == Kind::CallExpression;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+Frame Walker::visit(TSNode node, frame::FieldOf field, const std::vector<Frame>& ancestors) {
   const std::size_t depth = ancestors.size();
   const Frame* parent = depth > 0 ? &ancestors[depth - 1] : nullptr;
-  Frame self{node, syntax_.kind(node), field};
+  Frame self{node, syntax_.kind(node)};
   if (parent != nullptr) {
     self.scope = parent->scope;
     // Nothing inside a string literal is collected: its quotes and fragments add nothing.
     self.in_string = parent->in_string || parent->kind == Kind::String;
     if (self.in_string) return self;
+    // The scope rule reads the field only under an owner.
+    if (parent->scope_owner || reads_field(self.kind, parent->kind)) self.field = field;
   }
   // A function makes a Function scope and lends it only to its body; the statements of a
   // statement-block body sit directly in it. Any other block makes a Block scope.
-  open_owner_scope(self, field, parent,
+  open_owner_scope(self, self.field, parent,
                    is_function_like(self.kind) ? std::optional(graph::ScopeKind::Function) : std::nullopt,
                    self.kind == Kind::StatementBlock);
   add_references(self, parent, depth > 1 ? &ancestors[depth - 2] : nullptr);
@@ -43,7 +82,7 @@ std::optional<std::string> Walker::type_annotation_name(TSNode node) const {
   if (!annotation) return std::nullopt;
   const TSNode type = ts_node_named_child(*annotation, 0);
   if (ts_node_is_null(type)) return std::nullopt;
-  return std::string(simple_type_name(node_text(type, source_), "."));
+  return std::string(simple_type_name(text_.text(type), "."));
 }
 
 // The annotated type, else the class of a `new` initialiser.
@@ -53,7 +92,7 @@ std::optional<std::string> Walker::variable_declarator_type_name(TSNode declarat
   if (!value || syntax_.kind(*value) != Kind::NewExpression) return std::nullopt;
   const std::optional<TSNode> constructor = frame::field_child(*value, syntax_.constructor);
   if (!constructor) return std::nullopt;
-  return std::string(simple_type_name(node_text(*constructor, source_), "."));
+  return std::string(simple_type_name(text_.text(*constructor), "."));
 }
 
 void Walker::add_bindings(const Frame& at) {

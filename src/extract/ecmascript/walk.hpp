@@ -21,7 +21,7 @@ namespace vornik::extract::ecmascript {
 struct Frame {
   TSNode node;
   Kind kind = Kind::Other;
-  TSFieldId field = 0;         // under which the node hangs in its parent; 0 for none
+  TSFieldId field = 0;         // under which the node hangs in its parent; 0 for none or when no pass reads it
   std::uint64_t scope = 0;     // the scope its children lie in
   bool scope_visible = true;   // reached by the scope walk
   bool scope_owner = false;    // a function: only its body is walked on for scopes
@@ -33,7 +33,7 @@ class Walker : public frame::Walker<Syntax> {
   Walker(const frame::Input<Syntax>& in, std::string_view module_id_text, const BindingRules* rules)
       : frame::Walker<Syntax>(in, module_id_text), lang_(in.ctx.lang), rules_(rules) {}
 
-  Frame visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors);
+  Frame visit(TSNode node, frame::FieldOf field, const std::vector<Frame>& ancestors);
 
   /// The lists in the order the facts give them: the CommonJS imports after the ES ones, the
   /// property reads after the identifier reads, the query bindings after the writes.
@@ -47,11 +47,11 @@ class Walker : public frame::Walker<Syntax> {
   void inheritance_of_interface(TSNode node);
   void inheritance_of_class(TSNode node);
   void es_import(TSNode statement);
-  void commonjs_import(TSNode call, const Frame* parent);
+  void commonjs_import(TSNode callee, const Frame& call_frame, const Frame* parent);
   void type_references(const Frame& at);
   void identifier_read(const Frame& at, const Frame& parent);
   void property_read(const Frame& at, const Frame* parent);
-  void query_bindings(TSNode call);
+  void query_bindings(TSNode call, TSNode callee);
 
   // --- bindings (walk.cpp) --------------------------------------------------------------------
   void add_bindings(const Frame& at);
