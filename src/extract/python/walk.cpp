@@ -28,12 +28,40 @@ using frame::field_child;
 struct Frame {
   TSNode node;
   Kind kind = Kind::Other;
-  TSFieldId field = 0;         // the field it hangs under in its parent
+  TSFieldId field = 0;         // the field it hangs under in its parent; 0 when no pass reads it
   std::uint64_t scope = 0;     // the scope its children lie in
   bool scope_visible = true;   // reached by the scope walk
   bool scope_owner = false;    // a function: only its body is walked on
   bool in_import = false;      // the node or an ancestor is an import statement
+  std::optional<TSNode> receiver{};  // an attribute's object when it is a plain name, noted by the walk
 };
+
+// Whether a pass reads the field a node of `kind` hangs under in a parent of `parent_kind`: looking
+// it up costs about as much as the visit itself, so it is read only where a rule tests it.
+bool reads_field(Kind kind, Kind parent_kind) {
+  switch (kind) {
+    case Kind::Identifier:
+      switch (parent_kind) {
+        case Kind::Call:
+        case Kind::Attribute:
+        case Kind::Assignment:
+        case Kind::ClassDefinition:
+        case Kind::FunctionDefinition:
+        case Kind::DefaultParameter:
+        case Kind::TypedDefaultParameter:
+        case Kind::TypedParameter:
+        case Kind::ListSplatPattern:
+        case Kind::DictionarySplatPattern:
+          return true;
+        default:
+          return false;
+      }
+    case Kind::Attribute:
+      return parent_kind == Kind::Call;
+    default:
+      return false;
+  }
+}
 
 class Walker : public frame::Walker<Syntax> {
  public:
@@ -43,23 +71,35 @@ class Walker : public frame::Walker<Syntax> {
       if (rule.lang == Language::Python) python_rules_.push_back(&rule);
   }
 
-  Frame visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors) {
+  Frame visit(TSNode node, frame::FieldOf field_of, std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
-    const Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
+    Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
     const Frame* grandparent = ancestors.size() < 2 ? nullptr : &ancestors[ancestors.size() - 2];
-    Frame self{node, kind, field};
+    Frame self{node, kind};
     if (parent != nullptr) {
       self.in_import = parent->in_import;
       self.scope = parent->scope;
+      // The scope rule reads the field only under an owner.
+      if (parent->scope_owner || reads_field(kind, parent->kind)) self.field = field_of;
     }
+    const TSFieldId field = self.field;
 
     switch (kind) {
       case Kind::Identifier:
+        // The object of an attribute is its first child: the member, visited after it, finds it
+        // here instead of looking it up.
+        if (parent != nullptr && parent->kind == Kind::Attribute && field == syntax_.object) parent->receiver = node;
         add_call(node, field, parent, grandparent);
         add_read(node, field, parent);
+        // The callee is the call's first child, visited right after the call.
+        if (parent != nullptr && parent->kind == Kind::Call && field == syntax_.function && !python_rules_.empty())
+          add_embedded_sql(parent->node, text_.text(node));
         break;
-      case Kind::Call:
-        if (!python_rules_.empty()) add_embedded_sql(node);
+      case Kind::Attribute:
+        if (parent != nullptr && parent->kind == Kind::Call && field == syntax_.function && !python_rules_.empty()) {
+          if (const std::optional<TSNode> member = field_child(node, syntax_.attribute))
+            add_embedded_sql(parent->node, text_.text(*member));
+        }
         break;
       case Kind::ClassDefinition:
         collect_inheritance(node);
@@ -70,10 +110,7 @@ class Walker : public frame::Walker<Syntax> {
         self.in_import = true;
         break;
       case Kind::Assignment:
-        add_type_references(node, syntax_.type, TypeRefContext::Field);
-        // Only a plain name is written: tuple, attribute and subscript targets are not, nor are
-        // augmented assignments (another node kind).
-        write_to_plain_name(node, syntax_.left, Kind::Identifier);
+        assignment(node);
         break;
       case Kind::TypedParameter:
       case Kind::TypedDefaultParameter:
@@ -89,7 +126,7 @@ class Walker : public frame::Walker<Syntax> {
     // body inside; only its body leads the scope walk on.
     open_owner_scope(self, field, parent,
                      kind == Kind::FunctionDefinition ? std::optional(ScopeKind::Function) : std::nullopt, false);
-    add_bindings(node, kind);
+    if (kind == Kind::FunctionDefinition) add_parameters(node);
     return self;
   }
 
@@ -111,8 +148,7 @@ class Walker : public frame::Walker<Syntax> {
       // a plain call: no receiver
     } else if (parent->kind == Kind::Attribute && field == syntax_.attribute && grandparent != nullptr &&
                grandparent->kind == Kind::Call && parent->field == syntax_.function) {
-      receiver = field_child(parent->node, syntax_.object);
-      if (receiver && syntax_.kind(*receiver) != Kind::Identifier) receiver.reset();
+      receiver = parent->receiver;
     } else {
       return;
     }
@@ -306,23 +342,7 @@ class Walker : public frame::Walker<Syntax> {
 
   // A bound call is named by its function or method name alone (`cursor.execute` is "execute");
   // every rule naming it binds the argument at its position, so equal rules bind twice.
-  void add_embedded_sql(TSNode call) {
-    const std::optional<TSNode> callee = field_child(call, syntax_.function);
-    if (!callee) return;
-    std::string_view callee_text;
-    switch (syntax_.kind(*callee)) {
-      case Kind::Attribute: {
-        const std::optional<TSNode> member = field_child(*callee, syntax_.attribute);
-        if (!member) return;
-        callee_text = text_.text(*member);
-        break;
-      }
-      case Kind::Identifier:
-        callee_text = text_.text(*callee);
-        break;
-      default:
-        return;
-    }
+  void add_embedded_sql(TSNode call, std::string_view callee_text) {
     for (const QueryBindingRule* rule : python_rules_) {
       if (rule->construct != callee_text) continue;
       const std::optional<TSNode> arguments = field_child(call, syntax_.arguments);
@@ -369,20 +389,20 @@ class Walker : public frame::Walker<Syntax> {
     });
   }
 
-  void add_bindings(TSNode node, Kind kind) {
-    switch (kind) {
-      case Kind::FunctionDefinition:
-        add_parameters(node);
-        return;
-      case Kind::Assignment: {
-        // A chained assignment binds its inner target when the walk reaches the inner assignment.
-        const std::optional<TSNode> left = field_child(node, syntax_.left);
-        if (left && syntax_.kind(*left) == Kind::Identifier) bind(*left, BindingKind::Local, type_name_of(node));
-        return;
-      }
-      default:
-        return;
-    }
+  // An assignment's type references, its write and its binding, each pass into its own list,
+  // with its target and annotation looked up once.
+  void assignment(TSNode node) {
+    const std::optional<TSNode> type = field_child(node, syntax_.type);
+    if (type) type_leaf(*type, TypeRefContext::Field);
+    // Only a plain name is written: tuple, attribute and subscript targets are not, nor are
+    // augmented assignments (another node kind).
+    const std::optional<TSNode> left = field_child(node, syntax_.left);
+    if (!left || syntax_.kind(*left) != Kind::Identifier) return;
+    const std::string_view name = text_.text(*left);
+    if (long_enough(name)) push_ref(out_.writes, name, *left, path_, RefRole::Write);
+    // A chained assignment binds its inner target when the walk reaches the inner assignment.
+    bind(*left, BindingKind::Local,
+         type ? std::optional<std::string>(simple_type_name(text_.text(*type), ".")) : std::nullopt);
   }
 
   std::vector<const QueryBindingRule*> python_rules_;
