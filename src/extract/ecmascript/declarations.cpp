@@ -106,7 +106,7 @@ class DeclarationPass {
   // identifier child would be the initialiser (`const {a} = obj` declares no `obj`).
   void variables(TSNode declaration, TSNode statement, Visibility visibility) {
     std::optional<std::string> signature;
-    for_each_child(declaration, [&](TSNode declarator, TSFieldId) {
+    for_each_child_node(declaration, [&](TSNode declarator) {
       if (syntax_.kind(declarator) != Kind::VariableDeclarator) return;
       const std::optional<TSNode> name = frame::field_child(declarator, syntax_.name);
       if (!name || syntax_.kind(*name) != Kind::Identifier) return;
@@ -123,7 +123,7 @@ class DeclarationPass {
   void class_methods(TSNode declaration, const std::string& class_name) {
     const std::optional<TSNode> body = frame::field_child(declaration, syntax_.body);
     if (!body) return;
-    for_each_child(*body, [&](TSNode method, TSFieldId) {
+    for_each_child_node(*body, [&](TSNode method) {
       if (syntax_.kind(method) != Kind::MethodDefinition) return;
       const std::optional<TSNode> name = frame::field_child(method, syntax_.name);
       if (!name) return;
@@ -155,7 +155,7 @@ class DeclarationPass {
   }
 
   void interface_members(TSNode container, const std::string& owner) {
-    for_each_child(container, [&](TSNode member, TSFieldId) {
+    for_each_child_node(container, [&](TSNode member) {
       const Kind kind = syntax_.kind(member);
       if (kind != Kind::MethodSignature && kind != Kind::PropertySignature) return;
       const std::optional<TSNode> name = frame::field_child(member, syntax_.name);
@@ -234,7 +234,7 @@ class CommonJsExportPass {
         if (!mark(text(right))) synthesize(std::string(text(right)), right, assignment);
         return;
       case Kind::Object:
-        for_each_named_child(right, [&](TSNode entry, TSFieldId) { object_entry(entry); });
+        for_each_named_child_node(right, [&](TSNode entry) { object_entry(entry); });
         return;
       default: {
         std::string name = module_name(namespaces_, ctx_.path);
@@ -311,18 +311,24 @@ std::vector<std::string> namespaces(std::string_view path) {
 
 void collect_declarations(const frame::Input<Syntax>& in, std::span<const std::string> namespaces,
                           std::vector<Symbol>& symbols) {
-  const TSNode root = in.root;
   const Syntax& syntax = in.syntax;
   DeclarationPass pass(syntax, in.text, in.ctx, namespaces, symbols);
-  for_each_child(root, [&](TSNode child, TSFieldId) {
-    if (syntax.kind(child) == Kind::ExportStatement) {
-      for_each_child(child, [&](TSNode part, TSFieldId) { pass.emit_declaration(part, child, Visibility::Public); });
-    } else {
-      pass.emit_declaration(child, child, Visibility::Private);
+  std::vector<TSNode> statements;  // the top-level expression statements, for the CommonJS pass
+  for_each_child_node(in.root, [&](TSNode child) {
+    switch (syntax.kind(child)) {
+      case Kind::ExportStatement:
+        for_each_child_node(child, [&](TSNode part) { pass.emit_declaration(part, child, Visibility::Public); });
+        return;
+      case Kind::ExpressionStatement:
+        statements.push_back(child);
+        return;
+      default:
+        pass.emit_declaration(child, child, Visibility::Private);
+        return;
     }
   });
   CommonJsExportPass exports(syntax, in.text, in.ctx, namespaces, symbols);
-  for_each_child(root, [&](TSNode child, TSFieldId) { exports.statement(child); });
+  for (const TSNode statement : statements) exports.statement(statement);
 }
 
 }  // namespace vornik::extract::ecmascript

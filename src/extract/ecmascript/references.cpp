@@ -115,7 +115,7 @@ void Walker::push_inheritance(TSNode type) {
 void Walker::inheritance_of_interface(TSNode node) {
   const std::optional<TSNode> clause = frame::first_child_of_kind(syntax_.kinds, node, Kind::ExtendsTypeClause);
   if (!clause) return;
-  for_each_named_child(*clause, [&](TSNode type, TSFieldId) {
+  for_each_named_child_node(*clause, [&](TSNode type) {
     if (is_type_name_kind(syntax_.kind(type))) push_inheritance(type);
   });
 }
@@ -123,13 +123,13 @@ void Walker::inheritance_of_interface(TSNode node) {
 void Walker::inheritance_of_class(TSNode node) {
   const std::optional<TSNode> heritage = frame::first_child_of_kind(syntax_.kinds, node, Kind::ClassHeritage);
   if (!heritage) return;
-  for_each_child(*heritage, [&](TSNode clause, TSFieldId) {
+  for_each_child_node(*heritage, [&](TSNode clause) {
     switch (syntax_.kind(clause)) {
       case Kind::ExtendsClause:
         if (const std::optional<TSNode> value = frame::field_child(clause, syntax_.value)) push_inheritance(*value);
         return;
       case Kind::ImplementsClause:
-        for_each_named_child(clause, [&](TSNode type, TSFieldId) {
+        for_each_named_child_node(clause, [&](TSNode type) {
           if (is_type_name_kind(syntax_.kind(type))) push_inheritance(type);
         });
         return;
@@ -146,13 +146,13 @@ void Walker::es_import(TSNode statement) {
   const std::string specifier = source_node ? cleaned_specifier(*source_node, source_) : std::string();
   const std::optional<TSNode> clause = frame::first_child_of_kind(syntax_.kinds, statement, Kind::ImportClause);
   if (!clause) return;
-  for_each_child(*clause, [&](TSNode child, TSFieldId) {
+  for_each_child_node(*clause, [&](TSNode child) {
     switch (syntax_.kind(child)) {
       case Kind::Identifier:
         push_import_ref(out_.imports, text_.text(child), child, path_, module_id_text_, specifier);
         return;
       case Kind::NamedImports:
-        for_each_child(child, [&](TSNode specifier_node, TSFieldId) {
+        for_each_child_node(child, [&](TSNode specifier_node) {
           if (syntax_.kind(specifier_node) != Kind::ImportSpecifier) return;
           const std::optional<TSNode> name = frame::field_child(specifier_node, syntax_.name);
           if (!name || syntax_.kind(*name) != Kind::Identifier) return;
@@ -183,7 +183,7 @@ void Walker::commonjs_import(TSNode callee, const Frame& call_frame, const Frame
         push_import_ref(commonjs_imports_, text_.text(*name), *name, path_, module_id_text_, specifier);
         return;
       case Kind::ObjectPattern:
-        for_each_named_child(*name, [&](TSNode entry, TSFieldId) {
+        for_each_named_child_node(*name, [&](TSNode entry) {
           if (syntax_.kind(entry) != Kind::ShorthandPropertyIdentifierPattern) return;
           push_import_ref(commonjs_imports_, text_.text(entry), entry, path_, module_id_text_, specifier);
         });
@@ -225,7 +225,7 @@ void Walker::type_references(const Frame& at) {
   stack.clear();
   auto push_named_children = [&](TSNode node, TypeRefContext item_context) {
     const std::size_t first = stack.size();
-    for_each_named_child(node, [&](TSNode child, TSFieldId) { stack.push_back({child, item_context}); });
+    for_each_named_child_node(node, [&](TSNode child) { stack.push_back({child, item_context}); });
     std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
   };
   push_named_children(*annotation, context);

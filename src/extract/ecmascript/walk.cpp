@@ -109,7 +109,7 @@ void Walker::add_bindings(const Frame& at) {
     if (parameter && syntax_.kind(*parameter) == Kind::Identifier) bind(*parameter, BindingKind::Param);
     return;
   }
-  for_each_child(*parameters, [&](TSNode parameter, TSFieldId) {
+  for_each_child_node(*parameters, [&](TSNode parameter) {
     switch (syntax_.kind(parameter)) {
       case Kind::RequiredParameter:
       case Kind::OptionalParameter: {

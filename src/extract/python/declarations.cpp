@@ -272,7 +272,7 @@ void collect_declarations(const frame::Input<Syntax>& in, std::span<const std::s
     std::optional<Definition> found = definition_at(grammar, child, ctx.source);
     if (!found) continue;
     const graph::Visibility visibility = python_visibility(found->name);
-    std::string signature = one_line_signature(node_text(found->definition, ctx.source), ":");
+    std::string signature = one_line_signature(in.text.text(found->definition), ":");
     const bool is_function = found->kind == SymbolKind::Function;
     const bool is_main = is_function && found->name == "main";
     Symbol symbol = make_symbol(ctx, found->outer, std::move(found->name), found->kind, visibility,
@@ -305,7 +305,7 @@ void collect_class_members(const frame::Input<Syntax>& in, std::span<const std::
       if (is_underscores_only(name)) return;
       const graph::Visibility visibility = python_visibility(name);
       std::vector<Descriptor> descriptors = member_descriptors(namespaces, owner, Descriptor::method(name));
-      std::string signature = one_line_signature(node_text(*function, ctx.source), ":");
+      std::string signature = one_line_signature(in.text.text(*function), ":");
       symbols.push_back(make_symbol(ctx, member, std::move(name), SymbolKind::Method, visibility,
                                     std::move(descriptors), std::move(signature)));
     });
