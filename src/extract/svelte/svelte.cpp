@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "extract/ecmascript/ecmascript.hpp"
+#include "extract/frame/facts.hpp"
 #include "extract/frame/kinds.hpp"
 #include "extract/frame/walk.hpp"
 #include "extract/frontends.hpp"
@@ -46,40 +47,44 @@ class Rebase {
   Rebase(std::string_view path, const LineIndex& lines, std::uint64_t source_len)
       : path_(path), lines_(lines), source_len_(source_len) {}
 
+  // The script's records are adjusted where they are and appended list by list: the first
+  // script's lists become the component's, without a copy.
   void append(FileFacts& into, FileFacts script, std::uint64_t shift) const {
     const std::uint64_t scope_base = into.scopes.size();
+    const graph::SharedText& file = shared_path(path_);
+    std::erase_if(script.symbols, [](const graph::Symbol& symbol) {
+      return symbol.kind == graph::SymbolKind::Module;  // the component has its own
+    });
     for (graph::Symbol& symbol : script.symbols) {
-      if (symbol.kind == graph::SymbolKind::Module) continue;  // the component has its own
-      symbol.file = shared_path(path_);
+      symbol.file = file;
       symbol.span.start += shift;
       symbol.span.end += shift;
       symbol.line = lines_.line_of(std::min(symbol.span.start, source_len_));
-      into.symbols.push_back(std::move(symbol));
     }
+    frame::append(into.symbols, std::move(script.symbols));
     for (graph::Reference& ref : script.references) {
       graph::Occurrence& occ = ref.occ;
-      occ.file = shared_path(path_);
+      occ.file = file;
       occ.byte += shift;
       const std::uint64_t at = std::min(occ.byte, source_len_);
       occ.line = lines_.line_of(at);
       occ.col = lines_.column_of(at);
       if (ref.scope) *ref.scope += scope_base;
-      into.references.push_back(std::move(ref));
     }
-    const std::size_t first_scope = into.scopes.size();
+    frame::append(into.references, std::move(script.references));
     for (graph::Scope& scope : script.scopes) {
       scope.span.start += shift;
       scope.span.end += shift;
       if (scope.parent) *scope.parent += scope_base;
-      into.scopes.push_back(std::move(scope));
     }
     // The script's own root scope hangs under the component's.
-    if (into.scopes.size() > first_scope) into.scopes[first_scope].parent = 0;
+    if (!script.scopes.empty()) script.scopes.front().parent = 0;
+    frame::append(into.scopes, std::move(script.scopes));
     for (graph::Binding& binding : script.bindings) {
       binding.intro += shift;
       binding.scope += scope_base;
-      into.bindings.push_back(std::move(binding));
     }
+    frame::append(into.bindings, std::move(script.bindings));
   }
 
  private:
