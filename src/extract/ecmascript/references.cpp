@@ -304,9 +304,10 @@ void Walker::identifier_read(const Frame& at, const Frame& parent) {
 }
 
 void Walker::property_read(const Frame& at, const Frame* parent) {
+  // A callee is the call's, not a read: tested first, as it needs no lookup.
+  if (parent != nullptr && parent->kind == Kind::CallExpression && at.field == syntax_.function) return;
   const std::optional<TSNode> property = frame::field_child(at.node, syntax_.property);
   if (!property || syntax_.kind(*property) != Kind::PropertyIdentifier) return;
-  if (parent != nullptr && parent->kind == Kind::CallExpression && at.field == syntax_.function) return;
   const std::string_view name = text_.text(*property);
   if (!long_enough(name)) return;
   push_ref(property_reads_, name, *property, path_, RefRole::Read);
