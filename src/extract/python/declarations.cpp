@@ -288,14 +288,17 @@ void collect_class_members(const frame::Input<Syntax>& in, std::span<const std::
                            std::vector<Symbol>& symbols) {
   const Syntax& grammar = in.syntax;
   const ExtractContext& ctx = in.ctx;
-  for_each_child(in.root, [&](TSNode child, TSFieldId) {
-    const std::optional<TSNode> class_node = plain_or_decorated(grammar, child, Kind::ClassDefinition);
-    if (!class_node) return;
+  // The top level is stepped through without field ids, which cost as much as the steps.
+  ts::Cursor top(in.root);
+  if (!top.to_first_child()) return;
+  do {
+    const std::optional<TSNode> class_node = plain_or_decorated(grammar, top.node(), Kind::ClassDefinition);
+    if (!class_node) continue;
     std::optional<TSNode> class_name = child_of(grammar, *class_node, Kind::Identifier);
-    if (!class_name) return;
+    if (!class_name) continue;
     const std::string_view owner = node_text(*class_name, ctx.source);
     std::optional<TSNode> body = field_child(*class_node, grammar.body);
-    if (!body || owner.empty()) return;  // a MISSING class name: no symbols for its methods either
+    if (!body || owner.empty()) continue;  // a MISSING class name: no symbols for its methods either
     for_each_child(*body, [&](TSNode member, TSFieldId) {
       const std::optional<TSNode> function = plain_or_decorated(grammar, member, Kind::FunctionDefinition);
       if (!function) return;
@@ -309,17 +312,19 @@ void collect_class_members(const frame::Input<Syntax>& in, std::span<const std::
       symbols.push_back(make_symbol(ctx, member, std::move(name), SymbolKind::Method, visibility,
                                     std::move(descriptors), std::move(signature)));
     });
-  });
+  } while (top.to_next_sibling());
 }
 
 bool has_main_guard(const frame::Input<Syntax>& in) {
   const Syntax& grammar = in.syntax;
   const std::string_view source = in.source();
-  bool found = false;
-  for_each_child(in.root, [&](TSNode child, TSFieldId) {
-    if (found || grammar.kind(child) != Kind::IfStatement) return;
+  ts::Cursor top(in.root);  // stepped without field ids, as in collect_class_members
+  if (!top.to_first_child()) return false;
+  do {
+    const TSNode child = top.node();
+    if (grammar.kind(child) != Kind::IfStatement) continue;
     std::optional<TSNode> condition = field_child(child, grammar.condition);
-    if (!condition || grammar.kind(*condition) != Kind::ComparisonOperator) return;
+    if (!condition || grammar.kind(*condition) != Kind::ComparisonOperator) continue;
     int equal_ops = 0;
     std::vector<TSNode> operands;
     for_each_child(*condition, [&](TSNode part, TSFieldId) {
@@ -329,11 +334,12 @@ bool has_main_guard(const frame::Input<Syntax>& in) {
         ++equal_ops;
       }
     });
-    if (equal_ops != 1 || operands.size() != 2) return;
-    found = is_dunder_name_pair(grammar, operands[0], operands[1], source) ||
-            is_dunder_name_pair(grammar, operands[1], operands[0], source);
-  });
-  return found;
+    if (equal_ops != 1 || operands.size() != 2) continue;
+    if (is_dunder_name_pair(grammar, operands[0], operands[1], source) ||
+        is_dunder_name_pair(grammar, operands[1], operands[0], source))
+      return true;
+  } while (top.to_next_sibling());
+  return false;
 }
 
 
