@@ -17,25 +17,7 @@ namespace {
 bool reads_field(Kind kind, Kind parent_kind) {
   switch (kind) {
     case Kind::Identifier:
-      switch (parent_kind) {
-        case Kind::CallExpression:
-        case Kind::Pair:
-        case Kind::ClassDeclaration:
-        case Kind::MethodDefinition:
-        case Kind::FunctionDeclaration:
-        case Kind::GeneratorFunctionDeclaration:
-        case Kind::FunctionExpression:
-        case Kind::GeneratorFunction:
-        case Kind::FunctionSignature:
-        case Kind::VariableDeclarator:
-        case Kind::RequiredParameter:
-        case Kind::OptionalParameter:
-        case Kind::AssignmentExpression:
-        case Kind::AugmentedAssignmentExpression:
-          return true;
-        default:
-          return false;
-      }
+      return parent_kind != Kind::Other;  // the reads and calls name their parents' kinds
     case Kind::PropertyIdentifier:
       return parent_kind == Kind::MemberExpression;
     case Kind::MemberExpression:

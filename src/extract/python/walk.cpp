@@ -38,29 +38,10 @@ struct Frame {
 
 // Whether a pass reads the field a node of `kind` hangs under in a parent of `parent_kind`: looking
 // it up costs about as much as the visit itself, so it is read only where a rule tests it.
+// An identifier's is read under the parents the reads and calls name; an attribute's as a callee.
 bool reads_field(Kind kind, Kind parent_kind) {
-  switch (kind) {
-    case Kind::Identifier:
-      switch (parent_kind) {
-        case Kind::Call:
-        case Kind::Attribute:
-        case Kind::Assignment:
-        case Kind::ClassDefinition:
-        case Kind::FunctionDefinition:
-        case Kind::DefaultParameter:
-        case Kind::TypedDefaultParameter:
-        case Kind::TypedParameter:
-        case Kind::ListSplatPattern:
-        case Kind::DictionarySplatPattern:
-          return true;
-        default:
-          return false;
-      }
-    case Kind::Attribute:
-      return parent_kind == Kind::Call;
-    default:
-      return false;
-  }
+  if (kind == Kind::Identifier) return parent_kind != Kind::Other;
+  return kind == Kind::Attribute && parent_kind == Kind::Call;
 }
 
 class Walker : public frame::Walker<Syntax> {
