@@ -31,7 +31,7 @@ struct Frame {
   bool scope_visible = true;      // reached by the scope walk
   bool body_only = false;         // opened a scope whose owner walks on with its body only
   bool in_variable = false;       // the node or an ancestor is a variable_name
-  std::uint32_t named_seen = 0;   // named children visited so far
+  std::uint32_t named_seen = 0;   // a foreach: named children visited so far
 };
 
 bool is_function(Kind kind) {
@@ -48,20 +48,22 @@ class Walker : public frame::Walker<Syntax> {
   Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
       : frame::Walker<Syntax>(in, module_id_text), list_cursor_(in.root), child_cursor_(in.root) {}
 
-  Frame visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
+  // The field is looked up only for a name, a variable and a child of a body-only owner.
+  Frame visit(TSNode node, frame::FieldOf field_of, std::vector<Frame>& ancestors) {
     Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
     Frame self{node, syntax_.kind(node)};
     bool first_named = false;
     if (parent != nullptr) {
       self.in_variable = parent->in_variable || parent->kind == Kind::VariableName;
-      if (ts_node_is_named(node)) first_named = parent->named_seen++ == 0;
+      // Only a foreach's reads ask which named child came first.
+      if (parent->kind == Kind::ForeachStatement && ts_node_is_named(node)) first_named = parent->named_seen++ == 0;
     }
 
     switch (self.kind) {
       case Kind::Name:
         if (parent == nullptr) break;
-        if (parent->kind == Kind::FunctionCallExpression && field == syntax_.function) add_call(node, std::nullopt);
-        if (parent->kind == Kind::MemberCallExpression && field == syntax_.name) add_call(node, parent->node);
+        if (parent->kind == Kind::FunctionCallExpression && field_of == syntax_.function) add_call(node, std::nullopt);
+        if (parent->kind == Kind::MemberCallExpression && field_of == syntax_.name) add_call(node, parent->node);
         break;
       case Kind::ClassDeclaration:
       case Kind::InterfaceDeclaration:
@@ -78,7 +80,7 @@ class Walker : public frame::Walker<Syntax> {
         add_type(node, syntax_.type, TypeRefContext::Field);
         break;
       case Kind::VariableName:
-        if (!self.in_variable) add_read(node, field, parent, first_named);
+        if (!self.in_variable) add_read(node, field_of, parent, first_named);
         break;
       case Kind::AssignmentExpression:
         add_assignment(node);
@@ -92,7 +94,7 @@ class Walker : public frame::Walker<Syntax> {
     if (self.kind == Kind::FunctionDefinition || self.kind == Kind::MethodDeclaration)
       add_type(node, syntax_.return_type, TypeRefContext::ReturnType);
     if (is_function(self.kind)) collect_params(node);
-    open_scope(self, field, parent);
+    open_scope(self, parent != nullptr && parent->body_only ? TSFieldId(field_of) : 0, parent);
     return self;
   }
 
@@ -214,10 +216,11 @@ class Walker : public frame::Walker<Syntax> {
 
   // --- reads and writes ------------------------------------------------------------------------
 
-  void add_read(TSNode node, TSFieldId field, const Frame* parent, bool first_named) {
+  void add_read(TSNode node, frame::FieldOf field_of, const Frame* parent, bool first_named) {
     const std::string_view name = bare_name(node);
     if (!long_enough(name)) return;
     if (parent != nullptr) {
+      const TSFieldId field = field_of;
       if (is_parameter(parent->kind) && field == syntax_.name) return;
       if (parent->kind == Kind::AssignmentExpression && field == syntax_.left) return;
       // Only the iterated value and the body are read; the loop variables are bound.
