@@ -42,9 +42,14 @@ class Walker : public frame::Walker<Syntax> {
  public:
   using frame::Walker<Syntax>::Walker;
 
-  Frame visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
+  Frame visit(TSNode node, frame::FieldOf field_of, std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
     Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
+    // The field is looked up only where it is read: an identifier's, a dotted expression's (for
+    // the call below it) and a procedure's children's.
+    const bool reads_field = kind == Kind::Identifier || kind == Kind::ExprDot ||
+                             (parent != nullptr && parent->children == ChildScopes::OnlyBody);
+    const TSFieldId field = parent != nullptr && reads_field ? TSFieldId(field_of) : 0;
     Frame self{node, kind, field};
     if (parent != nullptr) {
       self.scope = parent->scope;
