@@ -73,9 +73,13 @@ class Walker : public frame::Walker<Syntax> {
  public:
   using frame::Walker<Syntax>::Walker;
 
-  Frame visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors) {
+  Frame visit(TSNode node, frame::FieldOf field_of, const std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
     const Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
+    // The field is looked up only where it is read: an identifier's and an owner's children's.
+    const bool reads_field =
+        parent != nullptr && (kind == Kind::Identifier || parent->children == ChildScopes::OnlyBody);
+    const TSFieldId field = reads_field ? TSFieldId(field_of) : 0;
     Frame self{node, kind, field};
     if (parent != nullptr) self.scope = parent->scope;
 
