@@ -114,6 +114,16 @@ class Walker : public frame::Walker<Syntax> {
   }
 
   std::optional<TSNode> first_child(TSNode node, Kind kind) {
+    // A variable or a by-reference parameter has two or three children: reading them by index
+    // costs less than setting the cursor on the node.
+    constexpr std::uint32_t kFewChildren = 3;
+    if (const std::uint32_t count = ts_node_child_count(node); count <= kFewChildren) {
+      for (std::uint32_t i = 0; i < count; ++i) {
+        const TSNode child = ts_node_child(node, i);
+        if (syntax_.kind(child) == kind) return child;
+      }
+      return std::nullopt;
+    }
     child_cursor_.reset(node);
     if (!child_cursor_.to_first_child()) return std::nullopt;
     do {
