@@ -103,13 +103,14 @@ class Walker : public frame::Walker<Syntax> {
   //
   // Direct children are read with cursors kept for the whole walk, since a new tree cursor
   // allocates: list_cursor_ for a list being gone through, child_cursor_ for lookups inside it.
+  // A child's field is looked up only by a callback that reads it.
 
   template <class Fn>
   static void each_child(ts::Cursor& cursor, TSNode node, Fn&& fn) {
     cursor.reset(node);
     if (!cursor.to_first_child()) return;
     do {
-      fn(cursor.node(), cursor.field_id());
+      fn(cursor.node(), frame::FieldOf(cursor));
     } while (cursor.to_next_sibling());
   }
 
@@ -135,7 +136,7 @@ class Walker : public frame::Walker<Syntax> {
   /// Pushes the named children of `node` so that they pop in document order.
   void push_named_children(std::vector<TSNode>& stack, TSNode node) {
     const std::size_t first = stack.size();
-    each_child(child_cursor_, node, [&](TSNode child, TSFieldId) {
+    each_child(child_cursor_, node, [&](TSNode child, frame::FieldOf) {
       if (ts_node_is_named(child)) stack.push_back(child);
     });
     std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
@@ -176,10 +177,10 @@ class Walker : public frame::Walker<Syntax> {
   }
 
   void add_inheritance(TSNode node) {
-    each_child(list_cursor_, node, [&](TSNode clause, TSFieldId) {
+    each_child(list_cursor_, node, [&](TSNode clause, frame::FieldOf) {
       const Kind kind = syntax_.kind(clause);
       if (kind != Kind::BaseClause && kind != Kind::ClassInterfaceClause) return;
-      each_child(child_cursor_, clause, [&](TSNode base, TSFieldId) {
+      each_child(child_cursor_, clause, [&](TSNode base, frame::FieldOf) {
         if (is_class_name(syntax_.kind(base)))
           push_ref(out_.inheritance, simple_name(text_.text(base)), base, path_, RefRole::IsImplementation);
       });
@@ -188,7 +189,7 @@ class Walker : public frame::Walker<Syntax> {
 
   void add_import(TSNode clause) {
     std::optional<TSNode> name;
-    each_child(child_cursor_, clause, [&](TSNode child, TSFieldId) {
+    each_child(child_cursor_, clause, [&](TSNode child, frame::FieldOf) {
       const Kind kind = syntax_.kind(child);
       if (!name && (kind == Kind::Name || kind == Kind::QualifiedName)) name = child;
     });
@@ -307,7 +308,7 @@ class Walker : public frame::Walker<Syntax> {
   void collect_params(TSNode function) {
     const std::optional<TSNode> parameters = frame::field_child(function, syntax_.parameters);
     if (!parameters) return;
-    each_child(list_cursor_, *parameters, [&](TSNode parameter, TSFieldId) {
+    each_child(list_cursor_, *parameters, [&](TSNode parameter, frame::FieldOf) {
       if (!ts_node_is_named(parameter) || !is_parameter(syntax_.kind(parameter))) return;
       std::optional<TSNode> name = frame::field_child(parameter, syntax_.name);
       if (name && syntax_.kind(*name) == Kind::ByRef)
@@ -325,7 +326,7 @@ class Walker : public frame::Walker<Syntax> {
   void collect_foreach_vars(TSNode statement) {
     std::vector<TSNode>& stack = var_stack_;
     bool first = true;
-    each_child(list_cursor_, statement, [&](TSNode child, TSFieldId field) {
+    each_child(list_cursor_, statement, [&](TSNode child, frame::FieldOf field) {
       if (!ts_node_is_named(child) || field == syntax_.body) return;
       if (std::exchange(first, false)) return;
       drain_stack(stack, child, [&](const TSNode& node) {
