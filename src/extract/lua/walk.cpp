@@ -85,6 +85,17 @@ class Walker : public frame::Walker<Syntax> {
     switch (kind) {
       case Kind::GlobalWord:
       case Kind::Identifier:
+        // visit_identifier reads it under these parents only.
+        switch (parent.kind) {
+          case Kind::FunctionCall:
+          case Kind::DotIndexExpression:
+          case Kind::MethodIndexExpression:
+          case Kind::Field:
+          case Kind::FunctionDeclaration:
+            return true;
+          default:
+            return parent.scope_owner;
+        }
       case Kind::VariableDeclaration:
       case Kind::DotIndexExpression:
       case Kind::MethodIndexExpression:

@@ -49,10 +49,10 @@ class Walker : public frame::Walker<Syntax> {
   Frame visit(TSNode node, frame::FieldOf field_of, std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
     Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
-    // The field is looked up only where it is read: an identifier's, a dotted expression's (for
-    // the call below it) and a procedure's children's.
-    const bool reads_field = kind == Kind::Identifier || kind == Kind::ExprDot ||
-                             (parent != nullptr && parent->children == ChildScopes::OnlyBody);
+    // The field is looked up only where it is read: an identifier's under a parent whose rules
+    // ask for it, a dotted expression's (for the call below it) and a procedure's children's.
+    const bool reads_field = (kind == Kind::Identifier && parent != nullptr && identifier_field_matters(parent->kind)) ||
+                             kind == Kind::ExprDot || (parent != nullptr && parent->children == ChildScopes::OnlyBody);
     const TSFieldId field = parent != nullptr && reads_field ? TSFieldId(field_of) : 0;
     Frame self{node, kind, field};
     if (parent != nullptr) {
@@ -88,6 +88,21 @@ class Walker : public frame::Walker<Syntax> {
   }
 
  private:
+  // Whether add_call or add_read asks for the field of an identifier under a `parent`.
+  static bool identifier_field_matters(Kind parent) {
+    switch (parent) {
+      case Kind::ExprDot:
+      case Kind::ExprCall:
+      case Kind::DeclVar:
+      case Kind::DeclArg:
+      case Kind::DeclConst:
+      case Kind::DeclField:
+        return true;
+      default:
+        return false;
+    }
+  }
+
   // --- calls ---------------------------------------------------------------------------------
 
   // (exprCall entity: (identifier) @callee) and

@@ -60,13 +60,14 @@ class Walker : public frame::Walker<Syntax> {
   Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
       : frame::Walker<Syntax>(in, module_id_text), list_cursor_(in.root) {}
 
-  // The field is looked up only for an identifier and for a child of a scope owner.
+  // The field is looked up only for an identifier under a parent whose rules read it, and for a
+  // child of a scope owner.
   Frame visit(TSNode node, frame::FieldOf field_of, const std::vector<Frame>& ancestors) {
     const Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
     Frame self{node, syntax_.kind(node)};
     switch (self.kind) {
       case Kind::Identifier: {
-        const TSFieldId field = parent != nullptr ? TSFieldId(field_of) : 0;
+        const TSFieldId field = parent != nullptr && identifier_field_matters(parent->kind) ? TSFieldId(field_of) : 0;
         if (parent != nullptr && parent->kind == Kind::Call && field == syntax_.method) add_call(node, parent->node);
         add_read(node, field, parent);
         break;
@@ -92,6 +93,19 @@ class Walker : public frame::Walker<Syntax> {
   }
 
  private:
+  // Whether add_call or add_read asks for the field of an identifier under a `parent`.
+  static bool identifier_field_matters(Kind parent) {
+    switch (parent) {
+      case Kind::Call:
+      case Kind::Method:
+      case Kind::SingletonMethod:
+      case Kind::Assignment:
+        return true;
+      default:
+        return is_named_parameter(parent);
+    }
+  }
+
   // --- calls -----------------------------------------------------------------------------------
 
   // Without a receiver the call is unqualified; with one its text is the qualifier, unless it is

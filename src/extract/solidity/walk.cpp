@@ -76,9 +76,11 @@ class Walker : public frame::Walker<Syntax> {
   Frame visit(TSNode node, frame::FieldOf field_of, const std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
     const Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
-    // The field is looked up only where it is read: an identifier's and an owner's children's.
+    // The field is looked up only where it is read: a member name's (add_call) and an owner's
+    // children's.
     const bool reads_field =
-        parent != nullptr && (kind == Kind::Identifier || parent->children == ChildScopes::OnlyBody);
+        parent != nullptr && ((kind == Kind::Identifier && parent->kind == Kind::MemberExpression) ||
+                              parent->children == ChildScopes::OnlyBody);
     const TSFieldId field = reads_field ? TSFieldId(field_of) : 0;
     Frame self{node, kind, field};
     if (parent != nullptr) self.scope = parent->scope;
