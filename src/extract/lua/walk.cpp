@@ -17,7 +17,7 @@ using graph::ScopeKind;
 struct Frame {
   TSNode node;
   Kind kind = Kind::Other;
-  TSFieldId field = 0;           // the field the node hangs under in its parent
+  TSFieldId field = 0;           // the field it hangs under in its parent; 0 where none is read
   std::uint64_t scope = 0;       // the scope its children lie in
   bool scope_visible = true;     // reached by the scope walk
   bool scope_owner = false;      // a function scope: only its body is walked on

@@ -31,7 +31,7 @@ enum class ChildScopes : std::uint8_t {
 struct Frame {
   TSNode node;
   Kind kind = Kind::Other;
-  TSFieldId field = 0;  // the field the node hangs under in its parent
+  TSFieldId field = 0;  // the field it hangs under in its parent; 0 where no pass reads it
   ChildScopes children = ChildScopes::Walk;
   bool in_uses = false;  // the import pass does not enter a `uses` clause
   std::uint64_t scope = 0;
