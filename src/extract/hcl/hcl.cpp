@@ -143,9 +143,9 @@ Result<void> collect_declarations(const Input& in, std::span<const std::string>,
   return {};
 }
 
-/// Whether a node lies inside a traversal, where nothing is looked at.
+/// A traversal's children are not walked: nothing inside one is looked at.
 struct Frame {
-  bool in_traversal = false;
+  bool skip_children = false;
 };
 
 /// One TypeRef per traversal (`var.region`, `aws_instance.web.id`): named by its first attribute
@@ -154,10 +154,7 @@ class Walker : public frame::Walker<Syntax> {
  public:
   using frame::Walker<Syntax>::Walker;
 
-  Frame visit(TSNode node, TSFieldId, const std::vector<Frame>& ancestors) {
-    if (!ancestors.empty() && ancestors.back().in_traversal) return Frame{true};
-    return Frame{add_traversal(node)};
-  }
+  Frame visit(TSNode node, frame::FieldOf, const std::vector<Frame>&) { return Frame{add_traversal(node)}; }
 
  private:
   // Whether `node` is a traversal.

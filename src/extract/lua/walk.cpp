@@ -17,7 +17,7 @@ using graph::ScopeKind;
 struct Frame {
   TSNode node;
   Kind kind = Kind::Other;
-  TSFieldId field = 0;           // the field the node hangs under in its parent
+  TSFieldId field = 0;           // the field it hangs under in its parent; 0 where none is read
   std::uint64_t scope = 0;       // the scope its children lie in
   bool scope_visible = true;     // reached by the scope walk
   bool scope_owner = false;      // a function scope: only its body is walked on
@@ -35,9 +35,10 @@ class Walker : public frame::Walker<Syntax> {
   // Of the anonymous leaves, the "global" token is visited: it may be a variable's name.
   bool visits_leaf(TSNode node) const { return syntax_.kind(node) == Kind::GlobalWord; }
 
-  Frame visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
+  Frame visit(TSNode node, frame::FieldOf field_of, std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
     Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
+    const TSFieldId field = parent != nullptr && reads_field(kind, *parent) ? TSFieldId(field_of) : 0;
     const Frame* grandparent = ancestors.size() < 2 ? nullptr : &ancestors[ancestors.size() - 2];
     Frame self{node, kind, field};
     if (parent != nullptr) self.scope = parent->scope;
@@ -77,6 +78,32 @@ class Walker : public frame::Walker<Syntax> {
 
  private:
   std::string_view text(TSNode node) const { return text_.text(node); }
+
+  // Whether a pass reads the field of a node of `kind` under `parent`: looking it up costs a
+  // step of the cursor's own.
+  static bool reads_field(Kind kind, const Frame& parent) {
+    switch (kind) {
+      case Kind::GlobalWord:
+      case Kind::Identifier:
+        // visit_identifier reads it under these parents only.
+        switch (parent.kind) {
+          case Kind::FunctionCall:
+          case Kind::DotIndexExpression:
+          case Kind::MethodIndexExpression:
+          case Kind::Field:
+          case Kind::FunctionDeclaration:
+            return true;
+          default:
+            return parent.scope_owner;
+        }
+      case Kind::VariableDeclaration:
+      case Kind::DotIndexExpression:
+      case Kind::MethodIndexExpression:
+        return true;
+      default:
+        return parent.scope_owner;
+    }
+  }
 
   // --- calls and reads -----------------------------------------------------------------------
 

@@ -31,20 +31,29 @@ enum class ChildScopes : std::uint8_t {
 struct Frame {
   TSNode node;
   Kind kind = Kind::Other;
-  TSFieldId field = 0;  // the field the node hangs under in its parent
+  TSFieldId field = 0;  // the field it hangs under in its parent; 0 where no pass reads it
   ChildScopes children = ChildScopes::Walk;
   bool in_uses = false;  // the import pass does not enter a `uses` clause
   std::uint64_t scope = 0;
   std::optional<std::string_view> qualifier{};  // exprDot: the text of its left-hand identifier
+  // The child under the one field the passes ask this kind of node for, once looked up
+  // (cached_field_child): several children may ask.
+  std::optional<TSNode> field_child{};
+  bool field_child_known = false;
 };
 
 class Walker : public frame::Walker<Syntax> {
  public:
   using frame::Walker<Syntax>::Walker;
 
-  Frame visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
+  Frame visit(TSNode node, frame::FieldOf field_of, std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
     Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
+    // The field is looked up only where it is read: an identifier's under a parent whose rules
+    // ask for it, a dotted expression's (for the call below it) and a procedure's children's.
+    const bool reads_field = (kind == Kind::Identifier && parent != nullptr && identifier_field_matters(parent->kind)) ||
+                             kind == Kind::ExprDot || (parent != nullptr && parent->children == ChildScopes::OnlyBody);
+    const TSFieldId field = parent != nullptr && reads_field ? TSFieldId(field_of) : 0;
     Frame self{node, kind, field};
     if (parent != nullptr) {
       self.scope = parent->scope;
@@ -65,7 +74,7 @@ class Walker : public frame::Walker<Syntax> {
         self.in_uses = true;
         break;
       case Kind::Assignment:
-        add_write(node);
+        add_write(self);
         break;
       case Kind::DeclArg:
         bind_parameters(node);
@@ -79,6 +88,21 @@ class Walker : public frame::Walker<Syntax> {
   }
 
  private:
+  // Whether add_call or add_read asks for the field of an identifier under a `parent`.
+  static bool identifier_field_matters(Kind parent) {
+    switch (parent) {
+      case Kind::ExprDot:
+      case Kind::ExprCall:
+      case Kind::DeclVar:
+      case Kind::DeclArg:
+      case Kind::DeclConst:
+      case Kind::DeclField:
+        return true;
+      default:
+        return false;
+    }
+  }
+
   // --- calls ---------------------------------------------------------------------------------
 
   // (exprCall entity: (identifier) @callee) and
@@ -171,12 +195,21 @@ class Walker : public frame::Walker<Syntax> {
 
   // --- reads and writes ------------------------------------------------------------------------
 
-  static bool is_field(TSNode node, TSNode parent, TSFieldId field) {
-    const std::optional<TSNode> child = frame::field_child(parent, field);
+  static std::optional<TSNode> cached_field_child(Frame& frame, TSFieldId field) {
+    if (!frame.field_child_known) {
+      frame.field_child = frame::field_child(frame.node, field);
+      frame.field_child_known = true;
+    }
+    return frame.field_child;
+  }
+
+  // Whether `node` is the child under `field` of `parent`, the one field asked of its kind.
+  static bool is_field(TSNode node, Frame& parent, TSFieldId field) {
+    const std::optional<TSNode> child = cached_field_child(parent, field);
     return child && ts_node_eq(*child, node);
   }
 
-  void add_read(TSNode node, TSFieldId field, const Frame* parent) {
+  void add_read(TSNode node, TSFieldId field, Frame* parent) {
     if (parent == nullptr) return;
     const std::string_view name = text_.text(node);
     if (!long_enough(name)) return;
@@ -190,19 +223,19 @@ class Walker : public frame::Walker<Syntax> {
       case Kind::VarDef:        // ... and `var X: T;` among the statements declare X
         return;
       case Kind::ExprDot:
-        if (is_field(node, parent->node, syntax_.rhs)) return;
+        if (is_field(node, *parent, syntax_.rhs)) return;
         break;
       case Kind::ExprCall:
-        if (is_field(node, parent->node, syntax_.entity)) return;
+        if (is_field(node, *parent, syntax_.entity)) return;
         break;
       case Kind::Assignment:
-        if (is_field(node, parent->node, syntax_.lhs)) return;
+        if (is_field(node, *parent, syntax_.lhs)) return;
         break;
       case Kind::DeclProc:
       case Kind::DeclType:
       case Kind::DeclLabel:
       case Kind::DeclEnumValue:
-        if (is_field(node, parent->node, syntax_.name)) return;
+        if (is_field(node, *parent, syntax_.name)) return;
         break;
       case Kind::DeclVar:
       case Kind::DeclArg:
@@ -217,8 +250,8 @@ class Walker : public frame::Walker<Syntax> {
     push_ref(out_.reads, name, node, path_, RefRole::Read);
   }
 
-  void add_write(TSNode assignment) {
-    const std::optional<TSNode> target = frame::field_child(assignment, syntax_.lhs);
+  void add_write(Frame& assignment) {
+    const std::optional<TSNode> target = cached_field_child(assignment, syntax_.lhs);
     if (!target || syntax_.kind(*target) != Kind::Identifier) return;
     const std::string_view name = text_.text(*target);
     if (long_enough(name)) push_ref(out_.writes, name, *target, path_, RefRole::Write);

@@ -31,7 +31,7 @@ struct Frame {
   bool scope_visible = true;      // reached by the scope walk
   bool body_only = false;         // opened a scope whose owner walks on with its body only
   bool in_variable = false;       // the node or an ancestor is a variable_name
-  std::uint32_t named_seen = 0;   // named children visited so far
+  std::uint32_t named_seen = 0;   // a foreach: named children visited so far
 };
 
 bool is_function(Kind kind) {
@@ -48,20 +48,22 @@ class Walker : public frame::Walker<Syntax> {
   Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
       : frame::Walker<Syntax>(in, module_id_text), list_cursor_(in.root), child_cursor_(in.root) {}
 
-  Frame visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
+  // The field is looked up only for a name, a variable and a child of a body-only owner.
+  Frame visit(TSNode node, frame::FieldOf field_of, std::vector<Frame>& ancestors) {
     Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
     Frame self{node, syntax_.kind(node)};
     bool first_named = false;
     if (parent != nullptr) {
       self.in_variable = parent->in_variable || parent->kind == Kind::VariableName;
-      if (ts_node_is_named(node)) first_named = parent->named_seen++ == 0;
+      // Only a foreach's reads ask which named child came first.
+      if (parent->kind == Kind::ForeachStatement && ts_node_is_named(node)) first_named = parent->named_seen++ == 0;
     }
 
     switch (self.kind) {
       case Kind::Name:
         if (parent == nullptr) break;
-        if (parent->kind == Kind::FunctionCallExpression && field == syntax_.function) add_call(node, std::nullopt);
-        if (parent->kind == Kind::MemberCallExpression && field == syntax_.name) add_call(node, parent->node);
+        if (parent->kind == Kind::FunctionCallExpression && field_of == syntax_.function) add_call(node, std::nullopt);
+        if (parent->kind == Kind::MemberCallExpression && field_of == syntax_.name) add_call(node, parent->node);
         break;
       case Kind::ClassDeclaration:
       case Kind::InterfaceDeclaration:
@@ -78,7 +80,7 @@ class Walker : public frame::Walker<Syntax> {
         add_type(node, syntax_.type, TypeRefContext::Field);
         break;
       case Kind::VariableName:
-        if (!self.in_variable) add_read(node, field, parent, first_named);
+        if (!self.in_variable) add_read(node, field_of, parent, first_named);
         break;
       case Kind::AssignmentExpression:
         add_assignment(node);
@@ -92,7 +94,7 @@ class Walker : public frame::Walker<Syntax> {
     if (self.kind == Kind::FunctionDefinition || self.kind == Kind::MethodDeclaration)
       add_type(node, syntax_.return_type, TypeRefContext::ReturnType);
     if (is_function(self.kind)) collect_params(node);
-    open_scope(self, field, parent);
+    open_scope(self, parent != nullptr && parent->body_only ? TSFieldId(field_of) : 0, parent);
     return self;
   }
 
@@ -101,17 +103,28 @@ class Walker : public frame::Walker<Syntax> {
   //
   // Direct children are read with cursors kept for the whole walk, since a new tree cursor
   // allocates: list_cursor_ for a list being gone through, child_cursor_ for lookups inside it.
+  // A child's field is looked up only by a callback that reads it.
 
   template <class Fn>
   static void each_child(ts::Cursor& cursor, TSNode node, Fn&& fn) {
     cursor.reset(node);
     if (!cursor.to_first_child()) return;
     do {
-      fn(cursor.node(), cursor.field_id());
+      fn(cursor.node(), frame::FieldOf(cursor));
     } while (cursor.to_next_sibling());
   }
 
   std::optional<TSNode> first_child(TSNode node, Kind kind) {
+    // A variable or a by-reference parameter has two or three children: reading them by index
+    // costs less than setting the cursor on the node.
+    constexpr std::uint32_t kFewChildren = 3;
+    if (const std::uint32_t count = ts_node_child_count(node); count <= kFewChildren) {
+      for (std::uint32_t i = 0; i < count; ++i) {
+        const TSNode child = ts_node_child(node, i);
+        if (syntax_.kind(child) == kind) return child;
+      }
+      return std::nullopt;
+    }
     child_cursor_.reset(node);
     if (!child_cursor_.to_first_child()) return std::nullopt;
     do {
@@ -123,7 +136,7 @@ class Walker : public frame::Walker<Syntax> {
   /// Pushes the named children of `node` so that they pop in document order.
   void push_named_children(std::vector<TSNode>& stack, TSNode node) {
     const std::size_t first = stack.size();
-    each_child(child_cursor_, node, [&](TSNode child, TSFieldId) {
+    each_child(child_cursor_, node, [&](TSNode child, frame::FieldOf) {
       if (ts_node_is_named(child)) stack.push_back(child);
     });
     std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
@@ -164,10 +177,10 @@ class Walker : public frame::Walker<Syntax> {
   }
 
   void add_inheritance(TSNode node) {
-    each_child(list_cursor_, node, [&](TSNode clause, TSFieldId) {
+    each_child(list_cursor_, node, [&](TSNode clause, frame::FieldOf) {
       const Kind kind = syntax_.kind(clause);
       if (kind != Kind::BaseClause && kind != Kind::ClassInterfaceClause) return;
-      each_child(child_cursor_, clause, [&](TSNode base, TSFieldId) {
+      each_child(child_cursor_, clause, [&](TSNode base, frame::FieldOf) {
         if (is_class_name(syntax_.kind(base)))
           push_ref(out_.inheritance, simple_name(text_.text(base)), base, path_, RefRole::IsImplementation);
       });
@@ -176,7 +189,7 @@ class Walker : public frame::Walker<Syntax> {
 
   void add_import(TSNode clause) {
     std::optional<TSNode> name;
-    each_child(child_cursor_, clause, [&](TSNode child, TSFieldId) {
+    each_child(child_cursor_, clause, [&](TSNode child, frame::FieldOf) {
       const Kind kind = syntax_.kind(child);
       if (!name && (kind == Kind::Name || kind == Kind::QualifiedName)) name = child;
     });
@@ -214,10 +227,11 @@ class Walker : public frame::Walker<Syntax> {
 
   // --- reads and writes ------------------------------------------------------------------------
 
-  void add_read(TSNode node, TSFieldId field, const Frame* parent, bool first_named) {
+  void add_read(TSNode node, frame::FieldOf field_of, const Frame* parent, bool first_named) {
     const std::string_view name = bare_name(node);
     if (!long_enough(name)) return;
     if (parent != nullptr) {
+      const TSFieldId field = field_of;
       if (is_parameter(parent->kind) && field == syntax_.name) return;
       if (parent->kind == Kind::AssignmentExpression && field == syntax_.left) return;
       // Only the iterated value and the body are read; the loop variables are bound.
@@ -294,7 +308,7 @@ class Walker : public frame::Walker<Syntax> {
   void collect_params(TSNode function) {
     const std::optional<TSNode> parameters = frame::field_child(function, syntax_.parameters);
     if (!parameters) return;
-    each_child(list_cursor_, *parameters, [&](TSNode parameter, TSFieldId) {
+    each_child(list_cursor_, *parameters, [&](TSNode parameter, frame::FieldOf) {
       if (!ts_node_is_named(parameter) || !is_parameter(syntax_.kind(parameter))) return;
       std::optional<TSNode> name = frame::field_child(parameter, syntax_.name);
       if (name && syntax_.kind(*name) == Kind::ByRef)
@@ -312,7 +326,7 @@ class Walker : public frame::Walker<Syntax> {
   void collect_foreach_vars(TSNode statement) {
     std::vector<TSNode>& stack = var_stack_;
     bool first = true;
-    each_child(list_cursor_, statement, [&](TSNode child, TSFieldId field) {
+    each_child(list_cursor_, statement, [&](TSNode child, frame::FieldOf field) {
       if (!ts_node_is_named(child) || field == syntax_.body) return;
       if (std::exchange(first, false)) return;
       drain_stack(stack, child, [&](const TSNode& node) {

@@ -60,14 +60,18 @@ class Walker : public frame::Walker<Syntax> {
   Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
       : frame::Walker<Syntax>(in, module_id_text), list_cursor_(in.root) {}
 
-  Frame visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors) {
+  // The field is looked up only for an identifier under a parent whose rules read it, and for a
+  // child of a scope owner.
+  Frame visit(TSNode node, frame::FieldOf field_of, const std::vector<Frame>& ancestors) {
     const Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
     Frame self{node, syntax_.kind(node)};
     switch (self.kind) {
-      case Kind::Identifier:
+      case Kind::Identifier: {
+        const TSFieldId field = parent != nullptr && identifier_field_matters(parent->kind) ? TSFieldId(field_of) : 0;
         if (parent != nullptr && parent->kind == Kind::Call && field == syntax_.method) add_call(node, parent->node);
         add_read(node, field, parent);
         break;
+      }
       case Kind::Class:
         add_inheritance(node);
         break;
@@ -84,11 +88,24 @@ class Walker : public frame::Walker<Syntax> {
       default:
         break;
     }
-    open_scope(self, field, parent);
+    open_scope(self, parent != nullptr && parent->scope_owner ? TSFieldId(field_of) : 0, parent);
     return self;
   }
 
  private:
+  // Whether add_call or add_read asks for the field of an identifier under a `parent`.
+  static bool identifier_field_matters(Kind parent) {
+    switch (parent) {
+      case Kind::Call:
+      case Kind::Method:
+      case Kind::SingletonMethod:
+      case Kind::Assignment:
+        return true;
+      default:
+        return is_named_parameter(parent);
+    }
+  }
+
   // --- calls -----------------------------------------------------------------------------------
 
   // Without a receiver the call is unqualified; with one its text is the qualifier, unless it is

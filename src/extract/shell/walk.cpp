@@ -19,7 +19,7 @@ using graph::ScopeKind;
 struct Frame {
   TSNode node;
   Kind kind = Kind::Other;
-  TSFieldId field = 0;          // the field the node hangs under in its parent
+  TSFieldId field = 0;          // the field it hangs under in its parent; 0 where none is read
   std::uint64_t scope = 0;      // the scope its children lie in
   bool scope_visible = true;    // reached by the scope walk
   bool scope_owner = false;     // a function scope: only its body is walked on
@@ -29,10 +29,14 @@ class Walker : public frame::Walker<Syntax> {
  public:
   using frame::Walker<Syntax>::Walker;
 
-  Frame visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors) {
+  Frame visit(TSNode node, frame::FieldOf field_of, const std::vector<Frame>& ancestors) {
     const Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
     const Frame* grandparent = ancestors.size() < 2 ? nullptr : &ancestors[ancestors.size() - 2];
-    Frame self{node, syntax_.kind(node), field};
+    const Kind kind = syntax_.kind(node);
+    // The field is looked up only where it is read: a command name's, and below a function.
+    const TSFieldId field =
+        parent != nullptr && (kind == Kind::CommandName || parent->scope_owner) ? TSFieldId(field_of) : 0;
+    Frame self{node, kind, field};
     if (parent != nullptr) self.scope = parent->scope;
 
     switch (self.kind) {

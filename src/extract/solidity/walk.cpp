@@ -32,7 +32,7 @@ enum class ChildScopes : std::uint8_t {
 struct Frame {
   TSNode node;
   Kind kind = Kind::Other;
-  TSFieldId field = 0;  // the field the node hangs under in its parent
+  TSFieldId field = 0;  // the field it hangs under in its parent; 0 where no pass reads it
   ChildScopes children = ChildScopes::Walk;
   bool types_below = true;  // the type pass enters the node's children
   std::uint64_t scope = 0;  // the scope its children lie in
@@ -73,9 +73,15 @@ class Walker : public frame::Walker<Syntax> {
  public:
   using frame::Walker<Syntax>::Walker;
 
-  Frame visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors) {
+  Frame visit(TSNode node, frame::FieldOf field_of, const std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
     const Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
+    // The field is looked up only where it is read: a member name's (add_call) and an owner's
+    // children's.
+    const bool reads_field =
+        parent != nullptr && ((kind == Kind::Identifier && parent->kind == Kind::MemberExpression) ||
+                              parent->children == ChildScopes::OnlyBody);
+    const TSFieldId field = reads_field ? TSFieldId(field_of) : 0;
     Frame self{node, kind, field};
     if (parent != nullptr) self.scope = parent->scope;
 

@@ -137,7 +137,7 @@ class Walker : public frame::Walker<Syntax> {
  public:
   explicit Walker(const frame::Input<Syntax>& in) : frame::Walker<Syntax>(in), ctx_(in.ctx) {}
 
-  Frame visit(TSNode node, TSFieldId, const std::vector<Frame>& ancestors) {
+  Frame visit(TSNode node, frame::FieldOf, const std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
     const Frame up = ancestors.empty() ? Frame{} : ancestors.back();
     Frame down{kind, up.scope, up.in_create || is_create(kind), up.in_cte || kind == Kind::Cte};
