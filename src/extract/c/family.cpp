@@ -131,53 +131,94 @@ std::optional<std::string> type_leaf_name(TSNode node, const Syntax& syntax, std
 std::optional<DeclaratorName> declarator_name(TSNode node, const Syntax& syntax, std::string_view source,
                                               Dialect dialect) {
   // A depth-first search that keeps the pending alternatives of "the first name among the
-  // children"; a node with a `declarator` child offers only that child.
+  // children"; a node with a `declarator` child offers only that child. Most declarators are a
+  // chain of such children, followed without a work list until a node offers its children.
   struct Frame {
     TSNode node;
     bool is_function;
   };
-  // A name node that error recovery inserted, or an empty one, declares nothing.
-  const auto named = [](std::optional<std::string_view> name, bool is_function) -> std::optional<DeclaratorName> {
-    if (!name) return std::nullopt;
-    return DeclaratorName{std::string(*name), is_function};
-  };
-  WorkStack<Frame> stack;
-  stack.push({node, false});
-  while (!stack.empty()) {
-    const Frame at = stack.pop();
+  enum class Step : std::uint8_t { Name, Inner, Children, DeadEnd };
+  std::optional<DeclaratorName> name;
+  Frame inner{};
+  // What the search does at `at`: ends with `name` (none when the name node found was inserted
+  // by error recovery or is empty), goes on with `inner` alone, with its children, or with
+  // whatever is still pending.
+  const auto step = [&](const Frame& at) -> Step {
+    const auto named = [&](std::optional<std::string_view> text) {
+      if (text) name = DeclaratorName{std::string(*text), at.is_function};
+      return Step::Name;
+    };
     const Kind kind = syntax.kind(at.node);
     switch (kind) {
       case Kind::Identifier:
       case Kind::TypeIdentifier:
       case Kind::FieldIdentifier:
-        return named(name_text(at.node, source), at.is_function);
+        return named(name_text(at.node, source));
       case Kind::OperatorName:
       case Kind::DestructorName:
-        if (dialect == Dialect::Cpp) return named(name_text(at.node, source), at.is_function);
+        if (dialect == Dialect::Cpp) return named(name_text(at.node, source));
         break;
       case Kind::QualifiedIdentifier:
-        if (dialect == Dialect::Cpp) return named(qualified_name(at.node, syntax, source), at.is_function);
+        if (dialect == Dialect::Cpp) return named(qualified_name(at.node, syntax, source));
         break;
       default:
         break;
     }
-    const std::optional<TSNode> inner = field_child(at.node, syntax.declarator);
-    if (kind == Kind::FunctionDeclarator) {
-      if (inner) stack.push({*inner, true});
-      continue;
+    if (const std::optional<TSNode> child = field_child(at.node, syntax.declarator)) {
+      inner = Frame{*child, at.is_function || kind == Kind::FunctionDeclarator};
+      return Step::Inner;
     }
-    if (inner) {
-      stack.push({*inner, at.is_function});
-      continue;
+    return kind == Kind::FunctionDeclarator ? Step::DeadEnd : Step::Children;
+  };
+  Frame at{node, false};
+  for (;;) {
+    switch (step(at)) {
+      case Step::Name:
+        return name;
+      case Step::Inner:
+        at = inner;
+        continue;
+      case Step::DeadEnd:
+        return std::nullopt;
+      case Step::Children:
+        break;
     }
-    stack.push_children(at.node, [&](TSNode child, TSFieldId) { return Frame{child, at.is_function}; });
+    break;
+  }
+  WorkStack<Frame> stack;
+  const auto push_children = [&](const Frame& of) {
+    stack.push_children(of.node, [&](TSNode child, TSFieldId) { return Frame{child, of.is_function}; });
+  };
+  push_children(at);
+  while (!stack.empty()) {
+    const Frame next = stack.pop();
+    switch (step(next)) {
+      case Step::Name:
+        return name;
+      case Step::Inner:
+        stack.push(inner);
+        break;
+      case Step::Children:
+        push_children(next);
+        break;
+      case Step::DeadEnd:
+        break;
+    }
   }
   return std::nullopt;
 }
 
 std::optional<TSNode> find_function_declarator(TSNode node, const Syntax& syntax) {
+  // Along `declarator` children without a work list; the first node without one offers its
+  // children, searched depth first.
+  for (;;) {
+    if (syntax.kind(node) == Kind::FunctionDeclarator) return node;
+    const std::optional<TSNode> inner = field_child(node, syntax.declarator);
+    if (!inner) break;
+    node = *inner;
+  }
   WorkStack<TSNode> stack;
-  stack.push(node);
+  stack.push_children(node, [](TSNode child, TSFieldId) { return child; });
   while (!stack.empty()) {
     const TSNode at = stack.pop();
     if (syntax.kind(at) == Kind::FunctionDeclarator) return at;

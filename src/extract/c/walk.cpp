@@ -20,12 +20,15 @@ class Walker : public FamilyWalker {
  public:
   explicit Walker(const frame::Input<Syntax>& in) : FamilyWalker(in, Dialect::C) {}
 
-  Frame visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors) {
+  Frame visit(TSNode node, frame::FieldOf field, const std::vector<Frame>& ancestors) {
     const Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
-    Frame self = enter(node, field, parent);
+    // Names read their own field; a declaration's children are told apart by theirs.
+    Frame self = enter(node, field, parent, [](Kind kind, const Frame& above) {
+      return kind == Kind::Identifier || above.kind == Kind::Declaration;
+    });
     add_references(self, parent);
     // Only a function's body is walked on: its parameters open no scope.
-    open_owner_scope(self, field, parent,
+    open_owner_scope(self, self.field, parent,
                      self.kind == Kind::FunctionDefinition ? std::optional(ScopeKind::Function) : std::nullopt,
                      self.kind == Kind::CompoundStatement);
     add_bindings(self, parent);

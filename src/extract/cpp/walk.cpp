@@ -44,12 +44,24 @@ class Walker : public c::FamilyWalker {
  public:
   explicit Walker(const frame::Input<Syntax>& in) : c::FamilyWalker(in, c::Dialect::Cpp) {}
 
-  Frame visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors) {
+  Frame visit(TSNode node, frame::FieldOf field, const std::vector<Frame>& ancestors) {
     const Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
     const Frame* grandparent = ancestors.size() >= 2 ? &ancestors[ancestors.size() - 2] : nullptr;
-    Frame self = enter(node, field, parent);
+    // Names read their own field; the children of a qualified name or a member access read
+    // their parent's.
+    Frame self = enter(node, field, parent, [](Kind kind, const Frame&) {
+      switch (kind) {
+        case Kind::Identifier:
+        case Kind::FieldIdentifier:
+        case Kind::QualifiedIdentifier:
+        case Kind::FieldExpression:
+          return true;
+        default:
+          return false;
+      }
+    });
     add_references(self, parent, grandparent);
-    open_owner_scope(self, field, parent, owner_scope_kind(self.kind), self.kind == Kind::CompoundStatement);
+    open_owner_scope(self, self.field, parent, owner_scope_kind(self.kind), self.kind == Kind::CompoundStatement);
     // An aggregate or namespace without a body has its own children walked inside its scope.
     if (self.scope_owner && owner_scope_kind(self.kind) == ScopeKind::Type && !field_child(node, syntax_.body))
       self.scope_owner = false;
