@@ -43,10 +43,8 @@ struct ScopeReach {
   }
 };
 
-/// What a node hands to its children; the walk sees anonymous leaves too, as a keyword can bear
-/// the name of a kind ("block" in a macro's fragment specifier, or in an error).
+/// What a node hands to its children.
 struct Frame {
-  static constexpr bool kSeesAnonymousLeaves = true;
   TSNode node;
   Kind kind;
   TSFieldId field;
@@ -62,6 +60,10 @@ class Walker : public frame::Walker<Syntax> {
 
   /// Every pass at one node (walk.cpp); returns what its children inherit.
   Frame visit(TSNode node, frame::FieldOf field_of, const std::vector<Frame>& ancestors);
+  /// The anonymous leaves the walk visits: a keyword can bear the name of a kind the passes act
+  /// on ("block" in a macro's fragment specifier, or in an error), and no other leaf gives
+  /// anything.
+  bool visits_leaf(TSNode leaf) const { return syntax_.kind(leaf) == Kind::Block; }
   /// The lists in pass order, or the error of a file past the qualifier limit.
   Result<frame::WalkResult> take();
 
