@@ -145,7 +145,7 @@ std::vector<std::string> namespaces(std::string_view path) {
 void collect_declarations(const frame::Input<Syntax>& in, std::span<const std::string> namespaces,
                           std::vector<Symbol>& symbols) {
   SymbolCollector collector(in.syntax, in.ctx, namespaces, symbols);
-  for_each_child(in.root, [&](TSNode child, TSFieldId) { collector.visit(child); });
+  for_each_child_node(in.root, [&](TSNode child) { collector.visit(child); });
 }
 
 std::vector<graph::FfiExport> jni_exports(std::span<const Symbol> symbols) {

@@ -64,7 +64,7 @@ class FamilyWalker : public frame::Walker<Syntax> {
   /// simple name.
   void bind_parameters(std::optional<TSNode> list) {
     if (!list) return;
-    for_each_child(*list, [&](TSNode parameter, TSFieldId) {
+    for_each_child_node(*list, [&](TSNode parameter) {
       const Kind kind = syntax_.kind(parameter);
       if (kind != Kind::ParameterDeclaration && kind != Kind::OptionalParameterDeclaration &&
           kind != Kind::VariadicParameterDeclaration)
