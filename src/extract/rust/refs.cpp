@@ -139,7 +139,7 @@ void Walker::collect_inheritance(const Site& site) {
   std::optional<std::string_view> trait_name;
   if (std::optional<TSNode> name = find_child(syntax_, site.node, Kind::TypeIdentifier))
     trait_name = text_.text(*name);
-  for_each_child(*bounds, [&](TSNode bound, TSFieldId) {
+  for_each_named_child_node(*bounds, [&](TSNode bound) {
     switch (syntax_.kind(bound)) {
       case Kind::TypeIdentifier:
       case Kind::ScopedTypeIdentifier:

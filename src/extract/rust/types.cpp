@@ -104,7 +104,7 @@ void Walker::collect_named_type_nodes(TSNode type_node, TypeRefContext context) 
         // Popped in order: the generic type itself, then its arguments.
         const std::size_t top = stack.size();
         if (std::optional<TSNode> arguments = field_child(node, syntax_.type_arguments)) {
-          for_each_named_child(*arguments, [&](TSNode child, TSFieldId) {
+          for_each_named_child_node(*arguments, [&](TSNode child) {
             stack.emplace_back(child, TypeRefContext::GenericArg);
           });
         }
