@@ -64,9 +64,7 @@ class SymbolCollector {
   }
 
  private:
-  Visibility storage_visibility(TSNode node) const {
-    return is_static(node, ctx_.source) ? Visibility::Private : Visibility::Public;
-  }
+  Visibility storage_visibility(TSNode node) const { return c::storage_visibility(node, syntax_, ctx_.source); }
 
   Symbol& push(TSNode node, SymbolKind kind, Visibility visibility, Descriptor leaf) {
     std::vector<Descriptor> descriptors;

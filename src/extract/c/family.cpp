@@ -27,6 +27,7 @@ Syntax::Syntax(const TSLanguage* language)
                 {"preproc_function_def", Kind::PreprocFunctionDef},
                 {"access_specifier", Kind::AccessSpecifier},
                 {"base_class_clause", Kind::BaseClassClause},
+                {"storage_class_specifier", Kind::StorageClassSpecifier},
                 {"struct_specifier", Kind::StructSpecifier},
                 {"union_specifier", Kind::UnionSpecifier},
                 {"enum_specifier", Kind::EnumSpecifier},
@@ -80,6 +81,15 @@ std::optional<std::string_view> qualified_name(TSNode node, const Syntax& syntax
     if (name_kind != Kind::QualifiedIdentifier && name_kind != Kind::DependentName) return name_text(*name, source);
     node = *name;
   }
+}
+
+graph::Visibility storage_visibility(TSNode declaration, const Syntax& syntax, std::string_view source) {
+  bool is_static = false;
+  for_each_child_node(declaration, [&](TSNode child) {
+    if (!is_static && syntax.kind(child) == Kind::StorageClassSpecifier && node_text(child, source) == "static")
+      is_static = true;
+  });
+  return is_static ? graph::Visibility::Private : graph::Visibility::Public;
 }
 
 std::optional<graph::SymbolKind> aggregate_symbol_kind(Kind kind) {

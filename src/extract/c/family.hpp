@@ -28,7 +28,7 @@ enum class Kind : std::uint8_t {
   // declarations and definitions
   FunctionDefinition, Declaration, TypeDefinition, FieldDeclaration, ParameterDeclaration,
   OptionalParameterDeclaration, VariadicParameterDeclaration, AliasDeclaration, NamespaceDefinition,
-  TemplateDeclaration, PreprocDef, PreprocFunctionDef, AccessSpecifier, BaseClassClause,
+  TemplateDeclaration, PreprocDef, PreprocFunctionDef, AccessSpecifier, BaseClassClause, StorageClassSpecifier,
   // type specifiers
   StructSpecifier, UnionSpecifier, EnumSpecifier, ClassSpecifier, TemplateType, TemplateArgumentList,
   TypeDescriptor,
@@ -93,6 +93,10 @@ std::optional<std::string_view> qualified_name(TSNode node, const Syntax& syntax
 /// qualified name (template arguments included), the template name of a template type; none
 /// for primitive types, placeholders and every other form.
 std::optional<std::string> type_leaf_name(TSNode node, const Syntax& syntax, std::string_view source);
+
+/// Private when one of the declaration's direct children is the storage class "static", else
+/// Public.
+graph::Visibility storage_visibility(TSNode declaration, const Syntax& syntax, std::string_view source);
 
 /// The symbol kind of an aggregate specifier's kind: Class, Struct (struct or union) or Enum;
 /// none for every other kind.

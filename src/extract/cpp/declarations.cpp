@@ -255,9 +255,7 @@ class DefCollector {
     }
   }
 
-  Visibility storage_visibility(TSNode node) const {
-    return is_static(node, ctx_.source) ? Visibility::Private : Visibility::Public;
-  }
+  Visibility storage_visibility(TSNode node) const { return c::storage_visibility(node, syntax_, ctx_.source); }
 
   // The first `names` entries of the list as namespaces (the last as the owning Type when
   // `owned`), then the leaf.
