@@ -91,7 +91,8 @@ class Walker : public frame::Walker<Syntax> {
   void add_field_access(const Site& site);
   void add_write(const Site& site);
   // query bindings
-  void collect_query_bindings(const Site& site);
+  void collect_macro_bindings(TSNode invocation);
+  void collect_call_bindings(TSNode call, TSNode function);
   void emit_bound_sql_refs(TSNode node);
   // scopes and bindings (scopes.cpp)
   void collect_params(TSNode parameters);
