@@ -168,16 +168,6 @@ void Walker::add_read(const Site& site) {
     case Kind::RefPattern:
     case Kind::ClosureParameters:
       return;
-    case Kind::ModItem:
-    case Kind::EnumItem:
-    case Kind::TypeItem:
-    case Kind::ConstItem:
-    case Kind::TraitItem:
-    case Kind::StructItem:
-    case Kind::StaticItem:
-    case Kind::FunctionItem:
-      if (site.field == syntax_.name) return;
-      break;
     case Kind::Parameter:
     case Kind::LetDeclaration:
       if (site.field == syntax_.pattern) return;
@@ -190,6 +180,7 @@ void Walker::add_read(const Site& site) {
       if (site.field == syntax_.left) return;
       break;
     default:
+      if (is_named_item(site.parent_kind) && site.field == syntax_.name) return;
       break;
   }
   const std::string_view name = text_.text(site.node);

@@ -23,19 +23,12 @@ bool needs_field(Kind kind, Kind parent_kind) {
     case Kind::FieldExpression:
       return kind == Kind::FieldIdentifier;
     case Kind::ScopedIdentifier:
-    case Kind::ModItem:
-    case Kind::EnumItem:
-    case Kind::TypeItem:
-    case Kind::ConstItem:
-    case Kind::TraitItem:
-    case Kind::StructItem:
-    case Kind::StaticItem:
     case Kind::LetDeclaration:
     case Kind::AssignmentExpression:
     case Kind::CompoundAssignmentExpr:
       return kind == Kind::Identifier;
     default:
-      return false;
+      return kind == Kind::Identifier && is_named_item(parent_kind);
   }
 }
 

@@ -23,6 +23,23 @@ struct Site {
   bool in_macro = false;  // the node or an ancestor is a macro invocation or definition
 };
 
+/// Whether `kind` is an item whose `name` field declares a name (never a read of one).
+inline bool is_named_item(Kind kind) {
+  switch (kind) {
+    case Kind::ModItem:
+    case Kind::EnumItem:
+    case Kind::TypeItem:
+    case Kind::ConstItem:
+    case Kind::TraitItem:
+    case Kind::StructItem:
+    case Kind::StaticItem:
+    case Kind::FunctionItem:
+      return true;
+    default:
+      return false;
+  }
+}
+
 /// How the scope walk reaches a node.
 enum class ScopeView : std::uint8_t {
   Seen,          // examined, children visited
