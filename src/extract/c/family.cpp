@@ -1,6 +1,8 @@
 // Node kinds, declarator names and type leaf names shared by the C and C++ front ends.
 #include "extract/c/family.hpp"
 
+#include <algorithm>
+
 #include "extract/frame/walk.hpp"
 #include "extract/frame/walker.hpp"
 
@@ -174,6 +176,7 @@ std::optional<DeclaratorName> declarator_name(TSNode node, const Syntax& syntax,
       default:
         break;
     }
+    if (ts_node_child_count(at.node) == 0) return Step::DeadEnd;  // a token: nothing below it
     if (const std::optional<TSNode> child = field_child(at.node, syntax.declarator)) {
       inner = Frame{*child, at.is_function || kind == Kind::FunctionDeclarator};
       return Step::Inner;
@@ -195,18 +198,21 @@ std::optional<DeclaratorName> declarator_name(TSNode node, const Syntax& syntax,
     }
     break;
   }
-  WorkStack<Frame> stack;
-  const auto push_children = [&](const Frame& of) {
-    stack.push_children(of.node, [&](TSNode child, TSFieldId) { return Frame{child, of.is_function}; });
+  std::vector<Frame> stack;
+  const auto push_children = [&](const Frame& of) {  // so that they pop in document order
+    const std::size_t first = stack.size();
+    for_each_child_node(of.node, [&](TSNode child) { stack.push_back(Frame{child, of.is_function}); });
+    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
   };
   push_children(at);
   while (!stack.empty()) {
-    const Frame next = stack.pop();
+    const Frame next = stack.back();
+    stack.pop_back();
     switch (step(next)) {
       case Step::Name:
         return name;
       case Step::Inner:
-        stack.push(inner);
+        stack.push_back(inner);
         break;
       case Step::Children:
         push_children(next);
