@@ -34,6 +34,37 @@ std::optional<ScopeKind> owner_scope_kind(Kind kind) {
   }
 }
 
+// The parents under whose `declarator` field an identifier is the name declared, not a read.
+bool declares_by_declarator(Kind parent) {
+  switch (parent) {
+    case Kind::Declaration:
+    case Kind::InitDeclarator:
+    case Kind::AttributedDeclarator:
+    case Kind::ParameterDeclaration:
+    case Kind::OptionalParameterDeclaration:
+    case Kind::VariadicParameterDeclaration:
+    case Kind::ArrayDeclarator:
+    case Kind::PointerDeclarator:
+    case Kind::FunctionDeclarator:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether add_identifier reads the field of an identifier under a parent of `parent`.
+bool reads_identifier_field(Kind parent) {
+  switch (parent) {
+    case Kind::CallExpression:
+    case Kind::QualifiedIdentifier:
+    case Kind::AssignmentExpression:
+    case Kind::FieldExpression:
+      return true;
+    default:
+      return declares_by_declarator(parent);
+  }
+}
+
 /// A type node still to be named, with the context its reference takes.
 struct TypePending {
   TSNode node;
@@ -47,15 +78,18 @@ class Walker : public c::FamilyWalker {
   Frame visit(TSNode node, frame::FieldOf field, const std::vector<Frame>& ancestors) {
     const Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
     const Frame* grandparent = ancestors.size() >= 2 ? &ancestors[ancestors.size() - 2] : nullptr;
-    // Names read their own field; the children of a qualified name or a member access read
-    // their parent's.
-    Frame self = enter(node, field, parent, [](Kind kind, const Frame&) {
+    // A name reads its own field where it can be a callee, a declared name or an assignment
+    // target; a qualified name or a member access called by a call hands its field to its
+    // children.
+    Frame self = enter(node, field, parent, [](Kind kind, const Frame& above) {
       switch (kind) {
         case Kind::Identifier:
+          return reads_identifier_field(above.kind);
         case Kind::FieldIdentifier:
+          return above.kind == Kind::FieldExpression;
         case Kind::QualifiedIdentifier:
         case Kind::FieldExpression:
-          return true;
+          return above.kind == Kind::CallExpression;
         default:
           return false;
       }
@@ -117,17 +151,6 @@ class Walker : public c::FamilyWalker {
           read = false;
         }
         break;
-      case Kind::Declaration:
-      case Kind::InitDeclarator:
-      case Kind::AttributedDeclarator:
-      case Kind::ParameterDeclaration:
-      case Kind::OptionalParameterDeclaration:
-      case Kind::VariadicParameterDeclaration:
-      case Kind::ArrayDeclarator:
-      case Kind::PointerDeclarator:
-      case Kind::FunctionDeclarator:
-        read = self.field != syntax_.declarator;
-        break;
       case Kind::ReferenceDeclarator:
       case Kind::VariadicDeclarator:
         // These declarators hold their name outside any `declarator` field in this grammar.
@@ -140,6 +163,7 @@ class Walker : public c::FamilyWalker {
         read = self.field != syntax_.field;
         break;
       default:
+        if (declares_by_declarator(parent.kind)) read = self.field != syntax_.declarator;
         break;
     }
     if (read) push_ref(out_.reads, name, self.node, path_, RefRole::Read);
