@@ -64,9 +64,7 @@ class SymbolCollector {
   }
 
  private:
-  Visibility storage_visibility(TSNode node) const {
-    return is_static(node, ctx_.source) ? Visibility::Private : Visibility::Public;
-  }
+  Visibility storage_visibility(TSNode node) const { return c::storage_visibility(node, syntax_, ctx_.source); }
 
   Symbol& push(TSNode node, SymbolKind kind, Visibility visibility, Descriptor leaf) {
     std::vector<Descriptor> descriptors;
@@ -145,7 +143,7 @@ std::vector<std::string> namespaces(std::string_view path) {
 void collect_declarations(const frame::Input<Syntax>& in, std::span<const std::string> namespaces,
                           std::vector<Symbol>& symbols) {
   SymbolCollector collector(in.syntax, in.ctx, namespaces, symbols);
-  for_each_child(in.root, [&](TSNode child, TSFieldId) { collector.visit(child); });
+  for_each_child_node(in.root, [&](TSNode child) { collector.visit(child); });
 }
 
 std::vector<graph::FfiExport> jni_exports(std::span<const Symbol> symbols) {

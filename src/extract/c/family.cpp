@@ -1,6 +1,8 @@
 // Node kinds, declarator names and type leaf names shared by the C and C++ front ends.
 #include "extract/c/family.hpp"
 
+#include <algorithm>
+
 #include "extract/frame/walk.hpp"
 #include "extract/frame/walker.hpp"
 
@@ -27,6 +29,7 @@ Syntax::Syntax(const TSLanguage* language)
                 {"preproc_function_def", Kind::PreprocFunctionDef},
                 {"access_specifier", Kind::AccessSpecifier},
                 {"base_class_clause", Kind::BaseClassClause},
+                {"storage_class_specifier", Kind::StorageClassSpecifier},
                 {"struct_specifier", Kind::StructSpecifier},
                 {"union_specifier", Kind::UnionSpecifier},
                 {"enum_specifier", Kind::EnumSpecifier},
@@ -82,6 +85,15 @@ std::optional<std::string_view> qualified_name(TSNode node, const Syntax& syntax
   }
 }
 
+graph::Visibility storage_visibility(TSNode declaration, const Syntax& syntax, std::string_view source) {
+  bool is_static = false;
+  for_each_child_node(declaration, [&](TSNode child) {
+    if (!is_static && syntax.kind(child) == Kind::StorageClassSpecifier && node_text(child, source) == "static")
+      is_static = true;
+  });
+  return is_static ? graph::Visibility::Private : graph::Visibility::Public;
+}
+
 std::optional<graph::SymbolKind> aggregate_symbol_kind(Kind kind) {
   switch (kind) {
     case Kind::ClassSpecifier:
@@ -131,53 +143,98 @@ std::optional<std::string> type_leaf_name(TSNode node, const Syntax& syntax, std
 std::optional<DeclaratorName> declarator_name(TSNode node, const Syntax& syntax, std::string_view source,
                                               Dialect dialect) {
   // A depth-first search that keeps the pending alternatives of "the first name among the
-  // children"; a node with a `declarator` child offers only that child.
+  // children"; a node with a `declarator` child offers only that child. Most declarators are a
+  // chain of such children, followed without a work list until a node offers its children.
   struct Frame {
     TSNode node;
     bool is_function;
   };
-  // A name node that error recovery inserted, or an empty one, declares nothing.
-  const auto named = [](std::optional<std::string_view> name, bool is_function) -> std::optional<DeclaratorName> {
-    if (!name) return std::nullopt;
-    return DeclaratorName{std::string(*name), is_function};
-  };
-  WorkStack<Frame> stack;
-  stack.push({node, false});
-  while (!stack.empty()) {
-    const Frame at = stack.pop();
+  enum class Step : std::uint8_t { Name, Inner, Children, DeadEnd };
+  std::optional<DeclaratorName> name;
+  Frame inner{};
+  // What the search does at `at`: ends with `name` (none when the name node found was inserted
+  // by error recovery or is empty), goes on with `inner` alone, with its children, or with
+  // whatever is still pending.
+  const auto step = [&](const Frame& at) -> Step {
+    const auto named = [&](std::optional<std::string_view> text) {
+      if (text) name = DeclaratorName{std::string(*text), at.is_function};
+      return Step::Name;
+    };
     const Kind kind = syntax.kind(at.node);
     switch (kind) {
       case Kind::Identifier:
       case Kind::TypeIdentifier:
       case Kind::FieldIdentifier:
-        return named(name_text(at.node, source), at.is_function);
+        return named(name_text(at.node, source));
       case Kind::OperatorName:
       case Kind::DestructorName:
-        if (dialect == Dialect::Cpp) return named(name_text(at.node, source), at.is_function);
+        if (dialect == Dialect::Cpp) return named(name_text(at.node, source));
         break;
       case Kind::QualifiedIdentifier:
-        if (dialect == Dialect::Cpp) return named(qualified_name(at.node, syntax, source), at.is_function);
+        if (dialect == Dialect::Cpp) return named(qualified_name(at.node, syntax, source));
         break;
       default:
         break;
     }
-    const std::optional<TSNode> inner = field_child(at.node, syntax.declarator);
-    if (kind == Kind::FunctionDeclarator) {
-      if (inner) stack.push({*inner, true});
-      continue;
+    if (ts_node_child_count(at.node) == 0) return Step::DeadEnd;  // a token: nothing below it
+    if (const std::optional<TSNode> child = field_child(at.node, syntax.declarator)) {
+      inner = Frame{*child, at.is_function || kind == Kind::FunctionDeclarator};
+      return Step::Inner;
     }
-    if (inner) {
-      stack.push({*inner, at.is_function});
-      continue;
+    return kind == Kind::FunctionDeclarator ? Step::DeadEnd : Step::Children;
+  };
+  Frame at{node, false};
+  for (;;) {
+    switch (step(at)) {
+      case Step::Name:
+        return name;
+      case Step::Inner:
+        at = inner;
+        continue;
+      case Step::DeadEnd:
+        return std::nullopt;
+      case Step::Children:
+        break;
     }
-    stack.push_children(at.node, [&](TSNode child, TSFieldId) { return Frame{child, at.is_function}; });
+    break;
+  }
+  std::vector<Frame> stack;
+  const auto push_children = [&](const Frame& of) {  // so that they pop in document order
+    const std::size_t first = stack.size();
+    for_each_child_node(of.node, [&](TSNode child) { stack.push_back(Frame{child, of.is_function}); });
+    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+  };
+  push_children(at);
+  while (!stack.empty()) {
+    const Frame next = stack.back();
+    stack.pop_back();
+    switch (step(next)) {
+      case Step::Name:
+        return name;
+      case Step::Inner:
+        stack.push_back(inner);
+        break;
+      case Step::Children:
+        push_children(next);
+        break;
+      case Step::DeadEnd:
+        break;
+    }
   }
   return std::nullopt;
 }
 
 std::optional<TSNode> find_function_declarator(TSNode node, const Syntax& syntax) {
+  // Along `declarator` children without a work list; the first node without one offers its
+  // children, searched depth first.
+  for (;;) {
+    if (syntax.kind(node) == Kind::FunctionDeclarator) return node;
+    const std::optional<TSNode> inner = field_child(node, syntax.declarator);
+    if (!inner) break;
+    node = *inner;
+  }
   WorkStack<TSNode> stack;
-  stack.push(node);
+  stack.push_children(node, [](TSNode child, TSFieldId) { return child; });
   while (!stack.empty()) {
     const TSNode at = stack.pop();
     if (syntax.kind(at) == Kind::FunctionDeclarator) return at;

@@ -17,6 +17,7 @@
 
 #include "extract/frame/kinds.hpp"
 #include "extract/support.hpp"
+#include "extract/ts.hpp"
 #include "graph/types.hpp"
 
 namespace vornik::extract::c {
@@ -27,7 +28,7 @@ enum class Kind : std::uint8_t {
   // declarations and definitions
   FunctionDefinition, Declaration, TypeDefinition, FieldDeclaration, ParameterDeclaration,
   OptionalParameterDeclaration, VariadicParameterDeclaration, AliasDeclaration, NamespaceDefinition,
-  TemplateDeclaration, PreprocDef, PreprocFunctionDef, AccessSpecifier, BaseClassClause,
+  TemplateDeclaration, PreprocDef, PreprocFunctionDef, AccessSpecifier, BaseClassClause, StorageClassSpecifier,
   // type specifiers
   StructSpecifier, UnionSpecifier, EnumSpecifier, ClassSpecifier, TemplateType, TemplateArgumentList,
   TypeDescriptor,
@@ -52,6 +53,19 @@ struct Syntax {
 };
 
 using frame::field_child;
+
+/// Calls `fn(child)` for each direct child of `node` in order, named and anonymous. Unlike
+/// for_each_child it does not look up the field each child hangs under, which searches the
+/// parent's field map (at the root, through every hidden node above the child): for loops that
+/// never read it.
+template <class Fn>
+void for_each_child_node(TSNode node, Fn&& fn) {
+  ts::Cursor cursor(node);
+  if (!cursor.to_first_child()) return;
+  do {
+    fn(cursor.node());
+  } while (cursor.to_next_sibling());
+}
 
 /// The name a declarator introduces, and whether it was reached through a function declarator.
 struct DeclaratorName {
@@ -79,6 +93,10 @@ std::optional<std::string_view> qualified_name(TSNode node, const Syntax& syntax
 /// qualified name (template arguments included), the template name of a template type; none
 /// for primitive types, placeholders and every other form.
 std::optional<std::string> type_leaf_name(TSNode node, const Syntax& syntax, std::string_view source);
+
+/// Private when one of the declaration's direct children is the storage class "static", else
+/// Public.
+graph::Visibility storage_visibility(TSNode declaration, const Syntax& syntax, std::string_view source);
 
 /// The symbol kind of an aggregate specifier's kind: Class, Struct (struct or union) or Enum;
 /// none for every other kind.

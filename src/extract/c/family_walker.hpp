@@ -34,13 +34,18 @@ class FamilyWalker : public frame::Walker<Syntax> {
  protected:
   FamilyWalker(const frame::Input<Syntax>& in, Dialect dialect) : frame::Walker<Syntax>(in), dialect_(dialect) {}
 
-  /// The frame of `node` before the passes look at it: what its parent hands down.
-  Frame enter(TSNode node, TSFieldId field, const Frame* parent) const {
-    Frame self{node, syntax_.kind(node), field};
+  /// The frame of `node` before the passes look at it: what its parent hands down. Its field
+  /// is looked up only when `reads_field(kind, parent)` says a pass reads it, or when the parent is a
+  /// scope owner (whose body is told apart by its field): the lookup searches the parent's
+  /// field map, and most nodes never need it.
+  template <class ReadsField>
+  Frame enter(TSNode node, frame::FieldOf field, const Frame* parent, ReadsField&& reads_field) const {
+    Frame self{node, syntax_.kind(node)};
     if (parent != nullptr) {
       self.scope = parent->scope;
       self.types_reach = parent->types_reach;
       self.bindings_reach = parent->bindings_reach;
+      if (parent->scope_owner || reads_field(self.kind, *parent)) self.field = field;
     }
     return self;
   }
@@ -59,7 +64,7 @@ class FamilyWalker : public frame::Walker<Syntax> {
   /// simple name.
   void bind_parameters(std::optional<TSNode> list) {
     if (!list) return;
-    for_each_child(*list, [&](TSNode parameter, TSFieldId) {
+    for_each_child_node(*list, [&](TSNode parameter) {
       const Kind kind = syntax_.kind(parameter);
       if (kind != Kind::ParameterDeclaration && kind != Kind::OptionalParameterDeclaration &&
           kind != Kind::VariadicParameterDeclaration)

@@ -16,16 +16,43 @@ using graph::BindingKind;
 using graph::ScopeKind;
 using graph::TypeRefContext;
 
+// The parents under whose `declarator` field an identifier is the name declared, not a read.
+bool declares_by_declarator(Kind parent) {
+  switch (parent) {
+    case Kind::Declaration:
+    case Kind::InitDeclarator:
+    case Kind::TypeDefinition:
+    case Kind::ArrayDeclarator:
+    case Kind::PointerDeclarator:
+    case Kind::FunctionDeclarator:
+    case Kind::FunctionDefinition:
+    case Kind::AttributedDeclarator:
+    case Kind::ParameterDeclaration:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether add_identifier reads the field of an identifier under a parent of `parent`.
+bool reads_identifier_field(Kind parent) {
+  return parent == Kind::CallExpression || parent == Kind::AssignmentExpression || declares_by_declarator(parent);
+}
+
 class Walker : public FamilyWalker {
  public:
   explicit Walker(const frame::Input<Syntax>& in) : FamilyWalker(in, Dialect::C) {}
 
-  Frame visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors) {
+  Frame visit(TSNode node, frame::FieldOf field, const std::vector<Frame>& ancestors) {
     const Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
-    Frame self = enter(node, field, parent);
+    // A name reads its own field where it can be a callee, a declared name or an assignment
+    // target; a declaration's children are told apart by theirs.
+    Frame self = enter(node, field, parent, [](Kind kind, const Frame& above) {
+      return above.kind == Kind::Declaration || (kind == Kind::Identifier && reads_identifier_field(above.kind));
+    });
     add_references(self, parent);
     // Only a function's body is walked on: its parameters open no scope.
-    open_owner_scope(self, field, parent,
+    open_owner_scope(self, self.field, parent,
                      self.kind == Kind::FunctionDefinition ? std::optional(ScopeKind::Function) : std::nullopt,
                      self.kind == Kind::CompoundStatement);
     add_bindings(self, parent);
@@ -66,17 +93,6 @@ class Walker : public FamilyWalker {
     if (is_callee) push_ref(out_.calls, name, self.node, path_, RefRole::Call);
     bool read = true;
     switch (parent.kind) {
-      case Kind::Declaration:
-      case Kind::InitDeclarator:
-      case Kind::TypeDefinition:
-      case Kind::ArrayDeclarator:
-      case Kind::PointerDeclarator:
-      case Kind::FunctionDeclarator:
-      case Kind::FunctionDefinition:
-      case Kind::AttributedDeclarator:
-      case Kind::ParameterDeclaration:
-        read = self.field != syntax_.declarator;
-        break;
       case Kind::CallExpression:
         read = !is_callee;
         break;
@@ -87,6 +103,7 @@ class Walker : public FamilyWalker {
         read = false;
         break;
       default:
+        if (declares_by_declarator(parent.kind)) read = self.field != syntax_.declarator;
         break;
     }
     if (read) push_ref(out_.reads, name, self.node, path_, RefRole::Read);

@@ -72,10 +72,21 @@ class DefCollector {
  private:
   // Pushes Process items for the children of `node`, so that they pop in document order.
   void push_children(TSNode node, std::size_t names, bool (*keep)(Kind) = nullptr) {
-    work_.push_children_if(node, [&](TSNode child, TSFieldId) -> std::optional<Item> {
+    push_items(node, [&](TSNode child) -> std::optional<Item> {
       if (keep != nullptr && !keep(syntax_.kind(child))) return std::nullopt;
       return Item{Op::Process, child, names};
     });
+  }
+
+  // Pushes `make(child)` for the children of `node` it gives an item for, in document order
+  // (`make` sees them in that order too), so that they pop in document order.
+  template <class Make>
+  void push_items(TSNode node, Make&& make) {
+    items_.clear();
+    c::for_each_child_node(node, [&](TSNode child) {
+      if (std::optional<Item> item = make(child)) items_.push_back(*item);
+    });
+    for (auto it = items_.rbegin(); it != items_.rend(); ++it) work_.push(*it);
   }
 
   bool within_limit(std::size_t names) const { return names - path_names_ <= kMaxNestedNames; }
@@ -198,7 +209,7 @@ class DefCollector {
     const std::size_t member_names = item.names + 1;
     if (!within_limit(member_names)) return;
     names_.push_back(std::move(*name));
-    work_.push_children_if(*body, [&](TSNode child, TSFieldId) -> std::optional<Item> {
+    push_items(*body, [&](TSNode child) -> std::optional<Item> {
       switch (syntax_.kind(child)) {
         case Kind::AccessSpecifier: {
           const std::string_view text = node_text(child, ctx_.source);
@@ -244,9 +255,7 @@ class DefCollector {
     }
   }
 
-  Visibility storage_visibility(TSNode node) const {
-    return is_static(node, ctx_.source) ? Visibility::Private : Visibility::Public;
-  }
+  Visibility storage_visibility(TSNode node) const { return c::storage_visibility(node, syntax_, ctx_.source); }
 
   // The first `names` entries of the list as namespaces (the last as the owning Type when
   // `owned`), then the leaf.
@@ -266,6 +275,7 @@ class DefCollector {
   std::vector<Symbol>& symbols_;
   std::vector<std::string> names_;  // the shared namespace list
   WorkStack<Item> work_;
+  std::vector<Item> items_;  // push_items' buffer
 };
 
 }  // namespace

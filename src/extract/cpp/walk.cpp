@@ -34,6 +34,37 @@ std::optional<ScopeKind> owner_scope_kind(Kind kind) {
   }
 }
 
+// The parents under whose `declarator` field an identifier is the name declared, not a read.
+bool declares_by_declarator(Kind parent) {
+  switch (parent) {
+    case Kind::Declaration:
+    case Kind::InitDeclarator:
+    case Kind::AttributedDeclarator:
+    case Kind::ParameterDeclaration:
+    case Kind::OptionalParameterDeclaration:
+    case Kind::VariadicParameterDeclaration:
+    case Kind::ArrayDeclarator:
+    case Kind::PointerDeclarator:
+    case Kind::FunctionDeclarator:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether add_identifier reads the field of an identifier under a parent of `parent`.
+bool reads_identifier_field(Kind parent) {
+  switch (parent) {
+    case Kind::CallExpression:
+    case Kind::QualifiedIdentifier:
+    case Kind::AssignmentExpression:
+    case Kind::FieldExpression:
+      return true;
+    default:
+      return declares_by_declarator(parent);
+  }
+}
+
 /// A type node still to be named, with the context its reference takes.
 struct TypePending {
   TSNode node;
@@ -44,12 +75,27 @@ class Walker : public c::FamilyWalker {
  public:
   explicit Walker(const frame::Input<Syntax>& in) : c::FamilyWalker(in, c::Dialect::Cpp) {}
 
-  Frame visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors) {
+  Frame visit(TSNode node, frame::FieldOf field, const std::vector<Frame>& ancestors) {
     const Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
     const Frame* grandparent = ancestors.size() >= 2 ? &ancestors[ancestors.size() - 2] : nullptr;
-    Frame self = enter(node, field, parent);
+    // A name reads its own field where it can be a callee, a declared name or an assignment
+    // target; a qualified name or a member access called by a call hands its field to its
+    // children.
+    Frame self = enter(node, field, parent, [](Kind kind, const Frame& above) {
+      switch (kind) {
+        case Kind::Identifier:
+          return reads_identifier_field(above.kind);
+        case Kind::FieldIdentifier:
+          return above.kind == Kind::FieldExpression;
+        case Kind::QualifiedIdentifier:
+        case Kind::FieldExpression:
+          return above.kind == Kind::CallExpression;
+        default:
+          return false;
+      }
+    });
     add_references(self, parent, grandparent);
-    open_owner_scope(self, field, parent, owner_scope_kind(self.kind), self.kind == Kind::CompoundStatement);
+    open_owner_scope(self, self.field, parent, owner_scope_kind(self.kind), self.kind == Kind::CompoundStatement);
     // An aggregate or namespace without a body has its own children walked inside its scope.
     if (self.scope_owner && owner_scope_kind(self.kind) == ScopeKind::Type && !field_child(node, syntax_.body))
       self.scope_owner = false;
@@ -105,17 +151,6 @@ class Walker : public c::FamilyWalker {
           read = false;
         }
         break;
-      case Kind::Declaration:
-      case Kind::InitDeclarator:
-      case Kind::AttributedDeclarator:
-      case Kind::ParameterDeclaration:
-      case Kind::OptionalParameterDeclaration:
-      case Kind::VariadicParameterDeclaration:
-      case Kind::ArrayDeclarator:
-      case Kind::PointerDeclarator:
-      case Kind::FunctionDeclarator:
-        read = self.field != syntax_.declarator;
-        break;
       case Kind::ReferenceDeclarator:
       case Kind::VariadicDeclarator:
         // These declarators hold their name outside any `declarator` field in this grammar.
@@ -128,6 +163,7 @@ class Walker : public c::FamilyWalker {
         read = self.field != syntax_.field;
         break;
       default:
+        if (declares_by_declarator(parent.kind)) read = self.field != syntax_.declarator;
         break;
     }
     if (read) push_ref(out_.reads, name, self.node, path_, RefRole::Read);
@@ -159,7 +195,7 @@ class Walker : public c::FamilyWalker {
   void add_inheritance(TSNode specifier) {
     const std::optional<TSNode> clause = frame::first_child_of_kind(syntax_.kinds, specifier, Kind::BaseClassClause);
     if (!clause) return;
-    for_each_child(*clause, [&](TSNode base, TSFieldId) {
+    c::for_each_child_node(*clause, [&](TSNode base) {
       const Kind kind = syntax_.kind(base);
       if (kind != Kind::TypeIdentifier && kind != Kind::QualifiedIdentifier && kind != Kind::TemplateType) return;
       push_ref(out_.inheritance, simple_type_name(node_text(base, source_), "::"), base, path_,
@@ -198,9 +234,9 @@ class Walker : public c::FamilyWalker {
               push_type_ref(out_.types, *leaf, *name, path_, at.context);
           }
           const std::size_t first = stack.size();
-          for_each_child(at.node, [&](TSNode list, TSFieldId) {
+          c::for_each_child_node(at.node, [&](TSNode list) {
             if (syntax_.kind(list) != Kind::TemplateArgumentList) return;
-            for_each_child(list, [&](TSNode argument, TSFieldId) {
+            c::for_each_child_node(list, [&](TSNode argument) {
               switch (syntax_.kind(argument)) {
                 case Kind::TypeDescriptor:
                   if (std::optional<TSNode> inner = field_child(argument, syntax_.type))

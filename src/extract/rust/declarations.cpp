@@ -151,7 +151,7 @@ class ItemMaker {
     if (!body) return;
     const auto method = [](std::string n) { return Descriptor::method(std::move(n)); };
     const std::string_view source = ctx_.source;
-    for_each_child(*body, [&](TSNode member, TSFieldId) {
+    for_each_named_child_node(*body, [&](TSNode member) {
       const Kind kind = syntax_.kind(member);
       switch (container_kind) {
         case Kind::StructItem:

@@ -67,7 +67,7 @@ void Walker::collect_use_leaves(TSNode argument) {
       }
       case Kind::UseList: {
         const std::size_t top = stack.size();
-        for_each_named_child(node, [&](TSNode child, TSFieldId) { stack.push_back({child, step.prefix}); });
+        for_each_named_child_node(node, [&](TSNode child) { stack.push_back({child, step.prefix}); });
         std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(top), stack.end());
         break;
       }

@@ -60,8 +60,12 @@ void Walker::visit_references(const Site& site) {
       collect_imports(site.node);
       break;
     case Kind::MacroInvocation:
-    case Kind::CallExpression:
-      if (!rust_rules_.empty()) collect_query_bindings(site);
+      if (!rust_rules_.empty()) collect_macro_bindings(site.node);
+      break;
+    case Kind::ScopedIdentifier:
+      // The path a call calls, met as the call's first child: nothing is visited in between.
+      if (!rust_rules_.empty() && site.parent_kind == Kind::CallExpression && site.field == syntax_.function)
+        collect_call_bindings(site.parent, site.node);
       break;
     default:
       break;
@@ -139,7 +143,7 @@ void Walker::collect_inheritance(const Site& site) {
   std::optional<std::string_view> trait_name;
   if (std::optional<TSNode> name = find_child(syntax_, site.node, Kind::TypeIdentifier))
     trait_name = text_.text(*name);
-  for_each_child(*bounds, [&](TSNode bound, TSFieldId) {
+  for_each_named_child_node(*bounds, [&](TSNode bound) {
     switch (syntax_.kind(bound)) {
       case Kind::TypeIdentifier:
       case Kind::ScopedTypeIdentifier:
@@ -164,16 +168,6 @@ void Walker::add_read(const Site& site) {
     case Kind::RefPattern:
     case Kind::ClosureParameters:
       return;
-    case Kind::ModItem:
-    case Kind::EnumItem:
-    case Kind::TypeItem:
-    case Kind::ConstItem:
-    case Kind::TraitItem:
-    case Kind::StructItem:
-    case Kind::StaticItem:
-    case Kind::FunctionItem:
-      if (site.field == syntax_.name) return;
-      break;
     case Kind::Parameter:
     case Kind::LetDeclaration:
       if (site.field == syntax_.pattern) return;
@@ -186,6 +180,7 @@ void Walker::add_read(const Site& site) {
       if (site.field == syntax_.left) return;
       break;
     default:
+      if (is_named_item(site.parent_kind) && site.field == syntax_.name) return;
       break;
   }
   const std::string_view name = text_.text(site.node);
@@ -222,38 +217,37 @@ void Walker::add_write(const Site& site) {
 
 // A bound construct is named by its macro path (without '!') or by the path of a called
 // function; every rule naming it binds its argument, so equal rules bind twice.
-void Walker::collect_query_bindings(const Site& site) {
-  if (site.kind == Kind::MacroInvocation) {
-    std::optional<TSNode> macro = field_child(site.node, syntax_.macro);
-    if (!macro || !budget_.spend(*macro)) return;
-    const std::string_view callee = text_.text(*macro);
-    for (const QueryBindingRule* rule : rust_rules_) {
-      if (rule->construct != callee) continue;
-      std::optional<TSNode> tokens = find_child(syntax_, site.node, Kind::TokenTree);
-      if (!tokens || ts_node_child_count(*tokens) == 0) continue;
-      // The argument is the run of tokens after the sql_arg-th comma of this token tree.
-      std::uint64_t commas = 0;
-      ts::Cursor cursor(*tokens);
-      cursor.to_first_child();
-      do {
-        const TSNode token = cursor.node();
-        const Kind kind = syntax_.kind(token);
-        if (kind == Kind::Comma) {
-          if (++commas > rule->sql_arg) break;
-        } else if (commas == rule->sql_arg && is_sql_literal(kind)) {
-          emit_bound_sql_refs(token);
-          break;
-        }
-      } while (cursor.to_next_sibling());
-    }
-    return;
-  }
-  std::optional<TSNode> function = field_child(site.node, syntax_.function);
-  if (!function || syntax_.kind(*function) != Kind::ScopedIdentifier || !budget_.spend(*function)) return;
-  const std::string_view callee = text_.text(*function);
+void Walker::collect_macro_bindings(TSNode invocation) {
+  std::optional<TSNode> macro = field_child(invocation, syntax_.macro);
+  if (!macro || !budget_.spend(*macro)) return;
+  const std::string_view callee = text_.text(*macro);
   for (const QueryBindingRule* rule : rust_rules_) {
     if (rule->construct != callee) continue;
-    std::optional<TSNode> arguments = field_child(site.node, syntax_.arguments);
+    std::optional<TSNode> tokens = find_child(syntax_, invocation, Kind::TokenTree);
+    if (!tokens || ts_node_child_count(*tokens) == 0) continue;
+    // The argument is the run of tokens after the sql_arg-th comma of this token tree.
+    std::uint64_t commas = 0;
+    ts::Cursor cursor(*tokens);
+    cursor.to_first_child();
+    do {
+      const TSNode token = cursor.node();
+      const Kind kind = syntax_.kind(token);
+      if (kind == Kind::Comma) {
+        if (++commas > rule->sql_arg) break;
+      } else if (commas == rule->sql_arg && is_sql_literal(kind)) {
+        emit_bound_sql_refs(token);
+        break;
+      }
+    } while (cursor.to_next_sibling());
+  }
+}
+
+void Walker::collect_call_bindings(TSNode call, TSNode function) {
+  if (!budget_.spend(function)) return;
+  const std::string_view callee = text_.text(function);
+  for (const QueryBindingRule* rule : rust_rules_) {
+    if (rule->construct != callee) continue;
+    std::optional<TSNode> arguments = field_child(call, syntax_.arguments);
     if (!arguments || rule->sql_arg >= ts_node_named_child_count(*arguments)) continue;
     emit_bound_sql_refs(ts_node_named_child(*arguments, static_cast<std::uint32_t>(rule->sql_arg)));
   }

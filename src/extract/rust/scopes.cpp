@@ -63,7 +63,7 @@ ScopeReach Walker::visit_scopes(const Site& site, ScopeView view, std::uint64_t 
 }
 
 void Walker::collect_params(TSNode parameters) {
-  for_each_named_child(parameters, [&](TSNode child, TSFieldId) {
+  for_each_named_child_node(parameters, [&](TSNode child) {
     switch (syntax_.kind(child)) {
       case Kind::SelfParameter:
         if (std::optional<TSNode> self = find_child(syntax_, child, Kind::SelfKeyword)) bind(*self, BindingKind::Param);

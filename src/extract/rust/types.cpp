@@ -36,6 +36,23 @@ std::optional<TypeRefContext> captured_type_context(const Syntax& syntax, Kind p
   return std::nullopt;
 }
 
+namespace {
+
+// Whether a node of `kind` can have a child the type query captures (captured_type_context).
+bool holds_captured_types(Kind kind) {
+  switch (kind) {
+    case Kind::Parameter:
+    case Kind::FunctionItem:
+    case Kind::FieldDeclaration:
+    case Kind::OrderedFieldDeclarationList:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 // The type query, as a test on the captured node: the node under a parameter's "type", a
 // function item's "return_type", or a field's "type".
 void Walker::collect_type_root(const Site& site) {
@@ -104,7 +121,7 @@ void Walker::collect_named_type_nodes(TSNode type_node, TypeRefContext context) 
         // Popped in order: the generic type itself, then its arguments.
         const std::size_t top = stack.size();
         if (std::optional<TSNode> arguments = field_child(node, syntax_.type_arguments)) {
-          for_each_named_child(*arguments, [&](TSNode child, TSFieldId) {
+          for_each_named_child_node(*arguments, [&](TSNode child) {
             stack.emplace_back(child, TypeRefContext::GenericArg);
           });
         }
@@ -114,12 +131,17 @@ void Walker::collect_named_type_nodes(TSNode type_node, TypeRefContext context) 
       }
       default: {
         const std::size_t top = stack.size();
-        for_each_named_child(node, [&](TSNode child, TSFieldId field) {
-          if (field != 0 && matches_wildcard(child) && captured_type_context(syntax_, kind, field) &&
-              !type_region_.walked_roots.insert(RootKey{child.id, ctx}).second)
-            return;
-          stack.emplace_back(child, ctx);
-        });
+        if (holds_captured_types(kind)) {
+          for_each_named_child(node, [&](TSNode child, TSFieldId field) {
+            if (field != 0 && matches_wildcard(child) && captured_type_context(syntax_, kind, field) &&
+                !type_region_.walked_roots.insert(RootKey{child.id, ctx}).second)
+              return;
+            stack.emplace_back(child, ctx);
+          });
+        } else {
+          // No child of another kind is captured: their fields are not looked up.
+          for_each_named_child_node(node, [&](TSNode child) { stack.emplace_back(child, ctx); });
+        }
         std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(top), stack.end());
         break;
       }

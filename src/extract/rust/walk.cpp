@@ -7,26 +7,28 @@ namespace {
 
 bool is_macro(Kind kind) { return kind == Kind::MacroInvocation || kind == Kind::MacroDefinition; }
 
-// The passes read a node's field only for names, callees and captured types (looking it up
-// searches the parent's field map).
+// The passes read a node's field only where it tells a callee, a declared or assigned name or a
+// captured type apart (looking it up searches the parent's field map): under a parameter, a
+// function or a field, every child's (captured types); a call's callee, whose children also read
+// it; a path's or member access's last name; the name of an item, a let or an assignment.
 bool needs_field(Kind kind, Kind parent_kind) {
-  switch (kind) {
-    case Kind::Identifier:
-    case Kind::FieldIdentifier:
-    case Kind::ScopedIdentifier:
-    case Kind::FieldExpression:
-      return true;
-    default:
-      break;
-  }
   switch (parent_kind) {
     case Kind::Parameter:
     case Kind::FunctionItem:
     case Kind::FieldDeclaration:
     case Kind::OrderedFieldDeclarationList:
       return true;
+    case Kind::CallExpression:
+      return kind == Kind::Identifier || kind == Kind::ScopedIdentifier || kind == Kind::FieldExpression;
+    case Kind::FieldExpression:
+      return kind == Kind::FieldIdentifier;
+    case Kind::ScopedIdentifier:
+    case Kind::LetDeclaration:
+    case Kind::AssignmentExpression:
+    case Kind::CompoundAssignmentExpr:
+      return kind == Kind::Identifier;
     default:
-      return false;
+      return kind == Kind::Identifier && is_named_item(parent_kind);
   }
 }
 

@@ -23,6 +23,23 @@ struct Site {
   bool in_macro = false;  // the node or an ancestor is a macro invocation or definition
 };
 
+/// Whether `kind` is an item whose `name` field declares a name (never a read of one).
+inline bool is_named_item(Kind kind) {
+  switch (kind) {
+    case Kind::ModItem:
+    case Kind::EnumItem:
+    case Kind::TypeItem:
+    case Kind::ConstItem:
+    case Kind::TraitItem:
+    case Kind::StructItem:
+    case Kind::StaticItem:
+    case Kind::FunctionItem:
+      return true;
+    default:
+      return false;
+  }
+}
+
 /// How the scope walk reaches a node.
 enum class ScopeView : std::uint8_t {
   Seen,          // examined, children visited
@@ -43,10 +60,8 @@ struct ScopeReach {
   }
 };
 
-/// What a node hands to its children; the walk sees anonymous leaves too, as a keyword can bear
-/// the name of a kind ("block" in a macro's fragment specifier, or in an error).
+/// What a node hands to its children.
 struct Frame {
-  static constexpr bool kSeesAnonymousLeaves = true;
   TSNode node;
   Kind kind;
   TSFieldId field;
@@ -62,6 +77,10 @@ class Walker : public frame::Walker<Syntax> {
 
   /// Every pass at one node (walk.cpp); returns what its children inherit.
   Frame visit(TSNode node, frame::FieldOf field_of, const std::vector<Frame>& ancestors);
+  /// The anonymous leaves the walk visits: a keyword can bear the name of a kind the passes act
+  /// on ("block" in a macro's fragment specifier, or in an error), and no other leaf gives
+  /// anything.
+  bool visits_leaf(TSNode leaf) const { return syntax_.kind(leaf) == Kind::Block; }
   /// The lists in pass order, or the error of a file past the qualifier limit.
   Result<frame::WalkResult> take();
 
@@ -89,7 +108,8 @@ class Walker : public frame::Walker<Syntax> {
   void add_field_access(const Site& site);
   void add_write(const Site& site);
   // query bindings
-  void collect_query_bindings(const Site& site);
+  void collect_macro_bindings(TSNode invocation);
+  void collect_call_bindings(TSNode call, TSNode function);
   void emit_bound_sql_refs(TSNode node);
   // scopes and bindings (scopes.cpp)
   void collect_params(TSNode parameters);
