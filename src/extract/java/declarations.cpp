@@ -274,6 +274,8 @@ Result<void> collect_declarations(const Input& in, std::span<const std::string> 
 void collect_jni_natives(const Input& in, std::span<const std::string> namespaces, std::vector<Reference>& refs) {
   const Syntax& syntax = in.syntax;
   const std::string_view source = in.source();
+  // Without the word anywhere in the file no method is native: most files are spared the look.
+  if (source.find("native") == std::string_view::npos) return;
   std::string prefix = "Java_";
   for (const std::string& part : namespaces) prefix += part + "_";
   for_each_child(in.root, [&](TSNode child, TSFieldId) {
