@@ -8,6 +8,7 @@
 #include "extract/csharp/passes.hpp"
 #include "extract/frame/walk.hpp"
 #include "extract/frame/walker.hpp"
+#include "extract/ts.hpp"
 
 namespace vornik::extract::csharp {
 
@@ -23,12 +24,10 @@ using graph::ScopeKind;
 struct Frame {
   TSNode node;
   Kind kind = Kind::Other;
-  TSFieldId field = 0;         // the field it hangs under in its parent
+  TSFieldId field = 0;         // the field it hangs under in its parent, looked up only where read
   std::uint64_t scope = 0;     // the scope its children lie in
   bool scope_visible = true;   // reached by the scope walk
   bool scope_owner = false;    // a namespace, type, method or constructor: only its body is walked on
-  bool type_seen = false;      // a child under `type` was met already (the first is "the" type child)
-  bool returns_seen = false;   // likewise under `returns`
 };
 
 std::optional<ScopeKind> owner_scope_kind(Kind kind) {
@@ -73,24 +72,22 @@ bool is_declared_name(Kind parent) {
 
 class Walker : public frame::Walker<Syntax> {
  public:
-  using frame::Walker<Syntax>::Walker;
+  Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
+      : frame::Walker<Syntax>(in, module_id_text), scratch_(in.root) {}
 
-  Frame visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
+  Frame visit(TSNode node, frame::FieldOf field_of, std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
     Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
-    Frame self{node, kind, field};
+    Frame self{node, kind};
     // Whether the node is its parent's child under `type` or `returns`: the first one there is.
     bool is_type_child = false;
     if (parent != nullptr) {
       self.scope = parent->scope;
-      if (field != 0 && field == syntax_.type) {
-        is_type_child = !parent->type_seen;
-        parent->type_seen = true;
-      } else if (field != 0 && field == syntax_.returns) {
-        is_type_child = !parent->returns_seen;
-        parent->returns_seen = true;
-      }
+      if (reads_field(kind, *parent)) self.field = field_of;
+      if (kind == Kind::Identifier && self.field != 0 && (self.field == syntax_.type || self.field == syntax_.returns))
+        is_type_child = first_under_its_field(node, parent->node, self.field);
     }
+    const TSFieldId field = self.field;
 
     switch (kind) {
       case Kind::Identifier:
@@ -116,6 +113,27 @@ class Walker : public frame::Walker<Syntax> {
   }
 
  private:
+  // Whether a pass reads the field of a node of `kind` under `parent`: an identifier's (calls and
+  // reads), a call's name parts' (a call below asks for them) and an owner's parts' (only its body
+  // is walked on). Every other node leaves it unlooked-up.
+  static bool reads_field(Kind kind, const Frame& parent) {
+    return kind == Kind::Identifier || kind == Kind::GenericName || kind == Kind::MemberAccessExpression ||
+           kind == Kind::QualifiedName || (parent.scope_visible && parent.scope_owner);
+  }
+
+  // Whether no child the walk visits before `node` (under `parent`) hangs under `field` too.
+  bool first_under_its_field(TSNode node, TSNode parent, TSFieldId field) {
+    scratch_.reset(parent);
+    if (!scratch_.to_first_child()) return false;
+    do {
+      const TSNode child = scratch_.node();
+      if (ts_node_eq(child, node)) return true;
+      const bool visited = ts_node_is_named(child) || ts_node_child_count(child) > 0;
+      if (visited && scratch_.field_id() == field) return false;
+    } while (scratch_.to_next_sibling());
+    return false;
+  }
+
   // --- calls ---------------------------------------------------------------------------------
 
   // The receiver of a member call: a named expression is the qualifier; `this` marks the call
@@ -369,6 +387,7 @@ class Walker : public frame::Walker<Syntax> {
   }
 
   std::vector<TSNode> type_stack_;  // reused by type_leaf
+  ts::Cursor scratch_;               // looks at a node's siblings without a cursor of its own each time
 };
 
 }  // namespace

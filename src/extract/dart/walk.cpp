@@ -3,8 +3,9 @@
 
 namespace vornik::extract::dart {
 
-Frame Walker::visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors) {
-  Frame self{node, syntax_.kind(node), field};
+Frame Walker::visit(TSNode node, frame::FieldOf field, const std::vector<Frame>& ancestors) {
+  Frame self{node, syntax_.kind(node)};
+  if (self.kind == Kind::Identifier || self.kind == Kind::MemberExpression) self.field = field;
   const std::size_t depth = ancestors.size();
   const Frame* parent = depth >= 1 ? &ancestors[depth - 1] : nullptr;
   const Frame* grandparent = depth >= 2 ? &ancestors[depth - 2] : nullptr;

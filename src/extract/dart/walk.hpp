@@ -20,7 +20,8 @@ enum class ScopeMode : std::uint8_t {
 struct Frame {
   TSNode node;
   Kind kind = Kind::Other;
-  TSFieldId field = 0;                // the field the node hangs under in its parent
+  TSFieldId field = 0;                // the field the node hangs under in its parent: identifiers and
+                                      // member expressions only, the nodes whose field a pass reads
   bool in_import = false;             // inside an import_or_export the import pass has read
   ScopeMode scope_mode = ScopeMode::Walk;
   std::uint64_t scope = 0;            // the scope its children lie in
@@ -34,7 +35,7 @@ class Walker : public frame::Walker<Syntax> {
  public:
   using frame::Walker<Syntax>::Walker;
 
-  Frame visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors);
+  Frame visit(TSNode node, frame::FieldOf field, const std::vector<Frame>& ancestors);
 
  private:
   // Calls (with their self marks), inheritance, imports, type references, reads and writes;

@@ -28,41 +28,49 @@ constexpr std::array<std::string_view, 16> kHttpRouteAnnotations = {
 
 constexpr std::string_view kSignatureStops = "{;";
 
-/// Whether the node's first `modifiers` child holds a child whose text is exactly `word`.
-bool has_modifier(TSNode node, const Syntax& syntax, std::string_view source, std::string_view word) {
-  const std::optional<TSNode> modifiers = frame::first_child_of_kind(syntax.kinds, node, Kind::Modifiers);
-  if (!modifiers) return false;
-  bool found = false;
-  for_each_child(*modifiers, [&](TSNode child, TSFieldId) {
-    if (!found && node_text(child, source) == word) found = true;
-  });
-  return found;
-}
+/// What a declaration's first `modifiers` child holds: the words the passes ask about and, when
+/// asked for, the HTTP-route annotations in order. One scan answers every question about it.
+struct Modifiers {
+  bool is_private = false, is_protected = false, is_public = false, is_static = false, is_native = false;
+  std::vector<EntryPoint> routes;
 
-Visibility declared_visibility(TSNode node, const Syntax& syntax, std::string_view source, bool owner_is_interface) {
-  if (has_modifier(node, syntax, source, "private")) return Visibility::Private;
-  if (has_modifier(node, syntax, source, "protected")) return Visibility::Protected;
-  if (has_modifier(node, syntax, source, "public")) return Visibility::Public;
-  return owner_is_interface ? Visibility::Public : Visibility::Internal;
-}
+  Visibility visibility(bool owner_is_interface) const {
+    if (is_private) return Visibility::Private;
+    if (is_protected) return Visibility::Protected;
+    if (is_public) return Visibility::Public;
+    return owner_is_interface ? Visibility::Public : Visibility::Internal;
+  }
 
-/// `main` when static, then one HttpRoute per route annotation among the modifiers, in order.
-std::vector<EntryPoint> entry_points_for_java(std::optional<std::string_view> name, TSNode node, const Syntax& syntax,
-                                              std::string_view source) {
-  std::vector<EntryPoint> entries;
-  if (name == "main" && has_modifier(node, syntax, source, "static")) entries.push_back(EntryPoint::main());
+  /// `main` when static, then the routes.
+  std::vector<EntryPoint> entry_points(std::optional<std::string_view> name) {
+    if (name == "main" && is_static) routes.insert(routes.begin(), EntryPoint::main());
+    return std::move(routes);
+  }
+};
+
+Modifiers read_modifiers(TSNode node, const Syntax& syntax, std::string_view source, bool with_routes) {
+  Modifiers found;
   const std::optional<TSNode> modifiers = frame::first_child_of_kind(syntax.kinds, node, Kind::Modifiers);
-  if (!modifiers) return entries;
+  if (!modifiers) return found;
   for_each_child(*modifiers, [&](TSNode child, TSFieldId) {
     const Kind kind = syntax.kind(child);
-    if (kind != Kind::Annotation && kind != Kind::MarkerAnnotation) return;
-    const std::optional<TSNode> annotation_name = frame::field_child(child, syntax.name);
-    if (!annotation_name) return;
-    const std::string_view simple = simple_type_name(node_text(*annotation_name, source), ".");
-    if (std::find(kHttpRouteAnnotations.begin(), kHttpRouteAnnotations.end(), simple) != kHttpRouteAnnotations.end())
-      entries.push_back(EntryPoint::http_route(std::string(simple)));
+    if (kind == Kind::Annotation || kind == Kind::MarkerAnnotation) {
+      if (!with_routes) return;
+      const std::optional<TSNode> annotation_name = frame::field_child(child, syntax.name);
+      if (!annotation_name) return;
+      const std::string_view simple = simple_type_name(node_text(*annotation_name, source), ".");
+      if (std::find(kHttpRouteAnnotations.begin(), kHttpRouteAnnotations.end(), simple) != kHttpRouteAnnotations.end())
+        found.routes.push_back(EntryPoint::http_route(std::string(simple)));
+      return;
+    }
+    const std::string_view word = node_text(child, source);
+    if (word == "private") found.is_private = true;
+    else if (word == "protected") found.is_protected = true;
+    else if (word == "public") found.is_public = true;
+    else if (word == "static") found.is_static = true;
+    else if (word == "native") found.is_native = true;
   });
-  return entries;
+  return found;
 }
 
 std::optional<SymbolKind> top_level_kind(Kind kind) {
@@ -116,7 +124,7 @@ class MemberCollector {
 
  private:
   void field(TSNode node, std::string_view owner, bool owner_is_interface) {
-    const Visibility visibility = declared_visibility(node, syntax_, ctx_.source, owner_is_interface);
+    const Visibility visibility = read_modifiers(node, syntax_, ctx_.source, false).visibility(owner_is_interface);
     std::optional<std::string> signature;
     for_each_child(node, [&](TSNode child, TSFieldId field) {
       if (field != syntax_.declarator) return;
@@ -138,11 +146,12 @@ class MemberCollector {
     std::string text(*name);
     std::string signature = one_line_signature(node_text(node, ctx_.source), kSignatureStops);
     if (!charge({owner, text}, signature)) return;
-    std::vector<graph::EntryPoint> entries = entry_points_for_java(text, node, syntax_, ctx_.source);
+    Modifiers modifiers = read_modifiers(node, syntax_, ctx_.source, true);
+    std::vector<graph::EntryPoint> entries = modifiers.entry_points(text);
     std::vector<Descriptor> descriptors = member_descriptors(namespaces_, owner, Descriptor::method(text));
     symbols_.push_back(make_symbol(ctx_, node, std::move(text), SymbolKind::Method,
-                                   declared_visibility(node, syntax_, ctx_.source, owner_is_interface),
-                                   std::move(descriptors), std::move(signature)));
+                                   modifiers.visibility(owner_is_interface), std::move(descriptors),
+                                   std::move(signature)));
     symbols_.back().entry_points = std::move(entries);
   }
 
@@ -249,10 +258,10 @@ Result<void> collect_declarations(const Input& in, std::span<const std::string> 
     if (!members.charge({text}, signature)) return;
     std::vector<Descriptor> descriptors = frame::namespace_descriptors(namespaces);
     descriptors.push_back(Descriptor::type(text));
-    symbols.push_back(make_symbol(ctx, child, text, *symbol_kind,
-                                  declared_visibility(child, syntax, ctx.source, false), std::move(descriptors),
+    Modifiers modifiers = read_modifiers(child, syntax, ctx.source, true);
+    symbols.push_back(make_symbol(ctx, child, text, *symbol_kind, modifiers.visibility(false), std::move(descriptors),
                                   std::move(signature)));
-    symbols.back().entry_points = entry_points_for_java(std::nullopt, child, syntax, ctx.source);
+    symbols.back().entry_points = modifiers.entry_points(std::nullopt);
     if (const std::optional<TSNode> body = frame::field_child(child, syntax.body)) {
       const bool is_interface = kind == Kind::InterfaceDeclaration || kind == Kind::AnnotationTypeDeclaration;
       members.collect(*body, text, is_interface);
@@ -265,6 +274,8 @@ Result<void> collect_declarations(const Input& in, std::span<const std::string> 
 void collect_jni_natives(const Input& in, std::span<const std::string> namespaces, std::vector<Reference>& refs) {
   const Syntax& syntax = in.syntax;
   const std::string_view source = in.source();
+  // Without the word anywhere in the file no method is native: most files are spared the look.
+  if (source.find("native") == std::string_view::npos) return;
   std::string prefix = "Java_";
   for (const std::string& part : namespaces) prefix += part + "_";
   for_each_child(in.root, [&](TSNode child, TSFieldId) {
@@ -283,7 +294,7 @@ void collect_jni_natives(const Input& in, std::span<const std::string> namespace
     if (!body) return;
     const std::string class_prefix = prefix + std::string(*class_name) + "_";
     for_each_child(*body, [&](TSNode member, TSFieldId) {
-      if (syntax.kind(member) != Kind::MethodDeclaration || !has_modifier(member, syntax, source, "native")) return;
+      if (syntax.kind(member) != Kind::MethodDeclaration || !read_modifiers(member, syntax, source, false).is_native) return;
       const std::optional<TSNode> method_node = frame::field_child(member, syntax.name);
       const std::optional<std::string_view> method_name =
           method_node ? name_text(*method_node, source) : std::nullopt;

@@ -31,6 +31,7 @@ struct Frame {
   bool scope_owner = false;    // a type, method or lambda scope: only its body is walked on
   bool in_import = false;      // the node or an ancestor is an import declaration
   bool import_name = false;    // import or package declaration, or a scoped name inside one
+  TSNode object{};             // a method invocation's object, once the walk has passed it
 };
 
 std::optional<ScopeKind> owner_scope_kind(Kind kind) {
@@ -55,19 +56,25 @@ class Walker : public frame::Walker<Syntax> {
  public:
   using frame::Walker<Syntax>::Walker;
 
-  Frame visit(TSNode node, TSFieldId field, const std::vector<Frame>& ancestors) {
+  // The field is looked up only for the nodes whose passes read it: most nodes need none.
+  Frame visit(TSNode node, frame::FieldOf field_of, std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
-    const Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
+    Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
     Frame self{node, kind};
+    TSFieldId field = 0;
     if (parent != nullptr) {
       self.in_import = parent->in_import;
       self.scope = parent->scope;
+      if (needs_field(kind, *parent)) field = field_of;
+      // The object comes before the name, so the name's visit finds it noted.
+      if (parent->kind == Kind::MethodInvocation && field == syntax_.object && ts_node_is_null(parent->object))
+        parent->object = node;
     }
 
     switch (kind) {
       case Kind::Identifier:
         if (parent != nullptr && parent->kind == Kind::MethodInvocation && field == syntax_.name)
-          add_call(node, parent->node);
+          add_call(node, parent->object);
         add_read(node, field, parent);
         break;
       case Kind::TypeIdentifier:
@@ -99,13 +106,23 @@ class Walker : public frame::Walker<Syntax> {
   }
 
  private:
+  // Whether a pass reads the field a node of `kind` hangs under in `parent`: a call's name or
+  // object, a name a read skips by its field, or a part of a scope owner, whose body alone is walked
+  // on.
+  static bool needs_field(Kind kind, const Frame& parent) {
+    if (parent.kind == Kind::MethodInvocation || (parent.scope_visible && parent.scope_owner)) return true;
+    if (kind == Kind::TypeIdentifier) return parent.kind == Kind::ObjectCreationExpression;
+    if (kind != Kind::Identifier) return false;
+    return parent.kind == Kind::FieldAccess || parent.kind == Kind::AssignmentExpression ||
+           is_declared_name(parent.kind);
+  }
+
   // --- calls ---------------------------------------------------------------------------------
 
-  // `invocation` is the method_invocation whose name the callee is; none for `new`.
-  void add_call(TSNode callee, std::optional<TSNode> invocation) {
-    if (!push_call(callee) || !invocation) return;
-    const std::optional<TSNode> object = frame::field_child(*invocation, syntax_.object);
-    if (!object) return;
+  // `object` is the object of the method invocation whose name the callee is: a null node when it
+  // has none, none for `new`.
+  void add_call(TSNode callee, std::optional<TSNode> object) {
+    if (!push_call(callee) || !object || ts_node_is_null(*object)) return;
     Reference& call = out_.calls.back();
     switch (syntax_.kind(*object)) {
       case Kind::This:

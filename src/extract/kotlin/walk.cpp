@@ -54,7 +54,8 @@ class Walker : public frame::Walker<Syntax> {
   Walker(const frame::Input<Syntax>& in, std::string_view module_id_text)
       : frame::Walker<Syntax>(in, module_id_text), scratch_(in.root) {}
 
-  Frame visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
+  // The field is looked up only where a read's position depends on it.
+  Frame visit(TSNode node, frame::FieldOf field, std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
     Frame self{node, kind};
     if (ancestors.empty()) return self;  // the root: scope 0 for its children, seen by every pass
@@ -167,10 +168,33 @@ class Walker : public frame::Walker<Syntax> {
 
   // --- type references -------------------------------------------------------------------------
 
-  std::optional<TSNode> kotlin_type_child(TSNode node) const {
+  // The named children of `node` in order on the walker's own cursor, until `fn` returns false:
+  // no cursor made and no field looked up per call. `fn` must leave scratch_ alone.
+  template <class Fn>
+  void scan_named_children(TSNode node, Fn&& fn) {
+    scratch_.reset(node);
+    if (!scratch_.to_first_child()) return;
+    do {
+      const TSNode child = scratch_.node();
+      if (ts_node_is_named(child) && !fn(child)) return;
+    } while (scratch_.to_next_sibling());
+  }
+
+  // The first direct child of kind `kind`, named or anonymous.
+  std::optional<TSNode> first_child_of(TSNode node, Kind kind) {
+    scratch_.reset(node);
+    if (!scratch_.to_first_child()) return std::nullopt;
+    do {
+      if (syntax_.kind(scratch_.node()) == kind) return scratch_.node();
+    } while (scratch_.to_next_sibling());
+    return std::nullopt;
+  }
+
+  std::optional<TSNode> kotlin_type_child(TSNode node) {
     std::optional<TSNode> found;
-    for_each_named_child(node, [&](TSNode child, TSFieldId) {
-      if (!found && is_type_kind(syntax_.kind(child))) found = child;
+    scan_named_children(node, [&](TSNode child) {
+      if (is_type_kind(syntax_.kind(child))) found = child;
+      return !found;
     });
     return found;
   }
@@ -217,19 +241,19 @@ class Walker : public frame::Walker<Syntax> {
       }
       const Kind kind = syntax_.kind(item.node);
       const std::size_t first = stack.size();
-      for_each_named_child(item.node, [&](TSNode child, TSFieldId) {
+      scan_named_children(item.node, [&](TSNode child) {
         const Kind child_kind = syntax_.kind(child);
         switch (kind) {
           case Kind::UserType:
             if (child_kind == Kind::Identifier) stack.push_back({child, item.context, true});
             if (child_kind == Kind::TypeArguments) stack.push_back({child, TypeRefContext::GenericArg, false});
-            return;
+            return true;
           case Kind::TypeArguments:
             stack.push_back({child, TypeRefContext::GenericArg, false});
-            return;
+            return true;
           default:
             stack.push_back({child, item.context, false});
-            return;
+            return true;
         }
       });
       std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
@@ -248,7 +272,9 @@ class Walker : public frame::Walker<Syntax> {
     return last && ts_node_eq(*last, node);
   }
 
-  bool is_non_read_position(TSNode node, TSFieldId field, const Frame& parent, bool first_identifier,
+  static bool is_field(frame::FieldOf field, TSFieldId wanted) { return wanted != 0 && TSFieldId(field) == wanted; }
+
+  bool is_non_read_position(TSNode node, frame::FieldOf field, const Frame& parent, bool first_identifier,
                             bool first_named_of_call) {
     switch (parent.kind) {
       case Kind::Import:
@@ -264,11 +290,11 @@ class Walker : public frame::Walker<Syntax> {
       case Kind::ObjectDeclaration:
       case Kind::CompanionObject:
       case Kind::FunctionDeclaration:
-        return field != 0 && field == syntax_.name;
+        return is_field(field, syntax_.name);
       case Kind::TypeAlias:
-        return field != 0 && field == syntax_.type;
+        return is_field(field, syntax_.type);
       case Kind::Assignment:
-        return field != 0 && field == syntax_.left;
+        return is_field(field, syntax_.left);
       case Kind::CallExpression:
         return first_named_of_call;
       case Kind::NavigationExpression:
@@ -305,7 +331,7 @@ class Walker : public frame::Walker<Syntax> {
         return;
       case ScopeMode::FunctionOwner:
         if (self.kind == Kind::FunctionBody) {
-          const bool braces = frame::first_child_of_kind(syntax_.kinds, self.node, Kind::Block).has_value();
+          const bool braces = first_child_of(self.node, Kind::Block).has_value();
           self.mode = braces ? ScopeMode::BlocksOnly : ScopeMode::Walk;
         }
         return;
@@ -343,9 +369,7 @@ class Walker : public frame::Walker<Syntax> {
     if (needs_function_scope) only_in_code_scope();
   }
 
-  std::optional<TSNode> first_identifier(TSNode node) const {
-    return frame::first_child_of_kind(syntax_.kinds, node, Kind::Identifier);
-  }
+  std::optional<TSNode> first_identifier(TSNode node) { return first_child_of(node, Kind::Identifier); }
 
   std::string simple_name(TSNode type) const { return std::string(simple_type_name(node_text(type, source_), ".")); }
 
@@ -357,8 +381,9 @@ class Walker : public frame::Walker<Syntax> {
         const std::optional<TSNode> name = first_identifier(parameter);
         if (!name) return;
         std::optional<std::string> type_name;
-        for_each_named_child(parameter, [&](TSNode child, TSFieldId) {
-          if (!type_name && syntax_.kind(child) == Kind::UserType) type_name = simple_name(child);
+        scan_named_children(parameter, [&](TSNode child) {
+          if (syntax_.kind(child) == Kind::UserType) type_name = simple_name(child);
+          return !type_name;
         });
         bind(*name, BindingKind::Param, std::move(type_name), false);
       });
@@ -366,21 +391,22 @@ class Walker : public frame::Walker<Syntax> {
   }
 
   // A declared type names the local; else a call right after the name, `Foo()` or `listOf(1)`.
-  std::optional<std::string> property_type_name(TSNode property, TSNode declaration) const {
+  std::optional<std::string> property_type_name(TSNode property, TSNode declaration) {
     std::optional<std::string> declared;
-    for_each_named_child(declaration, [&](TSNode child, TSFieldId) {
-      if (!declared && syntax_.kind(child) == Kind::UserType) declared = simple_name(child);
+    scan_named_children(declaration, [&](TSNode child) {
+      if (syntax_.kind(child) == Kind::UserType) declared = simple_name(child);
+      return !declared;
     });
     if (declared) return declared;
     std::optional<TSNode> next;
     bool after = false;
-    for_each_named_child(property, [&](TSNode child, TSFieldId) {
-      if (next) return;
+    scan_named_children(property, [&](TSNode child) {
       if (after) {
         next = child;
       } else if (ts_node_eq(child, declaration)) {
         after = true;
       }
+      return !next;
     });
     if (!next || syntax_.kind(*next) != Kind::CallExpression || ts_node_named_child_count(*next) == 0) return {};
     const TSNode callee = ts_node_named_child(*next, 0);
@@ -406,8 +432,7 @@ class Walker : public frame::Walker<Syntax> {
         return;
       case Kind::ForStatement:
       case Kind::PropertyDeclaration: {
-        const std::optional<TSNode> declaration =
-            frame::first_child_of_kind(syntax_.kinds, node, Kind::VariableDeclaration);
+        const std::optional<TSNode> declaration = first_child_of(node, Kind::VariableDeclaration);
         if (!declaration) return;
         const std::optional<TSNode> name = first_identifier(*declaration);
         if (!name) return;

@@ -30,7 +30,7 @@ enum class ScopeMode : std::uint8_t {
 struct Frame {
   TSNode node;
   Kind kind = Kind::Other;
-  TSFieldId field = 0;  // the field it hangs under in its parent
+  TSFieldId field = 0;  // the field it hangs under in its parent, looked up only where read
   ScopeMode mode = ScopeMode::Walk;
   std::uint64_t scope = 0;  // the scope its children lie in
 };
@@ -39,11 +39,13 @@ class Walker : public frame::Walker<Syntax> {
  public:
   using frame::Walker<Syntax>::Walker;
 
-  Frame visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
+  Frame visit(TSNode node, frame::FieldOf field_of, std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
-    Frame self{node, kind, field};
+    Frame self{node, kind};
     if (ancestors.empty()) return self;  // the root: scope 0 for its children, seen by every pass
     const Frame& parent = ancestors.back();
+    if (reads_field(kind, parent)) self.field = field_of;
+    const TSFieldId field = self.field;
 
     switch (kind) {
       case Kind::Identifier:
@@ -81,6 +83,14 @@ class Walker : public frame::Walker<Syntax> {
   }
 
  private:
+  // Whether a pass reads the field of a node of `kind` under `parent`: an identifier's (calls and
+  // reads), a call's function parts' (a call below asks for them) and an owner's parts' (only its
+  // body is walked on).
+  static bool reads_field(Kind kind, const Frame& parent) {
+    return kind == Kind::Identifier || kind == Kind::GenericFunction || kind == Kind::FieldExpression ||
+           parent.mode == ScopeMode::Owner;
+  }
+
   // --- calls ---------------------------------------------------------------------------------
 
   // The frame `up` levels above the node (1: its parent), or none.

@@ -36,7 +36,7 @@ enum class ChildScopes : std::uint8_t {
 struct Frame {
   TSNode node;
   Kind kind = Kind::Other;
-  TSFieldId field = 0;                // the field the node hangs under in its parent
+  TSFieldId field = 0;                // the field the node hangs under in its parent, where read
   ChildScopes children = ChildScopes::Walk;
   bool statements_taken = false;      // FirstStatements: the first `statements` child was seen
   bool below_parameter = false;       // the type pass does not go below a parameter
@@ -51,15 +51,17 @@ class Walker : public frame::Walker<Syntax> {
  public:
   using frame::Walker<Syntax>::Walker;
 
-  Frame visit(TSNode node, TSFieldId field, std::vector<Frame>& ancestors) {
+  Frame visit(TSNode node, frame::FieldOf field_of, std::vector<Frame>& ancestors) {
     const std::int64_t number = visits_++;
     const Kind kind = syntax_.kind(node);
     Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
-    Frame self{node, kind, field};
+    Frame self{node, kind};
     if (parent != nullptr) {
       self.scope = parent->scope;
       self.param_owner = parent->param_owner;
+      if (reads_field(kind, *parent)) self.field = field_of;
     }
+    const TSFieldId field = self.field;
 
     switch (kind) {
       case Kind::SimpleIdentifier:
@@ -95,6 +97,14 @@ class Walker : public frame::Walker<Syntax> {
   }
 
  private:
+  // Whether a pass reads the field of a node of `kind` under `parent`: a name's or `self`'s (calls
+  // and their targets), a navigation suffix's (a call below asks for it) and a function's parts'
+  // (only its body is walked on). Every other node leaves it unlooked-up.
+  static bool reads_field(Kind kind, const Frame& parent) {
+    return kind == Kind::SimpleIdentifier || kind == Kind::SelfExpression || kind == Kind::NavigationSuffix ||
+           parent.children == ChildScopes::OnlyBody;
+  }
+
   // --- calls ---------------------------------------------------------------------------------
 
   // A `self` or plain-name target of a navigation_expression, seen before its suffix.
