@@ -259,17 +259,10 @@ std::vector<Edge> make_edges(std::span<const EdgeDraft> drafts, IdAddresses addr
   }
   std::vector<Edge> edges;
   edges.reserve(static_cast<std::size_t>(std::count(first.begin(), first.end(), true)));
-  // Copying an identifier touches its shared representation, scattered over the heap: fetch
-  // those of a few drafts ahead while the current edge is made.
-  // The identifiers and the occurrence come first (they hold the addresses of the representation
-  // and of the file text), then the representations with the reference counts just before them,
-  // and the file text.
+  // Copying an identifier or a path touches its shared block (the count), scattered over the heap:
+  // fetch those of a few drafts ahead while the current edge is made. The drafted identifiers and
+  // occurrence come first (they hold the blocks' addresses), then the blocks.
   constexpr std::size_t kAhead = 8;
-  auto fetch_representation = [](const SymbolId* id) {
-    const char* repr = reinterpret_cast<const char*>(&id->repr());
-    __builtin_prefetch(repr - 8);
-    __builtin_prefetch(repr + 8);
-  };
   for (std::size_t idx = 0; idx < drafts.size(); ++idx) {
     if (idx + 2 * kAhead < drafts.size()) {
       __builtin_prefetch(drafts[idx + 2 * kAhead].from);
@@ -277,9 +270,9 @@ std::vector<Edge> make_edges(std::span<const EdgeDraft> drafts, IdAddresses addr
       __builtin_prefetch(drafts[idx + 2 * kAhead].occ);
     }
     if (idx + kAhead < drafts.size()) {
-      fetch_representation(drafts[idx + kAhead].from);
-      fetch_representation(drafts[idx + kAhead].to);
-      __builtin_prefetch(drafts[idx + kAhead].occ->file.data());
+      __builtin_prefetch(drafts[idx + kAhead].from->block_address());
+      __builtin_prefetch(drafts[idx + kAhead].to->block_address());
+      __builtin_prefetch(&drafts[idx + kAhead].occ->file.str());
     }
     if (!first[idx]) continue;
     const EdgeDraft& d = drafts[idx];
