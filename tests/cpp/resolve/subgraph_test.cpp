@@ -220,7 +220,7 @@ TEST(PendingReferences, UnboundReferencesShareTheFilesPath) {
     EXPECT_EQ(joined(pending.expected_namespaces), joined(package));
     EXPECT_EQ(pending.expected_namespaces.data(), subgraph.pending[0].expected_namespaces.data());
   }
-  EXPECT_EQ(subgraph.paths.size(), 1u);
+  EXPECT_EQ(subgraph.path_segments.size(), package.size());
 }
 
 TEST(PendingReferences, CasesBeforeAndAfterTheBindingLookup) {
