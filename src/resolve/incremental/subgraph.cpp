@@ -50,12 +50,16 @@ bool needs_binding(const Reference& ref) {
   return ref.role != RefRole::ModuleRef && !is_typed(ref) && !ref.qualifier && ref.scope;
 }
 
+constexpr std::uint32_t kNoSlot = ~std::uint32_t{0};
+
 class SubgraphBuilder {
  public:
   SubgraphBuilder(const FileFacts& facts, FileSubgraph& out, SubgraphScratch& scratch)
       : facts_(facts), out_(out), scratch_(scratch) {
-    out_.local_ids.resize(facts.bindings.size());
     scratch_.self_checked.assign(facts.bindings.size(), {nullptr, false});
+    scratch_.local_slot.assign(facts.bindings.size(), kNoSlot);
+    scratch_.local_bindings.clear();
+    scratch_.edge_local.clear();
     scratch_.edges.clear();
     scratch_.pending.clear();
     scratch_.pending_paths.clear();
@@ -120,9 +124,14 @@ class SubgraphBuilder {
       case BindingKind::Local:
       case BindingKind::Param: {
         if (binding.intro == ref.occ.byte) return;  // the declaration itself
-        auto& id = out_.local_ids[binding_idx];
-        if (!id) id = binding_id(facts_.file, binding);
-        scratch_.edges.push_back(draft_edge(from, *id, ref, Confidence::Exact, Provenance::ScopeGraph, 0));
+        std::uint32_t& slot = scratch_.local_slot[binding_idx];
+        if (slot == kNoSlot) {
+          slot = static_cast<std::uint32_t>(scratch_.local_bindings.size());
+          scratch_.local_bindings.push_back(binding_idx);
+        }
+        // The target is filled in by finish(), once the file's local identifiers are made.
+        scratch_.edges.push_back(draft_edge(from, from, ref, Confidence::Exact, Provenance::ScopeGraph, 0));
+        scratch_.edge_local.push_back(slot);
         return;
       }
       case BindingKind::Import: {
@@ -136,6 +145,7 @@ class SubgraphBuilder {
         if (is_own_name(binding_idx, from)) return;  // a symbol's use of its own name
         scratch_.edges.push_back(
             draft_edge(from, binding.target.def, ref, Confidence::Scoped, Provenance::ScopeGraph, 0));
+        scratch_.edge_local.push_back(kNoSlot);
         return;
       }
     }
@@ -182,7 +192,12 @@ class SubgraphBuilder {
 
   // The file's edges and pending references at their exact size; the paths are where they stay.
   void finish() {
+    out_.local_ids.reserve(scratch_.local_bindings.size());
+    for (std::uint32_t binding_idx : scratch_.local_bindings)
+      out_.local_ids.push_back(binding_id(facts_.file, facts_.bindings[binding_idx]));
     out_.edges.assign(scratch_.edges.begin(), scratch_.edges.end());
+    for (std::size_t idx = 0; idx < out_.edges.size(); ++idx)
+      if (scratch_.edge_local[idx] != kNoSlot) out_.edges[idx].to = &out_.local_ids[scratch_.edge_local[idx]];
     out_.pending.assign(scratch_.pending.begin(), scratch_.pending.end());
     out_.path_segments.shrink_to_fit();
     const std::string_view* segments = out_.path_segments.data();

@@ -45,9 +45,9 @@ struct FileSubgraph {
   // The namespace paths pending references point into (views into the facts), back to back;
   // moving the subgraph keeps the buffer where it is.
   std::vector<std::string_view> path_segments;
-  // Per binding, the identifier of a local variable or parameter some edge goes to; sized once,
-  // so the drafts' addresses hold.
-  std::vector<std::optional<graph::SymbolId>> local_ids;
+  // The identifiers of the local variables and parameters some edge goes to, one each; made
+  // once the file is done, so the drafts' addresses hold.
+  std::vector<graph::SymbolId> local_ids;
 };
 
 /// Where a pending reference's path lies in its subgraph's path_segments, while the file is built.
@@ -70,6 +70,9 @@ struct SubgraphScratch {
   std::vector<std::pair<const graph::SymbolId*, bool>> self_checked;  // per binding
   std::vector<std::string_view> file_path;
   std::vector<EdgeDraft> edges;
+  std::vector<std::uint32_t> edge_local;     // per edge: its target's place in local_bindings, or none
+  std::vector<std::uint32_t> local_slot;     // per binding: its place in local_bindings, or none
+  std::vector<std::uint32_t> local_bindings;  // the bindings local edges go to, in order of first use
   std::vector<PendingRef> pending;
   std::vector<PathAt> pending_paths;  // per pending reference
 };
