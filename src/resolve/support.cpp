@@ -164,14 +164,17 @@ void innermost_symbols(std::span<const ByteSpan> candidates, std::span<const std
   by_start.clear();
   for (std::uint32_t candidate_idx = 0; candidate_idx < candidates.size(); ++candidate_idx)
     if (candidates[candidate_idx].start < candidates[candidate_idx].end) by_start.push_back(candidate_idx);
-  std::ranges::sort(by_start, [&](std::uint32_t a, std::uint32_t b) {
+  // Both usually come in order already (symbols and references as the file has them).
+  auto by_start_order = [&](std::uint32_t a, std::uint32_t b) {
     return candidates[a].start != candidates[b].start ? candidates[a].start < candidates[b].start : a < b;
-  });
+  };
+  if (!std::ranges::is_sorted(by_start, by_start_order)) std::ranges::sort(by_start, by_start_order);
 
   std::vector<std::uint32_t>& by_byte = scratch.by_byte;
   by_byte.resize(bytes.size());
   std::iota(by_byte.begin(), by_byte.end(), 0u);
-  std::ranges::sort(by_byte, [&](std::uint32_t a, std::uint32_t b) { return bytes[a] != bytes[b] ? bytes[a] < bytes[b] : a < b; });
+  auto by_byte_order = [&](std::uint32_t a, std::uint32_t b) { return bytes[a] != bytes[b] ? bytes[a] < bytes[b] : a < b; };
+  if (!std::ranges::is_sorted(by_byte, by_byte_order)) std::ranges::sort(by_byte, by_byte_order);
 
   // A heap whose top is the narrowest span, then the first in candidate order.
   auto wider = [&](std::uint32_t a, std::uint32_t b) {
@@ -296,7 +299,7 @@ std::vector<Edge> make_edges(std::span<const EdgeDraft> drafts, IdAddresses addr
     }
     if (!first[idx]) continue;
     const EdgeDraft& d = drafts[idx];
-    edges.push_back(Edge{*d.from, *d.to, d.role, d.confidence, d.provenance, *d.occ});
+    edges.emplace_back(*d.from, *d.to, d.role, d.confidence, d.provenance, *d.occ);  // no temporary to move
   }
   return edges;
 }
