@@ -7,7 +7,8 @@
 //   std::string_view view = ref.occ.file;
 #pragma once
 
-#include <memory>
+#include <atomic>
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -18,23 +19,41 @@ class SharedText {
  public:
   SharedText() noexcept = default;
   SharedText(std::string text)  // NOLINT(google-explicit-constructor): stands in for std::string
-      : text_(text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text))) {}
+      : block_(text.empty() ? nullptr : new Block{{1}, std::move(text)}) {}
   SharedText(std::string_view text) : SharedText(std::string(text)) {}  // NOLINT(google-explicit-constructor)
   SharedText(const char* text) : SharedText(std::string_view(text)) {}  // NOLINT(google-explicit-constructor)
 
-  const std::string& str() const noexcept { return text_ ? *text_ : no_text(); }
+  SharedText(const SharedText& other) noexcept : block_(other.block_) { retain(); }
+  SharedText(SharedText&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+  SharedText& operator=(const SharedText& other) noexcept {
+    other.retain();
+    release();
+    block_ = other.block_;
+    return *this;
+  }
+  SharedText& operator=(SharedText&& other) noexcept {
+    if (this != &other) {
+      release();
+      block_ = other.block_;
+      other.block_ = nullptr;
+    }
+    return *this;
+  }
+  ~SharedText() { release(); }
+
+  const std::string& str() const noexcept { return block_ ? block_->text : no_text(); }
   operator const std::string&() const noexcept { return str(); }  // NOLINT(google-explicit-constructor)
   operator std::string_view() const noexcept { return str(); }    // NOLINT(google-explicit-constructor)
 
   const char* data() const noexcept { return str().data(); }
   const char* c_str() const noexcept { return str().c_str(); }
   std::size_t size() const noexcept { return str().size(); }
-  bool empty() const noexcept { return !text_; }
+  bool empty() const noexcept { return !block_; }
   auto begin() const noexcept { return str().begin(); }
   auto end() const noexcept { return str().end(); }
 
   friend bool operator==(const SharedText& a, const SharedText& b) noexcept {
-    return a.text_ == b.text_ || a.str() == b.str();
+    return a.block_ == b.block_ || a.str() == b.str();
   }
   friend bool operator==(const SharedText& a, std::string_view b) noexcept { return a.str() == b; }
   friend bool operator==(const SharedText& a, const std::string& b) noexcept { return a.str() == b; }
@@ -47,7 +66,19 @@ class SharedText {
     return none;
   }
 
-  std::shared_ptr<const std::string> text_;  // null when empty
+  // The text with its reference count in front: a copy touches one line, a handle is one pointer.
+  struct Block {
+    std::atomic<std::size_t> refs;
+    const std::string text;
+  };
+  void retain() const noexcept {
+    if (block_) block_->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  void release() noexcept {
+    if (block_ && block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete block_;
+  }
+
+  Block* block_ = nullptr;  // null when empty
 };
 
 /// `text` as a SharedText: the one this thread made last when equal, else a new one, so records

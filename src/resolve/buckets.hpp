@@ -17,16 +17,24 @@ class Buckets {
   template <class KeyOf>
   static Buckets build(std::size_t key_count, std::size_t item_count, KeyOf key_of) {
     Buckets b;
-    b.begin_.assign(key_count + 1, 0);
+    b.assign(key_count, item_count, key_of);
+    return b;
+  }
+
+  /// As build, in the memory this one already holds.
+  template <class KeyOf>
+  void assign(std::size_t key_count, std::size_t item_count, KeyOf key_of) {
+    // Counts go two places up, so that after the prefix sum begin_[k + 1] is where key k starts;
+    // filling moves it to where key k ends, which is where key k + 1 starts.
+    begin_.assign(key_count + 2, 0);
     for (std::size_t item = 0; item < item_count; ++item)
-      if (const std::size_t key = key_of(item); key < key_count) ++b.begin_[key + 1];
-    std::partial_sum(b.begin_.begin(), b.begin_.end(), b.begin_.begin());
-    b.items_.resize(b.begin_.back());
-    std::vector<std::uint32_t> next(b.begin_.begin(), b.begin_.end() - 1);
+      if (const std::size_t key = key_of(item); key < key_count) ++begin_[key + 2];
+    std::partial_sum(begin_.begin(), begin_.end(), begin_.begin());
+    items_.resize(begin_.back());
     for (std::size_t item = 0; item < item_count; ++item)
       if (const std::size_t key = key_of(item); key < key_count)
-        b.items_[next[key]++] = static_cast<std::uint32_t>(item);
-    return b;
+        items_[begin_[key + 1]++] = static_cast<std::uint32_t>(item);
+    begin_.pop_back();
   }
 
   std::span<const std::uint32_t> of(std::size_t key) const {

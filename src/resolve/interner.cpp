@@ -1,6 +1,8 @@
 // Linear probing over a power-of-two table kept at most half full.
 #include "resolve/interner.hpp"
 
+#include <algorithm>
+
 namespace vornik::resolve {
 
 std::size_t Interner::slot_of(std::string_view text, std::uint64_t hash) const {
@@ -35,6 +37,17 @@ std::uint32_t Interner::intern(std::string_view text) {
     arena_.append(text);
   }
   return slot.id;
+}
+
+void Interner::clear() noexcept {
+  // A table grown for one large batch would cost every small batch after it a sweep of its size.
+  constexpr std::size_t kKeptSlots = 4096;
+  if (slots_.size() > kKeptSlots)
+    slots_ = {};
+  else
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+  arena_.clear();
+  count_ = 0;
 }
 
 std::optional<std::uint32_t> Interner::find(std::string_view text) const {

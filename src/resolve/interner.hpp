@@ -26,6 +26,8 @@ class Interner {
   template <class TextOf>
   void find_all(TextOf text_of, std::span<std::uint32_t> out) const;
   std::size_t size() const noexcept { return count_; }
+  /// Forgets every text but keeps the memory, for the next batch of texts.
+  void clear() noexcept;
 
  private:
   // 16 bytes: four slots a cache line. The text's length sits before it in the arena, so a probe

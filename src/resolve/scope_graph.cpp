@@ -15,8 +15,9 @@ Result<graph::Vornik> ScopeGraphResolver::resolve(std::span<const graph::FileFac
   std::size_t symbol_count = 0;
   for (const graph::FileFacts* facts : kept) symbol_count += facts->symbols.size();
   symbols.reserve(symbol_count);
+  incremental::SubgraphScratch scratch;
   auto checked = check_and_use(files, kept, [&](std::size_t, const graph::FileFacts& facts) {
-    subgraphs.push_back(incremental::build_subgraph(facts));
+    subgraphs.push_back(incremental::build_subgraph(facts, scratch));
     symbols.insert(symbols.end(), facts.symbols.begin(), facts.symbols.end());
   });
   if (!checked) return std::unexpected(std::move(checked.error()));

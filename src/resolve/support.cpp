@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <functional>
 #include <numeric>
-#include <queue>
 #include <unordered_map>
 
 #include "graph/validate.hpp"
@@ -105,6 +104,11 @@ void retain_first_symbol_by_id(std::vector<Symbol>& symbols) {
 
 std::vector<std::string_view> normalize_from_path(std::string_view text) {
   std::vector<std::string_view> segments;
+  append_from_path(text, segments);
+  return segments;
+}
+
+void append_from_path(std::string_view text, std::vector<std::string_view>& out) {
   std::size_t begin = 0;
   for (std::size_t pos = 0; pos <= text.size(); ++pos) {
     if (pos < text.size() && text[pos] != '.' && text[pos] != '/' && text[pos] != ':') continue;
@@ -113,9 +117,8 @@ std::vector<std::string_view> normalize_from_path(std::string_view text) {
     if (segment.empty() || segment == "." || segment == ".." || segment == "self" || segment == "crate" ||
         segment == "super")
       continue;
-    segments.push_back(segment);
+    out.push_back(segment);
   }
-  return segments;
 }
 
 std::optional<std::string_view> definition_key(const SymbolId& id) {
@@ -143,37 +146,57 @@ void enclosing_path(const SymbolId& id, std::vector<std::string_view>& out) {
 
 std::vector<std::optional<std::uint32_t>> innermost_symbols(std::span<const ByteSpan> candidates,
                                                             std::span<const std::uint64_t> bytes) {
-  std::vector<std::optional<std::uint32_t>> found(bytes.size());
-  if (candidates.empty() || bytes.empty()) return found;
+  std::vector<std::optional<std::uint32_t>> found;
+  InnermostScratch scratch;
+  innermost_symbols(candidates, bytes, found, scratch);
+  return found;
+}
+
+void innermost_symbols(std::span<const ByteSpan> candidates, std::span<const std::uint64_t> bytes,
+                       std::vector<std::optional<std::uint32_t>>& found, InnermostScratch& scratch) {
+  found.assign(bytes.size(), std::nullopt);
+  if (candidates.empty() || bytes.empty()) return;
 
   // Sweep the bytes in ascending order; a span opens at its start and, once a byte reaches its
   // end, is dead for every later byte too, so it can be dropped lazily from the heap top.
-  std::vector<std::uint32_t> by_start;
-  by_start.reserve(candidates.size());
+  // Ties keep their positions' order (a sort by value, then position, allocates nothing).
+  std::vector<std::uint32_t>& by_start = scratch.by_start;
+  by_start.clear();
   for (std::uint32_t candidate_idx = 0; candidate_idx < candidates.size(); ++candidate_idx)
     if (candidates[candidate_idx].start < candidates[candidate_idx].end) by_start.push_back(candidate_idx);
-  std::ranges::stable_sort(by_start, {}, [&](std::uint32_t idx) { return candidates[idx].start; });
+  // Both usually come in order already (symbols and references as the file has them).
+  auto by_start_order = [&](std::uint32_t a, std::uint32_t b) {
+    return candidates[a].start != candidates[b].start ? candidates[a].start < candidates[b].start : a < b;
+  };
+  if (!std::ranges::is_sorted(by_start, by_start_order)) std::ranges::sort(by_start, by_start_order);
 
-  std::vector<std::uint32_t> by_byte(bytes.size());
+  std::vector<std::uint32_t>& by_byte = scratch.by_byte;
+  by_byte.resize(bytes.size());
   std::iota(by_byte.begin(), by_byte.end(), 0u);
-  std::ranges::stable_sort(by_byte, {}, [&](std::uint32_t idx) { return bytes[idx]; });
+  auto by_byte_order = [&](std::uint32_t a, std::uint32_t b) { return bytes[a] != bytes[b] ? bytes[a] < bytes[b] : a < b; };
+  if (!std::ranges::is_sorted(by_byte, by_byte_order)) std::ranges::sort(by_byte, by_byte_order);
 
-  // Narrowest first, then first in candidate order.
+  // A heap whose top is the narrowest span, then the first in candidate order.
   auto wider = [&](std::uint32_t a, std::uint32_t b) {
     const std::uint64_t width_a = candidates[a].end - candidates[a].start;
     const std::uint64_t width_b = candidates[b].end - candidates[b].start;
     return width_a != width_b ? width_a > width_b : a > b;
   };
-  std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, decltype(wider)> open(wider);
+  std::vector<std::uint32_t>& open = scratch.open;
+  open.clear();
   std::size_t next_start = 0;
   for (std::uint32_t query_idx : by_byte) {
     const std::uint64_t byte = bytes[query_idx];
-    while (next_start < by_start.size() && candidates[by_start[next_start]].start <= byte)
-      open.push(by_start[next_start++]);
-    while (!open.empty() && candidates[open.top()].end <= byte) open.pop();
-    if (!open.empty()) found[query_idx] = open.top();
+    while (next_start < by_start.size() && candidates[by_start[next_start]].start <= byte) {
+      open.push_back(by_start[next_start++]);
+      std::ranges::push_heap(open, wider);
+    }
+    while (!open.empty() && candidates[open.front()].end <= byte) {
+      std::ranges::pop_heap(open, wider);
+      open.pop_back();
+    }
+    if (!open.empty()) found[query_idx] = open.front();
   }
-  return found;
 }
 
 Edge make_edge(const SymbolId& from, const SymbolId& to, const graph::Reference& ref, graph::Confidence confidence,
@@ -259,17 +282,10 @@ std::vector<Edge> make_edges(std::span<const EdgeDraft> drafts, IdAddresses addr
   }
   std::vector<Edge> edges;
   edges.reserve(static_cast<std::size_t>(std::count(first.begin(), first.end(), true)));
-  // Copying an identifier touches its shared representation, scattered over the heap: fetch
-  // those of a few drafts ahead while the current edge is made.
-  // The identifiers and the occurrence come first (they hold the addresses of the representation
-  // and of the file text), then the representations with the reference counts just before them,
-  // and the file text.
+  // Copying an identifier or a path touches its shared block (the count), scattered over the heap:
+  // fetch those of a few drafts ahead while the current edge is made. The drafted identifiers and
+  // occurrence come first (they hold the blocks' addresses), then the blocks.
   constexpr std::size_t kAhead = 8;
-  auto fetch_representation = [](const SymbolId* id) {
-    const char* repr = reinterpret_cast<const char*>(&id->repr());
-    __builtin_prefetch(repr - 8);
-    __builtin_prefetch(repr + 8);
-  };
   for (std::size_t idx = 0; idx < drafts.size(); ++idx) {
     if (idx + 2 * kAhead < drafts.size()) {
       __builtin_prefetch(drafts[idx + 2 * kAhead].from);
@@ -277,13 +293,13 @@ std::vector<Edge> make_edges(std::span<const EdgeDraft> drafts, IdAddresses addr
       __builtin_prefetch(drafts[idx + 2 * kAhead].occ);
     }
     if (idx + kAhead < drafts.size()) {
-      fetch_representation(drafts[idx + kAhead].from);
-      fetch_representation(drafts[idx + kAhead].to);
-      __builtin_prefetch(drafts[idx + kAhead].occ->file.data());
+      __builtin_prefetch(drafts[idx + kAhead].from->block_address());
+      __builtin_prefetch(drafts[idx + kAhead].to->block_address());
+      __builtin_prefetch(&drafts[idx + kAhead].occ->file.str());
     }
     if (!first[idx]) continue;
     const EdgeDraft& d = drafts[idx];
-    edges.push_back(Edge{*d.from, *d.to, d.role, d.confidence, d.provenance, *d.occ});
+    edges.emplace_back(*d.from, *d.to, d.role, d.confidence, d.provenance, *d.occ);  // no temporary to move
   }
   return edges;
 }

@@ -48,6 +48,8 @@ void retain_first_symbol_by_id(std::vector<graph::Symbol>& symbols);
 /// The namespace segments of an import path or qualifier: split at '.', '/' and ':', without empty
 /// segments and without ".", "..", "self", "crate" and "super". Views into `text`.
 [[nodiscard]] std::vector<std::string_view> normalize_from_path(std::string_view text);
+/// As normalize_from_path, appending the segments to `out`.
+void append_from_path(std::string_view text, std::vector<std::string_view>& out);
 
 /// A local identifier's id text; for a global one the name of its last step; none without steps.
 [[nodiscard]] std::optional<std::string_view> definition_key(const SymbolId& id);
@@ -106,6 +108,16 @@ template <class Str>
 /// earlier candidate on equal widths; none when no span contains it. One sorted sweep for all bytes.
 [[nodiscard]] std::vector<std::optional<std::uint32_t>> innermost_symbols(std::span<const graph::ByteSpan> candidates,
                                                                           std::span<const std::uint64_t> bytes);
+
+/// The buffers innermost_symbols sweeps with, kept by a caller that runs it file after file.
+struct InnermostScratch {
+  std::vector<std::uint32_t> by_start;
+  std::vector<std::uint32_t> by_byte;
+  std::vector<std::uint32_t> open;
+};
+/// As innermost_symbols, into `found` and with the caller's buffers.
+void innermost_symbols(std::span<const graph::ByteSpan> candidates, std::span<const std::uint64_t> bytes,
+                       std::vector<std::optional<std::uint32_t>>& found, InnermostScratch& scratch);
 
 /// The edge made for a reference: `from`, `to`, role and occurrence; a cross-artifact reference's
 /// edge is NameOnly with provenance CrossArtifact whatever the tier chose.

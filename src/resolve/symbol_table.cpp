@@ -65,14 +65,16 @@ class SymbolTable {
     const auto file = files_.find(facts.file);
     const auto in_file = file ? by_file_.of(*file) : std::span<const std::uint32_t>();
 
-    std::vector<graph::ByteSpan> spans;
-    spans.reserve(in_file.size());
+    std::vector<graph::ByteSpan>& spans = scratch_.spans;
+    spans.clear();
     for (std::uint32_t pos : in_file) spans.push_back(symbols_[pos].span);
-    std::vector<std::uint64_t> bytes;
-    bytes.reserve(facts.references.size());
+    std::vector<std::uint64_t>& bytes = scratch_.bytes;
+    bytes.clear();
     for (const Reference& ref : facts.references) bytes.push_back(ref.occ.byte);
-    const auto enclosing = innermost_symbols(spans, bytes);
-    std::vector<std::uint32_t> keys(facts.references.size());
+    const auto& enclosing = scratch_.enclosing;
+    innermost_symbols(spans, bytes, scratch_.enclosing, scratch_.innermost);
+    std::vector<std::uint32_t>& keys = scratch_.keys;
+    keys.resize(facts.references.size());
     keys_.find_all([&](std::size_t ref_idx) -> std::string_view { return facts.references[ref_idx].name; }, keys);
 
     for (std::size_t ref_idx = 0; ref_idx < facts.references.size(); ++ref_idx) {
@@ -146,8 +148,9 @@ class SymbolTable {
     const std::size_t count = candidates.size() - (is_in_map(from, key, map) ? 1 : 0);
     if (count == 0) return;
 
-    std::vector<std::string_view> expected;
-    if (ref.role == RefRole::Import && ref.from_path) expected = normalize_from_path(*ref.from_path);
+    std::vector<std::string_view>& expected = scratch_.expected;
+    expected.clear();
+    if (ref.role == RefRole::Import && ref.from_path) append_from_path(*ref.from_path, expected);
     const std::span<const std::string_view> namespaces(expected);
     const graph::SymbolId& from_id = ids_[from];
 
@@ -194,6 +197,16 @@ class SymbolTable {
   NameGroups any_types_;    // the type-like entries of any_indices
   Buckets by_file_;         // file_indices
   mutable std::unordered_map<std::uint32_t, std::unordered_map<std::uint32_t, FileHits>> hits_by_file_;
+  // What one file needs only while it is resolved, kept for the next file.
+  struct Scratch {
+    std::vector<graph::ByteSpan> spans;
+    std::vector<std::uint64_t> bytes;
+    std::vector<std::optional<std::uint32_t>> enclosing;
+    InnermostScratch innermost;
+    std::vector<std::uint32_t> keys;
+    std::vector<std::string_view> expected;
+  };
+  mutable Scratch scratch_;
 };
 
 }  // namespace

@@ -6,16 +6,12 @@
 
 namespace vornik::symbol {
 
+// Constant-initialised, so it exists before any static SymbolId of another file is built.
+constinit detail::SymbolBlock detail::empty_symbol_block{{0}, SymbolRepr{}};
+
 namespace {
 
-// The representation every default identifier points at; constant-initialised, so it exists
-// before any static SymbolId of another file is built.
-constinit const SymbolRepr kEmptyRepr{};
-
-// A handle to kEmptyRepr without a control block: copying it touches no counter.
-std::shared_ptr<const SymbolRepr> empty_handle() noexcept {
-  return std::shared_ptr<const SymbolRepr>(std::shared_ptr<const SymbolRepr>(), &kEmptyRepr);
-}
+const SymbolRepr& kEmptyRepr = detail::empty_symbol_block.repr;
 
 // Streaming 64-bit hash over the bytes equality compares; texts end in 0xFF, which never occurs
 // in UTF-8, so neighbouring texts cannot run together.
@@ -115,20 +111,21 @@ std::strong_ordering compare_globals(const GlobalRepr& a, const GlobalRepr& b) n
 
 }  // namespace
 
-SymbolId::SymbolId() noexcept : repr_(empty_handle()), hash_(empty_hash()) {}
+SymbolId::SymbolId() noexcept : block_(&detail::empty_symbol_block), hash_(empty_hash()) {}
 
-SymbolId::SymbolId(std::shared_ptr<const SymbolRepr> repr) : repr_(std::move(repr)), hash_(hash_repr(*repr_)) {}
+SymbolId::SymbolId(detail::SymbolBlock* block) noexcept : block_(block), hash_(hash_repr(block->repr)) {}
 
-SymbolId::SymbolId(SymbolId&& other) noexcept : repr_(std::move(other.repr_)), hash_(other.hash_) {
-  other.repr_ = empty_handle();
+SymbolId::SymbolId(SymbolId&& other) noexcept : block_(other.block_), hash_(other.hash_) {
+  other.block_ = &detail::empty_symbol_block;
   other.hash_ = empty_hash();
 }
 
 SymbolId& SymbolId::operator=(SymbolId&& other) noexcept {
   if (this != &other) {
-    repr_ = std::move(other.repr_);
+    release();
+    block_ = other.block_;
     hash_ = other.hash_;
-    other.repr_ = empty_handle();
+    other.block_ = &detail::empty_symbol_block;
     other.hash_ = empty_hash();
   }
   return *this;
@@ -143,13 +140,13 @@ SymbolId SymbolId::local(std::string file, std::string id) {
 }
 
 SymbolId SymbolId::from_repr(SymbolRepr repr) {
-  return SymbolId(std::make_shared<const SymbolRepr>(std::move(repr)));
+  return SymbolId(new detail::SymbolBlock{{1}, std::move(repr)});
 }
 
 bool operator==(const SymbolId& a, const SymbolId& b) noexcept {
-  if (a.repr_ == b.repr_) return true;
+  if (a.block_ == b.block_) return true;
   if (a.hash_ != b.hash_) return false;
-  return *a.repr_ == *b.repr_;
+  return a.block_->repr == b.block_->repr;
 }
 
 std::strong_ordering SymbolId::cmp(const SymbolId& other) const noexcept {

@@ -2,6 +2,7 @@
 // its display string and its lossless wire form.
 #pragma once
 
+#include <atomic>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +41,17 @@ struct LocalRepr {
 
 using SymbolRepr = std::variant<GlobalRepr, LocalRepr>;
 
+namespace detail {
+/// The heap block an identifier's handles share: the representation with its reference count in
+/// front, so a copy touches one line and a handle is one pointer.
+struct SymbolBlock {
+  std::atomic<std::size_t> refs;
+  SymbolRepr repr;
+};
+/// What every default identifier points at; never counted nor freed.
+extern constinit SymbolBlock empty_symbol_block;
+}  // namespace detail
+
 /// The lossless record form of an identifier.
 struct SymbolIdWire {
   std::uint32_t version = 1;
@@ -64,22 +76,31 @@ class SymbolId {
   /// An empty global identifier (empty scheme, package and lang, no descriptors). Shares one
   /// static representation, so it costs no allocation; a moved-from identifier becomes this value.
   SymbolId() noexcept;
-  SymbolId(const SymbolId&) = default;
-  SymbolId& operator=(const SymbolId&) = default;
+  SymbolId(const SymbolId& other) noexcept : block_(other.block_), hash_(other.hash_) { retain(); }
+  SymbolId& operator=(const SymbolId& other) noexcept {
+    other.retain();
+    release();
+    block_ = other.block_;
+    hash_ = other.hash_;
+    return *this;
+  }
   SymbolId(SymbolId&& other) noexcept;
   SymbolId& operator=(SymbolId&& other) noexcept;
+  ~SymbolId() { release(); }
 
   /// scheme "vornik", empty package, the given tag and path.
   [[nodiscard]] static SymbolId global(std::string_view lang, std::vector<Descriptor> descriptors);
   [[nodiscard]] static SymbolId local(std::string file, std::string id);
   [[nodiscard]] static SymbolId from_repr(SymbolRepr repr);
 
-  const SymbolRepr& repr() const noexcept { return *repr_; }
-  bool is_global() const noexcept { return repr_->index() == 0; }
-  bool is_local() const noexcept { return repr_->index() == 1; }
-  const GlobalRepr* as_global() const noexcept { return std::get_if<GlobalRepr>(repr_.get()); }
-  const LocalRepr* as_local() const noexcept { return std::get_if<LocalRepr>(repr_.get()); }
-  bool same_handle(const SymbolId& other) const noexcept { return repr_ == other.repr_; }
+  const SymbolRepr& repr() const noexcept { return block_->repr; }
+  bool is_global() const noexcept { return block_->repr.index() == 0; }
+  bool is_local() const noexcept { return block_->repr.index() == 1; }
+  const GlobalRepr* as_global() const noexcept { return std::get_if<GlobalRepr>(&block_->repr); }
+  const LocalRepr* as_local() const noexcept { return std::get_if<LocalRepr>(&block_->repr); }
+  bool same_handle(const SymbolId& other) const noexcept { return block_ == other.block_; }
+  /// Where the shared representation and its count live: for prefetching ahead of copies.
+  const void* block_address() const noexcept { return block_; }
 
   friend bool operator==(const SymbolId& a, const SymbolId& b) noexcept;
   /// The canonical order: every global before every local; texts bytewise, a proper prefix first.
@@ -105,8 +126,16 @@ class SymbolId {
   std::string debug_text() const;
 
  private:
-  explicit SymbolId(std::shared_ptr<const SymbolRepr> repr);
-  std::shared_ptr<const SymbolRepr> repr_;
+  explicit SymbolId(detail::SymbolBlock* block) noexcept;
+  void retain() const noexcept {
+    if (block_ != &detail::empty_symbol_block) block_->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  void release() noexcept {
+    if (block_ != &detail::empty_symbol_block && block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+      delete block_;
+  }
+
+  detail::SymbolBlock* block_;
   std::size_t hash_ = 0;
 };
 

@@ -43,21 +43,56 @@ struct Binder {
   std::uint32_t jump = kNone;
 };
 
+struct Frame {
+  std::uint32_t scope;
+  std::uint32_t next_child;
+};
+
 }  // namespace
+
+struct BindingScratch::Buffers {
+  Interner name_ids;
+  std::vector<std::uint32_t> name_of;
+  std::vector<std::uint32_t> order;
+  std::vector<Group> groups;
+  std::vector<std::uint64_t> group_scope;
+  std::vector<Rank> locals;
+  std::vector<std::uint32_t> query_name;
+  Buckets groups_of_scope;
+  Buckets queries_of_scope;
+  Buckets children;
+  std::vector<std::vector<Binder>> binders;  // per name; every stack is empty between files
+  std::vector<Frame> walk;
+};
+
+BindingScratch::BindingScratch() : buffers_(std::make_unique<Buffers>()) {}
+BindingScratch::~BindingScratch() = default;
 
 std::vector<std::optional<std::uint32_t>> lookup_bindings(const FileFacts& facts,
                                                           std::span<const BindingQuery> queries) {
-  std::vector<std::optional<std::uint32_t>> found(queries.size());
+  std::vector<std::optional<std::uint32_t>> found;
+  BindingScratch scratch;
+  lookup_bindings(facts, queries, found, scratch);
+  return found;
+}
+
+void lookup_bindings(const FileFacts& facts, std::span<const BindingQuery> queries,
+                     std::vector<std::optional<std::uint32_t>>& found, BindingScratch& scratch) {
+  found.assign(queries.size(), std::nullopt);
   const auto& scopes = facts.scopes;
   const auto& bindings = facts.bindings;
-  if (scopes.empty() || bindings.empty() || queries.empty()) return found;
+  if (scopes.empty() || bindings.empty() || queries.empty()) return;
+  BindingScratch::Buffers& buf = scratch.buffers();
 
-  Interner name_ids;
-  std::vector<std::uint32_t> name_of(bindings.size());
+  Interner& name_ids = buf.name_ids;
+  name_ids.clear();
+  std::vector<std::uint32_t>& name_of = buf.name_of;
+  name_of.resize(bindings.size());
   for (std::uint32_t pos = 0; pos < bindings.size(); ++pos) name_of[pos] = name_ids.intern(bindings[pos].name);
 
   // Sort the bindings by scope, name, intro and position: each group is then one run.
-  std::vector<std::uint32_t> order(bindings.size());
+  std::vector<std::uint32_t>& order = buf.order;
+  order.resize(bindings.size());
   std::iota(order.begin(), order.end(), 0u);
   std::ranges::sort(order, [&](std::uint32_t a, std::uint32_t b) {
     const auto& x = bindings[a];
@@ -67,10 +102,12 @@ std::vector<std::optional<std::uint32_t>> lookup_bindings(const FileFacts& facts
     if (x.intro != y.intro) return x.intro < y.intro;
     return a < b;
   });
-  std::vector<Group> groups;
-  std::vector<std::uint64_t> group_scope;
-  std::vector<Rank> locals;
-  locals.reserve(bindings.size());
+  std::vector<Group>& groups = buf.groups;
+  std::vector<std::uint64_t>& group_scope = buf.group_scope;
+  std::vector<Rank>& locals = buf.locals;
+  groups.clear();
+  group_scope.clear();
+  locals.clear();
   for (std::size_t run = 0; run < order.size();) {
     const std::uint64_t scope = bindings[order[run]].scope;
     const std::uint32_t name = name_of[order[run]];
@@ -87,17 +124,20 @@ std::vector<std::optional<std::uint32_t>> lookup_bindings(const FileFacts& facts
     groups.push_back(group);
     group_scope.push_back(scope);
   }
-  const Buckets groups_of_scope =
-      Buckets::build(scopes.size(), groups.size(), [&](std::size_t g) { return group_scope[g]; });
+  Buckets& groups_of_scope = buf.groups_of_scope;
+  groups_of_scope.assign(scopes.size(), groups.size(), [&](std::size_t g) { return group_scope[g]; });
 
   // Queries whose name no binding carries find nothing and are left out of the walk.
-  std::vector<std::uint32_t> query_name(queries.size(), kNone);
+  std::vector<std::uint32_t>& query_name = buf.query_name;
+  query_name.assign(queries.size(), kNone);
   for (std::uint32_t q = 0; q < queries.size(); ++q)
     if (auto name = name_ids.find(queries[q].name)) query_name[q] = *name;
-  const Buckets queries_of_scope = Buckets::build(scopes.size(), queries.size(), [&](std::size_t q) {
+  Buckets& queries_of_scope = buf.queries_of_scope;
+  queries_of_scope.assign(scopes.size(), queries.size(), [&](std::size_t q) {
     return query_name[q] == kNone ? scopes.size() : queries[q].scope;
   });
-  const Buckets children = Buckets::build(scopes.size(), scopes.size(), [&](std::size_t s) {
+  Buckets& children = buf.children;
+  children.assign(scopes.size(), scopes.size(), [&](std::size_t s) {
     return scopes[s].parent ? *scopes[s].parent : scopes.size();
   });
 
@@ -117,12 +157,10 @@ std::vector<std::optional<std::uint32_t>> lookup_bindings(const FileFacts& facts
   // on their names' stacks, leaving it pops them. A lookup wants the innermost group visible at
   // its byte; skip links over each stack (with the least `from` byte they pass) let it jump over
   // runs of groups that are not visible yet, so deep nests of hidden bindings stay cheap.
-  std::vector<std::vector<Binder>> binders(name_ids.size());
-  struct Frame {
-    std::uint32_t scope;
-    std::uint32_t next_child;
-  };
-  std::vector<Frame> walk;
+  std::vector<std::vector<Binder>>& binders = buf.binders;
+  if (binders.size() < name_ids.size()) binders.resize(name_ids.size());
+  std::vector<Frame>& walk = buf.walk;
+  walk.clear();
   auto push_binder = [&](std::vector<Binder>& stack, std::uint32_t g) {
     const Group& group = groups[g];
     const std::uint64_t from = group.fixed.is_set() ? 0 : locals[group.locals_begin].intro;
@@ -177,7 +215,6 @@ std::vector<std::optional<std::uint32_t>> lookup_bindings(const FileFacts& facts
       walk.pop_back();
     }
   }
-  return found;
 }
 
 }  // namespace vornik::resolve::incremental

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -23,5 +24,23 @@ struct BindingQuery {
 /// The facts must have passed structure validation (scope indices in range, no parent cycles).
 [[nodiscard]] std::vector<std::optional<std::uint32_t>> lookup_bindings(const graph::FileFacts& facts,
                                                                         std::span<const BindingQuery> queries);
+
+/// The buffers lookup_bindings works in, kept by a caller that runs it file after file.
+class BindingScratch {
+ public:
+  BindingScratch();
+  ~BindingScratch();
+  BindingScratch(const BindingScratch&) = delete;
+  BindingScratch& operator=(const BindingScratch&) = delete;
+
+  struct Buffers;
+  Buffers& buffers() noexcept { return *buffers_; }
+
+ private:
+  std::unique_ptr<Buffers> buffers_;
+};
+/// As lookup_bindings, into `found` and with the caller's buffers.
+void lookup_bindings(const graph::FileFacts& facts, std::span<const BindingQuery> queries,
+                     std::vector<std::optional<std::uint32_t>>& found, BindingScratch& scratch);
 
 }  // namespace vornik::resolve::incremental

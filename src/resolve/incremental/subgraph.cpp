@@ -27,16 +27,6 @@ std::vector<std::string> copy_segments(std::span<const std::string_view> segment
   return {segments.begin(), segments.end()};
 }
 
-// The namespaces of the file's first symbol that has any: unbound names are looked for there.
-std::vector<std::string_view> file_namespaces(std::span<const Symbol> symbols) {
-  std::vector<std::string_view> path;
-  for (const Symbol& symbol : symbols) {
-    namespace_path(symbol.id, path);
-    if (!path.empty()) return path;
-  }
-  return {};
-}
-
 // A local variable or parameter is identified by where its binding stands: path@scope:name@intro.
 graph::SymbolId binding_id(const std::string& file, const Binding& binding) {
   const std::string scope = std::to_string(binding.scope);
@@ -60,34 +50,45 @@ bool needs_binding(const Reference& ref) {
   return ref.role != RefRole::ModuleRef && !is_typed(ref) && !ref.qualifier && ref.scope;
 }
 
+constexpr std::uint32_t kNoSlot = ~std::uint32_t{0};
+
 class SubgraphBuilder {
  public:
-  SubgraphBuilder(const FileFacts& facts, FileSubgraph& out)
-      : facts_(facts), out_(out) {
-    out_.local_ids.resize(facts.bindings.size());
-    self_checked_.resize(facts.bindings.size());
+  SubgraphBuilder(const FileFacts& facts, FileSubgraph& out, SubgraphScratch& scratch)
+      : facts_(facts), out_(out), scratch_(scratch) {
+    scratch_.self_checked.assign(facts.bindings.size(), {nullptr, false});
+    scratch_.local_slot.assign(facts.bindings.size(), kNoSlot);
+    scratch_.local_bindings.clear();
+    scratch_.edge_local.clear();
+    scratch_.edges.clear();
+    scratch_.pending.clear();
+    scratch_.pending_paths.clear();
   }
 
   void run() {
     const auto& refs = facts_.references;
-    std::vector<graph::ByteSpan> spans;
-    spans.reserve(facts_.symbols.size());
+    auto& spans = scratch_.spans;
+    spans.clear();
     for (const Symbol& symbol : facts_.symbols) spans.push_back(symbol.span);
-    std::vector<std::uint64_t> bytes;
-    bytes.reserve(refs.size());
+    auto& bytes = scratch_.bytes;
+    bytes.clear();
     for (const Reference& ref : refs) bytes.push_back(ref.occ.byte);
-    const auto enclosing = innermost_symbols(spans, bytes);
+    const auto& enclosing = scratch_.enclosing;
+    innermost_symbols(spans, bytes, scratch_.enclosing, scratch_.innermost);
 
-    std::vector<BindingQuery> queries;
-    std::vector<std::uint32_t> query_of(refs.size(), 0);
+    auto& queries = scratch_.queries;
+    queries.clear();
+    auto& query_of = scratch_.query_of;
+    query_of.assign(refs.size(), 0);
     for (std::uint32_t ref_idx = 0; ref_idx < refs.size(); ++ref_idx) {
       if (!enclosing[ref_idx] || !needs_binding(refs[ref_idx])) continue;
       query_of[ref_idx] = static_cast<std::uint32_t>(queries.size());
       queries.push_back({*refs[ref_idx].scope, refs[ref_idx].name, refs[ref_idx].occ.byte});
     }
-    const auto bound = lookup_bindings(facts_, queries);
+    const auto& bound = scratch_.bound;
+    lookup_bindings(facts_, queries, scratch_.bound, scratch_.bindings);
 
-    namespaces_ = keep_path(file_namespaces(facts_.symbols));
+    namespaces_ = keep_file_namespaces();
     for (std::uint32_t ref_idx = 0; ref_idx < refs.size(); ++ref_idx) {
       if (!enclosing[ref_idx]) continue;  // outside every symbol: nothing to link it from
       const Reference& ref = refs[ref_idx];
@@ -96,6 +97,7 @@ class SubgraphBuilder {
           needs_binding(ref) ? bound[query_of[ref_idx]] : std::optional<std::uint32_t>{};
       resolve_reference(ref, from, binding);
     }
+    finish();
   }
 
  private:
@@ -103,16 +105,16 @@ class SubgraphBuilder {
     if (ref.role == RefRole::ModuleRef) return pend(ref, from, {}, Confidence::Scoped);
     if (is_typed(ref) && !ref.qualifier) return pend(ref, from, {}, Confidence::Scoped, false, true);
     if (ref.qualifier) {
-      const auto segments = normalize_from_path(*ref.qualifier);
+      const PathAt segments = keep_path(*ref.qualifier);
       // A type written from the root (::T, crate::T) names no namespace but is still qualified.
       const bool rooted_type = is_typed(ref) && (*ref.qualifier == "::" || *ref.qualifier == "crate");
-      if (segments.empty() && !rooted_type) return;
-      return pend(ref, from, keep_path(segments), Confidence::Exact, true, is_typed(ref));
+      if (segments.size == 0 && !rooted_type) return;
+      return pend(ref, from, segments, Confidence::Exact, true, is_typed(ref));
     }
     if (!ref.scope) return;
     if (binding) return resolve_bound(ref, from, *binding);
     if (ref.role == RefRole::TypeRef) return pend(ref, from, {}, Confidence::Scoped);
-    if (namespaces_.empty()) return;
+    if (namespaces_.size == 0) return;
     pend(ref, from, namespaces_, Confidence::Scoped);
   }
 
@@ -122,21 +124,28 @@ class SubgraphBuilder {
       case BindingKind::Local:
       case BindingKind::Param: {
         if (binding.intro == ref.occ.byte) return;  // the declaration itself
-        auto& id = out_.local_ids[binding_idx];
-        if (!id) id = binding_id(facts_.file, binding);
-        out_.edges.push_back(draft_edge(from, *id, ref, Confidence::Exact, Provenance::ScopeGraph, 0));
+        std::uint32_t& slot = scratch_.local_slot[binding_idx];
+        if (slot == kNoSlot) {
+          slot = static_cast<std::uint32_t>(scratch_.local_bindings.size());
+          scratch_.local_bindings.push_back(binding_idx);
+        }
+        // The target is filled in by finish(), once the file's local identifiers are made.
+        scratch_.edges.push_back(draft_edge(from, from, ref, Confidence::Exact, Provenance::ScopeGraph, 0));
+        scratch_.edge_local.push_back(slot);
         return;
       }
       case BindingKind::Import: {
         if (binding.target.kind != BindingTarget::Kind::Import) return;
-        const auto segments = normalize_from_path(binding.target.import_path);
-        if (segments.empty()) return;
-        return pend(ref, from, keep_path(segments), Confidence::Exact);
+        const PathAt segments = keep_path(binding.target.import_path);
+        if (segments.size == 0) return;
+        return pend(ref, from, segments, Confidence::Exact);
       }
       case BindingKind::Definition: {
         if (binding.target.kind != BindingTarget::Kind::Def) return;
         if (is_own_name(binding_idx, from)) return;  // a symbol's use of its own name
-        out_.edges.push_back(draft_edge(from, binding.target.def, ref, Confidence::Scoped, Provenance::ScopeGraph, 0));
+        scratch_.edges.push_back(
+            draft_edge(from, binding.target.def, ref, Confidence::Scoped, Provenance::ScopeGraph, 0));
+        scratch_.edge_local.push_back(kNoSlot);
         return;
       }
     }
@@ -146,7 +155,7 @@ class SubgraphBuilder {
   // their length, and a symbol can use its own long name many times: the last answer per binding
   // is kept.
   bool is_own_name(std::uint32_t binding_idx, const graph::SymbolId& from) {
-    auto& [checked_from, equal] = self_checked_[binding_idx];
+    auto& [checked_from, equal] = scratch_.self_checked[binding_idx];
     if (checked_from != &from) {
       checked_from = &from;
       equal = facts_.bindings[binding_idx].target.def == from;
@@ -154,29 +163,66 @@ class SubgraphBuilder {
     return equal;
   }
 
-  // Files a path with the subgraph; the span stays valid as long as the subgraph lives.
-  std::span<const std::string_view> keep_path(std::vector<std::string_view> path) {
-    if (path.empty()) return {};
-    return out_.paths.emplace_back(std::move(path));
+  // Files the segments of an import path or qualifier with the subgraph.
+  PathAt keep_path(std::string_view text) {
+    const auto offset = static_cast<std::uint32_t>(out_.path_segments.size());
+    append_from_path(text, out_.path_segments);
+    return {offset, static_cast<std::uint32_t>(out_.path_segments.size() - offset)};
   }
 
-  void pend(const Reference& ref, const graph::SymbolId& from, std::span<const std::string_view> expected,
-            Confidence confidence, bool qualified = false, bool typed = false) {
-    out_.pending.push_back(PendingRef{ref.name, expected, &ref.occ, &from, qualified, typed, ref.cross_artifact,
-                                      confidence, ref.role});
+  // The namespaces of the file's first symbol that has any: unbound names are looked for there.
+  PathAt keep_file_namespaces() {
+    auto& path = scratch_.file_path;
+    for (const Symbol& symbol : facts_.symbols) {
+      namespace_path(symbol.id, path);
+      if (path.empty()) continue;
+      const auto offset = static_cast<std::uint32_t>(out_.path_segments.size());
+      out_.path_segments.insert(out_.path_segments.end(), path.begin(), path.end());
+      return {offset, static_cast<std::uint32_t>(path.size())};
+    }
+    return {};
+  }
+
+  void pend(const Reference& ref, const graph::SymbolId& from, PathAt expected, Confidence confidence,
+            bool qualified = false, bool typed = false) {
+    scratch_.pending.push_back(PendingRef{ref.name, {}, &ref.occ, &from, qualified, typed, ref.cross_artifact,
+                                          confidence, ref.role});
+    scratch_.pending_paths.push_back(expected);
+  }
+
+  // The file's edges and pending references at their exact size; the paths are where they stay.
+  void finish() {
+    out_.local_ids.reserve(scratch_.local_bindings.size());
+    for (std::uint32_t binding_idx : scratch_.local_bindings)
+      out_.local_ids.push_back(binding_id(facts_.file, facts_.bindings[binding_idx]));
+    out_.edges.assign(scratch_.edges.begin(), scratch_.edges.end());
+    for (std::size_t idx = 0; idx < out_.edges.size(); ++idx)
+      if (scratch_.edge_local[idx] != kNoSlot) out_.edges[idx].to = &out_.local_ids[scratch_.edge_local[idx]];
+    out_.pending.assign(scratch_.pending.begin(), scratch_.pending.end());
+    out_.path_segments.shrink_to_fit();
+    const std::string_view* segments = out_.path_segments.data();
+    for (std::size_t idx = 0; idx < out_.pending.size(); ++idx) {
+      const PathAt path = scratch_.pending_paths[idx];
+      if (path.size > 0) out_.pending[idx].expected_namespaces = {segments + path.offset, path.size};
+    }
   }
 
   const FileFacts& facts_;
   FileSubgraph& out_;
-  std::span<const std::string_view> namespaces_;  // shared by every unbound reference
-  std::vector<std::pair<const graph::SymbolId*, bool>> self_checked_;  // per binding, see is_own_name
+  SubgraphScratch& scratch_;
+  PathAt namespaces_;  // shared by every unbound reference
 };
 
 }  // namespace
 
 FileSubgraph build_subgraph(const FileFacts& facts) {
+  SubgraphScratch scratch;
+  return build_subgraph(facts, scratch);
+}
+
+FileSubgraph build_subgraph(const FileFacts& facts, SubgraphScratch& scratch) {
   FileSubgraph out{facts.file, facts.symbols, {}, {}, collect_reexports(facts.references, facts.symbols), {}, {}};
-  if (!facts.symbols.empty()) SubgraphBuilder(facts, out).run();
+  if (!facts.symbols.empty()) SubgraphBuilder(facts, out, scratch).run();
   return out;
 }
 

@@ -6,9 +6,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "graph/types.hpp"
+#include "resolve/incremental/binding_lookup.hpp"
 #include "resolve/support.hpp"
 
 namespace vornik::resolve::incremental {
@@ -40,17 +42,46 @@ struct FileSubgraph {
   std::vector<EdgeDraft> edges;            // borrow from the facts and from `local_ids`; file 0
   std::vector<PendingRef> pending;
   std::vector<ReExport> reexports;
-  // The namespace paths pending references point into (views into the facts); moving the
-  // subgraph keeps every inner buffer where it is.
-  std::vector<std::vector<std::string_view>> paths;
-  // Per binding, the identifier of a local variable or parameter some edge goes to; sized once,
-  // so the drafts' addresses hold.
-  std::vector<std::optional<graph::SymbolId>> local_ids;
+  // The namespace paths pending references point into (views into the facts), back to back;
+  // moving the subgraph keeps the buffer where it is.
+  std::vector<std::string_view> path_segments;
+  // The identifiers of the local variables and parameters some edge goes to, one each; made
+  // once the file is done, so the drafts' addresses hold.
+  std::vector<graph::SymbolId> local_ids;
+};
+
+/// Where a pending reference's path lies in its subgraph's path_segments, while the file is built.
+struct PathAt {
+  std::uint32_t offset = 0;
+  std::uint32_t size = 0;
+};
+
+/// The buffers build_subgraph works in, kept by a caller that builds file after file: what a file
+/// needs only while it is built then costs no allocation of its own.
+struct SubgraphScratch {
+  std::vector<graph::ByteSpan> spans;
+  std::vector<std::uint64_t> bytes;
+  std::vector<std::optional<std::uint32_t>> enclosing;
+  InnermostScratch innermost;
+  std::vector<BindingQuery> queries;
+  std::vector<std::uint32_t> query_of;
+  std::vector<std::optional<std::uint32_t>> bound;
+  BindingScratch bindings;
+  std::vector<std::pair<const graph::SymbolId*, bool>> self_checked;  // per binding
+  std::vector<std::string_view> file_path;
+  std::vector<EdgeDraft> edges;
+  std::vector<std::uint32_t> edge_local;     // per edge: its target's place in local_bindings, or none
+  std::vector<std::uint32_t> local_slot;     // per binding: its place in local_bindings, or none
+  std::vector<std::uint32_t> local_bindings;  // the bindings local edges go to, in order of first use
+  std::vector<PendingRef> pending;
+  std::vector<PathAt> pending_paths;  // per pending reference
 };
 
 /// Resolves one file against its own scopes and bindings. The facts must have passed structure
 /// validation and outlive the subgraph (its pending references borrow from them).
 [[nodiscard]] FileSubgraph build_subgraph(const graph::FileFacts& facts);
+/// As above, with the caller's buffers.
+[[nodiscard]] FileSubgraph build_subgraph(const graph::FileFacts& facts, SubgraphScratch& scratch);
 
 /// The file's re-exports, in reference order.
 [[nodiscard]] std::vector<ReExport> collect_reexports(std::span<const graph::Reference> references,

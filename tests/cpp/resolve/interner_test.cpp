@@ -28,6 +28,20 @@ TEST(InternerTest, IdsFollowFirstSightAndSurviveGrowth) {
   EXPECT_EQ(interner.find(std::string_view("a\0c", 3)), std::nullopt);
 }
 
+TEST(InternerTest, ClearedItStartsOver) {
+  Interner interner;
+  for (int size : {5000, 1000, 3}) {  // a table let go, one kept, one small
+    for (int i = 0; i < size; ++i) interner.intern(std::to_string(i));
+    interner.clear();
+    EXPECT_EQ(interner.size(), 0u);
+    EXPECT_EQ(interner.find("1"), std::nullopt);
+    EXPECT_EQ(interner.intern("2"), 0u);
+    EXPECT_EQ(interner.intern("1"), 1u);
+    EXPECT_EQ(interner.find("2"), std::optional<std::uint32_t>(0));
+    interner.clear();
+  }
+}
+
 TEST(InternerTest, BatchedLookupGivesWhatSingleLookupsGive) {
   Interner interner;
   const auto texts = sample_texts();

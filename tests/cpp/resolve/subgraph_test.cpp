@@ -132,6 +132,8 @@ std::optional<std::uint32_t> lookup_by_scan(const FileFacts& facts, const Bindin
 TEST(BindingLookup, MatchesTheScanOnRandomScopeTrees) {
   std::mt19937_64 rng(11);
   const std::vector<std::string> names{"a", "b", "c"};
+  BindingScratch scratch;  // one for every round, as a resolver keeps one for every file
+  std::vector<std::optional<std::uint32_t>> reused;
   for (int round = 0; round < 300; ++round) {
     FileBuilder file("r.rs");
     const std::size_t scope_count = 1 + rng() % 8;
@@ -144,6 +146,32 @@ TEST(BindingLookup, MatchesTheScanOnRandomScopeTrees) {
     const auto found = lookup_bindings(file.facts(), queries);
     for (std::size_t i = 0; i < queries.size(); ++i)
       ASSERT_EQ(found[i], lookup_by_scan(file.facts(), queries[i])) << "round " << round << " query " << i;
+    lookup_bindings(file.facts(), queries, reused, scratch);
+    ASSERT_EQ(reused, found) << "round " << round;
+  }
+}
+
+// The buffers one file leaves behind change nothing for the next, smaller or larger.
+TEST(PendingReferences, KeptBuffersGiveWhatFreshOnesGive) {
+  FileBuilder small = nested_file();
+  small.bind(3, "x", 40, BindingKind::Local);
+  small.ref("x", RefRole::Read, 55).scope = 3;
+  small.ref("g", RefRole::Call, 60).qualifier = "crate::util";
+  FileBuilder large("src/b.rs");
+  large.function("h", {0, 900}, {"app", "b"});
+  large.scope(std::nullopt, {0, 900});
+  auto named = [](char letter, std::uint64_t n) { return std::string(1, letter).append(std::to_string(n)); };
+  for (std::uint64_t i = 0; i < 40; ++i) {
+    large.bind(0, named('v', i % 7), 10 * i, i % 3 ? BindingKind::Local : BindingKind::Param);
+    large.ref(named('v', i % 9), RefRole::Read, 10 * i + 5).scope = 0;
+    large.ref(named('w', i), RefRole::Call, 10 * i + 6).qualifier = "a::" + named('b', i % 4);
+  }
+  SubgraphScratch scratch;
+  for (const FileBuilder* file : {&small, &large, &small, &large}) {
+    const FileSubgraph fresh = build_subgraph(*file);
+    const FileSubgraph kept = build_subgraph(*file, scratch);
+    EXPECT_EQ(pending_lines(kept), pending_lines(fresh));
+    EXPECT_EQ(local_edges(kept), local_edges(fresh));
   }
 }
 
@@ -220,7 +248,7 @@ TEST(PendingReferences, UnboundReferencesShareTheFilesPath) {
     EXPECT_EQ(joined(pending.expected_namespaces), joined(package));
     EXPECT_EQ(pending.expected_namespaces.data(), subgraph.pending[0].expected_namespaces.data());
   }
-  EXPECT_EQ(subgraph.paths.size(), 1u);
+  EXPECT_EQ(subgraph.path_segments.size(), package.size());
 }
 
 TEST(PendingReferences, CasesBeforeAndAfterTheBindingLookup) {

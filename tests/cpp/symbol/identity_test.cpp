@@ -1,6 +1,7 @@
 // SymbolId equality, hashing and the canonical order.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <unordered_set>
 
 #include "symbol/id.hpp"
@@ -141,6 +142,23 @@ TEST(SymbolIdDefault, IsTheEmptyGlobalAndMovedFromBecomesIt) {
   source = std::move(target);
   EXPECT_EQ(source, SymbolId::local("a.rs", "x"));
   EXPECT_EQ(target, empty);  // NOLINT
+}
+
+// Handles share one value: it lives as long as any of them, whatever order they go in.
+TEST(SymbolIdHandles, TheValueLivesWhileAnyHandleDoes) {
+  std::optional<SymbolId> original = SymbolId::local("a.rs", std::string(40, 'x'));
+  SymbolId copy = *original;
+  SymbolId other = SymbolId::local("b.rs", "y");
+  other = copy;  // lets go of b.rs's value
+  original.reset();
+  const SymbolId& alias = copy;
+  copy = alias;
+  EXPECT_EQ(copy, SymbolId::local("a.rs", std::string(40, 'x')));
+  EXPECT_TRUE(other.same_handle(copy));
+  copy = SymbolId();
+  EXPECT_EQ(other.as_local()->id, std::string(40, 'x'));
+  other = std::move(copy);
+  EXPECT_EQ(other, SymbolId());
 }
 
 TEST(SymbolIdNamespaces, YieldsNamespaceStepsWhereverTheyStand) {
