@@ -63,6 +63,26 @@ class Cursor {
   TSTreeCursor cursor_;
 };
 
+/// A cursor over the direct children of one node. Children are listed per node, many times a
+/// walk, and a new tree cursor allocates its stack: this one is taken from a per-thread pool and
+/// given back, and as it never goes below the children its stack stays small.
+class ChildCursor {
+ public:
+  explicit ChildCursor(TSNode node) noexcept;
+  ~ChildCursor();
+  ChildCursor(const ChildCursor&) = delete;
+  ChildCursor& operator=(const ChildCursor&) = delete;
+
+  TSNode node() const noexcept { return ts_tree_cursor_current_node(&cursor_); }
+  /// The field id under which the current child hangs; 0 when none.
+  TSFieldId field_id() const noexcept { return ts_tree_cursor_current_field_id(&cursor_); }
+  bool to_first_child() noexcept { return ts_tree_cursor_goto_first_child(&cursor_); }
+  bool to_next_sibling() noexcept { return ts_tree_cursor_goto_next_sibling(&cursor_); }
+
+ private:
+  TSTreeCursor cursor_;
+};
+
 /// A syntax tree and the grammar it was parsed with, released together.
 class ParsedTree {
  public:

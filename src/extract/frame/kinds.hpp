@@ -76,7 +76,7 @@ class KindTable {
 /// The first direct child (named or anonymous) whose kind is `kind`, or none.
 template <class Kind>
 std::optional<TSNode> first_child_of_kind(const KindTable<Kind>& kinds, TSNode node, Kind kind) {
-  ts::Cursor cursor(node);
+  ts::ChildCursor cursor(node);
   if (!cursor.to_first_child()) return std::nullopt;
   do {
     if (kinds.kind(cursor.node()) == kind) return cursor.node();

@@ -67,7 +67,7 @@ void walk_preorder(TSNode root, Visit&& visit) {
 /// Calls `fn(child, field_id)` for each direct child of `node` in order, named and anonymous.
 template <class Fn>
 void for_each_child(TSNode node, Fn&& fn) {
-  ts::Cursor cursor(node);
+  ts::ChildCursor cursor(node);
   if (!cursor.to_first_child()) return;
   do {
     fn(cursor.node(), cursor.field_id());
