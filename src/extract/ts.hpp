@@ -19,6 +19,21 @@
 
 #include "error.hpp"
 
+// The runtime's queries of a cursor or node only read the tree. Declared pure, a query whose
+// answer the caller ignores is left out (a child listing's field id when the visit takes none),
+// and one repeated with nothing written in between is asked once.
+extern "C" {
+TSNode ts_tree_cursor_current_node(const TSTreeCursor* self) __attribute__((pure));
+TSFieldId ts_tree_cursor_current_field_id(const TSTreeCursor* self) __attribute__((pure));
+TSSymbol ts_node_symbol(TSNode self) __attribute__((pure));
+bool ts_node_is_named(TSNode self) __attribute__((pure));
+std::uint32_t ts_node_child_count(TSNode self) __attribute__((pure));
+std::uint32_t ts_node_start_byte(TSNode self) __attribute__((pure));
+std::uint32_t ts_node_end_byte(TSNode self) __attribute__((pure));
+TSPoint ts_node_start_point(TSNode self) __attribute__((pure));
+bool ts_node_is_missing(TSNode self) __attribute__((pure));
+}
+
 namespace vornik::ts {
 
 template <auto Free>
