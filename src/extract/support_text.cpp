@@ -130,14 +130,7 @@ std::optional<std::string> field_text(TSNode node, std::string_view field, std::
 }
 
 std::optional<TSNode> child_of_kind(TSNode node, std::string_view kind) {
-  std::optional<TSNode> found;
-  ts::ChildCursor cursor(node);
-  if (!cursor.to_first_child()) return found;
-  do {
-    TSNode child = cursor.node();
-    if (std::string_view(ts_node_type(child)) == kind) return child;
-  } while (cursor.to_next_sibling());
-  return found;
+  return first_child_where(node, [&](TSNode child) { return std::string_view(ts_node_type(child)) == kind; });
 }
 
 std::optional<std::string> child_text(TSNode node, std::string_view kind, std::string_view source) {

@@ -32,6 +32,8 @@ std::uint32_t ts_node_start_byte(TSNode self) __attribute__((pure));
 std::uint32_t ts_node_end_byte(TSNode self) __attribute__((pure));
 TSPoint ts_node_start_point(TSNode self) __attribute__((pure));
 bool ts_node_is_missing(TSNode self) __attribute__((pure));
+TSNode ts_node_child(TSNode self, std::uint32_t child_index) __attribute__((pure));
+const char* ts_node_type(TSNode self) __attribute__((pure));
 }
 
 namespace vornik::ts {
