@@ -85,7 +85,7 @@ ChildCursorPool& child_cursors() noexcept {
 
 }  // namespace
 
-ChildCursor::ChildCursor(TSNode node) noexcept : cursor_(child_cursors().take(node)) {}
+ChildCursor::ChildCursor(TSNode node) noexcept : CursorMoves(child_cursors().take(node)) {}
 
 ChildCursor::~ChildCursor() { child_cursors().give(cursor_); }
 
