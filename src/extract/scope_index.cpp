@@ -59,11 +59,27 @@ ScopeIndex::ScopeIndex(std::span<const graph::Scope> scopes) {
   for (std::size_t piece = 0; piece < leaves; ++piece) answers_.push_back(tree[leaves + piece].index);
 }
 
-std::optional<std::uint64_t> ScopeIndex::innermost(std::uint64_t offset) const {
-  if (answers_.empty() || offset < cuts_.front() || offset >= cuts_.back()) return std::nullopt;
-  const auto piece = static_cast<std::size_t>(std::upper_bound(cuts_.begin(), cuts_.end(), offset) - cuts_.begin()) - 1;
+std::optional<std::uint64_t> ScopeIndex::answer(std::size_t piece) const {
   if (answers_[piece] == kNone) return std::nullopt;
   return answers_[piece];
+}
+
+std::optional<std::uint64_t> ScopeIndex::innermost(std::uint64_t offset) const {
+  if (answers_.empty() || offset < cuts_.front() || offset >= cuts_.back()) return std::nullopt;
+  return answer(static_cast<std::size_t>(std::upper_bound(cuts_.begin(), cuts_.end(), offset) - cuts_.begin()) - 1);
+}
+
+std::optional<std::uint64_t> ScopeIndex::innermost(std::uint64_t offset, std::size_t& piece) const {
+  if (answers_.empty() || offset < cuts_.front() || offset >= cuts_.back()) return std::nullopt;
+  // Piece p spans [cuts_[p], cuts_[p + 1]); look a few pieces on from the last before searching.
+  constexpr std::size_t kNearPieces = 4;
+  if (piece < answers_.size() && cuts_[piece] <= offset) {
+    for (std::size_t step = 0; step < kNearPieces && piece < answers_.size(); ++step, ++piece) {
+      if (offset < cuts_[piece + 1]) return answer(piece);
+    }
+  }
+  piece = static_cast<std::size_t>(std::upper_bound(cuts_.begin(), cuts_.end(), offset) - cuts_.begin()) - 1;
+  return answer(piece);
 }
 
 }  // namespace vornik::extract

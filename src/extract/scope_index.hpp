@@ -20,6 +20,11 @@ class ScopeIndex {
   /// small spans the one later in the list. None when no scope contains it.
   std::optional<std::uint64_t> innermost(std::uint64_t offset) const;
 
+  /// innermost(offset) for offsets that mostly ascend, as the references of one pass do:
+  /// `piece` (0 at first) remembers where the last offset fell, and a near one is found from
+  /// there without a search.
+  std::optional<std::uint64_t> innermost(std::uint64_t offset, std::size_t& piece) const;
+
  private:
   struct Best {
     std::uint64_t size = 0;
@@ -27,6 +32,7 @@ class ScopeIndex {
   };
   static constexpr std::uint64_t kNone = UINT64_MAX;
   static bool better(const Best& a, const Best& b) noexcept;  // is a preferred over b
+  std::optional<std::uint64_t> answer(std::size_t piece) const;
 
   std::vector<std::uint64_t> cuts_;     // sorted distinct span bounds; elementary pieces lie between
   std::vector<std::uint64_t> answers_;  // per piece: the innermost scope covering it, or kNone

@@ -106,6 +106,9 @@ std::vector<graph::Binding> import_bindings(std::span<const graph::Reference> re
                                             std::span<const graph::Scope> scopes);
 /// import_bindings against an index of the finished scope list.
 std::vector<graph::Binding> import_bindings(std::span<const graph::Reference> refs, const ScopeIndex& scopes);
+/// Appends import_bindings(refs, scopes) to `bindings`.
+void append_import_bindings(std::vector<graph::Binding>& bindings, std::span<const graph::Reference> refs,
+                            const ScopeIndex& scopes);
 /// Appends a Local-target binding in the innermost scope of `offset` (else 0); nothing when
 /// `name` is empty (a MISSING name node binds nothing). Build the
 /// ScopeIndex once from the finished scope list: ScopeIndex index(scopes).

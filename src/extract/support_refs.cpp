@@ -79,13 +79,19 @@ std::vector<Binding> import_bindings(std::span<const Reference> refs, std::span<
 
 std::vector<Binding> import_bindings(std::span<const Reference> refs, const ScopeIndex& index) {
   std::vector<Binding> bindings;
-  if (!has_imports(refs)) return bindings;
+  append_import_bindings(bindings, refs, index);
+  return bindings;
+}
+
+void append_import_bindings(std::vector<Binding>& bindings, std::span<const Reference> refs, const ScopeIndex& index) {
+  if (!has_imports(refs)) return;
+  std::size_t piece = 0;
   for (const Reference& ref : refs) {
     if (ref.role != RefRole::Import) continue;
-    bindings.push_back(Binding{index.innermost(ref.occ.byte).value_or(0), ref.name, ref.occ.byte, BindingKind::Import,
-                               graph::BindingTarget::import(ref.from_path.value_or(std::string())), std::nullopt});
+    bindings.push_back(Binding{index.innermost(ref.occ.byte, piece).value_or(0), ref.name, ref.occ.byte,
+                               BindingKind::Import, graph::BindingTarget::import(ref.from_path.value_or(std::string())),
+                               std::nullopt});
   }
-  return bindings;
 }
 
 void push_typed_binding(std::vector<Binding>& bindings, std::string name, std::uint64_t offset, BindingKind kind,
@@ -116,7 +122,8 @@ void attach_reference_scopes(std::vector<Reference>& refs, std::span<const Scope
 }
 
 void attach_reference_scopes(std::vector<Reference>& refs, const ScopeIndex& index) {
-  for (Reference& ref : refs) ref.scope = index.innermost(ref.occ.byte);
+  std::size_t piece = 0;
+  for (Reference& ref : refs) ref.scope = index.innermost(ref.occ.byte, piece);
 }
 
 }  // namespace vornik::extract

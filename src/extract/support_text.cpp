@@ -130,14 +130,7 @@ std::optional<std::string> field_text(TSNode node, std::string_view field, std::
 }
 
 std::optional<TSNode> child_of_kind(TSNode node, std::string_view kind) {
-  std::optional<TSNode> found;
-  ts::Cursor cursor(node);
-  if (!cursor.to_first_child()) return found;
-  do {
-    TSNode child = cursor.node();
-    if (std::string_view(ts_node_type(child)) == kind) return child;
-  } while (cursor.to_next_sibling());
-  return found;
+  return first_child_where(node, [&](TSNode child) { return std::string_view(ts_node_type(child)) == kind; });
 }
 
 std::optional<std::string> child_text(TSNode node, std::string_view kind, std::string_view source) {
@@ -205,23 +198,22 @@ std::vector<Descriptor> member_descriptors(std::span<const std::string> namespac
 }
 
 std::string one_line_signature(std::string_view text, std::string_view stops) {
+  // Stops and brackets are all ASCII, and every byte of a longer character (valid or not) is
+  // 0x80 or above: such bytes are stepped over one at a time, with no decoding.
+  std::uint64_t stop_bits[2] = {0, 0};  // one bit per ASCII stop character
+  for (const char stop : stops) {
+    const auto byte = static_cast<unsigned char>(stop);
+    if (byte < 0x80) stop_bits[byte >> 6] |= std::uint64_t{1} << (byte & 63);
+  }
   std::int32_t depth = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x80) {
-      // Stops and brackets are all ASCII: a longer character only needs skipping.
-      std::size_t length = 1;
-      (void)unicode::decode_utf8(text.substr(i), length);
-      i += length;
-      continue;
-    }
+    if (byte >= 0x80) continue;
+    if (depth == 0 && ((stop_bits[byte >> 6] >> (byte & 63)) & 1) != 0) return join_words(text.substr(0, i));
     const char c = static_cast<char>(byte);
-    if (depth == 0 && stops.find(c) != std::string_view::npos) return join_words(text.substr(0, i));
     // Wrapping arithmetic: a text can hold more brackets than a 32-bit counter.
     if (is_opening(c)) depth = static_cast<std::int32_t>(static_cast<std::uint32_t>(depth) + 1u);
     if (is_closing(c)) depth = static_cast<std::int32_t>(static_cast<std::uint32_t>(depth) - 1u);
-    ++i;
   }
   return join_words(text.substr(0, text.find('\n')));
 }

@@ -44,6 +44,51 @@ const char* read_text(void* payload, std::uint32_t byte, TSPoint, std::uint32_t*
 
 }  // namespace
 
+namespace {
+
+// A few idle child cursors per thread; more are made when nested listings need them, and those
+// past the pool's room are deleted when given back.
+class ChildCursorPool {
+ public:
+  ChildCursorPool() = default;
+  ChildCursorPool(const ChildCursorPool&) = delete;
+  ChildCursorPool& operator=(const ChildCursorPool&) = delete;
+  ~ChildCursorPool() {
+    for (std::size_t i = 0; i < idle_; ++i) ts_tree_cursor_delete(&cursors_[i]);
+  }
+
+  TSTreeCursor take(TSNode node) noexcept {
+    if (idle_ == 0) return ts_tree_cursor_new(node);
+    TSTreeCursor cursor = cursors_[--idle_];
+    ts_tree_cursor_reset(&cursor, node);
+    return cursor;
+  }
+
+  void give(TSTreeCursor& cursor) noexcept {
+    if (idle_ < kRoom) {
+      cursors_[idle_++] = cursor;
+    } else {
+      ts_tree_cursor_delete(&cursor);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kRoom = 8;
+  TSTreeCursor cursors_[kRoom]{};
+  std::size_t idle_ = 0;
+};
+
+ChildCursorPool& child_cursors() noexcept {
+  thread_local ChildCursorPool pool;
+  return pool;
+}
+
+}  // namespace
+
+ChildCursor::ChildCursor(TSNode node) noexcept : CursorMoves(child_cursors().take(node)) {}
+
+ChildCursor::~ChildCursor() { child_cursors().give(cursor_); }
+
 std::optional<ParsedTree> parse_text(const TSLanguage* grammar, std::string_view text) {
   Parser parser(ts_parser_new());
   if (!parser) {

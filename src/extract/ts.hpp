@@ -19,6 +19,23 @@
 
 #include "error.hpp"
 
+// The runtime's queries of a cursor or node only read the tree. Declared pure, a query whose
+// answer the caller ignores is left out (a child listing's field id when the visit takes none),
+// and one repeated with nothing written in between is asked once.
+extern "C" {
+TSNode ts_tree_cursor_current_node(const TSTreeCursor* self) __attribute__((pure));
+TSFieldId ts_tree_cursor_current_field_id(const TSTreeCursor* self) __attribute__((pure));
+TSSymbol ts_node_symbol(TSNode self) __attribute__((pure));
+bool ts_node_is_named(TSNode self) __attribute__((pure));
+std::uint32_t ts_node_child_count(TSNode self) __attribute__((pure));
+std::uint32_t ts_node_start_byte(TSNode self) __attribute__((pure));
+std::uint32_t ts_node_end_byte(TSNode self) __attribute__((pure));
+TSPoint ts_node_start_point(TSNode self) __attribute__((pure));
+bool ts_node_is_missing(TSNode self) __attribute__((pure));
+TSNode ts_node_child(TSNode self, std::uint32_t child_index) __attribute__((pure));
+const char* ts_node_type(TSNode self) __attribute__((pure));
+}
+
 namespace vornik::ts {
 
 template <auto Free>
@@ -39,28 +56,46 @@ using LanguageHandle = Owned<const TSLanguage, &ts_language_delete>;
 inline constexpr std::uint32_t kMinAbiVersion = 13;
 inline constexpr std::uint32_t kMaxAbiVersion = 15;
 
-/// A TSTreeCursor owned by value: deleted with the object, never copied.
-/// Moves are restricted to the subtree of the node it was made at.
-class Cursor {
+/// What both cursor owners below read and move: a TSTreeCursor held by value, never copied.
+class CursorMoves {
  public:
-  explicit Cursor(TSNode node) noexcept : cursor_(ts_tree_cursor_new(node)) {}
-  ~Cursor() { ts_tree_cursor_delete(&cursor_); }
-  Cursor(const Cursor&) = delete;
-  Cursor& operator=(const Cursor&) = delete;
+  CursorMoves(const CursorMoves&) = delete;
+  CursorMoves& operator=(const CursorMoves&) = delete;
 
   TSNode node() const noexcept { return ts_tree_cursor_current_node(&cursor_); }
   /// The field id under which the current node hangs in its parent; 0 when none.
   TSFieldId field_id() const noexcept { return ts_tree_cursor_current_field_id(&cursor_); }
   bool to_first_child() noexcept { return ts_tree_cursor_goto_first_child(&cursor_); }
   bool to_next_sibling() noexcept { return ts_tree_cursor_goto_next_sibling(&cursor_); }
+
+ protected:
+  explicit CursorMoves(TSTreeCursor cursor) noexcept : cursor_(cursor) {}
+  ~CursorMoves() = default;
+
+  TSTreeCursor cursor_;
+};
+
+/// A TSTreeCursor owned by value: deleted with the object.
+/// Moves are restricted to the subtree of the node it was made at.
+class Cursor : public CursorMoves {
+ public:
+  explicit Cursor(TSNode node) noexcept : CursorMoves(ts_tree_cursor_new(node)) {}
+  ~Cursor() { ts_tree_cursor_delete(&cursor_); }
+
   bool to_parent() noexcept { return ts_tree_cursor_goto_parent(&cursor_); }
   /// Depth below the node the cursor was made (or last reset) at.
   std::uint32_t depth() const noexcept { return ts_tree_cursor_current_depth(&cursor_); }
   /// Restarts at another node, reusing the cursor's memory.
   void reset(TSNode node) noexcept { ts_tree_cursor_reset(&cursor_, node); }
+};
 
- private:
-  TSTreeCursor cursor_;
+/// A cursor over the direct children of one node. Children are listed per node, many times a
+/// walk, and a new tree cursor allocates its stack: this one is taken from a per-thread pool and
+/// given back, and as it never goes below the children its stack stays small.
+class ChildCursor : public CursorMoves {
+ public:
+  explicit ChildCursor(TSNode node) noexcept;
+  ~ChildCursor();
 };
 
 /// A syntax tree and the grammar it was parsed with, released together.

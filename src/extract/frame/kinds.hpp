@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "extract/frame/walk.hpp"
 #include "extract/support.hpp"
 #include "extract/ts.hpp"
 
@@ -76,12 +77,7 @@ class KindTable {
 /// The first direct child (named or anonymous) whose kind is `kind`, or none.
 template <class Kind>
 std::optional<TSNode> first_child_of_kind(const KindTable<Kind>& kinds, TSNode node, Kind kind) {
-  ts::Cursor cursor(node);
-  if (!cursor.to_first_child()) return std::nullopt;
-  do {
-    if (kinds.kind(cursor.node()) == kind) return cursor.node();
-  } while (cursor.to_next_sibling());
-  return std::nullopt;
+  return first_child_where(node, [&](TSNode child) { return kinds.kind(child) == kind; });
 }
 
 }  // namespace vornik::extract::frame

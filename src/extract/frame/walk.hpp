@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <concepts>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -67,11 +68,34 @@ void walk_preorder(TSNode root, Visit&& visit) {
 /// Calls `fn(child, field_id)` for each direct child of `node` in order, named and anonymous.
 template <class Fn>
 void for_each_child(TSNode node, Fn&& fn) {
-  ts::Cursor cursor(node);
+  ts::ChildCursor cursor(node);
   if (!cursor.to_first_child()) return;
   do {
     fn(cursor.node(), cursor.field_id());
   } while (cursor.to_next_sibling());
+}
+
+/// Up to this many children a node's children are read by index (ts_node_child): each read
+/// steps from the first child again, but a step is light, while every cursor step re-walks the
+/// hidden nodes around it. Past it the reads would add up quadratically.
+inline constexpr std::uint32_t kChildrenReadByIndex = 16;
+
+/// The first direct child (named or anonymous) for which `pred(child)` holds, or none.
+template <class Pred>
+std::optional<TSNode> first_child_where(TSNode node, Pred&& pred) {
+  if (const std::uint32_t count = ts_node_child_count(node); count <= kChildrenReadByIndex) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const TSNode child = ts_node_child(node, i);
+      if (pred(child)) return child;
+    }
+    return std::nullopt;
+  }
+  ts::ChildCursor cursor(node);
+  if (!cursor.to_first_child()) return std::nullopt;
+  do {
+    if (pred(cursor.node())) return cursor.node();
+  } while (cursor.to_next_sibling());
+  return std::nullopt;
 }
 
 /// Calls `fn(child, field_id)` for each named direct child of `node` in order.

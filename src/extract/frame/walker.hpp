@@ -107,7 +107,7 @@ class Walker {
   /// A local or parameter binding of the name `name` names; finish_facts places it in its scope.
   void bind(TSNode name, graph::BindingKind kind, std::optional<std::string> type_name = std::nullopt,
             bool unless_in_module_scope = false) {
-    out_.bindings.push_back(PendingBinding{std::string(node_text(name, source_)), ts_node_start_byte(name), kind,
+    out_.bindings.push_back(PendingBinding{std::string(text_.text(name)), ts_node_start_byte(name), kind,
                                            std::move(type_name), unless_in_module_scope});
   }
 
@@ -121,7 +121,7 @@ class Walker {
   void write_to_plain_name(TSNode assignment, TSFieldId left, Kind identifier) {
     const std::optional<TSNode> target = field_child(assignment, left);
     if (!target || syntax_.kind(*target) != identifier) return;
-    const std::string_view name = node_text(*target, source_);
+    const std::string_view name = text_.text(*target);
     if (long_enough(name)) push_ref(out_.writes, name, *target, path_, graph::RefRole::Write);
   }
 

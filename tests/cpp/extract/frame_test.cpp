@@ -1,4 +1,5 @@
 #include <cstring>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,39 @@ TEST(Walks, KeepPreOrderParentsAndFields) {
   }
   EXPECT_EQ(order, (std::vector<std::string>{"module", "expression_statement", "assignment", "identifier", "call",
                                              "identifier", "argument_list", "identifier"}));
+}
+
+// Child listings borrow pooled cursors: listings nested past the pool's room, and one tree's
+// listing inside another's, each see their own node's children.
+TEST(Walks, NestedChildListingsSeeTheirOwnChildren) {
+  constexpr int kDepth = 12;
+  testing::Parsed nested(tree_sitter_python(), std::string(kDepth, '[') + std::string(kDepth, ']') + "\n");
+  testing::Parsed other(tree_sitter_python(), "f(a, b)\n");
+  const auto plain_children = [](TSNode node) {
+    std::vector<std::string> kinds;
+    ts::Cursor cursor(node);
+    if (cursor.to_first_child()) {
+      do kinds.push_back(ts_node_type(cursor.node()));
+      while (cursor.to_next_sibling());
+    }
+    return kinds;
+  };
+  std::function<void(TSNode)> list = [&](TSNode node) {
+    std::vector<std::string> kinds;
+    for_each_child(node, [&](TSNode child, TSFieldId) {
+      kinds.push_back(ts_node_type(child));
+      if (std::string_view(ts_node_type(child)) == "list") {
+        list(child);
+        std::vector<std::string> call_kinds;
+        for_each_child(testing::first_of_kind(other.root(), "argument_list"), [&](TSNode inner, TSFieldId) {
+          call_kinds.push_back(ts_node_type(inner));
+        });
+        EXPECT_EQ(call_kinds, (std::vector<std::string>{"(", "identifier", ",", "identifier", ")"}));
+      }
+    });
+    EXPECT_EQ(kinds, plain_children(node));
+  };
+  list(testing::first_of_kind(nested.root(), "list"));
 }
 
 TEST(QueryRuns, LoseNoMatchesInTreesDeeperThanTheQueryCursorReaches) {

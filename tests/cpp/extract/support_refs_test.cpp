@@ -115,6 +115,13 @@ TEST(ScopeIndex, AgreesWithTheLinearRuleOnRandomScopes) {
     for (std::uint64_t offset = 0; offset < 70; ++offset) {
       ASSERT_EQ(index.innermost(offset), innermost_scope(offset, scopes)) << "round " << round << " offset " << offset;
     }
+    // The lookup that starts from the last piece: offsets mostly ascending, some far on, some back.
+    std::size_t piece = 0;
+    std::uint64_t offset = 0;
+    for (int step = 0; step < 60; ++step) {
+      offset = random() % 8 == 0 ? random() % 70 : offset + random() % 6;
+      ASSERT_EQ(index.innermost(offset, piece), innermost_scope(offset, scopes)) << "round " << round << " offset " << offset;
+    }
   }
 }
 
