@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "extract/frame/kinds.hpp"
+#include "extract/frame/walk.hpp"
 #include "extract/support.hpp"
 #include "extract/ts.hpp"
 #include "graph/types.hpp"
@@ -53,19 +54,6 @@ struct Syntax {
 };
 
 using frame::field_child;
-
-/// Calls `fn(child)` for each direct child of `node` in order, named and anonymous. Unlike
-/// for_each_child it does not look up the field each child hangs under, which searches the
-/// parent's field map (at the root, through every hidden node above the child): for loops that
-/// never read it.
-template <class Fn>
-void for_each_child_node(TSNode node, Fn&& fn) {
-  ts::Cursor cursor(node);
-  if (!cursor.to_first_child()) return;
-  do {
-    fn(cursor.node());
-  } while (cursor.to_next_sibling());
-}
 
 /// The name a declarator introduces, and whether it was reached through a function declarator.
 struct DeclaratorName {

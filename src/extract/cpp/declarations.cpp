@@ -83,7 +83,7 @@ class DefCollector {
   template <class Make>
   void push_items(TSNode node, Make&& make) {
     items_.clear();
-    c::for_each_child_node(node, [&](TSNode child) {
+    for_each_child_node(node, [&](TSNode child) {
       if (std::optional<Item> item = make(child)) items_.push_back(*item);
     });
     for (auto it = items_.rbegin(); it != items_.rend(); ++it) work_.push(*it);

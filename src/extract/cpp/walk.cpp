@@ -195,7 +195,7 @@ class Walker : public c::FamilyWalker {
   void add_inheritance(TSNode specifier) {
     const std::optional<TSNode> clause = frame::first_child_of_kind(syntax_.kinds, specifier, Kind::BaseClassClause);
     if (!clause) return;
-    c::for_each_child_node(*clause, [&](TSNode base) {
+    for_each_child_node(*clause, [&](TSNode base) {
       const Kind kind = syntax_.kind(base);
       if (kind != Kind::TypeIdentifier && kind != Kind::QualifiedIdentifier && kind != Kind::TemplateType) return;
       push_ref(out_.inheritance, simple_type_name(node_text(base, source_), "::"), base, path_,
@@ -234,9 +234,9 @@ class Walker : public c::FamilyWalker {
               push_type_ref(out_.types, *leaf, *name, path_, at.context);
           }
           const std::size_t first = stack.size();
-          c::for_each_child_node(at.node, [&](TSNode list) {
+          for_each_child_node(at.node, [&](TSNode list) {
             if (syntax_.kind(list) != Kind::TemplateArgumentList) return;
-            c::for_each_child_node(list, [&](TSNode argument) {
+            for_each_child_node(list, [&](TSNode argument) {
               switch (syntax_.kind(argument)) {
                 case Kind::TypeDescriptor:
                   if (std::optional<TSNode> inner = field_child(argument, syntax_.type))

@@ -37,25 +37,6 @@ enum class Kind : std::uint8_t {
   String, This,
 };
 
-/// Calls `fn(child)` for each direct child of `node` in order, named and anonymous: for_each_child
-/// without the field id, whose lookup costs about as much as the step to the next child.
-template <class Fn>
-void for_each_child_node(TSNode node, Fn&& fn) {
-  ts::Cursor cursor(node);
-  if (!cursor.to_first_child()) return;
-  do {
-    fn(cursor.node());
-  } while (cursor.to_next_sibling());
-}
-
-/// As for_each_child_node, for the named children only.
-template <class Fn>
-void for_each_named_child_node(TSNode node, Fn&& fn) {
-  for_each_child_node(node, [&](TSNode child) {
-    if (ts_node_is_named(child)) fn(child);
-  });
-}
-
 /// The six kinds both the scope and the binding pass treat as functions (bodiless signatures
 /// are not among them).
 constexpr bool is_function_like(Kind kind) noexcept {

@@ -75,6 +75,26 @@ void for_each_child(TSNode node, Fn&& fn) {
   } while (cursor.to_next_sibling());
 }
 
+/// Calls `fn(child)` for each direct child of `node` in order, named and anonymous: for_each_child
+/// without the field id, whose lookup searches the parent's field map (at the root, through every
+/// hidden node above the child) and costs about as much as the step to the next child.
+template <class Fn>
+void for_each_child_node(TSNode node, Fn&& fn) {
+  ts::ChildCursor cursor(node);
+  if (!cursor.to_first_child()) return;
+  do {
+    fn(cursor.node());
+  } while (cursor.to_next_sibling());
+}
+
+/// As for_each_child_node, for the named children only.
+template <class Fn>
+void for_each_named_child_node(TSNode node, Fn&& fn) {
+  for_each_child_node(node, [&](TSNode child) {
+    if (ts_node_is_named(child)) fn(child);
+  });
+}
+
 /// Up to this many children a node's children are read by index (ts_node_child): each read
 /// steps from the first child again, but a step is light, while every cursor step re-walks the
 /// hidden nodes around it. Past it the reads would add up quadratically.

@@ -62,18 +62,6 @@ inline std::optional<TSNode> find_child(const Syntax& syntax, TSNode node, Kind 
   return frame::first_child_of_kind(syntax.kinds, node, kind);
 }
 
-/// Calls `fn(child)` for each named direct child of `node` in order, without looking up the
-/// field each hangs under (for_each_named_child does: it searches the parent's field map).
-template <class Fn>
-void for_each_named_child_node(TSNode node, Fn&& fn) {
-  ts::Cursor cursor(node);
-  if (!cursor.to_first_child()) return;
-  do {
-    const TSNode child = cursor.node();
-    if (ts_node_is_named(child)) fn(child);
-  } while (cursor.to_next_sibling());
-}
-
 /// What a wildcard `(_)` of a query matches: a named node that is not an error node.
 inline bool matches_wildcard(TSNode node) { return ts_node_is_named(node) && !ts_node_is_error(node); }
 
