@@ -43,6 +43,74 @@ constexpr std::size_t kNameCount = kLocalSlot + 1;
 
 constexpr std::uint64_t kSharedInts = 8192;  // lines, columns and scope numbers are mostly below
 
+// Equal texts of one result become one str: identifiers repeat a lot within a file. The table is
+// kept from one result to the next, emptied in between, so that a call allocates nothing for it.
+class TextCache {
+ public:
+  TextCache() = default;
+  TextCache(const TextCache&) = delete;
+  TextCache& operator=(const TextCache&) = delete;
+
+  // Ready for a result of about `expected` texts.
+  void start(std::size_t expected) {
+    const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(64, expected * 2));
+    // A table far larger than the result needs is given back rather than kept for the process.
+    if (slots_.size() < wanted || slots_.size() > wanted * 16) slots_ = std::vector<Slot>(wanted);
+  }
+
+  // Releases the result's texts; the table is empty again.
+  void finish() {
+    for (const std::size_t at : filled_) {
+      Py_DECREF(slots_[at].text);
+      slots_[at] = Slot{};
+    }
+    filled_.clear();
+  }
+
+  // A new reference to the str of `bytes` (which must outlive the result); null on failure.
+  PyObject* get(std::string_view bytes) {
+    const std::size_t hash = std::hash<std::string_view>{}(bytes);
+    std::size_t mask = slots_.size() - 1;
+    std::size_t at = hash & mask;
+    while (slots_[at].text != nullptr) {
+      if (slots_[at].hash == hash && slots_[at].bytes == bytes) {
+        Py_INCREF(slots_[at].text);
+        return slots_[at].text;
+      }
+      at = (at + 1) & mask;
+    }
+    PyObject* text = PyUnicode_FromStringAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size()));
+    if (text == nullptr) return nullptr;
+    slots_[at] = {hash, bytes, text};
+    filled_.push_back(at);
+    Py_INCREF(text);
+    if (filled_.size() * 2 > slots_.size()) grow();
+    return text;
+  }
+
+ private:
+  struct Slot {
+    std::size_t hash = 0;
+    std::string_view bytes;
+    PyObject* text = nullptr;
+  };
+
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t& at : filled_) {
+      const Slot& slot = old[at];
+      at = slot.hash & mask;
+      while (slots_[at].text != nullptr) at = (at + 1) & mask;
+      slots_[at] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<std::size_t> filled_;  // the slots in use, so that emptying skips the rest
+};
+
 template <class E>
 constexpr std::size_t kVariants = graph::variant_names<E>().size();
 
@@ -67,6 +135,8 @@ struct Shared {
   std::array<Prepared, kVariants<graph::ScopeKind>> scopes;
   std::array<Prepared, kVariants<graph::BindingKind> * 2> bindings;  // target Local or not
   std::array<Prepared, kVariants<graph::FfiAbi>> ffi_exports;
+  TextCache texts;
+  std::string scip;  // an identifier's text, the buffer reused
 
   template <class E>
   PyObject* name(E value) const {
@@ -114,65 +184,18 @@ Shared* shared_objects() {
   return made;
 }
 
-// Equal texts of one result become one str: identifiers repeat a lot within a file.
-class TextCache {
- public:
-  explicit TextCache(std::size_t expected) : slots_(std::bit_ceil(std::max<std::size_t>(64, expected * 2))) {}
-  ~TextCache() {
-    for (const Slot& slot : slots_) Py_XDECREF(slot.text);
-  }
-  TextCache(const TextCache&) = delete;
-  TextCache& operator=(const TextCache&) = delete;
-
-  // A new reference to the str of `bytes` (which must outlive the cache); null on failure.
-  PyObject* get(std::string_view bytes) {
-    const std::size_t hash = std::hash<std::string_view>{}(bytes);
-    std::size_t mask = slots_.size() - 1;
-    std::size_t at = hash & mask;
-    while (slots_[at].text != nullptr) {
-      if (slots_[at].hash == hash && slots_[at].bytes == bytes) {
-        Py_INCREF(slots_[at].text);
-        return slots_[at].text;
-      }
-      at = (at + 1) & mask;
-    }
-    PyObject* text = PyUnicode_FromStringAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size()));
-    if (text == nullptr) return nullptr;
-    slots_[at] = {hash, bytes, text};
-    Py_INCREF(text);
-    if (++used_ * 2 > slots_.size()) grow();
-    return text;
-  }
-
- private:
-  struct Slot {
-    std::size_t hash = 0;
-    std::string_view bytes;
-    PyObject* text = nullptr;
-  };
-
-  void grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    const std::size_t mask = slots_.size() - 1;
-    for (const Slot& slot : old) {
-      if (slot.text == nullptr) continue;
-      std::size_t at = slot.hash & mask;
-      while (slots_[at].text != nullptr) at = (at + 1) & mask;
-      slots_[at] = slot;
-    }
-  }
-
-  std::vector<Slot> slots_;
-  std::size_t used_ = 0;
-};
-
 class FactsWriter {
  public:
   FactsWriter(Shared& shared, const graph::FileFacts& facts)
       : s_(shared),
         facts_(facts),
-        texts_(facts.symbols.size() + facts.references.size() + facts.bindings.size()) {}
+        texts_(shared.texts),
+        scip_(shared.scip) {
+    texts_.start(facts.symbols.size() + facts.references.size() + facts.bindings.size());
+  }
+  ~FactsWriter() { texts_.finish(); }
+  FactsWriter(const FactsWriter&) = delete;
+  FactsWriter& operator=(const FactsWriter&) = delete;
 
   Ref write() {
     file_text_ = text(facts_.file);
@@ -419,11 +442,11 @@ class FactsWriter {
 
   Shared& s_;
   const graph::FileFacts& facts_;
-  TextCache texts_;
+  TextCache& texts_;
   Ref file_text_;
   Ref lang_text_;
   const char* own_path_ = nullptr;  // the path text the records share, once one matched
-  std::string scip_;  // reused for every identifier's text
+  std::string& scip_;
 };
 
 }  // namespace
