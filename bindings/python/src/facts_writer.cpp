@@ -79,13 +79,18 @@ class TextCache {
       }
       at = (at + 1) & mask;
     }
-    PyObject* text = PyUnicode_FromStringAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size()));
-    if (text == nullptr) return nullptr;
-    slots_[at] = {hash, bytes, text};
-    filled_.push_back(at);
-    Py_INCREF(text);
-    if (filled_.size() * 2 > slots_.size()) grow();
-    return text;
+    if ((filled_.size() + 1) * 2 > slots_.size()) {
+      grow();
+      mask = slots_.size() - 1;
+      at = hash & mask;
+      while (slots_[at].text != nullptr) at = (at + 1) & mask;
+    }
+    Ref text = Ref::steal(PyUnicode_FromStringAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size())));
+    if (!text) return nullptr;
+    filled_.push_back(at);  // first: every slot filled is one that finish() empties
+    slots_[at] = {hash, bytes, text.get()};
+    Py_INCREF(text.get());
+    return text.release();
   }
 
  private:
