@@ -183,3 +183,17 @@ def test_facts_records_are_fresh_objects_that_share_equal_texts():
     # Equal identifiers within one result are one str.
     runs = [ref["name"] for ref in first["references"] if ref["name"] == "run"]
     assert len(runs) == 2 and runs[0] is runs[1]
+
+
+def test_each_result_names_its_own_file_after_others_are_written():
+    source = "def run(x):\n    return x\n\ndef main():\n    run(1)\n"
+    first = vornik.extract("a.py", source)
+    expected = vornik.extract("a.py", source)
+    first["symbols"][0]["kind"] = "Changed"
+    first["references"][0]["role"] = "Changed"
+    second = vornik.extract("pkg/b.py", source)
+    files = lambda facts: {facts["file"]} | {s["file"] for s in facts["symbols"]} | \
+        {s["id"]["file"] for s in facts["symbols"] if "file" in s["id"]} | \
+        {r["occ"]["file"] for r in facts["references"]}
+    assert files(first) == {"a.py"} and files(second) == {"pkg/b.py"}
+    assert vornik.extract("a.py", source) == expected

@@ -43,12 +43,105 @@ constexpr std::size_t kNameCount = kLocalSlot + 1;
 
 constexpr std::uint64_t kSharedInts = 8192;  // lines, columns and scope numbers are mostly below
 
-// Immutable objects every result may share, made on first use and kept for the process: the keys
-// (interned), the variant names and the numbers below kSharedInts.
+// Equal texts of one result become one str: identifiers repeat a lot within a file. The table is
+// kept from one result to the next, emptied in between, so that a call allocates nothing for it.
+class TextCache {
+ public:
+  TextCache() = default;
+  TextCache(const TextCache&) = delete;
+  TextCache& operator=(const TextCache&) = delete;
+
+  // Ready for a result of about `expected` texts.
+  void start(std::size_t expected) {
+    const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(64, expected * 2));
+    // A table far larger than the result needs is given back rather than kept for the process.
+    if (slots_.size() < wanted || slots_.size() > wanted * 16) slots_ = std::vector<Slot>(wanted);
+  }
+
+  // Releases the result's texts; the table is empty again.
+  void finish() {
+    for (const std::size_t at : filled_) {
+      Py_DECREF(slots_[at].text);
+      slots_[at] = Slot{};
+    }
+    filled_.clear();
+  }
+
+  // A new reference to the str of `bytes` (which must outlive the result); null on failure.
+  PyObject* get(std::string_view bytes) {
+    const std::size_t hash = std::hash<std::string_view>{}(bytes);
+    std::size_t mask = slots_.size() - 1;
+    std::size_t at = hash & mask;
+    while (slots_[at].text != nullptr) {
+      if (slots_[at].hash == hash && slots_[at].bytes == bytes) {
+        Py_INCREF(slots_[at].text);
+        return slots_[at].text;
+      }
+      at = (at + 1) & mask;
+    }
+    if ((filled_.size() + 1) * 2 > slots_.size()) {
+      grow();
+      mask = slots_.size() - 1;
+      at = hash & mask;
+      while (slots_[at].text != nullptr) at = (at + 1) & mask;
+    }
+    Ref text = Ref::steal(PyUnicode_FromStringAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size())));
+    if (!text) return nullptr;
+    filled_.push_back(at);  // first: every slot filled is one that finish() empties
+    slots_[at] = {hash, bytes, text.get()};
+    Py_INCREF(text.get());
+    return text.release();
+  }
+
+ private:
+  struct Slot {
+    std::size_t hash = 0;
+    std::string_view bytes;
+    PyObject* text = nullptr;
+  };
+
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t& at : filled_) {
+      const Slot& slot = old[at];
+      at = slot.hash & mask;
+      while (slots_[at].text != nullptr) at = (at + 1) & mask;
+      slots_[at] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<std::size_t> filled_;  // the slots in use, so that emptying skips the rest
+};
+
+template <class E>
+constexpr std::size_t kVariants = graph::variant_names<E>().size();
+
+// A record's dictionary with its keys in order and its defaults in place, copied for every record.
+// It is never handed out. `file` is the path text it holds now: the dictionary keeps that text
+// alive, so an equal address means the same text.
+struct Prepared {
+  PyObject* dict = nullptr;
+  PyObject* file = nullptr;
+};
+
+// Objects every result may use, made on first use and kept for the process: the keys (interned),
+// the variant names, the numbers below kSharedInts and the prepared dictionaries, one per
+// combination of the enumerations a record holds (so those fields need no setting per record).
 struct Shared {
   std::array<PyObject*, kKeyCount> keys{};
   std::array<PyObject*, kNameCount> names{};
   std::array<PyObject*, kSharedInts> ints{};
+  Prepared span, occ, local_id, global_id;
+  std::array<Prepared, kVariants<graph::SymbolKind> * kVariants<graph::Visibility>> symbols;
+  std::array<Prepared, kVariants<graph::RefRole> * (kVariants<graph::TypeRefContext> + 1)> references;
+  std::array<Prepared, kVariants<graph::ScopeKind>> scopes;
+  std::array<Prepared, kVariants<graph::BindingKind> * 2> bindings;  // target Local or not
+  std::array<Prepared, kVariants<graph::FfiAbi>> ffi_exports;
+  TextCache texts;
+  std::string scip;  // an identifier's text, the buffer reused
 
   template <class E>
   PyObject* name(E value) const {
@@ -96,75 +189,23 @@ Shared* shared_objects() {
   return made;
 }
 
-// Equal texts of one result become one str: identifiers repeat a lot within a file.
-class TextCache {
- public:
-  explicit TextCache(std::size_t expected) : slots_(std::bit_ceil(std::max<std::size_t>(64, expected * 2))) {}
-  ~TextCache() {
-    for (const Slot& slot : slots_) Py_XDECREF(slot.text);
-  }
-  TextCache(const TextCache&) = delete;
-  TextCache& operator=(const TextCache&) = delete;
-
-  // A new reference to the str of `bytes` (which must outlive the cache); null on failure.
-  PyObject* get(std::string_view bytes) {
-    const std::size_t hash = std::hash<std::string_view>{}(bytes);
-    std::size_t mask = slots_.size() - 1;
-    std::size_t at = hash & mask;
-    while (slots_[at].text != nullptr) {
-      if (slots_[at].hash == hash && slots_[at].bytes == bytes) {
-        Py_INCREF(slots_[at].text);
-        return slots_[at].text;
-      }
-      at = (at + 1) & mask;
-    }
-    PyObject* text = PyUnicode_FromStringAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size()));
-    if (text == nullptr) return nullptr;
-    slots_[at] = {hash, bytes, text};
-    Py_INCREF(text);
-    if (++used_ * 2 > slots_.size()) grow();
-    return text;
-  }
-
- private:
-  struct Slot {
-    std::size_t hash = 0;
-    std::string_view bytes;
-    PyObject* text = nullptr;
-  };
-
-  void grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    const std::size_t mask = slots_.size() - 1;
-    for (const Slot& slot : old) {
-      if (slot.text == nullptr) continue;
-      std::size_t at = slot.hash & mask;
-      while (slots_[at].text != nullptr) at = (at + 1) & mask;
-      slots_[at] = slot;
-    }
-  }
-
-  std::vector<Slot> slots_;
-  std::size_t used_ = 0;
-};
-
-// The prepared dictionaries of one call: keys in record order, defaults (None, False, the
-// result's file) already in place.
-enum Shape : std::uint8_t { kSpanShape, kOccShape, kLocalIdShape, kGlobalIdShape, kSymbolShape, kReferenceShape,
-                            kScopeShape, kBindingShape, kFfiShape, kShapeCount };
-
 class FactsWriter {
  public:
   FactsWriter(Shared& shared, const graph::FileFacts& facts)
       : s_(shared),
         facts_(facts),
-        texts_(facts.symbols.size() + facts.references.size() + facts.bindings.size()) {}
+        texts_(shared.texts),
+        scip_(shared.scip) {
+    texts_.start(facts.symbols.size() + facts.references.size() + facts.bindings.size());
+  }
+  ~FactsWriter() { texts_.finish(); }
+  FactsWriter(const FactsWriter&) = delete;
+  FactsWriter& operator=(const FactsWriter&) = delete;
 
   Ref write() {
     file_text_ = text(facts_.file);
     lang_text_ = text(facts_.lang);
-    if (!file_text_ || !lang_text_ || !make_shapes()) return {};
+    if (!file_text_ || !lang_text_) return {};
     Ref symbols = list_of(facts_.symbols, &FactsWriter::symbol);
     if (!symbols) return {};
     Ref references = list_of(facts_.references, &FactsWriter::reference);
@@ -199,10 +240,6 @@ class FactsWriter {
   Ref optional_text(const std::optional<std::string>& value) {
     return value ? text(*value) : Ref::borrow(Py_None);
   }
-  // The result's own file text where the record names that file (always so once validated).
-  Ref file(const std::string& path) {
-    return path == facts_.file ? Ref::borrow(file_text_.get()) : text(path);
-  }
   Ref number(std::uint64_t value) {
     if (value >= kSharedInts) return Ref::steal(PyLong_FromUnsignedLongLong(value));
     PyObject*& slot = s_.ints[value];
@@ -210,41 +247,39 @@ class FactsWriter {
     return Ref::borrow(slot);
   }
 
-  Ref shape(const std::initializer_list<std::pair<Key, PyObject*>> fields) {
-    Ref dict = Ref::steal(PyDict_New());
-    if (!dict) return {};
-    for (const auto& [key, value] : fields)
-      if (!put_borrowed(dict.get(), key, value)) return {};
-    return dict;
+  using Fields = std::initializer_list<std::pair<Key, PyObject*>>;
+
+  // A new dictionary from `shape`, which `make(shape)` prepares on first use. A shape with the key
+  // "file" names this result's file.
+  template <class Make>
+  Ref copy(Prepared& shape, Make&& make) {
+    if (shape.dict == nullptr && !make(shape)) return {};
+    if (shape.file != nullptr && shape.file != file_text_.get()) {
+      if (PyDict_SetItem(shape.dict, s_.keys[kFile], file_text_.get()) != 0) return {};
+      shape.file = file_text_.get();
+    }
+    return Ref::steal(PyDict_Copy(shape.dict));
   }
 
-  bool make_shapes() {
-    PyObject* none = Py_None;
-    PyObject* no = Py_False;
-    PyObject* file = file_text_.get();
-    Ref version = number(1);
-    if (!version) return false;
-    shapes_[kSpanShape] = shape({{kStart, none}, {kEnd, none}});
-    shapes_[kOccShape] = shape({{kFile, file}, {kLine, none}, {kCol, none}, {kByte, none}});
-    shapes_[kLocalIdShape] = shape({{kVersion, version.get()}, {kScip, none}, {kFile, file}});
-    shapes_[kGlobalIdShape] = shape({{kVersion, version.get()}, {kScip, none}, {kLang, none}});
-    shapes_[kSymbolShape] = shape({{kId, none}, {kName, none}, {kKind, none}, {kVisibility, none},
-                                   {kEntryPoints, none}, {kFile, file}, {kLine, none}, {kSpan, none},
-                                   {kSignature, none}});
-    shapes_[kReferenceShape] = shape({{kName, none}, {kOcc, none}, {kRole, none}, {kSourceModule, none},
-                                      {kFromPath, none}, {kImportedName, none}, {kIsReexport, no},
-                                      {kQualifier, none}, {kScope, none}, {kTypeRefCtx, none},
-                                      {kCrossArtifact, no}, {kSelfReceiver, no}});
-    shapes_[kScopeShape] = shape({{kParent, none}, {kSpan, none}, {kKind, none}});
-    shapes_[kBindingShape] = shape({{kScope, none}, {kName, none}, {kIntro, none}, {kKind, none},
-                                    {kTarget, none}, {kTypeName, none}});
-    shapes_[kFfiShape] = shape({{kSymbol, none}, {kAbi, none}, {kExportName, none}});
-    for (const Ref& made : shapes_)
-      if (!made) return false;
+  bool prepare(Prepared& shape, Fields fields) {
+    Ref dict = Ref::steal(PyDict_New());
+    if (!dict) return false;
+    for (const auto& [key, value] : fields) {
+      if (PyDict_SetItem(dict.get(), s_.keys[key], value) != 0) return false;
+      if (key == kFile) shape.file = value;
+    }
+    shape.dict = dict.release();
     return true;
   }
 
-  Ref copy(Shape which) { return Ref::steal(PyDict_Copy(shapes_[which].get())); }
+  // Whether a record's path is the result's own: records share one path text, so after the first
+  // match an equal address answers.
+  bool own_file(std::string_view path) {
+    if (path.data() == own_path_) return true;
+    if (path != facts_.file) return false;
+    own_path_ = path.data();
+    return true;
+  }
 
   template <class T>
   Ref list_of(const std::vector<T>& items, Ref (FactsWriter::*write)(const T&)) {
@@ -259,14 +294,22 @@ class FactsWriter {
   }
 
   Ref span(const graph::ByteSpan& span) {
-    Ref dict = copy(kSpanShape);
+    Ref dict = copy(s_.span, [&](Prepared& p) { return prepare(p, {{kStart, Py_None}, {kEnd, Py_None}}); });
     if (!dict || !put(dict.get(), kStart, number(span.start)) || !put(dict.get(), kEnd, number(span.end))) return {};
     return dict;
   }
 
   Ref symbol_id(const graph::SymbolId& id) {
     const symbol::LocalRepr* local = id.as_local();
-    Ref dict = copy(local != nullptr ? kLocalIdShape : kGlobalIdShape);
+    Ref dict = local != nullptr ? copy(s_.local_id,
+                                       [&](Prepared& p) {
+                                         return prepare(p, {{kVersion, number(1).get()},
+                                                            {kScip, Py_None},
+                                                            {kFile, file_text_.get()}});
+                                       })
+                                : copy(s_.global_id, [&](Prepared& p) {
+                                    return prepare(p, {{kVersion, number(1).get()}, {kScip, Py_None}, {kLang, Py_None}});
+                                  });
     if (!dict) return {};
     scip_.clear();
     id.push_scip_string(scip_);
@@ -275,7 +318,7 @@ class FactsWriter {
       return {};
     }
     if (local != nullptr) {
-      if (local->file != facts_.file && !put(dict.get(), kFile, text(local->file))) return {};
+      if (!own_file(local->file) && !put(dict.get(), kFile, text(local->file))) return {};
     } else if (!put(dict.get(), kLang, text(id.as_global()->lang))) {
       return {};
     }
@@ -294,13 +337,18 @@ class FactsWriter {
     if (!entry_points) return {};
     Ref span_dict = span(symbol.span);
     if (!span_dict) return {};
-    Ref dict = copy(kSymbolShape);
+    const std::size_t variant = static_cast<std::size_t>(symbol.kind) * kVariants<graph::Visibility> +
+                                static_cast<std::size_t>(symbol.visibility);
+    Ref dict = copy(s_.symbols[variant], [&](Prepared& p) {
+      return prepare(p, {{kId, Py_None}, {kName, Py_None}, {kKind, s_.name(symbol.kind)},
+                         {kVisibility, s_.name(symbol.visibility)}, {kEntryPoints, Py_None},
+                         {kFile, file_text_.get()}, {kLine, Py_None}, {kSpan, Py_None}, {kSignature, Py_None}});
+    });
     if (!dict) return {};
     PyObject* d = dict.get();
     if (!put(d, kId, symbol_id(symbol.id)) || !put(d, kName, text(symbol.name)) ||
-        !put_borrowed(d, kKind, s_.name(symbol.kind)) || !put_borrowed(d, kVisibility, s_.name(symbol.visibility)) ||
         !put(d, kEntryPoints, std::move(entry_points)) ||
-        (symbol.file != facts_.file && !put(d, kFile, text(symbol.file))) || !put(d, kLine, number(symbol.line)) ||
+        (!own_file(symbol.file) && !put(d, kFile, text(symbol.file))) || !put(d, kLine, number(symbol.line)) ||
         !put(d, kSpan, std::move(span_dict)) ||
         !put(d, kSignature,
              Ref::steal(PyUnicode_FromStringAndSize(symbol.signature.data(),
@@ -311,23 +359,33 @@ class FactsWriter {
   }
 
   Ref reference(const graph::Reference& ref) {
-    Ref occ = copy(kOccShape);
-    if (!occ || (ref.occ.file != facts_.file && !put(occ.get(), kFile, text(ref.occ.file))) ||
+    Ref occ = copy(s_.occ, [&](Prepared& p) {
+      return prepare(p, {{kFile, file_text_.get()}, {kLine, Py_None}, {kCol, Py_None}, {kByte, Py_None}});
+    });
+    if (!occ || (!own_file(ref.occ.file) && !put(occ.get(), kFile, text(ref.occ.file))) ||
         !put(occ.get(), kLine, number(ref.occ.line)) || !put(occ.get(), kCol, number(ref.occ.col)) ||
         !put(occ.get(), kByte, number(ref.occ.byte))) {
       return {};
     }
-    Ref dict = copy(kReferenceShape);
+    const std::size_t variant =
+        static_cast<std::size_t>(ref.role) * (kVariants<graph::TypeRefContext> + 1) +
+        (ref.type_ref_ctx ? static_cast<std::size_t>(*ref.type_ref_ctx) + 1 : 0);
+    Ref dict = copy(s_.references[variant], [&](Prepared& p) {
+      PyObject* context = ref.type_ref_ctx ? s_.name(*ref.type_ref_ctx) : Py_None;
+      return prepare(p, {{kName, Py_None}, {kOcc, Py_None}, {kRole, s_.name(ref.role)}, {kSourceModule, Py_None},
+                         {kFromPath, Py_None}, {kImportedName, Py_None}, {kIsReexport, Py_False},
+                         {kQualifier, Py_None}, {kScope, Py_None}, {kTypeRefCtx, context},
+                         {kCrossArtifact, Py_False}, {kSelfReceiver, Py_False}});
+    });
     if (!dict) return {};
     PyObject* d = dict.get();
-    if (!put(d, kName, text(ref.name)) || !put(d, kOcc, std::move(occ)) || !put_borrowed(d, kRole, s_.name(ref.role)) ||
+    if (!put(d, kName, text(ref.name)) || !put(d, kOcc, std::move(occ)) ||
         (ref.source_module && !put(d, kSourceModule, text(*ref.source_module))) ||
         (ref.from_path && !put(d, kFromPath, text(*ref.from_path))) ||
         (ref.imported_name && !put(d, kImportedName, text(*ref.imported_name))) ||
         (ref.is_reexport && !put_borrowed(d, kIsReexport, Py_True)) ||
         (ref.qualifier && !put(d, kQualifier, text(*ref.qualifier))) ||
         (ref.scope && !put(d, kScope, number(*ref.scope))) ||
-        (ref.type_ref_ctx && !put_borrowed(d, kTypeRefCtx, s_.name(*ref.type_ref_ctx))) ||
         (ref.cross_artifact && !put_borrowed(d, kCrossArtifact, Py_True)) ||
         (ref.self_receiver && !put_borrowed(d, kSelfReceiver, Py_True))) {
       return {};
@@ -338,18 +396,21 @@ class FactsWriter {
   Ref scope(const graph::Scope& scope) {
     Ref span_dict = span(scope.span);
     if (!span_dict) return {};
-    Ref dict = copy(kScopeShape);
+    Ref dict = copy(s_.scopes[static_cast<std::size_t>(scope.kind)], [&](Prepared& p) {
+      return prepare(p, {{kParent, Py_None}, {kSpan, Py_None}, {kKind, s_.name(scope.kind)}});
+    });
     if (!dict || (scope.parent && !put(dict.get(), kParent, number(*scope.parent))) ||
-        !put(dict.get(), kSpan, std::move(span_dict)) || !put_borrowed(dict.get(), kKind, s_.name(scope.kind))) {
+        !put(dict.get(), kSpan, std::move(span_dict))) {
       return {};
     }
     return dict;
   }
 
   Ref binding(const graph::Binding& binding) {
+    const bool local = binding.target.kind == graph::BindingTarget::Kind::Local;
     Ref target;
     switch (binding.target.kind) {
-      case graph::BindingTarget::Kind::Local: target = Ref::borrow(s_.names[kLocalSlot]); break;
+      case graph::BindingTarget::Kind::Local: break;  // the prepared default
       case graph::BindingTarget::Kind::Import:
         target = Ref::steal(PyDict_New());
         if (!target || !put(target.get(), kImport, text(binding.target.import_path))) return {};
@@ -359,21 +420,26 @@ class FactsWriter {
         if (!target || !put(target.get(), kDef, symbol_id(binding.target.def))) return {};
         break;
     }
-    Ref dict = copy(kBindingShape);
+    Ref dict = copy(s_.bindings[static_cast<std::size_t>(binding.kind) * 2 + (local ? 1 : 0)], [&](Prepared& p) {
+      return prepare(p, {{kScope, Py_None}, {kName, Py_None}, {kIntro, Py_None}, {kKind, s_.name(binding.kind)},
+                         {kTarget, local ? s_.names[kLocalSlot] : Py_None}, {kTypeName, Py_None}});
+    });
     if (!dict) return {};
     PyObject* d = dict.get();
     if (!put(d, kScope, number(binding.scope)) || !put(d, kName, text(binding.name)) ||
-        !put(d, kIntro, number(binding.intro)) || !put_borrowed(d, kKind, s_.name(binding.kind)) ||
-        !put(d, kTarget, std::move(target)) || (binding.type_name && !put(d, kTypeName, text(*binding.type_name)))) {
+        !put(d, kIntro, number(binding.intro)) || (!local && !put(d, kTarget, std::move(target))) ||
+        (binding.type_name && !put(d, kTypeName, text(*binding.type_name)))) {
       return {};
     }
     return dict;
   }
 
   Ref ffi_export(const graph::FfiExport& ffi) {
-    Ref dict = copy(kFfiShape);
+    Ref dict = copy(s_.ffi_exports[static_cast<std::size_t>(ffi.abi)], [&](Prepared& p) {
+      return prepare(p, {{kSymbol, Py_None}, {kAbi, s_.name(ffi.abi)}, {kExportName, Py_None}});
+    });
     if (!dict || !put(dict.get(), kSymbol, symbol_id(ffi.symbol)) ||
-        !put_borrowed(dict.get(), kAbi, s_.name(ffi.abi)) || !put(dict.get(), kExportName, text(ffi.export_name))) {
+        !put(dict.get(), kExportName, text(ffi.export_name))) {
       return {};
     }
     return dict;
@@ -381,11 +447,11 @@ class FactsWriter {
 
   Shared& s_;
   const graph::FileFacts& facts_;
-  TextCache texts_;
+  TextCache& texts_;
   Ref file_text_;
   Ref lang_text_;
-  std::array<Ref, kShapeCount> shapes_;
-  std::string scip_;  // reused for every identifier's text
+  const char* own_path_ = nullptr;  // the path text the records share, once one matched
+  std::string& scip_;
 };
 
 }  // namespace
