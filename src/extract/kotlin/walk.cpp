@@ -181,13 +181,8 @@ class Walker : public frame::Walker<Syntax> {
   }
 
   // The first direct child of kind `kind`, named or anonymous.
-  std::optional<TSNode> first_child_of(TSNode node, Kind kind) {
-    scratch_.reset(node);
-    if (!scratch_.to_first_child()) return std::nullopt;
-    do {
-      if (syntax_.kind(scratch_.node()) == kind) return scratch_.node();
-    } while (scratch_.to_next_sibling());
-    return std::nullopt;
+  std::optional<TSNode> first_child_of(TSNode node, Kind kind) const {
+    return frame::first_child_of_kind(syntax_.kinds, node, kind);
   }
 
   std::optional<TSNode> kotlin_type_child(TSNode node) {

@@ -114,23 +114,8 @@ class Walker : public frame::Walker<Syntax> {
     } while (cursor.to_next_sibling());
   }
 
-  std::optional<TSNode> first_child(TSNode node, Kind kind) {
-    // A variable or a by-reference parameter has two or three children: reading them by index
-    // costs less than setting the cursor on the node.
-    constexpr std::uint32_t kFewChildren = 3;
-    if (const std::uint32_t count = ts_node_child_count(node); count <= kFewChildren) {
-      for (std::uint32_t i = 0; i < count; ++i) {
-        const TSNode child = ts_node_child(node, i);
-        if (syntax_.kind(child) == kind) return child;
-      }
-      return std::nullopt;
-    }
-    child_cursor_.reset(node);
-    if (!child_cursor_.to_first_child()) return std::nullopt;
-    do {
-      if (syntax_.kind(child_cursor_.node()) == kind) return child_cursor_.node();
-    } while (child_cursor_.to_next_sibling());
-    return std::nullopt;
+  std::optional<TSNode> first_child(TSNode node, Kind kind) const {
+    return frame::first_child_of_kind(syntax_.kinds, node, kind);
   }
 
   /// Pushes the named children of `node` so that they pop in document order.
