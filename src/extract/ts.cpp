@@ -42,10 +42,6 @@ const char* read_text(void* payload, std::uint32_t byte, TSPoint, std::uint32_t*
   return text.data() + byte;
 }
 
-}  // namespace
-
-namespace {
-
 // A few idle child cursors per thread; more are made when nested listings need them, and those
 // past the pool's room are deleted when given back.
 class ChildCursorPool {

@@ -237,9 +237,6 @@ class FactsWriter {
   }
 
   Ref text(std::string_view bytes) { return Ref::steal(texts_.get(bytes)); }
-  Ref optional_text(const std::optional<std::string>& value) {
-    return value ? text(*value) : Ref::borrow(Py_None);
-  }
   Ref number(std::uint64_t value) {
     if (value >= kSharedInts) return Ref::steal(PyLong_FromUnsignedLongLong(value));
     PyObject*& slot = s_.ints[value];
