@@ -10,16 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "grammars/grammar_samples.hpp"
 #include "tools/grammar_table.hpp"
 
 namespace {
 
-struct GrammarCase {
-  std::string name;
-  std::string source;
-};
-
-void PrintTo(const GrammarCase& c, std::ostream* os) { *os << c.name; }
+using vornik::testing_samples::GrammarCase;
+using vornik::testing_samples::kGrammarSamples;
 
 class GrammarLoad : public testing::TestWithParam<GrammarCase> {};
 
@@ -48,33 +45,7 @@ TEST_P(GrammarLoad, ParsesASampleWithoutErrors) {
   EXPECT_GT(ts_node_named_child_count(root), 0u) << printed;
 }
 
-const GrammarCase kCases[] = {
-    {"bash", "for f in *.txt; do\n  echo \"$f\" | wc -l\ndone\n"},
-    {"c", "#include <stdio.h>\nstatic int add(int a, int b) { return a + b; }\n"},
-    {"c_sharp", "namespace App { public class Greeter { public string Hi() => \"hi\"; } }\n"},
-    {"cpp", "template <class T> struct Box { T value; };\nint main() { Box<int> b{1}; return b.value; }\n"},
-    {"dart", "import 'dart:math';\nclass Point { final int x; const Point(this.x); int twice() => x * 2; }\n"},
-    {"go", "package main\n\nimport \"fmt\"\n\nfunc main() { fmt.Println(\"hi\") }\n"},
-    {"hcl", "resource \"aws_s3_bucket\" \"b\" {\n  bucket = \"name\"\n  tags = { env = var.env }\n}\n"},
-    {"java", "package a.b;\npublic class Main { public static void main(String[] args) { run(); } }\n"},
-    {"kotlin", "package app\n\nfun main() {\n    val xs = listOf(1, 2)\n    println(xs.map { it * 2 })\n}\n"},
-    {"lua", "local function add(a, b)\n  return a + b\nend\nprint(add(1, 2))\n"},
-    {"luau", "local function add(a: number, b: number): number\n  return a + b\nend\n"},
-    {"pascal", "program Hello;\nbegin\n  WriteLn('Hello');\nend.\n"},
-    {"php", "<html><?php function greet($name) { echo \"Hi $name\"; } greet('x'); ?></html>\n"},
-    {"python", "import os\n\n@cache\ndef load(path: str) -> bytes:\n    return open(path).read()\n"},
-    {"ruby", "class Greeter\n  def hi(name)\n    puts \"hi #{name}\"\n  end\nend\n"},
-    {"rust", "use std::fmt;\nfn main() {\n    let v: Vec<i32> = vec![1, 2];\n    println!(\"{:?}\", v);\n}\n"},
-    {"scala", "object Main {\n  def main(args: Array[String]): Unit = println(\"hi\")\n}\n"},
-    {"solidity", "pragma solidity ^0.8.0;\ncontract Token { function total() public view returns (uint) { return 1; } }\n"},
-    {"sql", "SELECT id, name FROM users WHERE id = 1;\n"},
-    {"svelte", "<script>\n  let count = 0;\n</script>\n<button on:click={() => count++}>{count}</button>\n"},
-    {"swift", "import Foundation\nstruct Point { var x: Int }\nfunc main() { print(Point(x: 1)) }\n"},
-    {"tsx", "export function App(): JSX.Element { return <div className=\"a\">{1}</div>; }\n"},
-    {"typescript", "interface A { x: number }\nexport const f = (a: A): number => a.x;\n"},
-};
-
-INSTANTIATE_TEST_SUITE_P(AllGrammars, GrammarLoad, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(AllGrammars, GrammarLoad, testing::ValuesIn(kGrammarSamples),
                          [](const auto& info) { return info.param.name; });
 
 // The runtime is the 0.26 series pinned in grammars/Cargo.toml: containing ranges on a query
@@ -89,7 +60,7 @@ TEST(GrammarTable, RuntimeIsTheTwentySixSeries) {
 
 TEST(GrammarTable, EveryGrammarHasASample) {
   std::set<std::string_view> sampled;
-  for (const GrammarCase& c : kCases) sampled.insert(c.name);
+  for (const GrammarCase& c : kGrammarSamples) sampled.insert(c.name);
   for (const auto& entry : vornik::tools::kGrammars) EXPECT_TRUE(sampled.contains(entry.name)) << entry.name;
   EXPECT_EQ(sampled.size(), vornik::tools::kGrammars.size());
 }
