@@ -46,8 +46,22 @@ bool is_closing(char32_t c) { return c == ')' || c == ']' || c == '}'; }
 // The white space characters below 0x80: tab to carriage return, and space.
 bool is_ascii_white_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// Whether `piece` is ASCII words already joined by single spaces, as most signatures are.
+bool is_joined_ascii(std::string_view piece) {
+  bool after_white = true;  // at the start, white space would be leading
+  for (const char c : piece) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) return false;
+    const bool white = is_ascii_white_space(byte);
+    if (white && (byte != ' ' || after_white)) return false;
+    after_white = white;
+  }
+  return !after_white || piece.empty();
+}
+
 // Words of `piece` (runs of non-white-space characters) joined by single spaces.
 std::string join_words(std::string_view piece) {
+  if (is_joined_ascii(piece)) return std::string(piece);
   std::string out;
   out.reserve(piece.size());
   bool pending_space = false;
