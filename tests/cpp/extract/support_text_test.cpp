@@ -69,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         SignatureCase{"newline_stop", "fn f(\n a,\n b)\nbody", "\n", "fn f( a, b)"},
         SignatureCase{"paren_stop", "CREATE TABLE t (a int)", "(", "CREATE TABLE t"},
         SignatureCase{"crlf", "def f() \r\nx", "", "def f()"},
+        SignatureCase{"ascii_spaces_collapse", "int  f(int\ta) {", "{", "int f(int a)"},
         SignatureCase{"ascii_next_to_wide_and_malformed", "def caf\xC3\xA9(\xFF a,\n  \xE2\x82\xAC)\xE2\x80\x83: x", ":",
                       "def caf\xC3\xA9(\xFF a, \xE2\x82\xAC)"}),
     [](const auto& info) { return info.param.name; });
