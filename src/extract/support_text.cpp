@@ -61,6 +61,8 @@ bool is_joined_ascii(std::string_view piece) {
 
 // Words of `piece` (runs of non-white-space characters) joined by single spaces.
 std::string join_words(std::string_view piece) {
+  // Trailing white space joins nothing; an ASCII byte is never part of a longer character.
+  while (!piece.empty() && is_ascii_white_space(static_cast<unsigned char>(piece.back()))) piece.remove_suffix(1);
   if (is_joined_ascii(piece)) return std::string(piece);
   std::string out;
   out.reserve(piece.size());
