@@ -101,19 +101,34 @@ std::string join_words(std::string_view piece) {
 }  // namespace
 
 std::string_view trim_white_space(std::string_view text) {
+  // An ASCII byte is a character of its own, never part of a longer one: ASCII is decided without
+  // decoding, from either end.
   std::size_t start = 0;
   while (start < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[start]);
+    if (byte < 0x80) {
+      if (!is_ascii_white_space(byte)) break;
+      ++start;
+      continue;
+    }
     std::size_t length = 1;
     std::optional<char32_t> c = unicode::decode_utf8(text.substr(start), length);
     if (!c || !unicode::is_white_space(*c)) break;
     start += length;
   }
-  // From the back: find the end after the last character that is not white space.
-  std::size_t end = start;
+  std::size_t end = text.size();
+  while (end > start && static_cast<unsigned char>(text[end - 1]) < 0x80 &&
+         is_ascii_white_space(static_cast<unsigned char>(text[end - 1]))) {
+    --end;
+  }
+  if (end == start || static_cast<unsigned char>(text[end - 1]) < 0x80) return text.substr(start, end - start);
+  // A longer character (or a malformed byte) is last: characters are only found from the front.
+  const std::string_view head = text.substr(0, end);
+  end = start;
   std::size_t i = start;
-  while (i < text.size()) {
+  while (i < head.size()) {
     std::size_t length = 1;
-    std::optional<char32_t> c = unicode::decode_utf8(text.substr(i), length);
+    std::optional<char32_t> c = unicode::decode_utf8(head.substr(i), length);
     i += length;
     if (!c || !unicode::is_white_space(*c)) end = i;
   }

@@ -131,6 +131,19 @@ TEST(SimpleTypeName, KeepsTheLastSegmentBeforeTypeArguments) {
   EXPECT_EQ(simple_type_name("\xC2\xA0T\xE2\x80\x83", "."), "T");
 }
 
+TEST(TrimWhiteSpace, DropsWhiteCharactersAtBothEndsOnly) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {" \t a b \r\n", "a b"},
+      {"\xE3\x80\x80 a\xC2\xA0", "a"},              // wide white space, also before ASCII white space
+      {"a \xE2\x80\x83 \n", "a"},
+      {"a\xC3\xA9 ", "a\xC3\xA9"},                   // a wide letter last stays
+      {" a\xE2\x80 ", "a\xE2\x80"},                   // so does a malformed byte
+      {"\xC2\x85\x0B \xC2\xA0", ""},                // nothing but white space
+      {"\x1C" "a\x1F", "\x1C" "a\x1F"},             // separators are no white space
+  };
+  for (const auto& [text, trimmed] : cases) EXPECT_EQ(trim_white_space(text), trimmed) << text;
+}
+
 TEST(IsStatic, LooksAtEveryStorageClassSpecifier) {
   Parsed both(tree_sitter_c(), "extern static int x;\n");
   EXPECT_TRUE(is_static(first_of_kind(both.root(), "declaration"), both.source));
