@@ -135,11 +135,30 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(start, end - start);
 }
 
+namespace {
+
+thread_local std::string_view known_valid_source;  // the innermost ValidSourceScope's text
+
+bool in_known_valid_source(std::string_view text) noexcept {
+  const auto begin = reinterpret_cast<std::uintptr_t>(known_valid_source.data());
+  const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+  return begin != 0 && at >= begin && at - begin <= known_valid_source.size() &&
+         text.size() <= known_valid_source.size() - (at - begin);
+}
+
+}  // namespace
+
+ValidSourceScope::ValidSourceScope(std::string_view valid_source) noexcept : outer_(known_valid_source) {
+  known_valid_source = valid_source;
+}
+
+ValidSourceScope::~ValidSourceScope() { known_valid_source = outer_; }
+
 std::optional<std::string_view> node_text_if_valid(TSNode node, std::string_view source) {
   const std::size_t start = std::min<std::size_t>(ts_node_start_byte(node), source.size());
   const std::size_t end = std::clamp<std::size_t>(ts_node_end_byte(node), start, source.size());
   std::string_view text = source.substr(start, end - start);
-  if (!is_valid_utf8(text)) return std::nullopt;
+  if (!in_known_valid_source(text) && !is_valid_utf8(text)) return std::nullopt;
   return text;
 }
 

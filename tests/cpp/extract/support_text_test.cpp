@@ -38,6 +38,27 @@ TEST(NodeText, IsTheSourceSliceOrTheInvalidMarker) {
   EXPECT_EQ(node_text_if_valid(broken.root(), broken.source), std::nullopt);
 }
 
+TEST(ValidSourceScope, SkipsTheCheckForSlicesInsideItsTextWhileItLives) {
+  Parsed broken(tree_sitter_python(), "x = 1\n\xC3");
+  const TSNode root = broken.root();
+  const std::string_view source = broken.source;
+  {
+    const ValidSourceScope prefix(source.substr(0, 6));
+    EXPECT_EQ(node_text(root, source), "<invalid utf8>");  // the slice reaches past the known text
+  }
+  {
+    // Taken at its word, a scope over the whole text passes every slice of it.
+    const ValidSourceScope whole(source);
+    EXPECT_NE(node_text(root, source), "<invalid utf8>");
+    {
+      const ValidSourceScope other("y = 2\n");
+      EXPECT_EQ(node_text(root, source), "<invalid utf8>");
+    }
+    EXPECT_NE(node_text(root, source), "<invalid utf8>");  // the outer scope again
+  }
+  EXPECT_EQ(node_text(root, source), "<invalid utf8>");
+}
+
 TEST(IsValidUtf8, RejectsMalformedSequences) {
   EXPECT_TRUE(is_valid_utf8("plain \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"));
   for (std::string_view bad : {"\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "a\xFF"}) {
