@@ -14,8 +14,7 @@ namespace vornik::graph {
 class IdSet {
  public:
   /// The table comes from the thread's spare ones when one is free: every file's facts build a few
-  /// sets, and a fresh table of a large file's size is a large allocation each time, one that
-  /// makes the allocator merge all the small blocks the extraction just freed.
+  /// sets, and for a large file each fresh table would be a large allocation of its own.
   explicit IdSet(std::size_t expected);
   IdSet(IdSet&&) noexcept = default;
   IdSet& operator=(IdSet&& other) noexcept {
