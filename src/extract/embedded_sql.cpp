@@ -52,11 +52,12 @@ void emit_embedded_sql_refs(TSNode argument, std::string_view content_kind, std:
   // Raw slice: escapes stay as written. Invalid UTF-8 reads as "<invalid utf8>", which names no table.
   const std::string_view sql = node_text(*content, source);
 
-  std::vector<SqlEntityRef> entities;
+  // Literals are many and short: one parser and one list of names per thread serve them all.
+  thread_local const ts::Parser parser(ts_parser_new());
+  thread_local std::vector<SqlEntityRef> entities;
+  if (!parser) return;
+  entities.clear();
   {
-    // Literals are many and short: one parser per thread serves them all.
-    thread_local const ts::Parser parser(ts_parser_new());
-    if (!parser) return;
     const std::optional<ts::ParsedTree> parsed = ts::parse_text_with(parser.get(), tree_sitter_sql(), sql);
     if (!parsed) return;
     collect_entity_refs(parsed->root(), sql, entities);

@@ -34,6 +34,21 @@ struct ExtractContext {
 
 // --- node text --------------------------------------------------------------------------
 
+/// While one lives on this thread, `valid_source` is known to be valid UTF-8, and node_text and
+/// node_text_if_valid take slices inside it as valid without reading them: a node starts and ends
+/// between characters, so its slice of a valid text is valid. Made by the frame's SourceText,
+/// which reads the whole source once. Scopes nest; the innermost is the one asked.
+class ValidSourceScope {
+ public:
+  explicit ValidSourceScope(std::string_view valid_source) noexcept;
+  ~ValidSourceScope();
+  ValidSourceScope(const ValidSourceScope&) = delete;
+  ValidSourceScope& operator=(const ValidSourceScope&) = delete;
+
+ private:
+  std::string_view outer_;
+};
+
 /// The source slice of `node` (a view, no copy), or "<invalid utf8>" when it is not valid UTF-8.
 std::string_view node_text(TSNode node, std::string_view source);
 /// The source slice of `node` when it is valid UTF-8; none otherwise.

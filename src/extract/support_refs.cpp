@@ -17,10 +17,17 @@ using graph::TypeRefContext;
 
 namespace {
 
-Reference bare_reference(std::string_view name, TSNode node, std::string_view path, RefRole role) {
-  Reference ref;
-  ref.name = std::string(name);
-  ref.occ = node_occurrence(path, node);
+// A reference with its name, place and role, the rest defaulted, made at the end of `refs`:
+// built in place, a record this large is not moved in after.
+Reference& append_bare_reference(std::vector<Reference>& refs, std::string_view name, TSNode node,
+                                 std::string_view path, RefRole role) {
+  Reference& ref = refs.emplace_back();
+  ref.name.assign(name);
+  const TSPoint point = ts_node_start_point(node);
+  ref.occ.file = shared_path(path);
+  ref.occ.line = point.row + 1;
+  ref.occ.col = point.column;
+  ref.occ.byte = ts_node_start_byte(node);
   ref.role = role;
   return ref;
 }
@@ -36,20 +43,19 @@ Occurrence node_occurrence(std::string_view path, TSNode node) {
 
 void push_ref(std::vector<Reference>& refs, std::string_view name, TSNode node, std::string_view path, RefRole role) {
   if (name.empty()) return;
-  refs.push_back(bare_reference(name, node, path, role));
+  append_bare_reference(refs, name, node, path, role);
 }
 
 void push_type_ref(std::vector<Reference>& refs, std::string_view name, TSNode node, std::string_view path,
                    TypeRefContext ctx) {
   if (name.empty()) return;
-  Reference& ref = refs.emplace_back(bare_reference(name, node, path, RefRole::TypeRef));
-  ref.type_ref_ctx = ctx;
+  append_bare_reference(refs, name, node, path, RefRole::TypeRef).type_ref_ctx = ctx;
 }
 
 void push_import_ref(std::vector<Reference>& refs, std::string_view name, TSNode node, std::string_view path,
                      std::string_view source_module, std::string_view from_path) {
   if (name.empty()) return;
-  Reference& ref = refs.emplace_back(bare_reference(name, node, path, RefRole::Import));
+  Reference& ref = append_bare_reference(refs, name, node, path, RefRole::Import);
   ref.source_module = std::string(source_module);
   if (!from_path.empty()) ref.from_path = std::string(from_path);
 }

@@ -46,8 +46,24 @@ bool is_closing(char32_t c) { return c == ')' || c == ']' || c == '}'; }
 // The white space characters below 0x80: tab to carriage return, and space.
 bool is_ascii_white_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// Whether `piece` is ASCII words already joined by single spaces, as most signatures are.
+bool is_joined_ascii(std::string_view piece) {
+  bool after_white = true;  // at the start, white space would be leading
+  for (const char c : piece) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) return false;
+    const bool white = is_ascii_white_space(byte);
+    if (white && (byte != ' ' || after_white)) return false;
+    after_white = white;
+  }
+  return !after_white || piece.empty();
+}
+
 // Words of `piece` (runs of non-white-space characters) joined by single spaces.
 std::string join_words(std::string_view piece) {
+  // Trailing white space joins nothing; an ASCII byte is never part of a longer character.
+  while (!piece.empty() && is_ascii_white_space(static_cast<unsigned char>(piece.back()))) piece.remove_suffix(1);
+  if (is_joined_ascii(piece)) return std::string(piece);
   std::string out;
   out.reserve(piece.size());
   bool pending_space = false;
@@ -85,30 +101,64 @@ std::string join_words(std::string_view piece) {
 }  // namespace
 
 std::string_view trim_white_space(std::string_view text) {
+  // An ASCII byte is a character of its own, never part of a longer one: ASCII is decided without
+  // decoding, from either end.
   std::size_t start = 0;
   while (start < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[start]);
+    if (byte < 0x80) {
+      if (!is_ascii_white_space(byte)) break;
+      ++start;
+      continue;
+    }
     std::size_t length = 1;
     std::optional<char32_t> c = unicode::decode_utf8(text.substr(start), length);
     if (!c || !unicode::is_white_space(*c)) break;
     start += length;
   }
-  // From the back: find the end after the last character that is not white space.
-  std::size_t end = start;
+  std::size_t end = text.size();
+  while (end > start && static_cast<unsigned char>(text[end - 1]) < 0x80 &&
+         is_ascii_white_space(static_cast<unsigned char>(text[end - 1]))) {
+    --end;
+  }
+  if (end == start || static_cast<unsigned char>(text[end - 1]) < 0x80) return text.substr(start, end - start);
+  // A longer character (or a malformed byte) is last: characters are only found from the front.
+  const std::string_view head = text.substr(0, end);
+  end = start;
   std::size_t i = start;
-  while (i < text.size()) {
+  while (i < head.size()) {
     std::size_t length = 1;
-    std::optional<char32_t> c = unicode::decode_utf8(text.substr(i), length);
+    std::optional<char32_t> c = unicode::decode_utf8(head.substr(i), length);
     i += length;
     if (!c || !unicode::is_white_space(*c)) end = i;
   }
   return text.substr(start, end - start);
 }
 
+namespace {
+
+thread_local std::string_view known_valid_source;  // the innermost ValidSourceScope's text
+
+bool in_known_valid_source(std::string_view text) noexcept {
+  const auto begin = reinterpret_cast<std::uintptr_t>(known_valid_source.data());
+  const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+  return begin != 0 && at >= begin && at - begin <= known_valid_source.size() &&
+         text.size() <= known_valid_source.size() - (at - begin);
+}
+
+}  // namespace
+
+ValidSourceScope::ValidSourceScope(std::string_view valid_source) noexcept : outer_(known_valid_source) {
+  known_valid_source = valid_source;
+}
+
+ValidSourceScope::~ValidSourceScope() { known_valid_source = outer_; }
+
 std::optional<std::string_view> node_text_if_valid(TSNode node, std::string_view source) {
   const std::size_t start = std::min<std::size_t>(ts_node_start_byte(node), source.size());
   const std::size_t end = std::clamp<std::size_t>(ts_node_end_byte(node), start, source.size());
   std::string_view text = source.substr(start, end - start);
-  if (!is_valid_utf8(text)) return std::nullopt;
+  if (!in_known_valid_source(text) && !is_valid_utf8(text)) return std::nullopt;
   return text;
 }
 

@@ -1,5 +1,5 @@
-// A set of identifiers by value that points into records outliving it. One allocation sized from
-// the known count (open addressing), where a node-based set allocates once per identifier.
+// A set of identifiers by value that points into records outliving it. One table sized from the
+// known count (open addressing), where a node-based set allocates once per identifier.
 #pragma once
 
 #include <algorithm>
@@ -13,7 +13,17 @@ namespace vornik::graph {
 
 class IdSet {
  public:
-  explicit IdSet(std::size_t expected) : slots_(std::bit_ceil(std::max<std::size_t>(16, expected * 2))) {}
+  /// The table comes from the thread's spare ones when one is free: every file's facts build a few
+  /// sets, and for a large file each fresh table would be a large allocation of its own.
+  explicit IdSet(std::size_t expected);
+  IdSet(IdSet&&) noexcept = default;
+  IdSet& operator=(IdSet&& other) noexcept {
+    give_back();
+    slots_ = std::move(other.slots_);
+    used_ = other.used_;
+    return *this;
+  }
+  ~IdSet() { give_back(); }
 
   /// Adds `id` (kept as a pointer); false when an equal identifier is in already.
   bool insert(const symbol::SymbolId* id) {
@@ -55,6 +65,8 @@ class IdSet {
       slots_[at] = id;
     }
   }
+
+  void give_back() noexcept;
 
   std::vector<const symbol::SymbolId*> slots_;
   std::size_t used_ = 0;

@@ -14,23 +14,31 @@ namespace {
 const SymbolRepr& kEmptyRepr = detail::empty_symbol_block.repr;
 
 // Streaming 64-bit hash over the bytes equality compares; texts end in 0xFF, which never occurs
-// in UTF-8, so neighbouring texts cannot run together.
+// in UTF-8, so neighbouring texts cannot run together. The stream is cut into little-endian
+// 8-byte words; bytes short of a word wait in `pending_` (its low bytes), so a text is read a
+// word at a time whatever its offset in the stream.
 class Hasher {
  public:
   void word(std::uint64_t value) noexcept {
-    unsigned char bytes[8];
-    std::memcpy(bytes, &value, 8);
-    append(bytes, 8);
+    length_ += 8;
+    push_word(value);
   }
   void text(std::string_view value) noexcept {
-    append(reinterpret_cast<const unsigned char*>(value.data()), value.size());
-    const unsigned char end = 0xFF;
-    append(&end, 1);
+    length_ += value.size() + 1;
+    const auto* data = reinterpret_cast<const unsigned char*>(value.data());
+    std::size_t size = value.size();
+    for (; size >= 8; data += 8, size -= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, data, 8);
+      push_word(word);
+    }
+    std::uint64_t tail = 0;  // the last bytes and the end mark, at most eight
+    for (std::size_t i = 0; i < size; ++i) tail |= static_cast<std::uint64_t>(data[i]) << (8 * i);
+    tail |= std::uint64_t{0xFF} << (8 * size);
+    push_bytes(tail, size + 1);
   }
   std::size_t finish() noexcept {
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, pending_, pending_size_);
-    mix(tail ^ (static_cast<std::uint64_t>(pending_size_) << 56));
+    mix(pending_ ^ (static_cast<std::uint64_t>(pending_size_) << 56));
     std::uint64_t h = state_ ^ length_;
     // The final avalanche of MurmurHash3.
     h ^= h >> 33;
@@ -42,30 +50,40 @@ class Hasher {
   }
 
  private:
+  static_assert(std::endian::native == std::endian::little, "words are read little-endian");
+
   void mix(std::uint64_t word) noexcept {
     state_ ^= std::rotl(word * 0x87c37b91114253d5ULL, 31) * 0x4cf5ad432745937fULL;
     state_ = std::rotl(state_, 27) * 5 + 0x52dce729;
   }
-  void append(const unsigned char* data, std::size_t size) noexcept {
-    length_ += size;
-    while (size > 0) {
-      const std::size_t take = std::min<std::size_t>(size, 8 - pending_size_);
-      std::memcpy(pending_ + pending_size_, data, take);
-      pending_size_ += take;
-      data += take;
-      size -= take;
-      if (pending_size_ == 8) {
-        std::uint64_t word;
-        std::memcpy(&word, pending_, 8);
-        mix(word);
-        pending_size_ = 0;
-      }
+  // Eight more bytes of the stream.
+  void push_word(std::uint64_t value) noexcept {
+    if (pending_size_ == 0) {
+      mix(value);
+      return;
     }
+    const unsigned shift = 8 * pending_size_;
+    mix(pending_ | (value << shift));
+    pending_ = value >> (64 - shift);
+  }
+  // The low `count` (1..8) bytes of `bytes`, the bytes above them zero.
+  void push_bytes(std::uint64_t bytes, std::size_t count) noexcept {
+    if (count == 8) {
+      push_word(bytes);
+      return;
+    }
+    const unsigned shift = 8 * pending_size_;
+    pending_ |= bytes << shift;
+    pending_size_ += count;
+    if (pending_size_ < 8) return;
+    mix(pending_);
+    pending_size_ -= 8;
+    pending_ = pending_size_ == 0 ? 0 : bytes >> (8 * (count - pending_size_));
   }
 
   std::uint64_t state_ = 0x9e3779b97f4a7c15ULL;
   std::uint64_t length_ = 0;
-  unsigned char pending_[8] = {};
+  std::uint64_t pending_ = 0;  // pending_size_ bytes, the bytes above them zero
   std::size_t pending_size_ = 0;
 };
 
@@ -131,12 +149,14 @@ SymbolId& SymbolId::operator=(SymbolId&& other) noexcept {
   return *this;
 }
 
+// Identifiers are made once per symbol: the representation is built in its block, not moved there.
 SymbolId SymbolId::global(std::string_view lang, std::vector<Descriptor> descriptors) {
-  return from_repr(GlobalRepr{"vornik", Package{}, std::string(lang), std::move(descriptors)});
+  return SymbolId(new detail::SymbolBlock{
+      {1}, SymbolRepr(std::in_place_index<0>, "vornik", Package{}, std::string(lang), std::move(descriptors))});
 }
 
 SymbolId SymbolId::local(std::string file, std::string id) {
-  return from_repr(LocalRepr{std::move(file), std::move(id)});
+  return SymbolId(new detail::SymbolBlock{{1}, SymbolRepr(std::in_place_index<1>, std::move(file), std::move(id))});
 }
 
 SymbolId SymbolId::from_repr(SymbolRepr repr) {

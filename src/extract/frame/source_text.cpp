@@ -7,7 +7,10 @@
 namespace vornik::extract::frame {
 
 SourceText::SourceText(std::string_view source) : source_(source) {
-  if (is_valid_utf8(source)) return;
+  if (is_valid_utf8(source)) {
+    valid_scope_.emplace(source);
+    return;
+  }
   // A slice decodes on its own exactly when it starts and ends between characters and holds no
   // byte where decoding the whole source fails: decoding resynchronises one byte at a time.
   bad_before_.assign(source.size() + 1, 0);

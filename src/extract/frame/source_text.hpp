@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "extract/support.hpp"
+
 namespace vornik::extract::frame {
 
 /// node_text for nodes of any size: whether a slice is valid UTF-8 is answered from one pass over
@@ -27,6 +29,8 @@ class SourceText {
   // fails; inside_char_[i]: byte i continues a valid multi-byte character.
   std::vector<std::uint32_t> bad_before_;
   std::vector<bool> inside_char_;
+  // Set when the source is valid: node_text elsewhere in the front end then skips its own check.
+  std::optional<ValidSourceScope> valid_scope_;
 };
 
 }  // namespace vornik::extract::frame

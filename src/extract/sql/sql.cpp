@@ -272,15 +272,40 @@ std::string_view unquote_sql_identifier(std::string_view text) noexcept {
 }
 
 void collect_entity_refs(TSNode root, std::string_view source, std::vector<SqlEntityRef>& out) {
+  // SQL literals are many and short: the walk's cursor and stack stay with the thread.
+  struct Scratch {
+    std::optional<ts::Cursor> cursor;
+    std::vector<sql::Kind> ancestors;  // kinds of the nodes above the cursor's
+  };
+  thread_local Scratch scratch;
+  if (scratch.cursor) {
+    scratch.cursor->reset(root);
+  } else {
+    scratch.cursor.emplace(root);
+  }
+  ts::Cursor& cursor = *scratch.cursor;
+  std::vector<sql::Kind>& ancestors = scratch.ancestors;
+  ancestors.clear();
   const sql::Syntax& syntax = sql::syntax();
-  frame::walk_frames<sql::Kind>(root, [&](TSNode node, TSFieldId, const std::vector<sql::Kind>& ancestors) {
-    const sql::Kind kind = syntax.kind(node);
-    if (kind == sql::Kind::ObjectReference) {
-      const sql::Kind parent = ancestors.empty() ? sql::Kind::Other : ancestors.back();
-      if (auto entity = sql::entity_of(node, parent, source)) out.push_back(std::move(*entity));
+  // Pre-order over the nodes with children: a leaf is no object reference with a name.
+  for (;;) {
+    const TSNode node = cursor.node();
+    if (ts_node_child_count(node) > 0) {
+      const sql::Kind kind = syntax.kind(node);
+      if (kind == sql::Kind::ObjectReference) {
+        const sql::Kind parent = ancestors.empty() ? sql::Kind::Other : ancestors.back();
+        if (auto entity = sql::entity_of(node, parent, source)) out.push_back(std::move(*entity));
+      }
+      if (cursor.to_first_child()) {
+        ancestors.push_back(kind);
+        continue;
+      }
     }
-    return kind;
-  });
+    while (!cursor.to_next_sibling()) {
+      if (ancestors.empty() || !cursor.to_parent()) return;
+      ancestors.pop_back();
+    }
+  }
 }
 
 Result<FileFacts> SqlExtractor::extract_facts(std::string_view source, std::string_view path) {

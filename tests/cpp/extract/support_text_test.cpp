@@ -38,6 +38,27 @@ TEST(NodeText, IsTheSourceSliceOrTheInvalidMarker) {
   EXPECT_EQ(node_text_if_valid(broken.root(), broken.source), std::nullopt);
 }
 
+TEST(ValidSourceScope, SkipsTheCheckForSlicesInsideItsTextWhileItLives) {
+  Parsed broken(tree_sitter_python(), "x = 1\n\xC3");
+  const TSNode root = broken.root();
+  const std::string_view source = broken.source;
+  {
+    const ValidSourceScope prefix(source.substr(0, 6));
+    EXPECT_EQ(node_text(root, source), "<invalid utf8>");  // the slice reaches past the known text
+  }
+  {
+    // Taken at its word, a scope over the whole text passes every slice of it.
+    const ValidSourceScope whole(source);
+    EXPECT_NE(node_text(root, source), "<invalid utf8>");
+    {
+      const ValidSourceScope other("y = 2\n");
+      EXPECT_EQ(node_text(root, source), "<invalid utf8>");
+    }
+    EXPECT_NE(node_text(root, source), "<invalid utf8>");  // the outer scope again
+  }
+  EXPECT_EQ(node_text(root, source), "<invalid utf8>");
+}
+
 TEST(IsValidUtf8, RejectsMalformedSequences) {
   EXPECT_TRUE(is_valid_utf8("plain \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"));
   for (std::string_view bad : {"\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "a\xFF"}) {
@@ -69,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         SignatureCase{"newline_stop", "fn f(\n a,\n b)\nbody", "\n", "fn f( a, b)"},
         SignatureCase{"paren_stop", "CREATE TABLE t (a int)", "(", "CREATE TABLE t"},
         SignatureCase{"crlf", "def f() \r\nx", "", "def f()"},
+        SignatureCase{"ascii_spaces_collapse", "int  f(int\ta) {", "{", "int f(int a)"},
         SignatureCase{"ascii_next_to_wide_and_malformed", "def caf\xC3\xA9(\xFF a,\n  \xE2\x82\xAC)\xE2\x80\x83: x", ":",
                       "def caf\xC3\xA9(\xFF a, \xE2\x82\xAC)"}),
     [](const auto& info) { return info.param.name; });
@@ -128,6 +150,19 @@ TEST(SimpleTypeName, KeepsTheLastSegmentBeforeTypeArguments) {
   EXPECT_EQ(simple_type_name("a::", "::"), "");
   EXPECT_EQ(simple_type_name("Foo<a::B>", "::"), "Foo");
   EXPECT_EQ(simple_type_name("\xC2\xA0T\xE2\x80\x83", "."), "T");
+}
+
+TEST(TrimWhiteSpace, DropsWhiteCharactersAtBothEndsOnly) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {" \t a b \r\n", "a b"},
+      {"\xE3\x80\x80 a\xC2\xA0", "a"},              // wide white space, also before ASCII white space
+      {"a \xE2\x80\x83 \n", "a"},
+      {"a\xC3\xA9 ", "a\xC3\xA9"},                   // a wide letter last stays
+      {" a\xE2\x80 ", "a\xE2\x80"},                   // so does a malformed byte
+      {"\xC2\x85\x0B \xC2\xA0", ""},                // nothing but white space
+      {"\x1C" "a\x1F", "\x1C" "a\x1F"},             // separators are no white space
+  };
+  for (const auto& [text, trimmed] : cases) EXPECT_EQ(trim_white_space(text), trimmed) << text;
 }
 
 TEST(IsStatic, LooksAtEveryStorageClassSpecifier) {
