@@ -133,6 +133,7 @@ struct EdgeDraft {
   const SymbolId* from = nullptr;
   const SymbolId* to = nullptr;
   const graph::Occurrence* occ = nullptr;
+  std::uint64_t byte = 0;  // the occurrence's: finding repeated keys reads no occurrence
   graph::RefRole role = graph::RefRole::Call;
   graph::Confidence confidence = graph::Confidence::Heuristic;
   graph::Provenance provenance = graph::Provenance::SymbolTable;
@@ -151,5 +152,9 @@ enum class IdAddresses : std::uint8_t { Unique, Shared };
 /// of different files never share a key: a kept file has its own path, and its references'
 /// occurrences name it.
 [[nodiscard]] std::vector<graph::Edge> make_edges(std::span<const EdgeDraft> drafts, IdAddresses addresses);
+/// As make_edges with IdAddresses::Unique, where every drafted identifier is one of `pool`: each
+/// identifier's count is raised once for all the edges that name it, so making the edges touches
+/// no identifier's shared block.
+[[nodiscard]] std::vector<graph::Edge> make_edges(std::span<const EdgeDraft> drafts, std::span<const SymbolId> pool);
 
 }  // namespace vornik::resolve

@@ -311,7 +311,8 @@ namespace {
 std::optional<EdgeDraft> edge_of(const PendingRef& pending, const graph::SymbolId* target) {
   if (target == nullptr || *target == *pending.from) return std::nullopt;
 
-  EdgeDraft edge{pending.from, target, pending.occ, pending.role, pending.confidence, graph::Provenance::ScopeGraph};
+  EdgeDraft edge{pending.from, target, pending.occ, pending.occ->byte, pending.role, pending.confidence,
+                 graph::Provenance::ScopeGraph};
   if (pending.cross_artifact) {
     edge.confidence = graph::Confidence::NameOnly;
     edge.provenance = graph::Provenance::CrossArtifact;
