@@ -19,6 +19,7 @@ enum class Filed : std::uint8_t { Module, Definition, Type };
 GlobalIndex::GlobalIndex(std::span<const FileSubgraph> subgraphs) {
   std::vector<std::uint32_t> key_of;
   std::vector<Filed> filed;
+  std::vector<NamespaceFilter> filters;  // per instance
   for (const FileSubgraph& subgraph : subgraphs) {
     for (std::uint32_t symbol_idx = 0; symbol_idx < subgraph.symbols.size(); ++symbol_idx) {
       const graph::Symbol& symbol = subgraph.symbols[symbol_idx];
@@ -32,7 +33,7 @@ GlobalIndex::GlobalIndex(std::span<const FileSubgraph> subgraphs) {
         continue;  // a global identifier without steps has no key
       }
       instances_.push_back(DefinitionInstance{&subgraph.file, symbol_idx, symbol.id});
-      filters_.push_back(NamespaceFilter::of(symbol.id));
+      filters.push_back(NamespaceFilter::of(symbol.id));
     }
   }
   const std::size_t key_count = keys_.size();
@@ -46,6 +47,13 @@ GlobalIndex::GlobalIndex(std::span<const FileSubgraph> subgraphs) {
                                 keyed_if([](Filed f) { return f == Filed::Module; }), instance_id);
   types_by_name_ =
       NameGroups(key_count, instances_.size(), keyed_if([](Filed f) { return f == Filed::Type; }), instance_id);
+  auto in_group_order = [&](const NameGroups& groups, std::vector<NamespaceFilter>& out) {
+    out.reserve(groups.all_entries().size());
+    for (std::uint32_t entry : groups.all_entries()) out.push_back(filters[entry]);
+  };
+  in_group_order(definitions_by_name_, definition_filters_);
+  in_group_order(modules_by_name_, module_filters_);
+  in_group_order(types_by_name_, type_filters_);
 
   std::vector<std::string_view> key_path;
   std::vector<std::string_view> target_path;
@@ -95,6 +103,15 @@ std::optional<graph::SymbolId> GlobalIndex::copy_of(const graph::SymbolId* id) {
   return id ? std::optional<graph::SymbolId>(*id) : std::nullopt;
 }
 
+const NamespaceFilter* GlobalIndex::group_filters(const NameGroups& groups, std::uint32_t key,
+                                                  std::span<const std::uint32_t> candidates) const {
+  if (candidates.empty() || candidates.data() != groups.entries(key).data()) return nullptr;
+  const auto& filters = &groups == &modules_by_name_ ? module_filters_
+                        : &groups == &types_by_name_ ? type_filters_
+                                                     : definition_filters_;
+  return filters.data() + groups.offset(key);
+}
+
 std::optional<std::uint32_t> GlobalIndex::unique_in(const NameGroups& groups, std::uint32_t key,
                                                     Namespaces namespaces) const {
   if (namespaces.empty()) {
@@ -104,8 +121,11 @@ std::optional<std::uint32_t> GlobalIndex::unique_in(const NameGroups& groups, st
   }
   FirstTwo found;
   const std::uint64_t hash = tail_hash(namespaces);
-  for (std::uint32_t entry : groups.candidates(key, PathKind::Namespaces, namespaces)) {
-    if (!filters_[entry].may_end_with(namespaces.size(), hash)) continue;
+  const auto candidates = groups.candidates(key, PathKind::Namespaces, namespaces);
+  const NamespaceFilter* in_order = group_filters(groups, key, candidates);
+  for (std::size_t pos = 0; pos < candidates.size(); ++pos) {
+    const std::uint32_t entry = candidates[pos];
+    if (in_order && !in_order[pos].may_end_with(namespaces.size(), hash)) continue;
     if (!namespaces_end_with(instances_[entry].id, namespaces)) continue;
     found.add(entry);
     if (found.is_full()) return std::nullopt;
@@ -136,8 +156,11 @@ FirstTwo GlobalIndex::direct_instances(std::uint32_t key, std::span<const Str> p
   FirstTwo found;
   const NameGroups& groups = types_only ? types_by_name_ : definitions_by_name_;
   const std::uint64_t hash = tail_hash(prefix);
-  for (std::uint32_t entry : groups.candidates(key, PathKind::Namespaces, prefix)) {
-    if (!filters_[entry].may_end_with(prefix.size(), hash)) continue;
+  const auto candidates = groups.candidates(key, PathKind::Namespaces, prefix);
+  const NamespaceFilter* in_order = group_filters(groups, key, candidates);
+  for (std::size_t pos = 0; pos < candidates.size(); ++pos) {
+    const std::uint32_t entry = candidates[pos];
+    if (in_order && !in_order[pos].may_end_with(prefix.size(), hash)) continue;
     if (!prefix.empty() && !namespaces_end_with(instances_[entry].id, prefix)) continue;
     found.add(entry);
     if (found.is_full()) break;

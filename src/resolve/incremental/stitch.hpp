@@ -79,8 +79,18 @@ class GlobalIndex {
   std::optional<std::uint32_t> find_path(std::span<const std::string_view> path) const;
   std::uint32_t intern_path(std::span<const std::string_view> path);
 
+  // The filters of `candidates` in their order when they are the whole group of `key` (a small
+  // group is scanned whole); none for entries a tail index gave, which every filter passes: the
+  // index files an entry under the very tail hashes its filter keeps.
+  const NamespaceFilter* group_filters(const NameGroups& groups, std::uint32_t key,
+                                       std::span<const std::uint32_t> candidates) const;
+
   std::vector<DefinitionInstance> instances_;
-  std::vector<NamespaceFilter> filters_;  // per instance
+  // Per group list, the filters in the order of its entries: a lookup reads one or two lines for
+  // a small group instead of a line per entry.
+  std::vector<NamespaceFilter> definition_filters_;
+  std::vector<NamespaceFilter> module_filters_;
+  std::vector<NamespaceFilter> type_filters_;
   Interner keys_;  // definition keys, module names and the last elements of re-export paths
   NameGroups definitions_by_name_;
   NameGroups modules_by_name_;
