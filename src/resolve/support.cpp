@@ -208,46 +208,53 @@ Edge make_edge(const SymbolId& from, const SymbolId& to, const graph::Reference&
   return Edge{from, to, ref.role, confidence, provenance, ref.occ};
 }
 
+// The key's file text is left out of the hash: equal keys are rare, so the text is read only
+// when everything else matches.
+std::uint64_t draft_key_hash(const EdgeDraft& draft, IdAddresses addresses) noexcept {
+  std::uint64_t h = 0;
+  if (addresses == IdAddresses::Unique) {
+    h = mix(reinterpret_cast<std::uintptr_t>(draft.from));
+    h = mix(h ^ reinterpret_cast<std::uintptr_t>(draft.to));
+  } else {
+    h = mix(draft.from->hash());
+    h = mix(h ^ draft.to->hash());
+  }
+  h = mix(h ^ draft.occ->byte);
+  return mix(h ^ (static_cast<std::uint64_t>(draft.role) << 8 | static_cast<std::uint64_t>(draft.provenance)));
+}
+
 EdgeDraft draft_edge(const SymbolId& from, const SymbolId& to, const graph::Reference& ref,
-                     graph::Confidence confidence, graph::Provenance provenance, std::uint32_t file) {
+                     graph::Confidence confidence, graph::Provenance provenance, std::uint32_t file,
+                     IdAddresses addresses) {
   if (ref.cross_artifact) {
     confidence = graph::Confidence::NameOnly;
     provenance = graph::Provenance::CrossArtifact;
   }
-  return EdgeDraft{&from, &to, &ref.occ, ref.occ.byte, ref.role, confidence, provenance, file};
+  EdgeDraft draft{&from, &to, &ref.occ, 0, ref.role, confidence, provenance, file};
+  draft.key_hash = draft_key_hash(draft, addresses);
+  return draft;
 }
 
-namespace {
-
-std::vector<Edge> build_edges(std::span<const EdgeDraft> drafts, IdAddresses addresses,
-                              std::span<const SymbolId> pool) {
-  // The key's file text is left out of the hash: equal keys are rare, so the text is read only
-  // when everything else matches.
-  auto key_hash = [&](const EdgeDraft& d) {
-    std::uint64_t h = 0;
-    if (addresses == IdAddresses::Unique) {
-      h = mix(reinterpret_cast<std::uintptr_t>(d.from));
-      h = mix(h ^ reinterpret_cast<std::uintptr_t>(d.to));
-    } else {
-      h = mix(d.from->hash());
-      h = mix(h ^ d.to->hash());
-    }
-    h = mix(h ^ d.byte);
-    return static_cast<std::size_t>(
-        mix(h ^ (static_cast<std::uint64_t>(d.role) << 8 | static_cast<std::uint64_t>(d.provenance))));
-  };
+std::vector<Edge> make_edges(std::span<const EdgeDraft> drafts, IdAddresses addresses,
+                             std::span<const SymbolId> pool) {
   auto same_id = [&](const SymbolId* a, const SymbolId* b) {
     return a == b || (addresses == IdAddresses::Shared && *a == *b);
   };
   auto same_key = [&](const EdgeDraft& x, const EdgeDraft& y) {
-    return x.role == y.role && x.provenance == y.provenance && x.byte == y.byte && same_id(x.from, y.from) &&
-           same_id(x.to, y.to) && x.occ->file == y.occ->file;
+    return x.key_hash == y.key_hash && x.role == y.role && x.provenance == y.provenance &&
+           x.occ->byte == y.occ->byte && same_id(x.from, y.from) && same_id(x.to, y.to) && x.occ->file == y.occ->file;
   };
 
   // One table per file, sized to its drafts, stays in cache where one for every draft would not.
   std::vector<bool> first(drafts.size(), false);
   std::size_t kept = 0;
   std::vector<std::uint32_t> copies(pool.size(), 0);  // per pool identifier: the kept edges naming it
+  auto in_pool = [&](const SymbolId* id) {
+    const std::less<const SymbolId*> before;
+    return !before(id, pool.data()) && before(id, pool.data() + pool.size());
+  };
+  // A pool identifier's copy takes up a count raised in advance; any other raises its own.
+  auto copy_of = [&](const SymbolId* id) { return in_pool(id) ? SymbolId::adopt(*id) : SymbolId(*id); };
   constexpr std::size_t kAhead = 8;
   constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
   std::vector<std::uint32_t> table;
@@ -257,24 +264,16 @@ std::vector<Edge> build_edges(std::span<const EdgeDraft> drafts, IdAddresses add
     while (capacity < count * 2) capacity *= 2;
     table.assign(capacity, kEmpty);
     for (std::size_t item = 0; item < count; ++item) {
-      if (addresses == IdAddresses::Shared && item + kAhead < count) {
-        // Hashing by value reads the identifiers, which lie far apart: fetch them a few drafts ahead.
-        const EdgeDraft& ahead = drafts[item_at(item + kAhead)];
-        __builtin_prefetch(ahead.from);
-        __builtin_prefetch(ahead.to);
-      }
       const std::uint32_t idx = item_at(item);
       const EdgeDraft& d = drafts[idx];
-      std::size_t at = key_hash(d) & (capacity - 1);
+      std::size_t at = static_cast<std::size_t>(d.key_hash) & (capacity - 1);
       while (table[at] != kEmpty && !same_key(drafts[table[at]], d)) at = (at + 1) & (capacity - 1);
       if (table[at] != kEmpty) continue;
       table[at] = idx;
       first[idx] = true;
       ++kept;
-      if (!pool.empty()) {
-        ++copies[static_cast<std::size_t>(d.from - pool.data())];
-        ++copies[static_cast<std::size_t>(d.to - pool.data())];
-      }
+      if (in_pool(d.from)) ++copies[static_cast<std::size_t>(d.from - pool.data())];
+      if (in_pool(d.to)) ++copies[static_cast<std::size_t>(d.to - pool.data())];
     }
   };
   if (std::ranges::is_sorted(drafts, {}, &EdgeDraft::file)) {
@@ -309,33 +308,22 @@ std::vector<Edge> build_edges(std::span<const EdgeDraft> drafts, IdAddresses add
   // occurrence come first (they hold the blocks' addresses), then the blocks.
   for (std::size_t idx = 0; idx < drafts.size(); ++idx) {
     if (idx + 2 * kAhead < drafts.size()) {
-      __builtin_prefetch(drafts[idx + 2 * kAhead].to);
-      __builtin_prefetch(drafts[idx + 2 * kAhead].occ);
-      if (pool.empty()) __builtin_prefetch(drafts[idx + 2 * kAhead].from);
+      const EdgeDraft& ahead = drafts[idx + 2 * kAhead];
+      __builtin_prefetch(ahead.from);
+      __builtin_prefetch(ahead.to);
+      __builtin_prefetch(ahead.occ);
     }
-    if (pool.empty() && idx + kAhead < drafts.size()) {
-      __builtin_prefetch(drafts[idx + kAhead].from->block_address());
-      __builtin_prefetch(drafts[idx + kAhead].to->block_address());
-      __builtin_prefetch(&drafts[idx + kAhead].occ->file.str());
+    if (idx + kAhead < drafts.size()) {
+      const EdgeDraft& ahead = drafts[idx + kAhead];
+      if (!in_pool(ahead.from)) __builtin_prefetch(ahead.from->block_address());
+      if (!in_pool(ahead.to)) __builtin_prefetch(ahead.to->block_address());
+      __builtin_prefetch(&ahead.occ->file.str());
     }
     if (!first[idx]) continue;
     const EdgeDraft& d = drafts[idx];
-    if (pool.empty())
-      edges.emplace_back(*d.from, *d.to, d.role, d.confidence, d.provenance, *d.occ);  // no temporary to move
-    else
-      edges.emplace_back(SymbolId::adopt(*d.from), SymbolId::adopt(*d.to), d.role, d.confidence, d.provenance, *d.occ);
+    edges.emplace_back(copy_of(d.from), copy_of(d.to), d.role, d.confidence, d.provenance, *d.occ);
   }
   return edges;
-}
-
-}  // namespace
-
-std::vector<Edge> make_edges(std::span<const EdgeDraft> drafts, IdAddresses addresses) {
-  return build_edges(drafts, addresses, {});
-}
-
-std::vector<Edge> make_edges(std::span<const EdgeDraft> drafts, std::span<const SymbolId> pool) {
-  return build_edges(drafts, IdAddresses::Unique, pool);
 }
 
 void drop_repeated_edge_keys(std::vector<Edge>& edges) {

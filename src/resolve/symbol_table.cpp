@@ -169,9 +169,12 @@ class SymbolTable {
         matches.add(pos);
         if (matches.is_full()) return;
       }
-      if (matches.count == 1)
-        edges.push_back(EdgeDraft{&from_id, &ids_[matches.first], &ref.occ, ref.occ.byte, ref.role,
-                                  Confidence::Scoped, Provenance::SymbolTable, file_pos});
+      if (matches.count == 1) {
+        EdgeDraft draft{&from_id, &ids_[matches.first], &ref.occ, 0, ref.role, Confidence::Scoped,
+                        Provenance::SymbolTable, file_pos};
+        draft.key_hash = draft_key_hash(draft, IdAddresses::Unique);
+        edges.push_back(draft);
+      }
       return;
     }
 
@@ -186,7 +189,8 @@ class SymbolTable {
         confidence = pos == matches.first ? Confidence::Scoped : Confidence::NameOnly;
       else if (matches.count == 0 && count == 1)
         confidence = Confidence::Scoped;
-      edges.push_back(draft_edge(from_id, ids_[pos], ref, confidence, Provenance::SymbolTable, file_pos));
+      edges.push_back(
+          draft_edge(from_id, ids_[pos], ref, confidence, Provenance::SymbolTable, file_pos, IdAddresses::Unique));
     }
   }
 
@@ -243,7 +247,7 @@ Result<graph::Vornik> SymbolTableResolver::resolve(std::span<const FileFacts> fi
     if (!checked) return std::unexpected(std::move(checked.error()));
   }
   // Every identifier sits once in `ids`: equal identifiers, equal addresses.
-  std::vector<Edge> edges = make_edges(drafts, ids);
+  std::vector<Edge> edges = make_edges(drafts, IdAddresses::Unique, ids);
   drafts = {};
   ids = {};
   return graph::Vornik{std::move(symbols), std::move(edges)};

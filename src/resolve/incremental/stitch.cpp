@@ -21,8 +21,7 @@ GlobalIndex::GlobalIndex(std::span<const FileSubgraph> subgraphs) {
   std::vector<Filed> filed;
   std::vector<NamespaceFilter> filters;  // per instance
   for (const FileSubgraph& subgraph : subgraphs) {
-    for (std::uint32_t symbol_idx = 0; symbol_idx < subgraph.symbols.size(); ++symbol_idx) {
-      const graph::Symbol& symbol = subgraph.symbols[symbol_idx];
+    for (const graph::Symbol& symbol : subgraph.symbols) {
       if (symbol.kind == SymbolKind::Module) {
         key_of.push_back(keys_.intern(symbol.name));
         filed.push_back(Filed::Module);
@@ -32,21 +31,21 @@ GlobalIndex::GlobalIndex(std::span<const FileSubgraph> subgraphs) {
       } else {
         continue;  // a global identifier without steps has no key
       }
-      instances_.push_back(DefinitionInstance{&subgraph.file, symbol_idx, symbol.id});
+      ids_.push_back(symbol.id);
       filters.push_back(NamespaceFilter::of(symbol.id));
     }
   }
   const std::size_t key_count = keys_.size();
-  auto instance_id = [this](std::uint32_t entry) -> const graph::SymbolId& { return instances_[entry].id; };
+  auto instance_id = [this](std::uint32_t entry) -> const graph::SymbolId& { return ids_[entry]; };
   auto keyed_if = [&](auto accepts) {
     return [&, accepts](std::size_t entry) { return accepts(filed[entry]) ? std::size_t{key_of[entry]} : key_count; };
   };
-  definitions_by_name_ = NameGroups(key_count, instances_.size(),
+  definitions_by_name_ = NameGroups(key_count, ids_.size(),
                                     keyed_if([](Filed f) { return f != Filed::Module; }), instance_id);
-  modules_by_name_ = NameGroups(key_count, instances_.size(),
+  modules_by_name_ = NameGroups(key_count, ids_.size(),
                                 keyed_if([](Filed f) { return f == Filed::Module; }), instance_id);
   types_by_name_ =
-      NameGroups(key_count, instances_.size(), keyed_if([](Filed f) { return f == Filed::Type; }), instance_id);
+      NameGroups(key_count, ids_.size(), keyed_if([](Filed f) { return f == Filed::Type; }), instance_id);
   auto in_group_order = [&](const NameGroups& groups, std::vector<NamespaceFilter>& out) {
     out.reserve(groups.all_entries().size());
     for (std::uint32_t entry : groups.all_entries()) out.push_back(filters[entry]);
@@ -96,7 +95,7 @@ std::optional<std::uint32_t> GlobalIndex::find_path(std::span<const std::string_
 }
 
 const graph::SymbolId* GlobalIndex::id_of(std::optional<std::uint32_t> instance) const {
-  return instance ? &instances_[*instance].id : nullptr;
+  return instance ? &ids_[*instance] : nullptr;
 }
 
 std::optional<graph::SymbolId> GlobalIndex::copy_of(const graph::SymbolId* id) {
@@ -126,7 +125,7 @@ std::optional<std::uint32_t> GlobalIndex::unique_in(const NameGroups& groups, st
   for (std::size_t pos = 0; pos < candidates.size(); ++pos) {
     const std::uint32_t entry = candidates[pos];
     if (in_order && !in_order[pos].may_end_with(namespaces.size(), hash)) continue;
-    if (!namespaces_end_with(instances_[entry].id, namespaces)) continue;
+    if (!namespaces_end_with(ids_[entry], namespaces)) continue;
     found.add(entry);
     if (found.is_full()) return std::nullopt;
   }
@@ -136,7 +135,7 @@ std::optional<std::uint32_t> GlobalIndex::unique_in(const NameGroups& groups, st
 
 std::optional<std::uint32_t> GlobalIndex::unique_qualified(std::uint32_t key, Namespaces namespaces) const {
   auto fits = [&](std::uint32_t entry) {
-    const graph::SymbolId& id = instances_[entry].id;
+    const graph::SymbolId& id = ids_[entry];
     return namespaces_end_with(id, namespaces) || enclosing_path_ends_with(id, namespaces);
   };
   // A fitting definition is under the tail in one of the two paths; look in both.
@@ -161,7 +160,7 @@ FirstTwo GlobalIndex::direct_instances(std::uint32_t key, std::span<const Str> p
   for (std::size_t pos = 0; pos < candidates.size(); ++pos) {
     const std::uint32_t entry = candidates[pos];
     if (in_order && !in_order[pos].may_end_with(prefix.size(), hash)) continue;
-    if (!prefix.empty() && !namespaces_end_with(instances_[entry].id, prefix)) continue;
+    if (!prefix.empty() && !namespaces_end_with(ids_[entry], prefix)) continue;
     found.add(entry);
     if (found.is_full()) break;
   }
@@ -334,12 +333,12 @@ namespace {
 std::optional<EdgeDraft> edge_of(const PendingRef& pending, const graph::SymbolId* target) {
   if (target == nullptr || *target == *pending.from) return std::nullopt;
 
-  EdgeDraft edge{pending.from, target, pending.occ, pending.occ->byte, pending.role, pending.confidence,
-                 graph::Provenance::ScopeGraph};
+  EdgeDraft edge{pending.from, target, pending.occ, 0, pending.role, pending.confidence, graph::Provenance::ScopeGraph};
   if (pending.cross_artifact) {
     edge.confidence = graph::Confidence::NameOnly;
     edge.provenance = graph::Provenance::CrossArtifact;
   }
+  edge.key_hash = draft_key_hash(edge, IdAddresses::Shared);
   return edge;
 }
 
