@@ -32,7 +32,7 @@ struct FileHits {
 // Which of the maps a candidate list comes from; decides whether `from` is in it.
 enum class MapKind : std::uint8_t { Definitions, Modules, Any, AnyTypes };
 
-constexpr std::uint32_t kNoKey = ~std::uint32_t{0};
+constexpr std::uint32_t kNoKey = Interner::kNone;
 
 class SymbolTable {
  public:
@@ -44,13 +44,16 @@ class SymbolTable {
         file_of_(symbols.size()),
         kind_of_(symbols.size()) {
     for (std::uint32_t pos = 0; pos < symbols.size(); ++pos) {
-      const Symbol& symbol = symbols[pos];
-      file_of_[pos] = files_.intern(symbol.file);
-      kind_of_[pos] = symbol.kind;
-      const auto key = symbol.kind == SymbolKind::Module ? std::optional<std::string_view>(symbol.name)
-                                                         : definition_key(symbol.id);
-      if (key) key_of_[pos] = keys_.intern(*key);
+      file_of_[pos] = files_.intern(symbols[pos].file);
+      kind_of_[pos] = symbols[pos].kind;
     }
+    keys_.intern_all(
+        [&](std::size_t pos) {
+          const Symbol& symbol = symbols[pos];
+          return symbol.kind == SymbolKind::Module ? std::optional<std::string_view>(symbol.name)
+                                                   : definition_key(symbol.id);
+        },
+        key_of_);
     const std::size_t key_count = keys_.size();
     const std::size_t count = symbols.size();
     auto id_of = [this](std::uint32_t pos) -> const graph::SymbolId& { return ids_[pos]; };

@@ -17,16 +17,24 @@ enum class Filed : std::uint8_t { Module, Definition, Type };
 }  // namespace
 
 GlobalIndex::GlobalIndex(std::span<const FileSubgraph> subgraphs) {
+  // Per instance: its key's text, then its key, how it is filed and its filter.
+  std::vector<std::string_view> key_text;
   std::vector<std::uint32_t> key_of;
   std::vector<Filed> filed;
-  std::vector<NamespaceFilter> filters;  // per instance
+  std::vector<NamespaceFilter> filters;
+  std::size_t symbol_count = 0;
+  for (const FileSubgraph& subgraph : subgraphs) symbol_count += subgraph.symbols.size();
+  key_text.reserve(symbol_count);
+  filed.reserve(symbol_count);
+  ids_.reserve(symbol_count);
+  filters.reserve(symbol_count);
   for (const FileSubgraph& subgraph : subgraphs) {
     for (const graph::Symbol& symbol : subgraph.symbols) {
       if (symbol.kind == SymbolKind::Module) {
-        key_of.push_back(keys_.intern(symbol.name));
+        key_text.emplace_back(symbol.name);
         filed.push_back(Filed::Module);
       } else if (auto key = definition_key(symbol.id)) {
-        key_of.push_back(keys_.intern(*key));
+        key_text.push_back(*key);
         filed.push_back(is_type_like(symbol.kind) ? Filed::Type : Filed::Definition);
       } else {
         continue;  // a global identifier without steps has no key
@@ -35,6 +43,9 @@ GlobalIndex::GlobalIndex(std::span<const FileSubgraph> subgraphs) {
       filters.push_back(NamespaceFilter::of(symbol.id));
     }
   }
+  key_of.resize(key_text.size());
+  keys_.intern_all([&](std::size_t entry) { return std::optional<std::string_view>(key_text[entry]); }, key_of);
+  key_text = {};
   const std::size_t key_count = keys_.size();
   auto instance_id = [this](std::uint32_t entry) -> const graph::SymbolId& { return ids_[entry]; };
   auto keyed_if = [&](auto accepts) {
