@@ -209,18 +209,14 @@ Edge make_edge(const SymbolId& from, const SymbolId& to, const graph::Reference&
 }
 
 // The key's file text is left out of the hash: equal keys are rare, so the text is read only
-// when everything else matches.
+// when everything else matches. The parts are spread by odd multipliers and mixed once: the hash
+// is taken for every draft, and only places drafts in a table.
 std::uint64_t draft_key_hash(const EdgeDraft& draft, IdAddresses addresses) noexcept {
-  std::uint64_t h = 0;
-  if (addresses == IdAddresses::Unique) {
-    h = mix(reinterpret_cast<std::uintptr_t>(draft.from));
-    h = mix(h ^ reinterpret_cast<std::uintptr_t>(draft.to));
-  } else {
-    h = mix(draft.from->hash());
-    h = mix(h ^ draft.to->hash());
-  }
-  h = mix(h ^ draft.occ->byte);
-  return mix(h ^ (static_cast<std::uint64_t>(draft.role) << 8 | static_cast<std::uint64_t>(draft.provenance)));
+  const bool by_address = addresses == IdAddresses::Unique;
+  const std::uint64_t from = by_address ? reinterpret_cast<std::uintptr_t>(draft.from) : draft.from->hash();
+  const std::uint64_t to = by_address ? reinterpret_cast<std::uintptr_t>(draft.to) : draft.to->hash();
+  return mix(from * 0x9e3779b97f4a7c15ULL ^ to * 0xc2b2ae3d27d4eb4fULL ^ draft.occ->byte * 0x165667b19e3779f9ULL ^
+             (static_cast<std::uint64_t>(draft.role) << 8 | static_cast<std::uint64_t>(draft.provenance)));
 }
 
 EdgeDraft draft_edge(const SymbolId& from, const SymbolId& to, const graph::Reference& ref,

@@ -43,17 +43,16 @@ class SymbolTable {
         key_of_(symbols.size(), kNoKey),
         file_of_(symbols.size()),
         kind_of_(symbols.size()) {
+    // One pass over the symbol records; the keys are then interned from a compact list.
+    std::vector<std::optional<std::string_view>> key_text(symbols.size());
     for (std::uint32_t pos = 0; pos < symbols.size(); ++pos) {
-      file_of_[pos] = files_.intern(symbols[pos].file);
-      kind_of_[pos] = symbols[pos].kind;
+      const Symbol& symbol = symbols[pos];
+      file_of_[pos] = files_.intern(symbol.file);
+      kind_of_[pos] = symbol.kind;
+      key_text[pos] = symbol.kind == SymbolKind::Module ? std::optional<std::string_view>(symbol.name)
+                                                        : definition_key(symbol.id);
     }
-    keys_.intern_all(
-        [&](std::size_t pos) {
-          const Symbol& symbol = symbols[pos];
-          return symbol.kind == SymbolKind::Module ? std::optional<std::string_view>(symbol.name)
-                                                   : definition_key(symbol.id);
-        },
-        key_of_);
+    keys_.intern_all([&](std::size_t pos) { return key_text[pos]; }, key_of_);
     const std::size_t key_count = keys_.size();
     const std::size_t count = symbols.size();
     auto id_of = [this](std::uint32_t pos) -> const graph::SymbolId& { return ids_[pos]; };
