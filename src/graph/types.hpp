@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "graph/shared_text.hpp"
@@ -218,6 +219,16 @@ struct Edge {
 struct Vornik {
   std::vector<Symbol> symbols;
   std::vector<Edge> edges;
+
+  Vornik() = default;
+  Vornik(std::vector<Symbol> symbols, std::vector<Edge> edges) noexcept
+      : symbols(std::move(symbols)), edges(std::move(edges)) {}
+  Vornik(const Vornik&) = default;
+  Vornik(Vornik&&) noexcept = default;
+  Vornik& operator=(const Vornik&) = default;
+  Vornik& operator=(Vornik&&) noexcept = default;
+  /// Lets go of the edges' targets first, each one's scattered block fetched a few edges ahead.
+  ~Vornik();
   friend bool operator==(const Vornik&, const Vornik&) = default;
 };
 

@@ -41,6 +41,9 @@ class Buckets {
     if (key + 1 >= begin_.size()) return {};
     return std::span(items_).subspan(begin_[key], begin_[key + 1] - begin_[key]);
   }
+  /// Every key's items back to back, key by key: of(key) is a piece of it, from begin(key) on.
+  std::span<const std::uint32_t> items() const { return items_; }
+  std::size_t begin(std::size_t key) const { return key < begin_.size() ? begin_[key] : items_.size(); }
 
  private:
   std::vector<std::uint32_t> begin_;

@@ -26,9 +26,8 @@ void Interner::grow() {
   }
 }
 
-std::uint32_t Interner::intern(std::string_view text) {
+std::uint32_t Interner::intern(std::string_view text, std::uint64_t hash) {
   if ((count_ + 1) * 2 > slots_.size()) grow();
-  const std::uint64_t hash = hash_of(text);
   Slot& slot = slots_[slot_of(text, hash)];
   if (slot.id == kNone) {
     slot = Slot{arena_.size(), tag_of(hash), static_cast<std::uint32_t>(count_++)};

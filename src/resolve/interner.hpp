@@ -18,7 +18,11 @@ class Interner {
   static constexpr std::uint32_t kNone = ~std::uint32_t{0};
 
   /// The id of `text`, added when new (the interner keeps its own copy).
-  std::uint32_t intern(std::string_view text);
+  std::uint32_t intern(std::string_view text) { return intern(text, hash_of(text)); }
+  /// The ids of texts 0 .. out.size()-1 as intern gives them one after another (kNone where
+  /// text_of gives none), with each text's slot fetched a few texts ahead.
+  template <class TextOf>
+  void intern_all(TextOf text_of, std::span<std::uint32_t> out);
   /// The id of `text`, or none.
   [[nodiscard]] std::optional<std::uint32_t> find(std::string_view text) const;
   /// The ids of texts 0 .. out.size()-1 (kNone for a text not interned), as find gives them; the
@@ -44,6 +48,7 @@ class Interner {
   // text hashed again.
   static std::uint32_t tag_of(std::uint64_t hash) noexcept { return static_cast<std::uint32_t>(hash >> 32); }
   void grow();
+  std::uint32_t intern(std::string_view text, std::uint64_t hash);
   bool holds(const Slot& slot, std::uint32_t tag, std::string_view text) const noexcept;
   std::size_t slot_of(std::string_view text, std::uint64_t hash) const;
 
@@ -87,6 +92,26 @@ void Interner::find_all(TextOf text_of, std::span<std::uint32_t> out) const {
       hashes[step % (2 * kAhead)] = hash;
       __builtin_prefetch(&slots_[tag_of(hash) & mask]);
     }
+  }
+}
+
+template <class TextOf>
+void Interner::intern_all(TextOf text_of, std::span<std::uint32_t> out) {
+  constexpr std::size_t kAhead = 8;
+  std::uint64_t hashes[kAhead];  // a ring: the text kAhead on takes the place of the current one
+  auto fetch = [&](std::size_t item) {
+    const std::optional<std::string_view> text = text_of(item);
+    if (!text) return;
+    const std::uint64_t hash = hash_of(*text);
+    hashes[item % kAhead] = hash;
+    if (!slots_.empty()) __builtin_prefetch(&slots_[tag_of(hash) & (slots_.size() - 1)]);
+  };
+  for (std::size_t item = 0; item < kAhead && item < out.size(); ++item) fetch(item);
+  for (std::size_t item = 0; item < out.size(); ++item) {
+    const std::optional<std::string_view> text = text_of(item);
+    const std::uint64_t hash = hashes[item % kAhead];
+    if (item + kAhead < out.size()) fetch(item + kAhead);
+    out[item] = text ? intern(*text, hash) : kNone;
   }
 }
 

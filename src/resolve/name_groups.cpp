@@ -26,7 +26,7 @@ NamespaceFilter NamespaceFilter::of(const graph::SymbolId& id) {
     if (it->kind != symbol::Descriptor::Kind::Namespace) continue;
     if (filter.depth < 2) {
       hash = tail_hash_step(hash, it->name);
-      filter.tails[filter.depth] = hash;
+      filter.tails[filter.depth] = static_cast<std::uint32_t>(hash);
     }
     ++filter.depth;
   }

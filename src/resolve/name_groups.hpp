@@ -49,7 +49,7 @@ std::uint64_t tail_hash(std::span<const Str> tail) noexcept {
 /// A compact summary of an identifier's Namespace names that rules out most tails without
 /// touching the identifier itself (each identifier lives in its own allocation).
 struct NamespaceFilter {
-  std::uint64_t tails[2] = {};  // tail_hash of the last name and of the last two
+  std::uint32_t tails[2] = {};  // low halves of the tail_hash of the last name and of the last two
   std::uint32_t depth = 0;      // number of Namespace names
   bool is_global = false;
 
@@ -59,7 +59,7 @@ struct NamespaceFilter {
   bool may_end_with(std::size_t tail_size, std::uint64_t hash) const noexcept {
     if (!is_global || depth < tail_size) return false;
     if (tail_size == 0 || tail_size > 2) return true;
-    return tails[tail_size - 1] == hash;
+    return tails[tail_size - 1] == static_cast<std::uint32_t>(hash);
   }
 };
 
@@ -76,6 +76,10 @@ class NameGroups {
       : groups_(Buckets::build(key_count, entry_count, key_of)), id_of_(std::move(id_of)) {}
 
   std::span<const std::uint32_t> entries(std::uint32_t key) const { return groups_.of(key); }
+  /// Every group's entries back to back: entries(key) starts at offset(key). Data a caller keeps
+  /// in this order lies side by side for one group.
+  std::span<const std::uint32_t> all_entries() const { return groups_.items(); }
+  std::size_t offset(std::uint32_t key) const { return groups_.begin(key); }
 
   /// A superset, ascending, of the entries of `key` with a global identifier whose `kind` path
   /// ends with `tail` (an empty tail: every global entry). Callers test each entry they get.

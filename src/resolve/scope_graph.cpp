@@ -47,7 +47,7 @@ Result<graph::Vornik> ScopeGraphResolver::resolve(std::span<const graph::FileFac
       }
   }
   // One identifier can sit in several places (a file's symbols, a binding's target, the index).
-  std::vector<graph::Edge> edges = make_edges(drafts, IdAddresses::Shared);
+  std::vector<graph::Edge> edges = make_edges(drafts, IdAddresses::Shared, index.instance_ids());
   return graph::Vornik{std::move(symbols), std::move(edges)};
 }
 

@@ -208,98 +208,116 @@ Edge make_edge(const SymbolId& from, const SymbolId& to, const graph::Reference&
   return Edge{from, to, ref.role, confidence, provenance, ref.occ};
 }
 
+// The key's file text is left out of the hash: equal keys are rare, so the text is read only
+// when everything else matches. The parts are spread by odd multipliers and mixed once: the hash
+// is taken for every draft, and only places drafts in a table.
+std::uint64_t draft_key_hash(const EdgeDraft& draft, IdAddresses addresses) noexcept {
+  const bool by_address = addresses == IdAddresses::Unique;
+  const std::uint64_t from = by_address ? reinterpret_cast<std::uintptr_t>(draft.from) : draft.from->hash();
+  const std::uint64_t to = by_address ? reinterpret_cast<std::uintptr_t>(draft.to) : draft.to->hash();
+  return mix(from * 0x9e3779b97f4a7c15ULL ^ to * 0xc2b2ae3d27d4eb4fULL ^ draft.occ->byte * 0x165667b19e3779f9ULL ^
+             (static_cast<std::uint64_t>(draft.role) << 8 | static_cast<std::uint64_t>(draft.provenance)));
+}
+
 EdgeDraft draft_edge(const SymbolId& from, const SymbolId& to, const graph::Reference& ref,
-                     graph::Confidence confidence, graph::Provenance provenance, std::uint32_t file) {
+                     graph::Confidence confidence, graph::Provenance provenance, std::uint32_t file,
+                     IdAddresses addresses) {
   if (ref.cross_artifact) {
     confidence = graph::Confidence::NameOnly;
     provenance = graph::Provenance::CrossArtifact;
   }
-  return EdgeDraft{&from, &to, &ref.occ, ref.role, confidence, provenance, file};
+  EdgeDraft draft{&from, &to, &ref.occ, 0, ref.role, confidence, provenance, file};
+  draft.key_hash = draft_key_hash(draft, addresses);
+  return draft;
 }
 
-std::vector<Edge> make_edges(std::span<const EdgeDraft> drafts, IdAddresses addresses) {
-  // The key's file text is left out of the hash: equal keys are rare, so the text is read only
-  // when everything else matches.
-  auto address_hash = [&](std::size_t idx) {
-    const EdgeDraft& d = drafts[idx];
-    std::uint64_t h = mix(reinterpret_cast<std::uintptr_t>(d.from));
-    h = mix(h ^ reinterpret_cast<std::uintptr_t>(d.to));
-    h = mix(h ^ d.occ->byte);
-    return static_cast<std::size_t>(
-        mix(h ^ (static_cast<std::uint64_t>(d.role) << 8 | static_cast<std::uint64_t>(d.provenance))));
-  };
-  auto id_hash = [&](std::size_t idx) {
-    const EdgeDraft& d = drafts[idx];
-    std::uint64_t h = mix(d.from->hash());
-    h = mix(h ^ d.to->hash());
-    h = mix(h ^ d.occ->byte);
-    return static_cast<std::size_t>(
-        mix(h ^ (static_cast<std::uint64_t>(d.role) << 8 | static_cast<std::uint64_t>(d.provenance))));
-  };
+std::vector<Edge> make_edges(std::span<const EdgeDraft> drafts, IdAddresses addresses,
+                             std::span<const SymbolId> pool) {
   auto same_id = [&](const SymbolId* a, const SymbolId* b) {
     return a == b || (addresses == IdAddresses::Shared && *a == *b);
   };
-  auto same_key = [&](std::size_t a, std::size_t b) {
-    const EdgeDraft& x = drafts[a];
-    const EdgeDraft& y = drafts[b];
-    return x.role == y.role && x.provenance == y.provenance && x.occ->byte == y.occ->byte && same_id(x.from, y.from) &&
-           same_id(x.to, y.to) && x.occ->file == y.occ->file;
+  auto same_key = [&](const EdgeDraft& x, const EdgeDraft& y) {
+    return x.key_hash == y.key_hash && x.role == y.role && x.provenance == y.provenance &&
+           x.occ->byte == y.occ->byte && same_id(x.from, y.from) && same_id(x.to, y.to) && x.occ->file == y.occ->file;
   };
+
   // One table per file, sized to its drafts, stays in cache where one for every draft would not.
-  std::size_t file_count = 0;
-  for (const EdgeDraft& d : drafts) file_count = std::max<std::size_t>(file_count, std::size_t{d.file} + 1);
-  const Buckets by_file = Buckets::build(file_count, drafts.size(), [&](std::size_t idx) { return drafts[idx].file; });
   std::vector<bool> first(drafts.size(), false);
-  constexpr std::size_t kDedupAhead = 8;
+  std::size_t kept = 0;
+  std::vector<std::uint32_t> copies(pool.size(), 0);  // per pool identifier: the kept edges naming it
+  auto in_pool = [&](const SymbolId* id) {
+    const std::less<const SymbolId*> before;
+    return !before(id, pool.data()) && before(id, pool.data() + pool.size());
+  };
+  // A pool identifier's copy takes up a count raised in advance; any other raises its own.
+  auto copy_of = [&](const SymbolId* id) { return in_pool(id) ? SymbolId::adopt(*id) : SymbolId(*id); };
+  constexpr std::size_t kAhead = 8;
   constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
   std::vector<std::uint32_t> table;
-  for (std::size_t file = 0; file < file_count; ++file) {
-    const auto items = by_file.of(file);  // ascending: the first of equal keys is met first
-    if (items.empty()) continue;
+  // `item_at(0 .. count-1)`: the file's draft positions, ascending, so the first of equal keys is met first.
+  auto dedup_file = [&](std::size_t count, auto item_at) {
     std::size_t capacity = 16;
-    while (capacity < items.size() * 2) capacity *= 2;
+    while (capacity < count * 2) capacity *= 2;
     table.assign(capacity, kEmpty);
-    for (std::size_t item = 0; item < items.size(); ++item) {
-      // The occurrence's byte (and, for shared addresses, the identifiers' hashes) are read
-      // from records far apart: fetch them a few drafts ahead.
-      if (item + kDedupAhead < items.size()) {
-        const EdgeDraft& ahead = drafts[items[item + kDedupAhead]];
-        __builtin_prefetch(ahead.occ);
-        if (addresses == IdAddresses::Shared) {
-          __builtin_prefetch(ahead.from);
-          __builtin_prefetch(ahead.to);
-        }
-      }
-      const std::uint32_t idx = items[item];
-      const std::size_t hash = addresses == IdAddresses::Unique ? address_hash(idx) : id_hash(idx);
-      std::size_t at = hash & (capacity - 1);
-      while (table[at] != kEmpty && !same_key(table[at], idx)) at = (at + 1) & (capacity - 1);
-      if (table[at] == kEmpty) {
-        table[at] = idx;
-        first[idx] = true;
-      }
+    for (std::size_t item = 0; item < count; ++item) {
+      const std::uint32_t idx = item_at(item);
+      const EdgeDraft& d = drafts[idx];
+      std::size_t at = static_cast<std::size_t>(d.key_hash) & (capacity - 1);
+      while (table[at] != kEmpty && !same_key(drafts[table[at]], d)) at = (at + 1) & (capacity - 1);
+      if (table[at] != kEmpty) continue;
+      table[at] = idx;
+      first[idx] = true;
+      ++kept;
+      if (in_pool(d.from)) ++copies[static_cast<std::size_t>(d.from - pool.data())];
+      if (in_pool(d.to)) ++copies[static_cast<std::size_t>(d.to - pool.data())];
+    }
+  };
+  if (std::ranges::is_sorted(drafts, {}, &EdgeDraft::file)) {
+    for (std::size_t begin = 0; begin < drafts.size();) {
+      std::size_t end = begin + 1;
+      while (end < drafts.size() && drafts[end].file == drafts[begin].file) ++end;
+      dedup_file(end - begin, [begin](std::size_t item) { return static_cast<std::uint32_t>(begin + item); });
+      begin = end;
+    }
+  } else {
+    std::size_t file_count = 0;
+    for (const EdgeDraft& d : drafts) file_count = std::max<std::size_t>(file_count, std::size_t{d.file} + 1);
+    const Buckets by_file =
+        Buckets::build(file_count, drafts.size(), [&](std::size_t idx) { return drafts[idx].file; });
+    for (std::size_t file = 0; file < file_count; ++file) {
+      const auto items = by_file.of(file);
+      if (!items.empty()) dedup_file(items.size(), [items](std::size_t item) { return items[item]; });
     }
   }
+
+  // Counted once per identifier, in the pool's order: its blocks are met about in the order they
+  // were made, not once per edge at random.
+  for (std::size_t idx = 0; idx < pool.size(); ++idx) {
+    if (idx + kAhead < pool.size() && copies[idx + kAhead] != 0) __builtin_prefetch(pool[idx + kAhead].block_address());
+    pool[idx].add_copies(copies[idx]);
+  }
+
   std::vector<Edge> edges;
-  edges.reserve(static_cast<std::size_t>(std::count(first.begin(), first.end(), true)));
+  edges.reserve(kept);
   // Copying an identifier or a path touches its shared block (the count), scattered over the heap:
   // fetch those of a few drafts ahead while the current edge is made. The drafted identifiers and
   // occurrence come first (they hold the blocks' addresses), then the blocks.
-  constexpr std::size_t kAhead = 8;
   for (std::size_t idx = 0; idx < drafts.size(); ++idx) {
     if (idx + 2 * kAhead < drafts.size()) {
-      __builtin_prefetch(drafts[idx + 2 * kAhead].from);
-      __builtin_prefetch(drafts[idx + 2 * kAhead].to);
-      __builtin_prefetch(drafts[idx + 2 * kAhead].occ);
+      const EdgeDraft& ahead = drafts[idx + 2 * kAhead];
+      __builtin_prefetch(ahead.from);
+      __builtin_prefetch(ahead.to);
+      __builtin_prefetch(ahead.occ);
     }
     if (idx + kAhead < drafts.size()) {
-      __builtin_prefetch(drafts[idx + kAhead].from->block_address());
-      __builtin_prefetch(drafts[idx + kAhead].to->block_address());
-      __builtin_prefetch(&drafts[idx + kAhead].occ->file.str());
+      const EdgeDraft& ahead = drafts[idx + kAhead];
+      if (!in_pool(ahead.from)) __builtin_prefetch(ahead.from->block_address());
+      if (!in_pool(ahead.to)) __builtin_prefetch(ahead.to->block_address());
+      __builtin_prefetch(&ahead.occ->file.str());
     }
     if (!first[idx]) continue;
     const EdgeDraft& d = drafts[idx];
-    edges.emplace_back(*d.from, *d.to, d.role, d.confidence, d.provenance, *d.occ);  // no temporary to move
+    edges.emplace_back(copy_of(d.from), copy_of(d.to), d.role, d.confidence, d.provenance, *d.occ);
   }
   return edges;
 }

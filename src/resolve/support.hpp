@@ -133,23 +133,35 @@ struct EdgeDraft {
   const SymbolId* from = nullptr;
   const SymbolId* to = nullptr;
   const graph::Occurrence* occ = nullptr;
+  std::uint64_t key_hash = 0;  // draft_key_hash: finding repeated keys reads the drafts only
   graph::RefRole role = graph::RefRole::Call;
   graph::Confidence confidence = graph::Confidence::Heuristic;
   graph::Provenance provenance = graph::Provenance::SymbolTable;
   std::uint32_t file = 0;  // position of the reference's file among the kept files
 };
 
-/// The draft of make_edge's edge (same cross-artifact rule), in the kept file at `file`.
-[[nodiscard]] EdgeDraft draft_edge(const SymbolId& from, const SymbolId& to, const graph::Reference& ref,
-                                   graph::Confidence confidence, graph::Provenance provenance, std::uint32_t file);
-
 /// Whether two drafted identifiers at different addresses can be equal.
 enum class IdAddresses : std::uint8_t { Unique, Shared };
 
+/// The hash of a draft's key (its file's text left out): the identifiers by address
+/// (IdAddresses::Unique) or by value, the occurrence's byte, the role and the provenance. Taken
+/// where the draft is made, while the records it reads are at hand.
+[[nodiscard]] std::uint64_t draft_key_hash(const EdgeDraft& draft, IdAddresses addresses) noexcept;
+
+/// The draft of make_edge's edge (same cross-artifact rule), in the kept file at `file`, its key
+/// hashed for `addresses`.
+[[nodiscard]] EdgeDraft draft_edge(const SymbolId& from, const SymbolId& to, const graph::Reference& ref,
+                                   graph::Confidence confidence, graph::Provenance provenance, std::uint32_t file,
+                                   IdAddresses addresses);
+
 /// The edges of the drafts whose key comes first, in order (what drop_repeated_edge_keys keeps).
-/// With IdAddresses::Unique an identifier has one address, so keys compare addresses only. Drafts
+/// The drafts' keys are hashed for `addresses`; with IdAddresses::Unique an identifier has one
+/// address, so keys compare addresses only. Drafts
 /// of different files never share a key: a kept file has its own path, and its references'
 /// occurrences name it.
-[[nodiscard]] std::vector<graph::Edge> make_edges(std::span<const EdgeDraft> drafts, IdAddresses addresses);
+/// A drafted identifier that is one of `pool` has its count raised once for all the edges that
+/// name it, so making them touches no shared block of a pool identifier.
+[[nodiscard]] std::vector<graph::Edge> make_edges(std::span<const EdgeDraft> drafts, IdAddresses addresses,
+                                                  std::span<const SymbolId> pool = {});
 
 }  // namespace vornik::resolve

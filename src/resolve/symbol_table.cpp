@@ -32,26 +32,33 @@ struct FileHits {
 // Which of the maps a candidate list comes from; decides whether `from` is in it.
 enum class MapKind : std::uint8_t { Definitions, Modules, Any, AnyTypes };
 
-constexpr std::uint32_t kNoKey = ~std::uint32_t{0};
+constexpr std::uint32_t kNoKey = Interner::kNone;
 
 class SymbolTable {
  public:
   /// `ids` holds the identifiers of `symbols`, position by position, and outlives the drafts.
   SymbolTable(const std::vector<Symbol>& symbols, const std::vector<graph::SymbolId>& ids)
-      : symbols_(symbols), ids_(ids), key_of_(symbols.size(), kNoKey), file_of_(symbols.size()) {
+      : symbols_(symbols),
+        ids_(ids),
+        key_of_(symbols.size(), kNoKey),
+        file_of_(symbols.size()),
+        kind_of_(symbols.size()) {
+    // One pass over the symbol records; the keys are then interned from a compact list.
+    std::vector<std::optional<std::string_view>> key_text(symbols.size());
     for (std::uint32_t pos = 0; pos < symbols.size(); ++pos) {
       const Symbol& symbol = symbols[pos];
       file_of_[pos] = files_.intern(symbol.file);
-      const auto key = symbol.kind == SymbolKind::Module ? std::optional<std::string_view>(symbol.name)
-                                                         : definition_key(symbol.id);
-      if (key) key_of_[pos] = keys_.intern(*key);
+      kind_of_[pos] = symbol.kind;
+      key_text[pos] = symbol.kind == SymbolKind::Module ? std::optional<std::string_view>(symbol.name)
+                                                        : definition_key(symbol.id);
     }
+    keys_.intern_all([&](std::size_t pos) { return key_text[pos]; }, key_of_);
     const std::size_t key_count = keys_.size();
     const std::size_t count = symbols.size();
     auto id_of = [this](std::uint32_t pos) -> const graph::SymbolId& { return ids_[pos]; };
     auto keyed_if = [&](auto accepts) {
       return [&, accepts](std::size_t pos) {
-        return key_of_[pos] != kNoKey && accepts(symbols[pos].kind) ? std::size_t{key_of_[pos]} : key_count;
+        return key_of_[pos] != kNoKey && accepts(kind_of_[pos]) ? std::size_t{key_of_[pos]} : key_count;
       };
     };
     definitions_ = NameGroups(key_count, count, keyed_if([](SymbolKind k) { return k != SymbolKind::Module; }), id_of);
@@ -122,7 +129,7 @@ class SymbolTable {
 
   bool is_in_map(std::uint32_t pos, std::uint32_t key, MapKind map) const {
     if (key_of_[pos] != key) return false;
-    const SymbolKind kind = symbols_[pos].kind;
+    const SymbolKind kind = kind_of_[pos];
     switch (map) {
       case MapKind::Definitions: return kind != SymbolKind::Module;
       case MapKind::Modules: return kind == SymbolKind::Module;
@@ -164,9 +171,12 @@ class SymbolTable {
         matches.add(pos);
         if (matches.is_full()) return;
       }
-      if (matches.count == 1)
-        edges.push_back(EdgeDraft{&from_id, &ids_[matches.first], &ref.occ, ref.role, Confidence::Scoped,
-                                  Provenance::SymbolTable, file_pos});
+      if (matches.count == 1) {
+        EdgeDraft draft{&from_id, &ids_[matches.first], &ref.occ, 0, ref.role, Confidence::Scoped,
+                        Provenance::SymbolTable, file_pos};
+        draft.key_hash = draft_key_hash(draft, IdAddresses::Unique);
+        edges.push_back(draft);
+      }
       return;
     }
 
@@ -181,7 +191,8 @@ class SymbolTable {
         confidence = pos == matches.first ? Confidence::Scoped : Confidence::NameOnly;
       else if (matches.count == 0 && count == 1)
         confidence = Confidence::Scoped;
-      edges.push_back(draft_edge(from_id, ids_[pos], ref, confidence, Provenance::SymbolTable, file_pos));
+      edges.push_back(
+          draft_edge(from_id, ids_[pos], ref, confidence, Provenance::SymbolTable, file_pos, IdAddresses::Unique));
     }
   }
 
@@ -191,6 +202,9 @@ class SymbolTable {
   Interner files_;                    // symbol files
   std::vector<std::uint32_t> key_of_;   // per position: its key in `keys_`, or kNoKey
   std::vector<std::uint32_t> file_of_;  // per position: its file in `files_`
+  // Per position: its kind. The groups are built in several passes over every symbol, and a byte
+  // each stays in cache where the symbol records do not.
+  std::vector<SymbolKind> kind_of_;
   NameGroups definitions_;  // definition_indices
   NameGroups modules_;      // module_indices
   NameGroups any_;          // any_indices
@@ -235,7 +249,7 @@ Result<graph::Vornik> SymbolTableResolver::resolve(std::span<const FileFacts> fi
     if (!checked) return std::unexpected(std::move(checked.error()));
   }
   // Every identifier sits once in `ids`: equal identifiers, equal addresses.
-  std::vector<Edge> edges = make_edges(drafts, IdAddresses::Unique);
+  std::vector<Edge> edges = make_edges(drafts, IdAddresses::Unique, ids);
   drafts = {};
   ids = {};
   return graph::Vornik{std::move(symbols), std::move(edges)};

@@ -101,6 +101,13 @@ class SymbolId {
   bool same_handle(const SymbolId& other) const noexcept { return block_ == other.block_; }
   /// Where the shared representation and its count live: for prefetching ahead of copies.
   const void* block_address() const noexcept { return block_; }
+  /// Raises the count by `copies` in one step, for as many adopt() copies to come: many copies of
+  /// one identifier made far apart then touch its block once instead of once each.
+  void add_copies(std::size_t copies) const noexcept {
+    if (copies != 0 && block_ != &detail::empty_symbol_block) block_->refs.fetch_add(copies, std::memory_order_relaxed);
+  }
+  /// A copy that takes up one of the counts add_copies raised; it does not touch the block.
+  [[nodiscard]] static SymbolId adopt(const SymbolId& id) noexcept { return SymbolId(id.block_, id.hash_); }
 
   friend bool operator==(const SymbolId& a, const SymbolId& b) noexcept;
   /// The canonical order: every global before every local; texts bytewise, a proper prefix first.
@@ -127,6 +134,7 @@ class SymbolId {
 
  private:
   explicit SymbolId(detail::SymbolBlock* block) noexcept;
+  SymbolId(detail::SymbolBlock* block, std::size_t hash) noexcept : block_(block), hash_(hash) {}
   void retain() const noexcept {
     if (block_ != &detail::empty_symbol_block) block_->refs.fetch_add(1, std::memory_order_relaxed);
   }

@@ -17,35 +17,53 @@ enum class Filed : std::uint8_t { Module, Definition, Type };
 }  // namespace
 
 GlobalIndex::GlobalIndex(std::span<const FileSubgraph> subgraphs) {
+  // Per instance: its key's text, then its key, how it is filed and its filter.
+  std::vector<std::string_view> key_text;
   std::vector<std::uint32_t> key_of;
   std::vector<Filed> filed;
+  std::vector<NamespaceFilter> filters;
+  std::size_t symbol_count = 0;
+  for (const FileSubgraph& subgraph : subgraphs) symbol_count += subgraph.symbols.size();
+  key_text.reserve(symbol_count);
+  filed.reserve(symbol_count);
+  ids_.reserve(symbol_count);
+  filters.reserve(symbol_count);
   for (const FileSubgraph& subgraph : subgraphs) {
-    for (std::uint32_t symbol_idx = 0; symbol_idx < subgraph.symbols.size(); ++symbol_idx) {
-      const graph::Symbol& symbol = subgraph.symbols[symbol_idx];
+    for (const graph::Symbol& symbol : subgraph.symbols) {
       if (symbol.kind == SymbolKind::Module) {
-        key_of.push_back(keys_.intern(symbol.name));
+        key_text.emplace_back(symbol.name);
         filed.push_back(Filed::Module);
       } else if (auto key = definition_key(symbol.id)) {
-        key_of.push_back(keys_.intern(*key));
+        key_text.push_back(*key);
         filed.push_back(is_type_like(symbol.kind) ? Filed::Type : Filed::Definition);
       } else {
         continue;  // a global identifier without steps has no key
       }
-      instances_.push_back(DefinitionInstance{&subgraph.file, symbol_idx, symbol.id});
-      filters_.push_back(NamespaceFilter::of(symbol.id));
+      ids_.push_back(symbol.id);
+      filters.push_back(NamespaceFilter::of(symbol.id));
     }
   }
+  key_of.resize(key_text.size());
+  keys_.intern_all([&](std::size_t entry) { return std::optional<std::string_view>(key_text[entry]); }, key_of);
+  key_text = {};
   const std::size_t key_count = keys_.size();
-  auto instance_id = [this](std::uint32_t entry) -> const graph::SymbolId& { return instances_[entry].id; };
+  auto instance_id = [this](std::uint32_t entry) -> const graph::SymbolId& { return ids_[entry]; };
   auto keyed_if = [&](auto accepts) {
     return [&, accepts](std::size_t entry) { return accepts(filed[entry]) ? std::size_t{key_of[entry]} : key_count; };
   };
-  definitions_by_name_ = NameGroups(key_count, instances_.size(),
+  definitions_by_name_ = NameGroups(key_count, ids_.size(),
                                     keyed_if([](Filed f) { return f != Filed::Module; }), instance_id);
-  modules_by_name_ = NameGroups(key_count, instances_.size(),
+  modules_by_name_ = NameGroups(key_count, ids_.size(),
                                 keyed_if([](Filed f) { return f == Filed::Module; }), instance_id);
   types_by_name_ =
-      NameGroups(key_count, instances_.size(), keyed_if([](Filed f) { return f == Filed::Type; }), instance_id);
+      NameGroups(key_count, ids_.size(), keyed_if([](Filed f) { return f == Filed::Type; }), instance_id);
+  auto in_group_order = [&](const NameGroups& groups, std::vector<NamespaceFilter>& out) {
+    out.reserve(groups.all_entries().size());
+    for (std::uint32_t entry : groups.all_entries()) out.push_back(filters[entry]);
+  };
+  in_group_order(definitions_by_name_, definition_filters_);
+  in_group_order(modules_by_name_, module_filters_);
+  in_group_order(types_by_name_, type_filters_);
 
   std::vector<std::string_view> key_path;
   std::vector<std::string_view> target_path;
@@ -88,11 +106,20 @@ std::optional<std::uint32_t> GlobalIndex::find_path(std::span<const std::string_
 }
 
 const graph::SymbolId* GlobalIndex::id_of(std::optional<std::uint32_t> instance) const {
-  return instance ? &instances_[*instance].id : nullptr;
+  return instance ? &ids_[*instance] : nullptr;
 }
 
 std::optional<graph::SymbolId> GlobalIndex::copy_of(const graph::SymbolId* id) {
   return id ? std::optional<graph::SymbolId>(*id) : std::nullopt;
+}
+
+const NamespaceFilter* GlobalIndex::group_filters(const NameGroups& groups, std::uint32_t key,
+                                                  std::span<const std::uint32_t> candidates) const {
+  if (candidates.empty() || candidates.data() != groups.entries(key).data()) return nullptr;
+  const auto& filters = &groups == &modules_by_name_ ? module_filters_
+                        : &groups == &types_by_name_ ? type_filters_
+                                                     : definition_filters_;
+  return filters.data() + groups.offset(key);
 }
 
 std::optional<std::uint32_t> GlobalIndex::unique_in(const NameGroups& groups, std::uint32_t key,
@@ -104,9 +131,12 @@ std::optional<std::uint32_t> GlobalIndex::unique_in(const NameGroups& groups, st
   }
   FirstTwo found;
   const std::uint64_t hash = tail_hash(namespaces);
-  for (std::uint32_t entry : groups.candidates(key, PathKind::Namespaces, namespaces)) {
-    if (!filters_[entry].may_end_with(namespaces.size(), hash)) continue;
-    if (!namespaces_end_with(instances_[entry].id, namespaces)) continue;
+  const auto candidates = groups.candidates(key, PathKind::Namespaces, namespaces);
+  const NamespaceFilter* in_order = group_filters(groups, key, candidates);
+  for (std::size_t pos = 0; pos < candidates.size(); ++pos) {
+    const std::uint32_t entry = candidates[pos];
+    if (in_order && !in_order[pos].may_end_with(namespaces.size(), hash)) continue;
+    if (!namespaces_end_with(ids_[entry], namespaces)) continue;
     found.add(entry);
     if (found.is_full()) return std::nullopt;
   }
@@ -116,7 +146,7 @@ std::optional<std::uint32_t> GlobalIndex::unique_in(const NameGroups& groups, st
 
 std::optional<std::uint32_t> GlobalIndex::unique_qualified(std::uint32_t key, Namespaces namespaces) const {
   auto fits = [&](std::uint32_t entry) {
-    const graph::SymbolId& id = instances_[entry].id;
+    const graph::SymbolId& id = ids_[entry];
     return namespaces_end_with(id, namespaces) || enclosing_path_ends_with(id, namespaces);
   };
   // A fitting definition is under the tail in one of the two paths; look in both.
@@ -136,9 +166,12 @@ FirstTwo GlobalIndex::direct_instances(std::uint32_t key, std::span<const Str> p
   FirstTwo found;
   const NameGroups& groups = types_only ? types_by_name_ : definitions_by_name_;
   const std::uint64_t hash = tail_hash(prefix);
-  for (std::uint32_t entry : groups.candidates(key, PathKind::Namespaces, prefix)) {
-    if (!filters_[entry].may_end_with(prefix.size(), hash)) continue;
-    if (!prefix.empty() && !namespaces_end_with(instances_[entry].id, prefix)) continue;
+  const auto candidates = groups.candidates(key, PathKind::Namespaces, prefix);
+  const NamespaceFilter* in_order = group_filters(groups, key, candidates);
+  for (std::size_t pos = 0; pos < candidates.size(); ++pos) {
+    const std::uint32_t entry = candidates[pos];
+    if (in_order && !in_order[pos].may_end_with(prefix.size(), hash)) continue;
+    if (!prefix.empty() && !namespaces_end_with(ids_[entry], prefix)) continue;
     found.add(entry);
     if (found.is_full()) break;
   }
@@ -311,11 +344,12 @@ namespace {
 std::optional<EdgeDraft> edge_of(const PendingRef& pending, const graph::SymbolId* target) {
   if (target == nullptr || *target == *pending.from) return std::nullopt;
 
-  EdgeDraft edge{pending.from, target, pending.occ, pending.role, pending.confidence, graph::Provenance::ScopeGraph};
+  EdgeDraft edge{pending.from, target, pending.occ, 0, pending.role, pending.confidence, graph::Provenance::ScopeGraph};
   if (pending.cross_artifact) {
     edge.confidence = graph::Confidence::NameOnly;
     edge.provenance = graph::Provenance::CrossArtifact;
   }
+  edge.key_hash = draft_key_hash(edge, IdAddresses::Shared);
   return edge;
 }
 

@@ -16,13 +16,6 @@
 
 namespace vornik::resolve::incremental {
 
-/// One symbol of one file's subgraph; two files defining one identifier give two instances.
-struct DefinitionInstance {
-  const std::string* file = nullptr;  // the subgraph's path, shared by all its instances
-  std::uint32_t index = 0;            // position in that file's own symbols
-  graph::SymbolId id;
-};
-
 class GlobalIndex {
  public:
   using Namespaces = std::span<const std::string_view>;
@@ -36,6 +29,8 @@ class GlobalIndex {
   /// definition or more than one fits.
   /// The identifier lives in the index.
   [[nodiscard]] const graph::SymbolId* target_of(const PendingRef& pending) const;
+  /// Where the identifiers target_of gives live, one per instance.
+  [[nodiscard]] std::span<const graph::SymbolId> instance_ids() const { return ids_; }
   /// As target_of, with the key of the reference's name already found (see keys_of).
   [[nodiscard]] const graph::SymbolId* target_of(const PendingRef& pending, std::uint32_t key) const;
   /// The key of each pending reference's name, Interner::kNone where nothing is filed under it;
@@ -79,8 +74,20 @@ class GlobalIndex {
   std::optional<std::uint32_t> find_path(std::span<const std::string_view> path) const;
   std::uint32_t intern_path(std::span<const std::string_view> path);
 
-  std::vector<DefinitionInstance> instances_;
-  std::vector<NamespaceFilter> filters_;  // per instance
+  // The filters of `candidates` in their order when they are the whole group of `key` (a small
+  // group is scanned whole); none for entries a tail index gave, which every filter passes: the
+  // index files an entry under the very tail hashes its filter keeps.
+  const NamespaceFilter* group_filters(const NameGroups& groups, std::uint32_t key,
+                                       std::span<const std::uint32_t> candidates) const;
+
+  // Per instance (one symbol of one file's subgraph; two files defining one identifier give two),
+  // its identifier.
+  std::vector<graph::SymbolId> ids_;
+  // Per group list, the filters in the order of its entries: a lookup reads one or two lines for
+  // a small group instead of a line per entry.
+  std::vector<NamespaceFilter> definition_filters_;
+  std::vector<NamespaceFilter> module_filters_;
+  std::vector<NamespaceFilter> type_filters_;
   Interner keys_;  // definition keys, module names and the last elements of re-export paths
   NameGroups definitions_by_name_;
   NameGroups modules_by_name_;

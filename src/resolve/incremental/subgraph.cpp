@@ -130,7 +130,8 @@ class SubgraphBuilder {
           scratch_.local_bindings.push_back(binding_idx);
         }
         // The target is filled in by finish(), once the file's local identifiers are made.
-        scratch_.edges.push_back(draft_edge(from, from, ref, Confidence::Exact, Provenance::ScopeGraph, 0));
+        scratch_.edges.push_back(
+            draft_edge(from, from, ref, Confidence::Exact, Provenance::ScopeGraph, 0, IdAddresses::Shared));
         scratch_.edge_local.push_back(slot);
         return;
       }
@@ -143,8 +144,8 @@ class SubgraphBuilder {
       case BindingKind::Definition: {
         if (binding.target.kind != BindingTarget::Kind::Def) return;
         if (is_own_name(binding_idx, from)) return;  // a symbol's use of its own name
-        scratch_.edges.push_back(
-            draft_edge(from, binding.target.def, ref, Confidence::Scoped, Provenance::ScopeGraph, 0));
+        scratch_.edges.push_back(draft_edge(from, binding.target.def, ref, Confidence::Scoped, Provenance::ScopeGraph,
+                                            0, IdAddresses::Shared));
         scratch_.edge_local.push_back(kNoSlot);
         return;
       }
@@ -197,7 +198,11 @@ class SubgraphBuilder {
       out_.local_ids.push_back(binding_id(facts_.file, facts_.bindings[binding_idx]));
     out_.edges.assign(scratch_.edges.begin(), scratch_.edges.end());
     for (std::size_t idx = 0; idx < out_.edges.size(); ++idx)
-      if (scratch_.edge_local[idx] != kNoSlot) out_.edges[idx].to = &out_.local_ids[scratch_.edge_local[idx]];
+      if (scratch_.edge_local[idx] != kNoSlot) {
+        EdgeDraft& edge = out_.edges[idx];
+        edge.to = &out_.local_ids[scratch_.edge_local[idx]];
+        edge.key_hash = draft_key_hash(edge, IdAddresses::Shared);
+      }
     out_.pending.assign(scratch_.pending.begin(), scratch_.pending.end());
     out_.path_segments.shrink_to_fit();
     const std::string_view* segments = out_.path_segments.data();

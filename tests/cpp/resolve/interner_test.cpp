@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,28 @@ TEST(InternerTest, BatchedLookupGivesWhatSingleLookupsGive) {
   std::vector<std::uint32_t> ids(3, 0);
   empty.find_all([&](std::size_t i) -> std::string_view { return texts[i]; }, ids);
   EXPECT_EQ(ids, std::vector<std::uint32_t>(3, Interner::kNone));
+}
+
+TEST(InternerTest, BatchedInterningGivesWhatOneAtATimeGives) {
+  const auto texts = sample_texts();
+  // Repeats, skipped items and a table that grows in the middle of the batch, at lengths around
+  // the fetch distance.
+  auto text_of = [&](std::size_t i) -> std::optional<std::string_view> {
+    if (i % 5 == 3) return std::nullopt;
+    return texts[(i * 7) % (texts.size() / 2)];
+  };
+  for (std::size_t count : {0, 1, 7, 8, 9, 17, 1500}) {
+    Interner one, batched;
+    one.intern("seed");
+    batched.intern("seed");
+    std::vector<std::uint32_t> ids(count, 12345);
+    batched.intern_all(text_of, ids);
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto text = text_of(i);
+      EXPECT_EQ(ids[i], text ? one.intern(*text) : Interner::kNone) << "count " << count << " item " << i;
+    }
+    EXPECT_EQ(batched.size(), one.size());
+  }
 }
 
 }  // namespace

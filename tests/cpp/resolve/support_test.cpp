@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 
 #include "resolve/builders.hpp"
@@ -210,6 +211,37 @@ TEST(RepeatedEdgeKeys, FirstOfEqualKeysIsKept) {
   EXPECT_EQ(edges[1].confidence, Confidence::Scoped);
   EXPECT_EQ(edges[2].provenance, Provenance::CrossArtifact);
   EXPECT_EQ(edges[3].to, f);
+}
+
+// Made from drafts, the first of equal keys is kept in order (an identifier equal by value at
+// another address included), and the edges own their identifiers: those counted through the pool
+// and those copied one by one outlive the pool, the drafts and the references.
+TEST(RepeatedEdgeKeys, MadeEdgesKeepTheFirstDraftAndOwnTheirIdentifiers) {
+  std::vector<SymbolId> pool{SymbolId::global("rust", {Descriptor::term("f")}),
+                             SymbolId::global("rust", {Descriptor::term("g")})};
+  auto g_apart = std::make_unique<SymbolId>(SymbolId::global("rust", {Descriptor::term("g")}));
+  std::vector<graph::Reference> refs(3);
+  refs[0].occ = graph::Occurrence{"a.rs", 1, 0, 5};
+  refs[1].occ = graph::Occurrence{"a.rs", 2, 0, 5};
+  refs[2].occ = graph::Occurrence{"a.rs", 1, 0, 6};
+  auto draft = [&](const SymbolId& to, const graph::Reference& ref, Confidence confidence) {
+    return draft_edge(pool[0], to, ref, confidence, Provenance::ScopeGraph, 0, IdAddresses::Shared);
+  };
+  const std::vector<EdgeDraft> drafts{draft(pool[1], refs[0], Confidence::Scoped),
+                                      draft(*g_apart, refs[1], Confidence::NameOnly),  // the same key
+                                      draft(*g_apart, refs[2], Confidence::Exact)};
+  std::vector<graph::Edge> edges = make_edges(drafts, IdAddresses::Shared, pool);
+  pool.clear();
+  g_apart.reset();
+  refs.clear();
+  ASSERT_EQ(edges.size(), 2u);
+  EXPECT_EQ(edges[0].confidence, Confidence::Scoped);
+  EXPECT_EQ(edges[1].confidence, Confidence::Exact);
+  EXPECT_EQ(edges[1].occ.byte, 6u);
+  EXPECT_EQ(edges[0].occ.file, "a.rs");
+  EXPECT_EQ(edges[0].from.to_scip_string(), SymbolId::global("rust", {Descriptor::term("f")}).to_scip_string());
+  for (const graph::Edge& edge : edges)
+    EXPECT_EQ(edge.to.to_scip_string(), SymbolId::global("rust", {Descriptor::term("g")}).to_scip_string());
 }
 
 }  // namespace
