@@ -394,6 +394,15 @@ constexpr BenchLanguage kLanguages[] = {
 
 constexpr int kUnits = 2000;
 
+// glibc sets a freed tree's small blocks aside and merges them only at the next large request,
+// which would bill one side's frees to the other. Each timed part ends with such a request, so a
+// parse and an extraction each pay for the memory they gave back.
+void settle_freed_blocks() {
+  void* block = std::malloc(4096);
+  benchmark::DoNotOptimize(block);
+  std::free(block);
+}
+
 std::string generate(const BenchLanguage& language) {
   std::mt19937 random(42);  // numbers are shuffled so names do not grow in source order
   std::string out(language.prologue);
@@ -427,10 +436,12 @@ void extract_vs_parse(benchmark::State& state, const BenchLanguage& language) {
     Result<ts::ParsedTree> parsed = ts::parse_file(language.grammar(), source, language.path);
     benchmark::DoNotOptimize(parsed);
     parsed = std::unexpected(VornikError::parse(""));  // the tree goes inside the timed part
+    settle_freed_blocks();
     const Clock::time_point parsed_at = Clock::now();
     Result<graph::FileFacts> facts = extract::extract_file_with_bindings(language.lang, source, language.path, rules);
     benchmark::DoNotOptimize(facts);
     facts = std::unexpected(VornikError::parse(""));
+    settle_freed_blocks();
     const Clock::time_point extracted_at = Clock::now();
     parse_time += parsed_at - start;
     extract_time += extracted_at - parsed_at;
@@ -487,11 +498,13 @@ void time_files(benchmark::State& state, Language lang, const std::vector<Corpus
     for (const CorpusFile& file : files) {
       const typename Clock::time_point start = Clock::now();
       bare_parse(file);
+      settle_freed_blocks();
       const typename Clock::time_point parsed_at = Clock::now();
       Result<graph::FileFacts> facts = extract::extract_file_with_bindings(lang, file.source, file.path, rules);
       if (!facts) ++failed;
       benchmark::DoNotOptimize(facts);
       facts = std::unexpected(VornikError::parse(""));
+      settle_freed_blocks();
       const typename Clock::time_point extracted_at = Clock::now();
       parse_time += parsed_at - start;
       extract_time += extracted_at - parsed_at;
