@@ -39,6 +39,7 @@
 #include <tree_sitter/api.h>
 
 #include <concepts>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,6 +49,7 @@
 #include "extract/frame/facts.hpp"
 #include "extract/frame/queries.hpp"
 #include "extract/frame/source_text.hpp"
+#include "extract/frame/spare_lists.hpp"
 #include "extract/support.hpp"
 #include "extract/ts.hpp"
 #include "graph/types.hpp"
@@ -69,8 +71,19 @@ struct Input {
 
 /// What one walk of the tree found, each pass in its own list so the result reads as if the
 /// passes had run one after another; a language leaves the lists of passes it lacks empty.
+/// The reference lists come from the thread's spare lists and go back to them with the result.
 struct WalkResult {
-  std::vector<graph::Reference> calls, inheritance, imports, types, reads, writes;
+  WalkResult() = default;
+  WalkResult(WalkResult&&) = default;
+  WalkResult& operator=(WalkResult&&) = default;
+  ~WalkResult() {
+    for (std::vector<graph::Reference>* list : {&calls, &inheritance, &imports, &types, &reads, &writes})
+      give_back(std::move(*list));
+  }
+
+  std::vector<graph::Reference> calls = spare_reference_list(), inheritance = spare_reference_list(),
+                                imports = spare_reference_list(), types = spare_reference_list(),
+                                reads = spare_reference_list(), writes = spare_reference_list();
   std::vector<graph::Scope> scopes;
   std::vector<PendingBinding> bindings;
 };
@@ -138,17 +151,27 @@ Result<graph::FileFacts> extract_facts(std::string_view source, std::string_view
   Result<WalkResult> walk = Traits::walk_file(in, module_id_text, walk_inputs...);
   if (!walk) return std::unexpected(std::move(walk.error()));
   WalkResult& walked = *walk;
-  std::vector<graph::Reference> references = std::move(walked.calls);
-  // References are large records: each is moved once, into room made for all of the walk's.
-  references.reserve(references.size() + walked.inheritance.size() + walked.imports.size() + walked.types.size() +
-                     walked.reads.size() + walked.writes.size());
-  append(references, std::move(walked.inheritance));
-  append(references, std::move(walked.imports));
+  // References are large records: each is moved once, into one list of the exact size (the walk's
+  // own lists go back to the thread's spares with `walked`), unless the walk handed them all over
+  // in such a list already.
+  const std::size_t walked_references = walked.calls.size() + walked.inheritance.size() + walked.imports.size() +
+                                        walked.types.size() + walked.reads.size() + walked.writes.size();
+  std::vector<graph::Reference> references;
+  if (walked.calls.size() == walked_references && walked.calls.capacity() == walked_references)
+    references = std::move(walked.calls);
+  else
+    references.reserve(walked_references);
+  const auto move_in = [&references](std::vector<graph::Reference>& list) {
+    references.insert(references.end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+  };
+  move_in(walked.calls);
+  move_in(walked.inheritance);
+  move_in(walked.imports);
   if constexpr (HasOwnReferences<Traits>) Traits::own_references(in, namespaces, references);
-  if constexpr (!HasTypeReferencesLast<Traits>) append(references, std::move(walked.types));
-  append(references, std::move(walked.reads));
-  append(references, std::move(walked.writes));
-  if constexpr (HasTypeReferencesLast<Traits>) append(references, std::move(walked.types));
+  if constexpr (!HasTypeReferencesLast<Traits>) move_in(walked.types);
+  move_in(walked.reads);
+  move_in(walked.writes);
+  if constexpr (HasTypeReferencesLast<Traits>) move_in(walked.types);
   graph::FileFacts facts = finish_facts(Traits::kLanguage, path, std::move(symbols), std::move(references),
                                         std::move(walked.scopes), walked.bindings, std::move(definitions));
   if constexpr (HasFfiExports<Traits>) facts.ffi_exports = std::move(ffi_exports);

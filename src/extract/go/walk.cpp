@@ -6,6 +6,7 @@
 // import specs, the scope pass sees only function bodies), so the lists come out as running the
 // passes one after another would give them.
 #include "extract/frame/budgets.hpp"
+#include "extract/frame/spare_lists.hpp"
 #include "extract/frame/walker.hpp"
 #include "extract/go/passes.hpp"
 
@@ -352,10 +353,12 @@ void Walker::bind_param_list(TSNode list) {
 
 Result<frame::WalkResult> Walker::take() {
   if (budget_.exceeded()) return std::unexpected(frame::too_much_qualifier_text(path_));
-  // All of them go into the first list, in pass order; the frame then appends nothing to it.
+  // All of them go into the first list, in pass order and of the exact size, which the frame then
+  // hands on as the facts' list.
   const std::vector<FoundRef>* passes[] = {&calls_, &imports_, &types_, &reads_, &writes_};
   std::size_t count = 0;
   for (const std::vector<FoundRef>* found : passes) count += found->size();
+  frame::give_back(std::move(out_.calls));
   std::vector<graph::Reference>& references = out_.calls;
   references.resize(count);
   std::size_t at = 0;
