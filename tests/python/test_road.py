@@ -197,3 +197,23 @@ def test_each_result_names_its_own_file_after_others_are_written():
         {r["occ"]["file"] for r in facts["references"]}
     assert files(first) == {"a.py"} and files(second) == {"pkg/b.py"}
     assert vornik.extract("a.py", source) == expected
+
+
+
+
+def test_equal_texts_stay_one_str_when_a_result_has_more_texts_than_records():
+    # A qualified call brings three texts to two records, so at most of these sizes the writer's
+    # table of texts (sized from the records) grows while the result is written, and the calls
+    # repeated at the end must still find their texts. A tiny result first gives the table back,
+    # so that the next starts from its own size.
+    for lines in range(1500, 1900, 50):
+        vornik.extract("a.rb", "")
+        source = "".join(f"Qq{i}::Rr{i}.ss{i}(tt{i})\n" for i in range(lines))
+        source += "".join(f"ss{i}(tt{i})\n" for i in range(0, lines, 10))
+        facts = vornik.extract("a.rb", source)
+        texts = [record[key] for kind in ("references", "bindings", "symbols") for record in facts[kind]
+                 for key in ("name", "qualifier") if isinstance(record.get(key), str)]
+        first = {}
+        for text in texts:
+            assert first.setdefault(text, text) is text
+        assert len(texts) - len(first) == 2 * len(range(0, lines, 10))
