@@ -157,14 +157,15 @@ Result<graph::FileFacts> extract_facts(std::string_view source, std::string_view
   const std::size_t walked_references = walked.calls.size() + walked.inheritance.size() + walked.imports.size() +
                                         walked.types.size() + walked.reads.size() + walked.writes.size();
   std::vector<graph::Reference> references;
-  if (walked.calls.size() == walked_references && walked.calls.capacity() == walked_references)
-    references = std::move(walked.calls);
-  else
-    references.reserve(walked_references);
   const auto move_in = [&references](std::vector<graph::Reference>& list) {
     references.insert(references.end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
   };
-  move_in(walked.calls);
+  if (walked.calls.size() == walked_references && walked.calls.capacity() == walked_references) {
+    references.swap(walked.calls);
+  } else {
+    references.reserve(walked_references);
+    move_in(walked.calls);
+  }
   move_in(walked.inheritance);
   move_in(walked.imports);
   if constexpr (HasOwnReferences<Traits>) Traits::own_references(in, namespaces, references);
