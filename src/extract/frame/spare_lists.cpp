@@ -8,7 +8,7 @@ namespace {
 
 using References = std::vector<graph::Reference>;
 
-// A walk holds six lists; two more cover a walk begun while another's lists are still alive.
+// A walk takes six lists; two more are headroom.
 constexpr std::size_t kKeptLists = 8;
 
 class SpareLists {
