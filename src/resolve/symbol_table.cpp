@@ -8,6 +8,7 @@
 #include "resolve/buckets.hpp"
 #include "resolve/interner.hpp"
 #include "resolve/name_groups.hpp"
+#include "resolve/release.hpp"
 #include "resolve/support.hpp"
 
 namespace vornik::resolve {
@@ -252,6 +253,7 @@ Result<graph::Vornik> SymbolTableResolver::resolve(std::span<const FileFacts> fi
   std::vector<Edge> edges = make_edges(drafts, IdAddresses::Unique, ids);
   drafts = {};
   ids = {};
+  release_freed_memory(reference_count);
   return graph::Vornik{std::move(symbols), std::move(edges)};
 }
 
