@@ -136,19 +136,22 @@ struct Symbol {
   friend bool operator==(const Symbol&, const Symbol&) = default;
 };
 
+// The fields every pass over references reads (name, occurrence, role and flags) share the first
+// cache line; the scope and qualifier the second. Lists of them run to millions, and a pass that
+// reads a few fields then fetches one or two lines a record instead of four.
 struct Reference {
   std::string name;
   Occurrence occ;
   RefRole role = RefRole::Call;
-  std::optional<std::string> source_module;
-  std::optional<std::string> from_path;
-  std::optional<std::string> imported_name;
   bool is_reexport = false;
-  std::optional<std::string> qualifier;
-  std::optional<std::uint64_t> scope;
   std::optional<TypeRefContext> type_ref_ctx;
   bool cross_artifact = false;
   bool self_receiver = false;
+  std::optional<std::uint64_t> scope;
+  std::optional<std::string> qualifier;
+  std::optional<std::string> from_path;
+  std::optional<std::string> source_module;
+  std::optional<std::string> imported_name;
   friend bool operator==(const Reference&, const Reference&) = default;
 };
 
