@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "resolve/text_hash.hpp"
+
 namespace vornik::resolve {
 
 class Interner {
@@ -43,7 +45,7 @@ class Interner {
   };
   using Length = std::uint64_t;
 
-  static std::uint64_t hash_of(std::string_view text) noexcept { return std::hash<std::string_view>{}(text); }
+  static std::uint64_t hash_of(std::string_view text) noexcept { return text_hash(text); }
   // The slot keeps the hash's high half, and the home slot comes from it, so growing needs no
   // text hashed again.
   static std::uint32_t tag_of(std::uint64_t hash) noexcept { return static_cast<std::uint32_t>(hash >> 32); }

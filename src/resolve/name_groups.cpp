@@ -4,11 +4,12 @@
 #include <algorithm>
 
 #include "resolve/support.hpp"
+#include "resolve/text_hash.hpp"
 
 namespace vornik::resolve {
 
 std::uint64_t tail_hash_step(std::uint64_t hash, std::string_view segment) noexcept {
-  std::uint64_t h = hash ^ (std::hash<std::string_view>{}(segment) + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2));
+  std::uint64_t h = hash ^ (text_hash(segment) + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2));
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdULL;
   h ^= h >> 33;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "resolve/interner.hpp"
+#include "resolve/text_hash.hpp"
 
 namespace vornik::resolve {
 namespace {
@@ -80,6 +83,31 @@ TEST(InternerTest, BatchedInterningGivesWhatOneAtATimeGives) {
     }
     EXPECT_EQ(batched.size(), one.size());
   }
+}
+
+// The tables probe by the hash's high half: texts that differ in one byte, in length only, or in
+// an embedded zero must land apart, and numbered names must spread over the high bits.
+TEST(TextHashTest, SpreadsSimilarTextsOverTheHighBits) {
+  std::vector<std::string> texts = sample_texts();
+  for (std::size_t length = 0; length <= 24; ++length) texts.push_back(std::string(length, '\0'));
+  for (std::size_t at = 0; at < 20; ++at) {
+    std::string text(20, 'a');
+    text[at] = 'b';
+    texts.push_back(text);
+  }
+  std::set<std::uint64_t> hashes;
+  std::set<std::uint32_t> high_halves;
+  for (const std::string& text : texts) {
+    hashes.insert(text_hash(text));
+    high_halves.insert(static_cast<std::uint32_t>(text_hash(text) >> 32));
+  }
+  EXPECT_EQ(hashes.size(), texts.size() - 1);  // sample_texts holds "" once and so does the run of zeros
+  EXPECT_EQ(high_halves.size(), hashes.size());
+
+  constexpr int kBits = 14;
+  std::vector<int> slots(1 << kBits, 0);
+  for (int i = 0; i < 8192; ++i) ++slots[text_hash("symbol" + std::to_string(i)) >> (64 - kBits)];
+  EXPECT_LE(*std::max_element(slots.begin(), slots.end()), 8);
 }
 
 }  // namespace
