@@ -110,11 +110,6 @@ std::size_t hash_repr(const SymbolRepr& repr) noexcept {
   return hasher.finish();
 }
 
-std::size_t empty_hash() noexcept {
-  static const std::size_t hash = hash_repr(kEmptyRepr);
-  return hash;
-}
-
 std::strong_ordering compare_globals(const GlobalRepr& a, const GlobalRepr& b) noexcept {
   if (auto c = compare_bytes(a.scheme, b.scheme); c != 0) return c;
   if (auto c = compare_bytes(a.package.manager, b.package.manager); c != 0) return c;
@@ -129,25 +124,9 @@ std::strong_ordering compare_globals(const GlobalRepr& a, const GlobalRepr& b) n
 
 }  // namespace
 
-SymbolId::SymbolId() noexcept : block_(&detail::empty_symbol_block), hash_(empty_hash()) {}
+std::size_t detail::hash_of_empty_repr() noexcept { return hash_repr(kEmptyRepr); }
 
 SymbolId::SymbolId(detail::SymbolBlock* block) noexcept : block_(block), hash_(hash_repr(block->repr)) {}
-
-SymbolId::SymbolId(SymbolId&& other) noexcept : block_(other.block_), hash_(other.hash_) {
-  other.block_ = &detail::empty_symbol_block;
-  other.hash_ = empty_hash();
-}
-
-SymbolId& SymbolId::operator=(SymbolId&& other) noexcept {
-  if (this != &other) {
-    release();
-    block_ = other.block_;
-    hash_ = other.hash_;
-    other.block_ = &detail::empty_symbol_block;
-    other.hash_ = empty_hash();
-  }
-  return *this;
-}
 
 // Identifiers are made once per symbol: the representation is built in its block, not moved there.
 SymbolId SymbolId::global(std::string_view lang, std::vector<Descriptor> descriptors) {

@@ -50,6 +50,12 @@ struct SymbolBlock {
 };
 /// What every default identifier points at; never counted nor freed.
 extern constinit SymbolBlock empty_symbol_block;
+std::size_t hash_of_empty_repr() noexcept;
+/// The hash of empty_symbol_block's identifier. Inline, because every move leaves one behind.
+inline std::size_t empty_symbol_hash() noexcept {
+  static const std::size_t hash = hash_of_empty_repr();
+  return hash;
+}
 }  // namespace detail
 
 /// The lossless record form of an identifier.
@@ -75,7 +81,7 @@ class SymbolId {
  public:
   /// An empty global identifier (empty scheme, package and lang, no descriptors). Shares one
   /// static representation, so it costs no allocation; a moved-from identifier becomes this value.
-  SymbolId() noexcept;
+  SymbolId() noexcept : block_(&detail::empty_symbol_block), hash_(detail::empty_symbol_hash()) {}
   SymbolId(const SymbolId& other) noexcept : block_(other.block_), hash_(other.hash_) { retain(); }
   SymbolId& operator=(const SymbolId& other) noexcept {
     other.retain();
@@ -84,8 +90,20 @@ class SymbolId {
     hash_ = other.hash_;
     return *this;
   }
-  SymbolId(SymbolId&& other) noexcept;
-  SymbolId& operator=(SymbolId&& other) noexcept;
+  SymbolId(SymbolId&& other) noexcept : block_(other.block_), hash_(other.hash_) {
+    other.block_ = &detail::empty_symbol_block;
+    other.hash_ = detail::empty_symbol_hash();
+  }
+  SymbolId& operator=(SymbolId&& other) noexcept {
+    if (this != &other) {
+      release();
+      block_ = other.block_;
+      hash_ = other.hash_;
+      other.block_ = &detail::empty_symbol_block;
+      other.hash_ = detail::empty_symbol_hash();
+    }
+    return *this;
+  }
   ~SymbolId() { release(); }
 
   /// scheme "vornik", empty package, the given tag and path.
