@@ -199,8 +199,6 @@ def test_each_result_names_its_own_file_after_others_are_written():
     assert vornik.extract("a.py", source) == expected
 
 
-
-
 def test_equal_texts_stay_one_str_when_a_result_has_more_texts_than_records():
     # A qualified call brings three texts to two records, so at most of these sizes the writer's
     # table of texts (sized from the records) grows while the result is written, and the calls
