@@ -9,7 +9,7 @@
 // and tell real change from noise by instruction and cache-miss counts of one tier and size
 // (the bytes-per-edge run makes two resolutions, so halve the counts):
 //   valgrind --tool=callgrind --cache-sim=yes --toggle-collect='*SymbolTableResolver::resolve*'
-//     build/bench/bench_resolve --benchmark_filter='^name/4000$' --benchmark_min_time=1x
+//     build/bench/bench_resolve --benchmark_filter='^name/4000$' --benchmark_min_time=0
 // (one command line).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
