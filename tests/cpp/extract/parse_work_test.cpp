@@ -73,5 +73,26 @@ TEST(ParseWork, ManyErrorsStillGiveFacts) {
   }
 }
 
+// One member with stray quotes and brackets in its type, then ordinary classes: the parser's
+// stack versions pile up into the thousands and every reduce tries to merge with each of them,
+// so the parse took time growing with the square of the classes after it. Those merges count
+// against the budget now.
+TEST(ParseWork, VersionsPilingUpEndInTheParseError) {
+  const auto widget = [](int i, std::string_view stray_member) {
+    const std::string n = std::to_string(i);
+    return "class Widget" + n + " extends Base" + n + " implements Face" + n + " {\n  private Map<String, Item" + n +
+           "> count" + n + ";\n" + std::string(stray_member) + "  public int run" + n + "(String value, List<Item" + n +
+           "> items) {\n    Widget" + n + " local" + n + " = this.helper" + n + "(value);\n    for (Item" + n +
+           " item : items) {\n      if (item.size() > 3) { System.out.println(local" + n + ".call" + n +
+           "(item)); }\n    }\n    total = total + value.length();\n    return new Widget" + n +
+           "().hashCode();\n  }\n  native Widget" + n + " helper" + n + "(String v);\n}\n";
+  };
+  std::string source = widget(0, "  native Widg]^iIz-p\"BI)j+rl0`ovOLc#'mO@GWet1 helper1(String v);\n");
+  for (int i = 1; i < 300; ++i) source += widget(i, "");
+  Result<graph::FileFacts> facts = extract(Language::Java, source, "Gen.java");
+  ASSERT_FALSE(facts.has_value());
+  EXPECT_EQ(facts.error().kind(), VornikError::Kind::Parse);
+}
+
 }  // namespace
 }  // namespace vornik::extract
