@@ -1,8 +1,9 @@
-// Extraction against a bare tree-sitter parse of the same text, per language. Each benchmark
-// times both on one generated file (a seeded unit repeated with numbered names) and reports
-// parse_ms, extract_ms and their ratio. A language is one line of kLanguages; languages whose
-// front end is not served yet are skipped. Real code is timed the same way: the corpus variables
-// below, or VORNIK_BENCH_FILES for every served language found under one directory.
+// Extraction against a bare tree-sitter parse of the same text (for Svelte, with its scripts'
+// TypeScript parse), per language. Each benchmark times both on one generated file (a seeded unit
+// repeated with numbered names) and reports parse_ms, extract_ms and their ratio. A language is one
+// line of kLanguages; languages whose front end is not served yet are skipped. Real code is timed
+// the same way: the corpus variables below, or VORNIK_BENCH_FILES for every served language found
+// under one directory.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -420,6 +421,23 @@ std::string generate(const BenchLanguage& language) {
   return out;
 }
 
+// The bare parse of one file. A Svelte file's scripts are parsed again as TypeScript by its front
+// end, so their parse belongs to the bare parse too.
+void bare_parse(const BenchLanguage& language, std::string_view source) {
+  std::optional<ts::ParsedTree> parsed = ts::parse_text(language.grammar(), source);
+  if (!parsed || language.lang != Language::Svelte) return;
+  extract::walk_preorder(parsed->root(), [&](const extract::WalkNode& at) {
+    const bool raw_script = std::string_view(ts_node_type(at.node)) == "raw_text" && !ts_node_is_null(at.parent) &&
+                            std::string_view(ts_node_type(at.parent)) == "script_element";
+    if (raw_script) {
+      const std::string_view text = source.substr(
+          ts_node_start_byte(at.node), ts_node_end_byte(at.node) - ts_node_start_byte(at.node));
+      benchmark::DoNotOptimize(ts::parse_text(tree_sitter_typescript(), text));
+    }
+    return true;
+  });
+}
+
 void extract_vs_parse(benchmark::State& state, const BenchLanguage& language) {
   const std::string source = generate(language);
   const extract::BindingRules rules = extract::BindingRules::with_defaults();
@@ -433,9 +451,7 @@ void extract_vs_parse(benchmark::State& state, const BenchLanguage& language) {
   Clock::duration extract_time{};
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    Result<ts::ParsedTree> parsed = ts::parse_file(language.grammar(), source, language.path);
-    benchmark::DoNotOptimize(parsed);
-    parsed = std::unexpected(VornikError::parse(""));  // the tree goes inside the timed part
+    bare_parse(language, source);  // the tree goes inside the timed part
     settle_freed_blocks();
     const Clock::time_point parsed_at = Clock::now();
     Result<graph::FileFacts> facts = extract::extract_file_with_bindings(language.lang, source, language.path, rules);
@@ -572,26 +588,9 @@ struct ThreadCpuClock {
   }
 };
 
-// The bare parse of one file. A Svelte file's scripts are parsed again as TypeScript by its front
-// end, so their parse belongs to the bare parse too.
-void bare_parse(const BenchLanguage& language, const CorpusFile& file) {
-  std::optional<ts::ParsedTree> parsed = ts::parse_text(language.grammar(), file.source);
-  if (!parsed || language.lang != Language::Svelte) return;
-  extract::walk_preorder(parsed->root(), [&](const extract::WalkNode& at) {
-    const bool raw_script = std::string_view(ts_node_type(at.node)) == "raw_text" && !ts_node_is_null(at.parent) &&
-                            std::string_view(ts_node_type(at.parent)) == "script_element";
-    if (raw_script) {
-      const std::string_view text = std::string_view(file.source).substr(
-          ts_node_start_byte(at.node), ts_node_end_byte(at.node) - ts_node_start_byte(at.node));
-      benchmark::DoNotOptimize(ts::parse_text(tree_sitter_typescript(), text));
-    }
-    return true;
-  });
-}
-
 void files_vs_parse(benchmark::State& state, const BenchLanguage& language, const char* root) {
   time_files<ThreadCpuClock>(state, language.lang, read_language_files(root, language.lang),
-                             [&](const CorpusFile& file) { bare_parse(language, file); });
+                             [&](const CorpusFile& file) { bare_parse(language, file.source); });
 }
 
 bool has_language_files(const char* root, Language lang) {
