@@ -6,7 +6,7 @@ import sys
 import pytest
 
 import vornik
-from conftest import facts_dict, symbol_dict, wire
+from conftest import edge_dict, facts_dict, symbol_dict, wire
 
 
 def nested_list(depth):
@@ -143,6 +143,75 @@ def test_mutating_the_input_while_it_is_read():
     facts["symbols"] = [symbol_dict(line=Mutator())]
     with pytest.raises(ValueError):
         vornik.build_graph([facts])
+
+
+class Hooked(collections.abc.Sequence):
+    """A sequence that runs `hook(index)` before handing out each item."""
+
+    def __init__(self, items, hook):
+        self.items, self.hook = items, hook
+
+    def __len__(self):
+        return len(self.items)
+
+    def __getitem__(self, index):
+        self.hook(index)
+        return self.items[index]
+
+
+class HookedMapping(collections.abc.Mapping):
+    """A mapping that runs `hook()` before handing out each value."""
+
+    def __init__(self, items, hook):
+        self.items, self.hook = items, hook
+
+    def __getitem__(self, key):
+        self.hook()
+        return self.items[key]
+
+    def __iter__(self):
+        return iter(self.items)
+
+    def __len__(self):
+        return len(self.items)
+
+
+def graph_read_while_emptied(where):
+    """A graph of 2 symbols and 30 edges whose reading, at `where`, empties its lists and records."""
+    a, b = wire("vornik . . . a/a().", lang="python"), wire("vornik . . . a/b().", lang="python")
+    graph = {"symbols": [symbol_dict(name="a", id=a), symbol_dict(name="b", id=b)],
+             "edges": [edge_dict(a, b, byte=byte) for byte in range(30)]}
+    edges, symbols = graph["edges"], graph["symbols"]
+
+    def empty_everything(*_):
+        for record in symbols + edges:
+            if isinstance(record, dict):
+                record.clear()
+        symbols.clear()
+        edges.clear()
+        graph.clear()
+
+    if where == "edge-list":
+        graph["edges"] = Hooked(edges, lambda index: index == 10 and empty_everything())
+    elif where == "edge":
+        edges[10] = HookedMapping(edges[10], empty_everything)
+    elif where == "occ":
+        edges[10]["occ"] = HookedMapping(edges[10]["occ"], empty_everything)
+    elif where == "entry-points":
+        symbols[1]["entry_points"] = Hooked(["Main"], empty_everything)
+    return graph
+
+
+@pytest.mark.parametrize(
+    ("where", "message"),
+    [("edge-list", "IndexError: list index out of range"), ("edge", "IndexError: list index out of range"),
+     ("occ", "IndexError: list index out of range"), ("entry-points", "missing field `file`")],
+)
+def test_graph_emptied_while_it_is_read(where, message):
+    graph = graph_read_while_emptied(where)
+    with pytest.raises(ValueError) as caught:
+        vornik.GraphIndex(graph)
+    assert str(caught.value) == message
 
 
 def test_reference_counts_are_unchanged_by_calls():
