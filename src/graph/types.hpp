@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "graph/out_of_line_text.hpp"
 #include "graph/shared_text.hpp"
 #include "symbol/id.hpp"
 
@@ -136,9 +137,10 @@ struct Symbol {
   friend bool operator==(const Symbol&, const Symbol&) = default;
 };
 
-// The fields every pass over references reads (name, occurrence, role and flags) share the first
-// cache line; the scope and qualifier the second. Lists of them run to millions, and a pass that
-// reads a few fields then fetches one or two lines a record instead of four.
+// The fields every pass over references reads (name, occurrence, role and flags) come first, in 64
+// bytes; the scope and qualifier next. The import-only texts are kept out of line, 8 bytes each
+// where most references leave them empty. Lists of these records run to millions, and a pass that
+// reads a few fields fetches one or two lines a record instead of three.
 struct Reference {
   std::string name;
   Occurrence occ;
@@ -149,9 +151,9 @@ struct Reference {
   bool self_receiver = false;
   std::optional<std::uint64_t> scope;
   std::optional<std::string> qualifier;
-  std::optional<std::string> from_path;
-  std::optional<std::string> source_module;
-  std::optional<std::string> imported_name;
+  OutOfLineText from_path;
+  OutOfLineText source_module;
+  OutOfLineText imported_name;
   friend bool operator==(const Reference&, const Reference&) = default;
 };
 
