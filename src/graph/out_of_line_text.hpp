@@ -53,6 +53,8 @@ class OutOfLineText {
   std::string* operator->() noexcept { return text_.get(); }
   std::string value_or(std::string_view fallback) const { return text_ ? *text_ : std::string(fallback); }
 
+  // One overload per form callers compare with: with the view alone, a literal or a string could
+  // as well become an optional, and the comparison would be ambiguous.
   friend bool operator==(const OutOfLineText& a, const OutOfLineText& b) noexcept {
     return a.text_ ? b.text_ && *a.text_ == *b.text_ : !b.text_;
   }
