@@ -96,5 +96,18 @@ TEST(KotlinSyntaxErrors, UnclosedCommentRunsToTheEnd) {
                   "Module A Public vornik . . . A/"}));
 }
 
+// At the end of the input a skip does not move: the scanner's loops over an annotation's name
+// stopped only at a space, and a file ending in an annotation never finished parsing.
+TEST(KotlinSyntaxErrors, AnAnnotationAtTheEndOfTheFile) {
+  const Rows module_only{"Module A Public vornik . . . A/"};
+  EXPECT_EQ(symbol_id_rows(extract("/\n@")), module_only);
+  EXPECT_EQ(symbol_id_rows(extract("class A {\n  val x = 1\n  @Suppress")), module_only);  // never closed
+  EXPECT_EQ(symbol_id_rows(extract("class B {\n  val x = 1\n}\n@Suppress")),
+            (Rows{"Class B Public vornik . . . A/B#", "Const x Public vornik . . . A/B#x.",
+                  "Module A Public vornik . . . A/"}));
+  EXPECT_EQ(symbol_id_rows(extract("val x: Int\n  @JvmName")),
+            (Rows{"Const x Public vornik . . . A/x.", "Module A Public vornik . . . A/"}));
+}
+
 }  // namespace
 }  // namespace vornik::extract
