@@ -4,6 +4,12 @@
 //
 //   find lib -name '*.py' | build/bench/bench_parse_files 5
 //   {"files": 668, "bytes": 11300000, "failed": 0, "seconds": 0.91}
+//
+// With the argument `use`, parses each file once and prints what it used of the parse's budgets
+// (src/extract/ts.cpp), a line per file: steps of work per byte, the share of the work allowed,
+// peak memory per byte, the share of the memory allowed, bytes, path.
+//
+//   find /usr/include -name '*.h' | build/bench/bench_parse_files use | sort -gk2 | tail
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +17,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "extract/grammars.hpp"
@@ -46,9 +53,31 @@ const TSLanguage* grammar_of(vornik::Language lang, std::string_view path) {
   return nullptr;
 }
 
+int print_budget_use() {
+  for (std::string path; std::getline(std::cin, path);) {
+    std::optional<vornik::Language> lang = vornik::Language::from_path(path);
+    if (!lang) continue;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream read;
+    read << in.rdbuf();
+    const std::string text = std::move(read).str();
+    if (text.empty()) continue;
+    const bool parsed = vornik::ts::parse_file(grammar_of(*lang, path), text, path).has_value();
+    const vornik::ts::ParseUse use = vornik::ts::last_parse_use();
+    const auto size = static_cast<double>(text.size());
+    std::printf("%.1f %.4f %.1f %.4f %zu %s%s\n", static_cast<double>(use.steps) / size,
+                static_cast<double>(use.steps) / static_cast<double>(use.steps_allowed),
+                static_cast<double>(use.peak_bytes) / size,
+                static_cast<double>(use.peak_bytes) / static_cast<double>(use.bytes_allowed), text.size(), path.c_str(),
+                parsed ? "" : " (parse error)");
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "use") return print_budget_use();
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   std::vector<SourceFile> files;
   std::size_t bytes = 0;

@@ -7,7 +7,8 @@
 //   VORNIK_BENCH_HOSTILE=<dir> build/bench/bench_parse_scaling    also the mutated files there
 //
 // Counters: kb (input size), parse_ms (tree-sitter parse with the work budget), extract_ms (the
-// whole driver: parse, front end, validation), parse_ms_per_100kb.
+// whole driver: parse, front end, validation), parse_ms_per_100kb, peak_mb (the most memory the
+// runtime held for the parse).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -50,6 +51,8 @@ const std::vector<Construct>& constructs() {
       {"kotlin/one_line_class_bodies", Language::Kotlin, tree_sitter_kotlin,
        "class A{n} { companion object { fun create() = 1 } }\n", {}, {}, 2000},
       {"kotlin/unclosed_comments", Language::Kotlin, tree_sitter_kotlin, "/*", {}, {}, 12500},
+      {"kotlin/annotation_at_the_end", Language::Kotlin, tree_sitter_kotlin,
+       "fun f{n}(): Int { return b.c[1] }\n", {}, "@Suppress", 2000},
       {"scala/one_line_definitions", Language::Scala, tree_sitter_scala,
        "def f{n}(a: Int): Int = { g(a) + b.c(1) }; ", "object O { ", "}\n", 1500},
       {"scala/definitions_on_lines", Language::Scala, tree_sitter_scala,
@@ -67,6 +70,9 @@ const std::vector<Construct>& constructs() {
       {"hcl/nested_templates", Language::Hcl, tree_sitter_hcl, "\"${|}\"", "a = ", "\n", 25000, "main.tf", true},
       {"java/lines_of_quotes", Language::Java, tree_sitter_java, "{q5000}\n", {}, {}, 5, "A.java"},
       {"jsx/lines_of_quotes", Language::JavaScript, tree_sitter_tsx, "{s1000}\n", {}, {}, 12, "a.jsx"},
+      // Memory held growing with the square of the length: the memory bound ends it (peak_mb).
+      {"svelte/else_blocks_memory", Language::Svelte, tree_sitter_svelte, "{#if a}{:else}{/if}\n", {}, {}, 250,
+       "A.svelte"},
   };
   return list;
 }
@@ -111,9 +117,11 @@ void measure(benchmark::State& state, Language lang, const TSLanguage* (*grammar
   using Clock = std::chrono::steady_clock;
   Clock::duration parse_time{};
   Clock::duration extract_time{};
+  ts::ParseUse use;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
     Result<ts::ParsedTree> parsed = ts::parse_file(grammar(), source, path);
+    use = ts::last_parse_use();
     benchmark::DoNotOptimize(parsed);
     parsed = std::unexpected(VornikError::parse(""));  // the tree goes inside the timed part
     const Clock::time_point parsed_at = Clock::now();
@@ -132,6 +140,7 @@ void measure(benchmark::State& state, Language lang, const TSLanguage* (*grammar
   state.counters["parse_ms"] = ms(parse_time);
   state.counters["extract_ms"] = ms(extract_time);
   state.counters["parse_ms_per_100kb"] = ms(parse_time) * 100.0 / kb;
+  state.counters["peak_mb"] = static_cast<double>(use.peak_bytes) / (1 << 20);
 }
 
 void generated(benchmark::State& state, const Construct& construct) {

@@ -1,32 +1,102 @@
 // The front-end frame: one whole parse, every tree-sitter object in its owner.
 #include "extract/ts.hpp"
 
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace vornik::ts {
 
 namespace {
 
-// Error recovery in some grammars can run for minutes on a kilobyte of odd text. The runtime
-// (grammars/patches/tree-sitter) calls the progress callback once per 100 steps of work: parse
-// actions, characters lexed, stack paths walked, terminals tried by error recovery. Real code
-// takes under 200 steps per byte (C++ headers read as C, full of errors, are the worst; ordinary
-// code under 20); a parse that needs five times that is abandoned. Counting steps, not time, keeps
-// the outcome the same on every machine, and a step costs about the same whatever it is, so the
-// budget also bounds the time: about 25 ms for a small text, then under 30 microseconds a byte.
-constexpr std::uint64_t kBaseProgressChecks = 10'000;
-constexpr std::uint64_t kProgressChecksPerByte = 10;
+constexpr std::uint64_t kStepsPerCheck = 100;  // the runtime asks the progress callback once per 100 steps
+
+// What the runtime holds for the parse running on this thread: allocations add their usable
+// size and frees take it off (a free of memory from before the parse makes it smaller, never
+// larger).
+struct ParseMemory {
+  std::int64_t held = 0;
+  std::int64_t peak = 0;
+};
+
+thread_local ParseMemory* running_parse = nullptr;
+
+void count_memory(std::int64_t bytes) noexcept {
+  ParseMemory* memory = running_parse;
+  if (memory == nullptr) return;
+  memory->held += bytes;
+  if (memory->held > memory->peak) memory->peak = memory->held;
+}
+
+std::int64_t usable_size(void* block) noexcept { return static_cast<std::int64_t>(malloc_usable_size(block)); }
+
+[[noreturn]] void allocation_failed(std::size_t bytes) noexcept {
+  std::fprintf(stderr, "tree-sitter failed to allocate %zu bytes", bytes);
+  std::abort();
+}
+
+void* counted_malloc(std::size_t bytes) noexcept {
+  void* block = std::malloc(bytes);
+  if (block == nullptr && bytes > 0) allocation_failed(bytes);
+  count_memory(usable_size(block));
+  return block;
+}
+
+void* counted_calloc(std::size_t count, std::size_t size) noexcept {
+  void* block = std::calloc(count, size);
+  if (block == nullptr && count > 0 && size > 0) allocation_failed(count * size);
+  count_memory(usable_size(block));
+  return block;
+}
+
+void* counted_realloc(void* block, std::size_t bytes) noexcept {
+  const std::int64_t before = usable_size(block);
+  void* moved = std::realloc(block, bytes);
+  if (moved == nullptr && bytes > 0) allocation_failed(bytes);
+  count_memory(usable_size(moved) - before);
+  return moved;
+}
+
+void counted_free(void* block) noexcept {
+  count_memory(-usable_size(block));
+  std::free(block);
+}
+
+// Installed as the library loads, before any parser exists (the grammars are compiled into it).
+// Blocks the runtime allocated before are plain malloc blocks too, so any of them can be freed.
+[[maybe_unused]] const bool kAllocatorInstalled = [] {
+  ts_set_allocator(&counted_malloc, &counted_calloc, &counted_realloc, &counted_free);
+  return true;
+}();
+
+// Counts the runtime's memory for one parse on this thread.
+class CountedParse {
+ public:
+  explicit CountedParse(ParseMemory& memory) noexcept : outer_(running_parse) { running_parse = &memory; }
+  CountedParse(const CountedParse&) = delete;
+  CountedParse& operator=(const CountedParse&) = delete;
+  ~CountedParse() { running_parse = outer_; }
+
+ private:
+  ParseMemory* outer_;
+};
 
 struct ParseBudget {
   std::uint64_t checks_left;
+  std::int64_t memory_allowed;
+  const ParseMemory* memory;
 };
 
 bool budget_spent(TSParseState* state) {
   auto* budget = static_cast<ParseBudget*>(state->payload);
-  if (budget->checks_left == 0) return true;
+  if (budget->checks_left == 0 || budget->memory->held > budget->memory_allowed) return true;
   --budget->checks_left;
   return false;
 }
+
+thread_local ParseUse last_use;
 
 struct TextInput {
   std::string_view text;
@@ -81,6 +151,28 @@ ChildCursorPool& child_cursors() noexcept {
 
 }  // namespace
 
+// Error recovery in some grammars can run for minutes on a kilobyte of odd text. The runtime
+// (grammars/patches/tree-sitter) counts the steps of work a parse does: parse actions, characters
+// lexed, stack paths walked, terminals tried by error recovery, an external scanner's advances.
+// Real code takes at most 130 steps per byte (C++'s stl_algobase.h read as C; generated Kotlin,
+// _UArrays.kt of kotlin-stdlib, 82; ordinary code under 30), and a parse may take 300 a byte: a
+// step costs 8-39 ns, so a parse that spends it all still ends within about 1 s per 100 KB. The
+// base gives a small text 1,000,000 steps (10-40 ms). Counting steps, not time, keeps the outcome
+// the same on every machine.
+//
+// The runtime's memory is bounded the same way: some inputs make a grammar hold memory growing
+// with the square of their length, and the runtime aborts the process when an allocation fails.
+// Real code peaks at under 140 bytes per byte of text (most under 90); a parse that holds more
+// than 1,000 a byte, plus 64 MiB, ends in the parse error at the next progress check (what one
+// parse action allocates is seen when it ends: Svelte else blocks need the runtime's accept of a
+// version made linear, a single action there takes hundreds of megabytes).
+const ParseLimits kParseLimits{
+    .base_steps = 1'000'000,
+    .steps_per_byte = 300,
+    .base_memory = 64 << 20,
+    .memory_per_byte = 1'000,
+};
+
 ChildCursor::ChildCursor(TSNode node) noexcept : CursorMoves(child_cursors().take(node)) {}
 
 ChildCursor::~ChildCursor() { child_cursors().give(cursor_); }
@@ -94,7 +186,8 @@ std::optional<ParsedTree> parse_text(const TSLanguage* grammar, std::string_view
   return parse_text_with(parser.get(), grammar, text);
 }
 
-std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* grammar, std::string_view text) {
+std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* grammar, std::string_view text,
+                                          const ParseLimits& limits) {
   LanguageHandle language(grammar);
   if (!language) return std::nullopt;
   const std::uint32_t abi = ts_language_abi_version(language.get());
@@ -107,11 +200,22 @@ std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* gr
   if (!ts_parser_set_language(parser, language.get())) return std::nullopt;
   TextInput input_text{text};
   const TSInput input{&input_text, &read_text, TSInputEncodingUTF8, nullptr};
-  ParseBudget budget{kBaseProgressChecks + kProgressChecksPerByte * text.size()};
-  Tree tree(ts_parser_parse_with_options(parser, nullptr, input, TSParseOptions{&budget, &budget_spent}));
+  const std::uint64_t checks = (limits.base_steps + limits.steps_per_byte * text.size()) / kStepsPerCheck;
+  ParseMemory memory;
+  ParseBudget budget{checks, limits.base_memory + limits.memory_per_byte * static_cast<std::int64_t>(text.size()),
+                     &memory};
+  Tree tree;
+  {
+    CountedParse counted(memory);
+    tree.reset(ts_parser_parse_with_options(parser, nullptr, input, TSParseOptions{&budget, &budget_spent}));
+  }
+  last_use = {(checks - budget.checks_left) * kStepsPerCheck, checks * kStepsPerCheck, memory.peak,
+              budget.memory_allowed};
   if (!tree) return std::nullopt;
   return ParsedTree(std::move(language), std::move(tree));
 }
+
+ParseUse last_parse_use() noexcept { return last_use; }
 
 Result<ParsedTree> parse_file(const TSLanguage* grammar, std::string_view source, std::string_view path) {
   std::optional<ParsedTree> parsed = parse_text(grammar, source);

@@ -115,13 +115,37 @@ class ParsedTree {
 
 /// Parses the whole text once as UTF-8 with no previous tree. None when the grammar's ABI
 /// version is outside 13..15, when the text is 4 GiB or longer (tree-sitter offsets are
-/// 32-bit), when the parser gives no tree or when error recovery exceeds a work budget that
-/// grows with the text's length. Takes over `grammar` in every case.
+/// 32-bit), when the parser gives no tree, or when the parse exceeds its budget of work or of
+/// memory, both growing with the text's length. Takes over `grammar` in every case.
 [[nodiscard]] std::optional<ParsedTree> parse_text(const TSLanguage* grammar, std::string_view text);
+
+/// What a parse may use before it is abandoned: steps of work counted by the runtime and bytes of
+/// memory the runtime holds, each a base plus so much per byte of the text (the figures are
+/// explained in ts.cpp).
+struct ParseLimits {
+  std::uint64_t base_steps;
+  std::uint64_t steps_per_byte;
+  std::int64_t base_memory;
+  std::int64_t memory_per_byte;
+};
+extern const ParseLimits kParseLimits;
 
 /// parse_text with a parser the caller keeps for many texts, saving a parser's setup per text.
 [[nodiscard]] std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* grammar,
-                                                        std::string_view text);
+                                                        std::string_view text,
+                                                        const ParseLimits& limits = kParseLimits);
+
+/// What a parse used of its allowances of work and memory; benchmarks read it to check that real
+/// code stays far inside them.
+struct ParseUse {
+  std::uint64_t steps = 0;  // steps of work counted by the runtime, to the nearest 100
+  std::uint64_t steps_allowed = 0;
+  std::int64_t peak_bytes = 0;  // the most the runtime held at once for the parse
+  std::int64_t bytes_allowed = 0;
+};
+
+/// The use of the last parse_text or parse_text_with on this thread.
+[[nodiscard]] ParseUse last_parse_use() noexcept;
 
 /// The front-end frame: parse_text, with every failure as the Parse error of `path`.
 [[nodiscard]] Result<ParsedTree> parse_file(const TSLanguage* grammar, std::string_view source,

@@ -1,0 +1,63 @@
+// What ends a parse that would not: an external scanner that loops at the end of the input, where
+// an advance does not move, is left by the runtime (grammars/patches/tree-sitter), and a parse
+// that holds more memory than its bound is abandoned (src/extract/ts.cpp). Both end in no tree,
+// as the work budget does.
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "extract/grammars.hpp"
+#include "extract/ts.hpp"
+
+#include VORNIK_TS_LANGUAGE_HEADER
+
+namespace vornik::ts {
+namespace {
+
+// The Kotlin grammar with its scan replaced by the loop shape that once hung the real Kotlin
+// scanner on a file ending in an annotation: it skips to the next newline; at the end of the input there is none, and the lookahead stays 0.
+bool skip_to_newline(void*, TSLexer* lexer, const bool*) {
+  while (lexer->lookahead != '\n') lexer->advance(lexer, true);
+  return false;
+}
+
+const TSLanguage* kotlin_with_looping_scanner() {
+  static const TSLanguage language = [] {
+    TSLanguage copy = *tree_sitter_kotlin();
+    copy.external_scanner.scan = &skip_to_newline;
+    return copy;
+  }();
+  return &language;
+}
+
+TEST(ScannerGuard, AScannerLoopingAtTheEndEndsTheParse) {
+  Parser parser(ts_parser_new());
+  ASSERT_TRUE(parser);
+  for (std::string_view text : {"val a = 1", "", "/\n@"}) {
+    EXPECT_FALSE(parse_text_with(parser.get(), kotlin_with_looping_scanner(), text).has_value()) << text;
+  }
+  // The parser left by the jump parses again from a clean state.
+  std::optional<ParsedTree> parsed = parse_text_with(parser.get(), tree_sitter_kotlin(), "val a = 1\n");
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_FALSE(ts_node_has_error(parsed->root()));
+}
+
+TEST(ParseLimits, MemoryBeyondTheBoundEndsTheParse) {
+  std::string text;
+  for (int i = 0; i < 500; ++i) text += "fun f" + std::to_string(i) + "(a: Int): Int { return g(a) + b.c[1] }\n";
+  Parser parser(ts_parser_new());
+  ASSERT_TRUE(parser);
+  ParseLimits small_memory = kParseLimits;
+  small_memory.base_memory = 0;
+  small_memory.memory_per_byte = 2;
+  EXPECT_FALSE(parse_text_with(parser.get(), tree_sitter_kotlin(), text, small_memory).has_value());
+  EXPECT_GT(last_parse_use().peak_bytes, 2 * static_cast<std::int64_t>(text.size()));
+  // The parser abandoned for its memory parses the same text within the ordinary bound.
+  std::optional<ParsedTree> parsed = parse_text_with(parser.get(), tree_sitter_kotlin(), text);
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_FALSE(ts_node_has_error(parsed->root()));
+}
+
+}  // namespace
+}  // namespace vornik::ts
