@@ -2,6 +2,8 @@
 // an advance does not move, is left by the runtime (grammars/patches/tree-sitter), and a parse
 // that holds more memory than its bound is abandoned (src/extract/ts.cpp). Both end in no tree,
 // as the work budget does.
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -24,7 +26,10 @@ bool skip_to_newline(void*, TSLexer* lexer, const bool*) {
 
 const TSLanguage* kotlin_with_looping_scanner() {
   static const TSLanguage language = [] {
-    TSLanguage copy = *tree_sitter_kotlin();
+    // A grammar of ABI 14 has none of the fields version 15 added at the end: they stay empty.
+    const TSLanguage* kotlin = tree_sitter_kotlin();
+    TSLanguage copy{};
+    std::memcpy(&copy, kotlin, kotlin->abi_version >= 15 ? sizeof(TSLanguage) : offsetof(TSLanguage, name));
     copy.external_scanner.scan = &skip_to_newline;
     return copy;
   }();
