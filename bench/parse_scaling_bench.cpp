@@ -70,7 +70,8 @@ const std::vector<Construct>& constructs() {
       {"hcl/nested_templates", Language::Hcl, tree_sitter_hcl, "\"${|}\"", "a = ", "\n", 25000, "main.tf", true},
       {"java/lines_of_quotes", Language::Java, tree_sitter_java, "{q5000}\n", {}, {}, 5, "A.java"},
       {"jsx/lines_of_quotes", Language::JavaScript, tree_sitter_tsx, "{s1000}\n", {}, {}, 12, "a.jsx"},
-      // Memory held growing with the square of the length: the memory bound ends it (peak_mb).
+      // Memory growing with the square of the length (peak_mb), most of it within one accept of
+      // the runtime, where the memory bound's check between parse actions does not see it.
       {"svelte/else_blocks_memory", Language::Svelte, tree_sitter_svelte, "{#if a}{:else}{/if}\n", {}, {}, 250,
        "A.svelte"},
   };
