@@ -18,7 +18,8 @@ namespace vornik::ts {
 namespace {
 
 // The Kotlin grammar with its scan replaced by the loop shape that once hung the real Kotlin
-// scanner on a file ending in an annotation: it skips to the next newline; at the end of the input there is none, and the lookahead stays 0.
+// scanner on a file ending in an annotation: it skips to the next newline, and at the end of the
+// input there is none (the lookahead stays 0). It hangs on a runtime without the guard.
 bool skip_to_newline(void*, TSLexer* lexer, const bool*) {
   while (lexer->lookahead != '\n') lexer->advance(lexer, true);
   return false;
