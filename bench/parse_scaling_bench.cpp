@@ -64,6 +64,12 @@ const std::vector<Construct>& constructs() {
       {"tsx/bracket_newlines", Language::TypeScript, tree_sitter_tsx, "\n", "[", "}", 30, "a.tsx"},
       {"javascript/bracket_tabs", Language::JavaScript, tree_sitter_typescript, "\t", "(\"\",[", "}", 610, "a.js"},
       {"svelte/nested_divs", Language::Svelte, tree_sitter_svelte, "<div>", {}, {}, 8000, "A.svelte"},
+      {"svelte/if_else_blocks", Language::Svelte, tree_sitter_svelte, "{#if a}{:else}{/if}\n", {}, {}, 1000, "A.svelte"},
+      {"svelte/else_if_blocks", Language::Svelte, tree_sitter_svelte, "{#if a}{:else if b}{/if}\n", {}, {}, 1000, "A.svelte"},
+      {"svelte/then_blocks", Language::Svelte, tree_sitter_svelte, "{#await p}{:then v}{/await}\n", {}, {}, 1000, "A.svelte"},
+      {"svelte/catch_blocks", Language::Svelte, tree_sitter_svelte, "{#await p}{:catch e}{/await}\n", {}, {}, 1000, "A.svelte"},
+      {"svelte/else_blocks_in_each", Language::Svelte, tree_sitter_svelte,
+       "  {#if a}\n    <p>{x}</p>\n  {:else}\n    <p>y</p>\n  {/if}\n", "{#each xs as x}\n", "{/each}\n", 1000, "A.svelte"},
       {"sql/dotted_name", Language::Sql, tree_sitter_sql, ".a", "SELECT a", ";\n", 6250, "a.sql"},
       {"lua/run_of_brackets", Language::Lua, tree_sitter_lua, "[", {}, {}, 12500, "a.lua"},
       {"luau/run_of_brackets", Language::Luau, tree_sitter_luau, "[", {}, {}, 12500, "a.luau"},
@@ -219,6 +225,7 @@ const std::vector<HostileFile>& hostile_files() {
       {"lua-7869.lua", Language::Lua, tree_sitter_lua},
       {"svelte-2509.svelte", Language::Svelte, tree_sitter_svelte},
       {"svelte-2690.svelte", Language::Svelte, tree_sitter_svelte},
+      {"svelte-else-blocks-1000.svelte", Language::Svelte, tree_sitter_svelte},
   };
   return list;
 }
