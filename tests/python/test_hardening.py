@@ -1,6 +1,7 @@
 """Caller values that are deep, self-containing or misbehaving: clean errors, no crash, no leak."""
 import collections.abc
 import gc
+import json
 import sys
 
 import pytest
@@ -273,3 +274,55 @@ def test_a_callers_length_reserves_nothing(call, message):
     with pytest.raises(ValueError) as caught:
         call()
     assert message in str(caught.value)
+
+
+def doubled_list(levels):
+    """`levels` + 1 lists, each holding the previous one twice: 2**levels paths to the innermost."""
+    value = [1]
+    for _ in range(levels):
+        value = [value, value]
+    return value
+
+
+SHARED = doubled_list(40)
+PYTHON_ID = wire("vornik . . . a/f().", lang="python")
+
+
+def many_times_shared_symbol():
+    """One symbol with 100,000 entry points, listed 100,000 times: 10**10 entry points to read."""
+    symbol = symbol_dict(entry_points=["Main"] * 100_000)
+    return [symbol] * 100_000
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda: vornik.GraphIndex({"symbols": [], "edges": [], "meta": SHARED}),
+        lambda: vornik.GraphIndex({"symbols": many_times_shared_symbol(), "edges": []}),
+        lambda: vornik.GraphIndex({"symbols": [], "edges": []}).symbol(PYTHON_ID | {"meta": SHARED}),
+        lambda: vornik.build_graph([facts_dict(symbols=[symbol_dict(id=PYTHON_ID | {"meta": SHARED})])]),
+        lambda: vornik.build_graph([facts_dict(symbols=many_times_shared_symbol())]),
+    ],
+    ids=["graph-extra-key", "graph-symbol-list", "identifier-argument", "identifier-in-facts", "facts-symbol-list"],
+)
+def test_containers_shared_past_the_bound_are_refused(call):
+    inner = SHARED[0]
+    before = sys.getrefcount(SHARED), sys.getrefcount(inner)
+    with pytest.raises(ValueError, match="reaches its shared containers too often"):
+        call()
+    assert (sys.getrefcount(SHARED), sys.getrefcount(inner)) == before
+
+
+def test_sharing_within_the_bound_reads_as_copies():
+    a, b = wire("vornik . . . a/a().", lang="python"), wire("vornik . . . a/b().", lang="python")
+    span = {"start": 0, "end": 5}
+    graph = {"symbols": [symbol_dict(name="a", id=a, span=span), symbol_dict(name="b", id=b, span=span)],
+             "edges": [edge_dict(a, b, byte=byte) for byte in range(20_000)],  # all share a and b
+             "meta": [{"k": list(range(100))}] * 5_000}
+    copied = json.loads(json.dumps(graph))
+    assert vornik.GraphIndex(graph).incoming(b, 30_000) == vornik.GraphIndex(copied).incoming(b, 30_000)
+
+    entry_points = ["Main"]
+    symbols = [symbol_dict(name=f"f{i}", span=span, entry_points=entry_points) for i in range(5_000)]
+    facts = facts_dict(symbols=symbols)
+    assert vornik.build_graph([facts]) == vornik.build_graph([json.loads(json.dumps(facts))])

@@ -24,6 +24,7 @@
 #include "query/src/edge_filter.hpp"
 #include "query/src/impact.hpp"
 #include "query/src/query_error.hpp"
+#include "share_bound.hpp"
 
 namespace vornik::py {
 
@@ -129,7 +130,6 @@ struct RawRule {
 
 /// The `files` of build_graph: a sequence (or else a set) of per-file facts.
 [[nodiscard]] ReadResult<std::vector<graph::FileFacts>> read_files(PyObject* files);
-[[nodiscard]] ReadResult<graph::FileFacts> read_file_facts(PyObject* obj);
 /// The `custom_rules` of extract_with_bindings: a sequence (or else a set) of rule mappings.
 [[nodiscard]] ReadResult<std::vector<RawRule>> read_custom_rules(PyObject* rules);
 /// An identifier as a display string, a wire mapping or a sequence of two to four wire items.
@@ -137,8 +137,9 @@ struct RawRule {
 
 /// Converts a Python value into a JSON value without recursion: mappings and dataclass instances
 /// become objects (str keys only), sequences and sets arrays. `bytes_as_text` reads bytes and
-/// bytearray as text (identifiers); otherwise they are of no JSON form.
-[[nodiscard]] ReadResult<graph::Json> to_json(PyObject* obj, bool bytes_as_text);
+/// bytearray as text (identifiers); otherwise they are of no JSON form. The items it converts
+/// count in `shares`, the bound of the read it belongs to.
+[[nodiscard]] ReadResult<graph::Json> to_json(PyObject* obj, bool bytes_as_text, ShareBound& shares);
 /// Python values of a JSON value: dicts with the object's (sorted) key order, lists, str, int, bool, None.
 Ref from_json(const graph::Json& value);
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "graph/graph_reader.hpp"
 #include "graph/json_id.hpp"
@@ -37,13 +38,20 @@ class ObjectAccess {
   // The message is never shown: a declined graph is read again the general way.
   static std::string describe(PyObject*) { return "a value"; }
 
-  static std::size_t size(PyObject* value) noexcept {
+  // An array read a second time (one list in many records) reads as empty and marks the graph
+  // shared: the general road then reads it under the bound on repeats, since a shared list of
+  // entry points in a shared symbol would cost their product here.
+  std::size_t size(PyObject* value) {
     PyTypeObject* type = Py_TYPE(value);
-    const Py_ssize_t size = type == &PyDict_Type   ? PyDict_Size(value)
-                            : type == &PyList_Type ? PyList_Size(value)
-                                                   : PyTuple_Size(value);
+    if (type == &PyDict_Type) return static_cast<std::size_t>(PyDict_Size(value));
+    const Py_ssize_t size = type == &PyList_Type ? PyList_Size(value) : PyTuple_Size(value);
+    if (size > 0 && !arrays_read_.insert(value).second) {
+      has_shared_array_ = true;
+      return 0;
+    }
     return static_cast<std::size_t>(size);
   }
+  bool has_shared_array() const noexcept { return has_shared_array_; }
   static PyObject* item(PyObject* value, std::size_t i) noexcept {
     const auto index = static_cast<Py_ssize_t>(i);
     return Py_TYPE(value) == &PyList_Type ? PyList_GetItem(value, index) : PyTuple_GetItem(value, index);
@@ -260,6 +268,8 @@ class ObjectAccess {
 
   graph::SymbolIdJsonReader ids_;
   ByScip by_scip_;
+  std::unordered_set<PyObject*> arrays_read_;  // non-empty ones: most graphs have two and a few entry point lists
+  bool has_shared_array_ = false;
   std::array<std::unordered_map<PyObject*, std::uint8_t>, static_cast<std::size_t>(EnumKind::Count)> variants_;
 };
 
@@ -267,8 +277,9 @@ class ObjectAccess {
 
 std::optional<graph::Vornik> read_plain_graph(PyObject* graph) {
   if (Py_TYPE(graph) != &PyDict_Type) return std::nullopt;
-  auto read = graph::GraphReader<ObjectAccess>(ObjectAccess{}).graph(graph);
-  if (!read) {
+  graph::GraphReader<ObjectAccess> reader{ObjectAccess{}};
+  auto read = reader.graph(graph);
+  if (!read || reader.access().has_shared_array()) {
     PyErr_Clear();
     return std::nullopt;
   }
