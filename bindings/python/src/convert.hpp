@@ -46,7 +46,8 @@ using graph::ReadResult;
 
 /// Sets ValueError with `text`; returns an empty Ref.
 Ref raise_value_error(std::string_view text);
-/// The error table: core, query and read errors all become ValueError with their text.
+/// The error table: core, query and read errors all become ValueError with their text; a read
+/// that ended on an interrupt leaves it as raised.
 Ref raise(const VornikError& error);
 Ref raise(const query::QueryError& error);
 Ref raise(const ReadError& error);
@@ -76,8 +77,13 @@ std::string type_mismatch_text(PyObject* obj, std::string_view expected);
 /// "unexpected type: " and the type-mismatch text.
 ReadError unexpected_type(PyObject* obj, std::string_view expected);
 /// Takes the pending Python exception as a read error: its type's qualified name, ": ", and its
-/// str() (or "<exception str() failed>"). Clears the exception.
+/// str() (or "<exception str() failed>"). Clears the exception, unless it is an interrupt.
 ReadError pending_error();
+/// Whether the pending exception is not an Exception (KeyboardInterrupt, SystemExit, any other
+/// BaseException): the caller's to see as raised, never a read fault or a value to discard.
+bool is_interrupt_pending();
+/// Clears the pending exception when it is an Exception; false, and it stays, when an interrupt.
+bool discard_ordinary_exception();
 /// A caller's text between double quotes with backslash escapes, as error messages show it.
 std::string quoted(std::string_view text);
 

@@ -169,7 +169,7 @@ class Converter {
     if (!mapping) return fail(std::move(mapping.error()));
     if (*mapping) return push(Frame::Shape::Mapping, obj);
     if (Ref fields = Ref::steal(PyObject_GetAttrString(obj, "__dataclass_fields__"))) return push_dataclass(obj, fields);
-    PyErr_Clear();
+    if (!discard_ordinary_exception()) return fail_pending();
     return read_error("unsupported type " + type_name(obj));
   }
 

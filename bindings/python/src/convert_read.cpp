@@ -142,7 +142,8 @@ Unit for_each_entry(PyObject* obj, ShareBound& shares, Visit&& visit) {
     }
     return {};
   }
-  if (!PyDict_CheckExact(obj)) PyErr_Clear();  // any failure of the lookup means: not a dataclass instance
+  // Any failure of the lookup means: not a dataclass instance. An interrupt ends the read.
+  if (!PyDict_CheckExact(obj) && !discard_ordinary_exception()) return fail_pending();
 
   if (PyDict_CheckExact(obj)) {
     Py_ssize_t pos = 0;
