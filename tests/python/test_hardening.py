@@ -296,16 +296,29 @@ def many_times_shared_symbol():
     return [symbol] * 100_000
 
 
+LONG = "x" * 1_000_000
+
+
+def symbols_sharing_a_long_signature():
+    """100,000 symbols with one signature of 1 MB: 100 GB to copy."""
+    return [symbol_dict(name=f"f{i}", signature=LONG) for i in range(100_000)]
+
+
 @pytest.mark.parametrize(
     "call",
     [
         lambda: vornik.GraphIndex({"symbols": [], "edges": [], "meta": SHARED}),
         lambda: vornik.GraphIndex({"symbols": many_times_shared_symbol(), "edges": []}),
+        lambda: vornik.GraphIndex({"symbols": symbols_sharing_a_long_signature(), "edges": []}),
+        lambda: vornik.GraphIndex({"symbols": [], "edges": [], "meta": [LONG] * 1_000_000}),
+        lambda: vornik.GraphIndex({"symbols": [], "edges": [], "meta": [{LONG: 1}] * 1_000_000}),
         lambda: vornik.GraphIndex({"symbols": [], "edges": []}).symbol(PYTHON_ID | {"meta": SHARED}),
         lambda: vornik.build_graph([facts_dict(symbols=[symbol_dict(id=PYTHON_ID | {"meta": SHARED})])]),
         lambda: vornik.build_graph([facts_dict(symbols=many_times_shared_symbol())]),
+        lambda: vornik.build_graph([facts_dict(symbols=symbols_sharing_a_long_signature())]),
     ],
-    ids=["graph-extra-key", "graph-symbol-list", "identifier-argument", "identifier-in-facts", "facts-symbol-list"],
+    ids=["graph-extra-key", "graph-symbol-list", "graph-long-signature", "graph-long-texts", "graph-long-keys",
+         "identifier-argument", "identifier-in-facts", "facts-symbol-list", "facts-long-signature"],
 )
 def test_containers_shared_past_the_bound_are_refused(call):
     inner = SHARED[0]
@@ -318,10 +331,13 @@ def test_containers_shared_past_the_bound_are_refused(call):
 def test_sharing_within_the_bound_reads_as_copies():
     a, b = wire("vornik . . . a/a().", lang="python"), wire("vornik . . . a/b().", lang="python")
     span = {"start": 0, "end": 5}
+    long_path = "src/" * 100 + "a.py"
     graph = {"symbols": [symbol_dict(name="a", id=a, span=span), symbol_dict(name="b", id=b, span=span)],
-             "edges": [edge_dict(a, b, byte=byte) for byte in range(20_000)],  # all share a and b
+             "edges": [edge_dict(a, b, byte=byte, file=long_path) for byte in range(20_000)],  # sharing a, b, the path
              "meta": [{"k": list(range(100))}] * 5_000}
     copied = json.loads(json.dumps(graph))
+    assert vornik.GraphIndex(graph).incoming(b, 30_000) == vornik.GraphIndex(copied).incoming(b, 30_000)
+    del graph["meta"]  # the fast road declines the shared long path: the general road reads it
     assert vornik.GraphIndex(graph).incoming(b, 30_000) == vornik.GraphIndex(copied).incoming(b, 30_000)
 
     entry_points = ["Main"]

@@ -114,7 +114,7 @@ class Converter {
         }
         continue;
       }
-      if (auto taken = shares_.take(frame.repeat); !taken) return fail(std::move(taken.error()));
+      if (auto taken = shares_.take(item.get(), frame.repeat); !taken) return fail(std::move(taken.error()));
       std::optional<Json> leaf;
       if (auto opened = open(item.get(), leaf); !opened) return fail(std::move(opened.error()));
       if (leaf) attach(stack_.back(), std::move(*leaf));
@@ -320,6 +320,7 @@ class Converter {
 
   ReadResult<bool> take_key(Frame& frame, PyObject* key) {
     if (!PyUnicode_Check(key)) return read_error("dict keys must have type str");
+    if (auto taken = shares_.take_text(key, frame.repeat); !taken) return fail(std::move(taken.error()));
     auto text = utf8_text(key);
     if (!text) return fail(std::move(text.error()));
     frame.key = std::move(*text);

@@ -137,7 +137,7 @@ Unit for_each_entry(PyObject* obj, ShareBound& shares, Visit&& visit) {
         if (!PyErr_Occurred()) PyErr_SetObject(PyExc_KeyError, key.get());
         return fail_pending();
       }
-      if (Unit taken = entries.take(); !taken) return taken;
+      if (Unit taken = entries.take(value.get()); !taken) return taken;
       if (Unit done = visit(key.get(), value.get()); !done) return done;
     }
     return {};
@@ -153,7 +153,7 @@ Unit for_each_entry(PyObject* obj, ShareBound& shares, Visit&& visit) {
       // Held while read: reading may run the caller's code, which may change the dict.
       Ref key = Ref::borrow(raw_key);
       Ref value = Ref::borrow(raw_value);
-      if (Unit taken = entries.take(); !taken) return taken;
+      if (Unit taken = entries.take(value.get()); !taken) return taken;
       if (Unit done = visit(key.get(), value.get()); !done) return done;
     }
     return {};
@@ -173,7 +173,7 @@ Unit for_each_entry(PyObject* obj, ShareBound& shares, Visit&& visit) {
     if (!key) return fail_pending();
     Ref value = Ref::borrow(PyList_GetItem(values.get(), i));
     if (!value) return fail_pending();
-    if (Unit taken = entries.take(); !taken) return taken;
+    if (Unit taken = entries.take(value.get()); !taken) return taken;
     if (Unit done = visit(key.get(), value.get()); !done) return done;
   }
   return {};
@@ -214,7 +214,7 @@ ReadResult<std::vector<T>> read_list(PyObject* obj, ShareBound& shares, ReadItem
   std::vector<T> items;
   ShareBound::Visit elements(shares, obj);
   const auto take = [&](PyObject* item) -> Unit {
-    if (Unit taken = elements.take(); !taken) return taken;
+    if (Unit taken = elements.take(item); !taken) return taken;
     auto read = read_item(item, shares);
     if (!read) return fail(std::move(read.error()));
     items.push_back(std::move(*read));

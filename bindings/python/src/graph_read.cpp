@@ -13,6 +13,7 @@
 #include "graph/graph_reader.hpp"
 #include "graph/json_id.hpp"
 #include "py_ref.hpp"
+#include "share_bound.hpp"
 
 namespace vornik::py {
 
@@ -118,9 +119,12 @@ class ObjectAccess {
     if (data == nullptr) return declined();  // lone surrogates: the general road names the fault
     return std::string_view(data, static_cast<std::size_t>(size));
   }
-  static ReadResult<std::string> string(PyObject* value) {
+  // A long text met before is declined, as a shared array is: one long str in every record
+  // would be copied for each.
+  ReadResult<std::string> string(PyObject* value) {
     auto view = text(value);
     if (!view) return std::unexpected(std::move(view.error()));
+    if (view->size() >= static_cast<std::size_t>(kLongText) && !long_texts_read_.insert(value).second) return declined();
     return std::string(*view);
   }
 
@@ -269,6 +273,7 @@ class ObjectAccess {
   graph::SymbolIdJsonReader ids_;
   ByScip by_scip_;
   std::unordered_set<PyObject*> arrays_read_;  // non-empty ones: most graphs have two and a few entry point lists
+  std::unordered_set<PyObject*> long_texts_read_;
   bool has_shared_array_ = false;
   std::array<std::unordered_map<PyObject*, std::uint8_t>, static_cast<std::size_t>(EnumKind::Count)> variants_;
 };

@@ -16,6 +16,13 @@ std::size_t home(PyObject* container, std::size_t mask) noexcept {
 
 }  // namespace
 
+Py_ssize_t text_length(PyObject* value) noexcept {
+  if (PyUnicode_Check(value)) return PyUnicode_GetLength(value);
+  if (PyBytes_Check(value)) return PyBytes_Size(value);
+  if (PyByteArray_Check(value)) return PyByteArray_Size(value);
+  return 0;
+}
+
 ShareBound::~ShareBound() {
   for (PyObject* container : met_) Py_XDECREF(container);
 }
@@ -29,12 +36,24 @@ bool ShareBound::is_repeat(PyObject* container, bool inside_repeat) {
   return !insert(container);
 }
 
-graph::ReadResult<void> ShareBound::take(bool repeat) {
+graph::ReadResult<void> ShareBound::take(PyObject* item, bool repeat) {
+  if (auto slot = count(1, repeat); !slot) return slot;
+  return take_text(item, repeat);
+}
+
+graph::ReadResult<void> ShareBound::take_text(PyObject* text, bool repeat) {
+  const Py_ssize_t length = text_length(text);
+  if (length < kLongText) return {};
+  return count(static_cast<std::uint64_t>(length / kTextPerItem), is_repeat(text, repeat));
+}
+
+graph::ReadResult<void> ShareBound::count(std::uint64_t units, bool repeat) {
   if (!repeat) {
-    ++once_;
+    once_ += units;
     return {};
   }
-  if (++repeated_ <= kRepeatsPerItem * once_ + kRepeatAllowance) return {};
+  repeated_ += units;
+  if (repeated_ <= kRepeatsPerItem * once_ + kRepeatAllowance) return {};
   return graph::read_error("value reaches its shared containers too often: " + std::to_string(repeated_) +
                            " items reached again through containers already read, against " +
                            std::to_string(once_) + " read once (a shared container is read once per path to it)");
