@@ -56,7 +56,7 @@ graph::ReadResult<void> ShareBound::count(std::uint64_t units, bool repeat) {
   if (repeated_ <= kRepeatsPerItem * once_ + kRepeatAllowance) return {};
   return graph::read_error("value reaches its shared containers too often: " + std::to_string(repeated_) +
                            " items reached again through containers already read, against " +
-                           std::to_string(once_) + " read once (a shared container is read once per path to it)");
+                           std::to_string(once_) + " read once (a container or long text is read once per path to it)");
 }
 
 bool ShareBound::insert(PyObject* container) {

@@ -34,8 +34,9 @@ class ShareBound {
   ShareBound(const ShareBound&) = delete;
   ShareBound& operator=(const ShareBound&) = delete;
 
-  /// Whether the items of `container` repeat items already read: they do inside a repeat, and
-  /// when the container was met before in this read. The reader holds one reference to it.
+  /// Whether the items of `container` (or a long text) repeat what was read already: they do
+  /// inside a repeat, and when it was met before in this read. The reader holds one reference
+  /// to it, its parent another.
   [[nodiscard]] bool is_repeat(PyObject* container, bool inside_repeat);
   [[nodiscard]] bool inside_repeat() const noexcept { return repeat_depth_ > 0; }
   /// Counts one item about to be read from a container (`repeat` when the container is one);
