@@ -16,6 +16,14 @@ import vornik
 
 SOURCE = "import os\n\ndef helper(value):\n    return value\n\ndef main():\n    helper(1)\n    os.path.join('a')\n"
 RULES = [{"lang": "python", "construct": "run_sql", "sql_arg": 0}]
+SHARED = [[1, [2]]] * 50  # one list reached fifty times: read through the bound on repeats
+
+
+class Interrupting:
+    """Raises KeyboardInterrupt when a reader looks for its dataclass fields."""
+
+    def __getattr__(self, name):
+        raise KeyboardInterrupt
 
 
 def rss_mb():
@@ -52,6 +60,9 @@ def one_round(facts, graph, index, symbol_id):
     expect(ValueError, vornik.GraphIndex, {"symbols": [], "edges": [{"from": {"version": 1}}]})
     expect(ValueError, vornik.GraphIndex, {"symbols": graph["symbols"] * 2, "edges": []})
     expect(ValueError, vornik.GraphIndex, {"symbols": [], "edges": [], "x": [object()]})
+    vornik.GraphIndex({"symbols": [], "edges": [], "x": SHARED})
+    expect(KeyboardInterrupt, vornik.build_graph, [facts, Interrupting()])
+    expect(KeyboardInterrupt, vornik.GraphIndex, {"symbols": [], "edges": [], "x": Interrupting()})
     index.symbol(symbol_id)
     expect(ValueError, index.symbol, "vornik . . . m/")
     index.symbols_named("helper")

@@ -1,6 +1,7 @@
 """Caller values that are deep, self-containing or misbehaving: clean errors, no crash, no leak."""
 import collections.abc
 import gc
+import json
 import sys
 
 import pytest
@@ -232,6 +233,8 @@ def test_reference_counts_are_unchanged_by_calls():
                      lambda: vornik.GraphIndex({"symbols": [{"id": "x"}], "edges": []})):
             with pytest.raises(ValueError):
                 call()
+        with pytest.raises(KeyboardInterrupt):
+            vornik.build_graph([facts, Opaque(KeyboardInterrupt())])
     gc.collect()
     assert [sys.getrefcount(obj) for obj in watched] == before
 
@@ -273,3 +276,184 @@ def test_a_callers_length_reserves_nothing(call, message):
     with pytest.raises(ValueError) as caught:
         call()
     assert message in str(caught.value)
+
+
+def doubled_list(levels):
+    """`levels` + 1 lists, each holding the previous one twice: 2**levels paths to the innermost."""
+    value = [1]
+    for _ in range(levels):
+        value = [value, value]
+    return value
+
+
+SHARED = doubled_list(40)
+PYTHON_ID = wire("vornik . . . a/f().", lang="python")
+
+
+def many_times_shared_symbol():
+    """One symbol with 100,000 entry points, listed 100,000 times: 10**10 entry points to read."""
+    symbol = symbol_dict(entry_points=["Main"] * 100_000)
+    return [symbol] * 100_000
+
+
+LONG = "x" * 1_000_000
+
+
+def symbols_sharing_a_long_signature():
+    """100,000 symbols with one signature of 1 MB: 100 GB to copy."""
+    return [symbol_dict(name=f"f{i}", signature=LONG) for i in range(100_000)]
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda: vornik.GraphIndex({"symbols": [], "edges": [], "meta": SHARED}),
+        lambda: vornik.GraphIndex({"symbols": many_times_shared_symbol(), "edges": []}),
+        lambda: vornik.GraphIndex({"symbols": symbols_sharing_a_long_signature(), "edges": []}),
+        lambda: vornik.GraphIndex({"symbols": [], "edges": [], "meta": [LONG] * 1_000_000}),
+        lambda: vornik.GraphIndex({"symbols": [], "edges": [], "meta": [{LONG: 1}] * 1_000_000}),
+        lambda: vornik.GraphIndex({"symbols": [], "edges": []}).symbol(PYTHON_ID | {"meta": SHARED}),
+        lambda: vornik.build_graph([facts_dict(symbols=[symbol_dict(id=PYTHON_ID | {"meta": SHARED})])]),
+        lambda: vornik.build_graph([facts_dict(symbols=many_times_shared_symbol())]),
+        lambda: vornik.build_graph([facts_dict(symbols=symbols_sharing_a_long_signature())]),
+    ],
+    ids=["graph-extra-key", "graph-symbol-list", "graph-long-signature", "graph-long-texts", "graph-long-keys",
+         "identifier-argument", "identifier-in-facts", "facts-symbol-list", "facts-long-signature"],
+)
+def test_containers_shared_past_the_bound_are_refused(call):
+    inner = SHARED[0]
+    before = sys.getrefcount(SHARED), sys.getrefcount(inner)
+    with pytest.raises(ValueError, match="reaches its shared containers too often"):
+        call()
+    assert (sys.getrefcount(SHARED), sys.getrefcount(inner)) == before
+
+
+def test_sharing_within_the_bound_reads_as_copies():
+    a, b = wire("vornik . . . a/a().", lang="python"), wire("vornik . . . a/b().", lang="python")
+    span = {"start": 0, "end": 5}
+    long_path = "src/" * 100 + "a.py"
+    graph = {"symbols": [symbol_dict(name="a", id=a, span=span), symbol_dict(name="b", id=b, span=span)],
+             "edges": [edge_dict(a, b, byte=byte, file=long_path) for byte in range(20_000)],  # sharing a, b, the path
+             "meta": [{"k": list(range(100))}] * 5_000}
+    copied = json.loads(json.dumps(graph))
+    assert vornik.GraphIndex(graph).incoming(b, 30_000) == vornik.GraphIndex(copied).incoming(b, 30_000)
+    del graph["meta"]  # the fast road declines the shared long path: the general road reads it
+    assert vornik.GraphIndex(graph).incoming(b, 30_000) == vornik.GraphIndex(copied).incoming(b, 30_000)
+
+    entry_points = ["Main"]
+    symbols = [symbol_dict(name=f"f{i}", span=span, entry_points=entry_points) for i in range(5_000)]
+    facts = facts_dict(symbols=symbols)
+    assert vornik.build_graph([facts]) == vornik.build_graph([json.loads(json.dumps(facts))])
+
+
+class Interrupting(collections.abc.Mapping):
+    """A mapping over `data` whose method `method` raises `exc`."""
+
+    def __init__(self, data, method, exc):
+        self.data, self.method, self.exc = data, method, exc
+
+    def hook(self, method):
+        if self.method == method:
+            raise self.exc
+
+    def __getattr__(self, name):  # only asked for what the instance lacks: __dataclass_fields__
+        self.hook("__getattr__")
+        raise AttributeError(name)
+
+    def __getitem__(self, key):
+        self.hook("__getitem__")
+        return self.data[key]
+
+    def __iter__(self):
+        self.hook("__iter__")
+        return iter(self.data)
+
+    def __len__(self):
+        self.hook("__len__")
+        return len(self.data)
+
+    def keys(self):
+        self.hook("keys")
+        return list(self.data)
+
+
+class InterruptingSequence(collections.abc.Sequence):
+    """A sequence over `items` whose method `method` raises `exc`."""
+
+    def __init__(self, items, method, exc):
+        self.items, self.method, self.exc = items, method, exc
+
+    def __len__(self):
+        if self.method == "__len__":
+            raise self.exc
+        return len(self.items)
+
+    def __getitem__(self, index):
+        if self.method == "__getitem__":
+            raise self.exc
+        return self.items[index]
+
+
+class Opaque:
+    """Neither a sequence nor a mapping: readers look for dataclass fields on it."""
+
+    def __init__(self, exc):
+        self.exc = exc
+
+    def __getattr__(self, name):
+        raise self.exc
+
+
+def interrupting(data, method, exc):
+    return Opaque(exc) if method == "__getattr__" else Interrupting(data, method, exc)
+
+
+RULE = {"lang": "python", "construct": "q", "sql_arg": 0}
+# Each reader of caller values, given the misbehaving object where it reads a record or a value.
+READERS = {
+    "facts": lambda m, e: vornik.build_graph([interrupting(facts_dict(), m, e)]),
+    "facts-list": lambda m, e: vornik.build_graph(InterruptingSequence([facts_dict()], m, e)),
+    "identifier-in-facts": lambda m, e: vornik.build_graph([facts_dict(symbols=[symbol_dict(id=interrupting(PYTHON_ID, m, e))])]),
+    "graph": lambda m, e: vornik.GraphIndex({"symbols": [], "edges": [interrupting(edge_dict(PYTHON_ID, PYTHON_ID), m, e)]}),
+    "graph-extra-key": lambda m, e: vornik.GraphIndex({"symbols": [], "edges": [], "meta": interrupting({"k": 1}, m, e)}),
+    "identifier-argument": lambda m, e: vornik.GraphIndex({"symbols": [], "edges": []}).symbol(PYTHON_ID | {"meta": interrupting({"k": 1}, m, e)}),
+    "custom-rules": lambda m, e: vornik.extract_with_bindings("a.py", "", [interrupting(RULE, m, e)]),
+}
+SEQUENCE_METHODS = ("__len__", "__getitem__")
+
+
+@pytest.mark.parametrize("reader", READERS)
+@pytest.mark.parametrize("method", ["__iter__", "__getitem__", "__len__", "__getattr__", "keys"])
+def test_interrupts_from_caller_objects_leave_unchanged(reader, method):
+    if reader == "facts-list" and method not in SEQUENCE_METHODS:
+        pytest.skip("a sequence is read by len() and index")
+    for exc in (KeyboardInterrupt("stop"), SystemExit(3)):
+        with pytest.raises(type(exc)) as caught:
+            READERS[reader](method, exc)
+        assert caught.value is exc
+        assert not getattr(exc, "__notes__", None)
+    with pytest.raises(ValueError) as caught:
+        READERS[reader](method, RuntimeError("boom"))
+    if method != "__getattr__":  # a failed dataclass lookup only means: not a dataclass instance
+        assert str(caught.value) == "RuntimeError: boom"
+
+
+def test_interrupts_from_arguments_and_exception_texts_leave_unchanged():
+    class Limit:
+        def __index__(self):
+            raise KeyboardInterrupt
+
+    class Unprintable(Exception):
+        def __str__(self):
+            raise KeyboardInterrupt
+
+    class Line:
+        def __index__(self):
+            raise Unprintable
+
+    index = vornik.GraphIndex({"symbols": [], "edges": []})
+    with pytest.raises(KeyboardInterrupt) as caught:
+        index.incoming(PYTHON_ID, Limit())
+    assert not getattr(caught.value, "__notes__", None)
+    with pytest.raises(KeyboardInterrupt):
+        vornik.build_graph([facts_dict(symbols=[symbol_dict(line=Line())])])

@@ -17,7 +17,18 @@ Ref raise_value_error(std::string_view text) {
 
 Ref raise(const VornikError& error) { return raise_value_error(error.text()); }
 Ref raise(const query::QueryError& error) { return raise_value_error(error.text()); }
-Ref raise(const ReadError& error) { return raise_value_error(error.message); }
+Ref raise(const ReadError& error) {
+  if (is_interrupt_pending()) return {};  // the read ended on it: it leaves as raised
+  return raise_value_error(error.message);
+}
+
+bool is_interrupt_pending() { return PyErr_Occurred() != nullptr && !PyErr_ExceptionMatches(PyExc_Exception); }
+
+bool discard_ordinary_exception() {
+  if (is_interrupt_pending()) return false;
+  PyErr_Clear();
+  return true;
+}
 
 void raise_internal_fault(std::string_view what) noexcept {
   // Made once per process, like the GraphIndex type; derived from BaseException so that a
@@ -74,6 +85,8 @@ std::optional<std::string> exception_str(PyObject* value) {
 }  // namespace
 
 ReadError pending_error() {
+  // Never shown: raise() lets the interrupt itself through.
+  if (is_interrupt_pending()) return ReadError{"interrupted"};
   PyObject* raw_type = nullptr;
   PyObject* raw_value = nullptr;
   PyObject* raw_traceback = nullptr;
@@ -86,7 +99,7 @@ ReadError pending_error() {
   std::string message = type_name(value.get()) + ": ";
   std::optional<std::string> text = exception_str(value.get());
   if (!text) {
-    PyErr_Clear();
+    if (!discard_ordinary_exception()) return ReadError{"interrupted"};
     message.append("<exception str() failed>");
   } else {
     message.append(*text);
@@ -118,20 +131,29 @@ std::string names_text(const std::vector<const char*>& names) {
   return text;
 }
 
-// Attaches "while processing '{name}'" to the pending exception, where the host has notes.
+// Attaches "while processing '{name}'" to the pending exception, where the host has notes. An
+// interrupt leaves unchanged, and one raised while the note is added replaces the exception.
 void add_note(const char* name) {
+  if (is_interrupt_pending()) return;
   PyObject* raw_type = nullptr;
   PyObject* raw_value = nullptr;
   PyObject* raw_traceback = nullptr;
   PyErr_Fetch(&raw_type, &raw_value, &raw_traceback);
   PyErr_NormalizeException(&raw_type, &raw_value, &raw_traceback);
-  if (raw_value != nullptr && PyObject_HasAttrString(raw_value, "add_note")) {
-    std::string note = std::string("while processing '") + name + "'";
-    Ref result = Ref::steal(PyObject_CallMethod(raw_value, "add_note", "s", note.c_str()));
-    if (!result) PyErr_Clear();
+  Ref type = Ref::steal(raw_type);
+  Ref value = Ref::steal(raw_value);
+  Ref traceback = Ref::steal(raw_traceback);
+  if (value) {
+    Ref method = Ref::steal(PyObject_GetAttrString(value.get(), "add_note"));
+    Ref result;
+    if (method) {
+      std::string note = std::string("while processing '") + name + "'";
+      result = Ref::steal(PyObject_CallFunction(method.get(), "s", note.c_str()));
+    }
+    if (!result && !discard_ordinary_exception()) return;
   }
-  if (raw_traceback != nullptr && raw_value != nullptr) PyException_SetTraceback(raw_value, raw_traceback);
-  PyErr_Restore(raw_type, raw_value, raw_traceback);
+  if (traceback && value) PyException_SetTraceback(value.get(), traceback.get());
+  PyErr_Restore(type.release(), value.release(), traceback.release());
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "query/src/edge_filter.hpp"
 #include "query/src/impact.hpp"
 #include "query/src/query_error.hpp"
+#include "share_bound.hpp"
 
 namespace vornik::py {
 
@@ -45,7 +46,8 @@ using graph::ReadResult;
 
 /// Sets ValueError with `text`; returns an empty Ref.
 Ref raise_value_error(std::string_view text);
-/// The error table: core, query and read errors all become ValueError with their text.
+/// The error table: core, query and read errors all become ValueError with their text; a read
+/// that ended on an interrupt leaves it as raised.
 Ref raise(const VornikError& error);
 Ref raise(const query::QueryError& error);
 Ref raise(const ReadError& error);
@@ -75,8 +77,13 @@ std::string type_mismatch_text(PyObject* obj, std::string_view expected);
 /// "unexpected type: " and the type-mismatch text.
 ReadError unexpected_type(PyObject* obj, std::string_view expected);
 /// Takes the pending Python exception as a read error: its type's qualified name, ": ", and its
-/// str() (or "<exception str() failed>"). Clears the exception.
+/// str() (or "<exception str() failed>"). Clears the exception, unless it is an interrupt.
 ReadError pending_error();
+/// Whether the pending exception is not an Exception (KeyboardInterrupt, SystemExit, any other
+/// BaseException): the caller's to see as raised, never a read fault or a value to discard.
+bool is_interrupt_pending();
+/// Clears the pending exception when it is an Exception; false, and it stays, when an interrupt.
+bool discard_ordinary_exception();
 /// A caller's text between double quotes with backslash escapes, as error messages show it.
 std::string quoted(std::string_view text);
 
@@ -129,7 +136,6 @@ struct RawRule {
 
 /// The `files` of build_graph: a sequence (or else a set) of per-file facts.
 [[nodiscard]] ReadResult<std::vector<graph::FileFacts>> read_files(PyObject* files);
-[[nodiscard]] ReadResult<graph::FileFacts> read_file_facts(PyObject* obj);
 /// The `custom_rules` of extract_with_bindings: a sequence (or else a set) of rule mappings.
 [[nodiscard]] ReadResult<std::vector<RawRule>> read_custom_rules(PyObject* rules);
 /// An identifier as a display string, a wire mapping or a sequence of two to four wire items.
@@ -137,8 +143,9 @@ struct RawRule {
 
 /// Converts a Python value into a JSON value without recursion: mappings and dataclass instances
 /// become objects (str keys only), sequences and sets arrays. `bytes_as_text` reads bytes and
-/// bytearray as text (identifiers); otherwise they are of no JSON form.
-[[nodiscard]] ReadResult<graph::Json> to_json(PyObject* obj, bool bytes_as_text);
+/// bytearray as text (identifiers); otherwise they are of no JSON form. The items it converts
+/// count in `shares`, the bound of the read it belongs to.
+[[nodiscard]] ReadResult<graph::Json> to_json(PyObject* obj, bool bytes_as_text, ShareBound& shares);
 /// Python values of a JSON value: dicts with the object's (sorted) key order, lists, str, int, bool, None.
 Ref from_json(const graph::Json& value);
 

@@ -7,6 +7,7 @@
 #include "convert.hpp"
 #include "graph/json_id.hpp"
 #include "reservation.hpp"
+#include "share_bound.hpp"
 
 namespace vornik::py {
 
@@ -79,11 +80,12 @@ struct Frame {
   Json::Array array;
   Json::Object members;
   std::string key;  // Dict, Mapping: key of the item being converted
+  bool repeat = false;  // its items were converted before, on another path
 };
 
 class Converter {
  public:
-  explicit Converter(bool bytes_as_text) : bytes_as_text_(bytes_as_text) {}
+  Converter(bool bytes_as_text, ShareBound& shares) : bytes_as_text_(bytes_as_text), shares_(shares) {}
 
   ReadResult<Json> run(PyObject* root) {
     // What is built here is no Python object, so the collector has nothing to gain from running
@@ -112,6 +114,7 @@ class Converter {
         }
         continue;
       }
+      if (auto taken = shares_.take(item.get(), frame.repeat); !taken) return fail(std::move(taken.error()));
       std::optional<Json> leaf;
       if (auto opened = open(item.get(), leaf); !opened) return fail(std::move(opened.error()));
       if (leaf) attach(stack_.back(), std::move(*leaf));
@@ -166,7 +169,7 @@ class Converter {
     if (!mapping) return fail(std::move(mapping.error()));
     if (*mapping) return push(Frame::Shape::Mapping, obj);
     if (Ref fields = Ref::steal(PyObject_GetAttrString(obj, "__dataclass_fields__"))) return push_dataclass(obj, fields);
-    PyErr_Clear();
+    if (!discard_ordinary_exception()) return fail_pending();
     return read_error("unsupported type " + type_name(obj));
   }
 
@@ -201,6 +204,11 @@ class Converter {
     return {};
   }
 
+  // Whether the items of `obj`, about to be pushed, repeat ones converted before.
+  bool is_repeat(PyObject* obj) {
+    return shares_.is_repeat(obj, stack_.empty() ? shares_.inside_repeat() : stack_.back().repeat);
+  }
+
   ReadResult<void> enter(PyObject* obj) {
     if (stack_.size() >= kMaxDepth)
       return read_error("value nested deeper than " + std::to_string(kMaxDepth) + " levels");
@@ -211,7 +219,9 @@ class Converter {
 
   ReadResult<void> push(Frame::Shape shape, PyObject* obj) {
     if (auto entered = enter(obj); !entered) return entered;
+    const bool repeat = is_repeat(obj);
     Frame& frame = stack_.emplace_back();
+    frame.repeat = repeat;
     frame.shape = shape;
     frame.source = Ref::borrow(obj);
     if (shape == Frame::Shape::Set) {
@@ -230,7 +240,9 @@ class Converter {
 
   ReadResult<void> push_sequence(PyObject* obj) {
     if (auto entered = enter(obj); !entered) return entered;
+    const bool repeat = is_repeat(obj);
     Frame& frame = stack_.emplace_back();
+    frame.repeat = repeat;
     frame.shape = Frame::Shape::Sequence;
     frame.source = Ref::borrow(obj);
     frame.size = PySequence_Size(obj);
@@ -246,7 +258,9 @@ class Converter {
     if (!dict) return fail_pending();
     if (!PyDict_Check(dict.get())) return fail(unexpected_type(dict.get(), "dict"));
     if (auto entered = enter(obj); !entered) return entered;
+    const bool repeat = is_repeat(obj);
     Frame& frame = stack_.emplace_back();
+    frame.repeat = repeat;
     frame.shape = Frame::Shape::Mapping;
     frame.source = Ref::borrow(obj);
     frame.keys = Ref::steal(PyDict_Keys(fields.get()));
@@ -306,6 +320,7 @@ class Converter {
 
   ReadResult<bool> take_key(Frame& frame, PyObject* key) {
     if (!PyUnicode_Check(key)) return read_error("dict keys must have type str");
+    if (auto taken = shares_.take_text(key, frame.repeat); !taken) return fail(std::move(taken.error()));
     auto text = utf8_text(key);
     if (!text) return fail(std::move(text.error()));
     frame.key = std::move(*text);
@@ -326,13 +341,16 @@ class Converter {
   }
 
   bool bytes_as_text_;
+  ShareBound& shares_;
   std::vector<Frame> stack_;
   std::unordered_set<PyObject*> on_path_;  // containers open on the stack
 };
 
 }  // namespace
 
-ReadResult<Json> to_json(PyObject* obj, bool bytes_as_text) { return Converter(bytes_as_text).run(obj); }
+ReadResult<Json> to_json(PyObject* obj, bool bytes_as_text, ShareBound& shares) {
+  return Converter(bytes_as_text, shares).run(obj);
+}
 
 Ref from_json(const Json& value) {
   switch (value.kind()) {

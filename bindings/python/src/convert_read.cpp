@@ -117,7 +117,8 @@ ReadResult<bool> read_truth(PyObject* obj) {
 // Visits a record's entries in order: a dataclass instance by its declared fields, else a
 // mapping by keys() paired with values(), as many as len() says.
 template <class Visit>
-Unit for_each_entry(PyObject* obj, Visit&& visit) {
+Unit for_each_entry(PyObject* obj, ShareBound& shares, Visit&& visit) {
+  ShareBound::Visit entries(shares, obj);
   // A plain dict has no such attribute (its type cannot be changed): no failed lookup to pay for.
   Ref fields = PyDict_CheckExact(obj) ? Ref() : Ref::steal(PyObject_GetAttrString(obj, "__dataclass_fields__"));
   if (fields) {
@@ -136,11 +137,13 @@ Unit for_each_entry(PyObject* obj, Visit&& visit) {
         if (!PyErr_Occurred()) PyErr_SetObject(PyExc_KeyError, key.get());
         return fail_pending();
       }
+      if (Unit taken = entries.take(value.get()); !taken) return taken;
       if (Unit done = visit(key.get(), value.get()); !done) return done;
     }
     return {};
   }
-  if (!PyDict_CheckExact(obj)) PyErr_Clear();  // any failure of the lookup means: not a dataclass instance
+  // Any failure of the lookup means: not a dataclass instance. An interrupt ends the read.
+  if (!PyDict_CheckExact(obj) && !discard_ordinary_exception()) return fail_pending();
 
   if (PyDict_CheckExact(obj)) {
     Py_ssize_t pos = 0;
@@ -150,6 +153,7 @@ Unit for_each_entry(PyObject* obj, Visit&& visit) {
       // Held while read: reading may run the caller's code, which may change the dict.
       Ref key = Ref::borrow(raw_key);
       Ref value = Ref::borrow(raw_value);
+      if (Unit taken = entries.take(value.get()); !taken) return taken;
       if (Unit done = visit(key.get(), value.get()); !done) return done;
     }
     return {};
@@ -169,6 +173,7 @@ Unit for_each_entry(PyObject* obj, Visit&& visit) {
     if (!key) return fail_pending();
     Ref value = Ref::borrow(PyList_GetItem(values.get(), i));
     if (!value) return fail_pending();
+    if (Unit taken = entries.take(value.get()); !taken) return taken;
     if (Unit done = visit(key.get(), value.get()); !done) return done;
   }
   return {};
@@ -177,10 +182,10 @@ Unit for_each_entry(PyObject* obj, Visit&& visit) {
 // Reads a record: each entry whose key names a field goes to read_field(index, value) at once;
 // then the first required field not met, in declaration order, is missing.
 template <std::size_t N, class ReadField>
-Unit read_record(PyObject* obj, const std::array<std::string_view, N>& names, std::bitset<N> required,
-                 ReadField&& read_field) {
+Unit read_record(PyObject* obj, ShareBound& shares, const std::array<std::string_view, N>& names,
+                 std::bitset<N> required, ReadField&& read_field) {
   std::bitset<N> seen;
-  Unit entries = for_each_entry(obj, [&](PyObject* key, PyObject* value) -> Unit {
+  Unit entries = for_each_entry(obj, shares, [&](PyObject* key, PyObject* value) -> Unit {
     if (!PyUnicode_Check(key)) return read_error("dict keys must have type str");
     auto text = utf8_of(key);
     if (!text) return fail(std::move(text.error()));
@@ -205,10 +210,12 @@ constexpr std::bitset<N> all_required() {
 
 // A list: a list, tuple or other Sequence by index (length taken once), else a set in iteration order.
 template <class T, class ReadItem>
-ReadResult<std::vector<T>> read_list(PyObject* obj, ReadItem&& read_item) {
+ReadResult<std::vector<T>> read_list(PyObject* obj, ShareBound& shares, ReadItem&& read_item) {
   std::vector<T> items;
+  ShareBound::Visit elements(shares, obj);
   const auto take = [&](PyObject* item) -> Unit {
-    auto read = read_item(item);
+    if (Unit taken = elements.take(item); !taken) return taken;
+    auto read = read_item(item, shares);
     if (!read) return fail(std::move(read.error()));
     items.push_back(std::move(*read));
     return {};
@@ -234,6 +241,13 @@ ReadResult<std::vector<T>> read_list(PyObject* obj, ReadItem&& read_item) {
   }
   if (PyErr_Occurred()) return fail_pending();
   return items;
+}
+
+// An identifier in any of its shapes: the value converted whole, then read as a JSON value.
+ReadResult<graph::SymbolId> read_symbol_id(PyObject* obj, ShareBound& shares) {
+  auto neutral = to_json(obj, /*bytes_as_text=*/true, shares);
+  if (!neutral) return fail(std::move(neutral.error()));
+  return graph::read_symbol_id_json(std::move(*neutral));
 }
 
 // --- enumerations -------------------------------------------------------------------------
@@ -286,7 +300,7 @@ ReadResult<E> read_unit_enum(PyObject* obj) {
   return static_cast<E>(tag->index);
 }
 
-ReadResult<graph::EntryPoint> read_entry_point(PyObject* obj) {
+ReadResult<graph::EntryPoint> read_entry_point(PyObject* obj, ShareBound&) {
   auto tag = read_tag(obj, graph::kEntryPointNames, std::bitset<2>("10"));
   if (!tag) return fail(std::move(tag.error()));
   if (tag->index == 0) return graph::EntryPoint::main();
@@ -295,7 +309,7 @@ ReadResult<graph::EntryPoint> read_entry_point(PyObject* obj) {
   return graph::EntryPoint::http_route(std::move(*route));
 }
 
-ReadResult<graph::BindingTarget> read_binding_target(PyObject* obj) {
+ReadResult<graph::BindingTarget> read_binding_target(PyObject* obj, ShareBound& shares) {
   auto tag = read_tag(obj, graph::kBindingTargetNames, std::bitset<3>("110"));
   if (!tag) return fail(std::move(tag.error()));
   switch (static_cast<graph::BindingTarget::Kind>(tag->index)) {
@@ -306,7 +320,7 @@ ReadResult<graph::BindingTarget> read_binding_target(PyObject* obj) {
       return graph::BindingTarget::import(std::move(*path));
     }
     case graph::BindingTarget::Kind::Def: {
-      auto id = read_symbol_id(tag->payload.get());
+      auto id = read_symbol_id(tag->payload.get(), shares);
       if (!id) return fail(std::move(id.error()));
       return graph::BindingTarget::definition(std::move(*id));
     }
@@ -330,30 +344,30 @@ Unit store(T& field, ReadResult<U> read) {
   return {};
 }
 
-ReadResult<graph::ByteSpan> read_byte_span(PyObject* obj) {
+ReadResult<graph::ByteSpan> read_byte_span(PyObject* obj, ShareBound& shares) {
   static constexpr std::array<std::string_view, 2> kNames = {"start", "end"};
   graph::ByteSpan span;
-  Unit read = read_record(obj, kNames, all_required<2>(), [&](std::size_t i, PyObject* value) {
+  Unit read = read_record(obj, shares, kNames, all_required<2>(), [&](std::size_t i, PyObject* value) {
     return store(i == 0 ? span.start : span.end, read_u64(value));
   });
   if (!read) return fail(std::move(read.error()));
   return span;
 }
 
-ReadResult<graph::Symbol> read_symbol(PyObject* obj) {
+ReadResult<graph::Symbol> read_symbol(PyObject* obj, ShareBound& shares) {
   static constexpr std::array<std::string_view, 9> kNames = {"id",   "name", "kind", "visibility", "entry_points",
                                                              "file", "line", "span", "signature"};
   graph::Symbol symbol;
-  Unit read = read_record(obj, kNames, all_required<9>(), [&](std::size_t i, PyObject* value) -> Unit {
+  Unit read = read_record(obj, shares, kNames, all_required<9>(), [&](std::size_t i, PyObject* value) -> Unit {
     switch (i) {
-      case 0: return store(symbol.id, read_symbol_id(value));
+      case 0: return store(symbol.id, read_symbol_id(value, shares));
       case 1: return store(symbol.name, read_text(value));
       case 2: return store(symbol.kind, read_unit_enum<graph::SymbolKind>(value));
       case 3: return store(symbol.visibility, read_unit_enum<graph::Visibility>(value));
-      case 4: return store(symbol.entry_points, read_list<graph::EntryPoint>(value, read_entry_point));
+      case 4: return store(symbol.entry_points, read_list<graph::EntryPoint>(value, shares, read_entry_point));
       case 5: return store(symbol.file, read_file_text(value));
       case 6: return store(symbol.line, read_u32(value));
-      case 7: return store(symbol.span, read_byte_span(value));
+      case 7: return store(symbol.span, read_byte_span(value, shares));
       default: return store(symbol.signature, read_text(value));
     }
   });
@@ -361,13 +375,13 @@ ReadResult<graph::Symbol> read_symbol(PyObject* obj) {
   return symbol;
 }
 
-ReadResult<graph::Scope> read_scope(PyObject* obj) {
+ReadResult<graph::Scope> read_scope(PyObject* obj, ShareBound& shares) {
   static constexpr std::array<std::string_view, 3> kNames = {"parent", "span", "kind"};
   graph::Scope scope;
-  Unit read = read_record(obj, kNames, std::bitset<3>("110"), [&](std::size_t i, PyObject* value) -> Unit {
+  Unit read = read_record(obj, shares, kNames, std::bitset<3>("110"), [&](std::size_t i, PyObject* value) -> Unit {
     switch (i) {
       case 0: return store(scope.parent, read_optional_u64(value));
-      case 1: return store(scope.span, read_byte_span(value));
+      case 1: return store(scope.span, read_byte_span(value, shares));
       default: return store(scope.kind, read_unit_enum<graph::ScopeKind>(value));
     }
   });
@@ -375,10 +389,10 @@ ReadResult<graph::Scope> read_scope(PyObject* obj) {
   return scope;
 }
 
-ReadResult<graph::Occurrence> read_occurrence(PyObject* obj) {
+ReadResult<graph::Occurrence> read_occurrence(PyObject* obj, ShareBound& shares) {
   static constexpr std::array<std::string_view, 4> kNames = {"file", "line", "col", "byte"};
   graph::Occurrence occ;
-  Unit read = read_record(obj, kNames, all_required<4>(), [&](std::size_t i, PyObject* value) -> Unit {
+  Unit read = read_record(obj, shares, kNames, all_required<4>(), [&](std::size_t i, PyObject* value) -> Unit {
     switch (i) {
       case 0: return store(occ.file, read_file_text(value));
       case 1: return store(occ.line, read_u32(value));
@@ -390,15 +404,15 @@ ReadResult<graph::Occurrence> read_occurrence(PyObject* obj) {
   return occ;
 }
 
-ReadResult<graph::Reference> read_reference(PyObject* obj) {
+ReadResult<graph::Reference> read_reference(PyObject* obj, ShareBound& shares) {
   static constexpr std::array<std::string_view, 12> kNames = {
       "name",      "occ",   "role",         "source_module",  "from_path",    "imported_name",
       "is_reexport", "qualifier", "scope", "type_ref_ctx", "cross_artifact", "self_receiver"};
   graph::Reference ref;
-  Unit read = read_record(obj, kNames, std::bitset<12>("000000000111"), [&](std::size_t i, PyObject* value) -> Unit {
+  Unit read = read_record(obj, shares, kNames, std::bitset<12>("000000000111"), [&](std::size_t i, PyObject* value) -> Unit {
     switch (i) {
       case 0: return store(ref.name, read_text(value));
-      case 1: return store(ref.occ, read_occurrence(value));
+      case 1: return store(ref.occ, read_occurrence(value, shares));
       case 2: return store(ref.role, read_unit_enum<graph::RefRole>(value));
       case 3: return store(ref.source_module, read_optional_text(value));
       case 4: return store(ref.from_path, read_optional_text(value));
@@ -415,16 +429,16 @@ ReadResult<graph::Reference> read_reference(PyObject* obj) {
   return ref;
 }
 
-ReadResult<graph::Binding> read_binding(PyObject* obj) {
+ReadResult<graph::Binding> read_binding(PyObject* obj, ShareBound& shares) {
   static constexpr std::array<std::string_view, 6> kNames = {"scope", "name", "intro", "kind", "target", "type_name"};
   graph::Binding binding;
-  Unit read = read_record(obj, kNames, std::bitset<6>("011111"), [&](std::size_t i, PyObject* value) -> Unit {
+  Unit read = read_record(obj, shares, kNames, std::bitset<6>("011111"), [&](std::size_t i, PyObject* value) -> Unit {
     switch (i) {
       case 0: return store(binding.scope, read_u64(value));
       case 1: return store(binding.name, read_text(value));
       case 2: return store(binding.intro, read_u64(value));
       case 3: return store(binding.kind, read_unit_enum<graph::BindingKind>(value));
-      case 4: return store(binding.target, read_binding_target(value));
+      case 4: return store(binding.target, read_binding_target(value, shares));
       default: return store(binding.type_name, read_optional_text(value));
     }
   });
@@ -432,12 +446,12 @@ ReadResult<graph::Binding> read_binding(PyObject* obj) {
   return binding;
 }
 
-ReadResult<graph::FfiExport> read_ffi_export(PyObject* obj) {
+ReadResult<graph::FfiExport> read_ffi_export(PyObject* obj, ShareBound& shares) {
   static constexpr std::array<std::string_view, 3> kNames = {"symbol", "abi", "export_name"};
   graph::FfiExport ffi;
-  Unit read = read_record(obj, kNames, all_required<3>(), [&](std::size_t i, PyObject* value) -> Unit {
+  Unit read = read_record(obj, shares, kNames, all_required<3>(), [&](std::size_t i, PyObject* value) -> Unit {
     switch (i) {
-      case 0: return store(ffi.symbol, read_symbol_id(value));
+      case 0: return store(ffi.symbol, read_symbol_id(value, shares));
       case 1: return store(ffi.abi, read_unit_enum<graph::FfiAbi>(value));
       default: return store(ffi.export_name, read_text(value));
     }
@@ -446,10 +460,10 @@ ReadResult<graph::FfiExport> read_ffi_export(PyObject* obj) {
   return ffi;
 }
 
-ReadResult<RawRule> read_rule(PyObject* obj) {
+ReadResult<RawRule> read_rule(PyObject* obj, ShareBound& shares) {
   static constexpr std::array<std::string_view, 3> kNames = {"lang", "construct", "sql_arg"};
   RawRule rule;
-  Unit read = read_record(obj, kNames, all_required<3>(), [&](std::size_t i, PyObject* value) -> Unit {
+  Unit read = read_record(obj, shares, kNames, all_required<3>(), [&](std::size_t i, PyObject* value) -> Unit {
     switch (i) {
       case 0: return store(rule.lang, read_text(value));
       case 1: return store(rule.construct, read_text(value));
@@ -460,37 +474,40 @@ ReadResult<RawRule> read_rule(PyObject* obj) {
   return rule;
 }
 
-}  // namespace
-
-ReadResult<graph::FileFacts> read_file_facts(PyObject* obj) {
+ReadResult<graph::FileFacts> read_file_facts(PyObject* obj, ShareBound& shares) {
   static constexpr std::array<std::string_view, 7> kNames = {"file",   "lang",     "symbols",    "references",
                                                              "scopes", "bindings", "ffi_exports"};
   graph::FileFacts facts;
-  Unit read = read_record(obj, kNames, all_required<7>(), [&](std::size_t i, PyObject* value) -> Unit {
+  Unit read = read_record(obj, shares, kNames, all_required<7>(), [&](std::size_t i, PyObject* value) -> Unit {
     switch (i) {
       case 0: return store(facts.file, read_text(value));
       case 1: return store(facts.lang, read_text(value));
-      case 2: return store(facts.symbols, read_list<graph::Symbol>(value, read_symbol));
-      case 3: return store(facts.references, read_list<graph::Reference>(value, read_reference));
-      case 4: return store(facts.scopes, read_list<graph::Scope>(value, read_scope));
-      case 5: return store(facts.bindings, read_list<graph::Binding>(value, read_binding));
-      default: return store(facts.ffi_exports, read_list<graph::FfiExport>(value, read_ffi_export));
+      case 2: return store(facts.symbols, read_list<graph::Symbol>(value, shares, read_symbol));
+      case 3: return store(facts.references, read_list<graph::Reference>(value, shares, read_reference));
+      case 4: return store(facts.scopes, read_list<graph::Scope>(value, shares, read_scope));
+      case 5: return store(facts.bindings, read_list<graph::Binding>(value, shares, read_binding));
+      default: return store(facts.ffi_exports, read_list<graph::FfiExport>(value, shares, read_ffi_export));
     }
   });
   if (!read) return fail(std::move(read.error()));
   return facts;
 }
 
+}  // namespace
+
 ReadResult<std::vector<graph::FileFacts>> read_files(PyObject* files) {
-  return read_list<graph::FileFacts>(files, read_file_facts);
+  ShareBound shares;
+  return read_list<graph::FileFacts>(files, shares, read_file_facts);
 }
 
-ReadResult<std::vector<RawRule>> read_custom_rules(PyObject* rules) { return read_list<RawRule>(rules, read_rule); }
+ReadResult<std::vector<RawRule>> read_custom_rules(PyObject* rules) {
+  ShareBound shares;
+  return read_list<RawRule>(rules, shares, read_rule);
+}
 
 ReadResult<graph::SymbolId> read_symbol_id(PyObject* obj) {
-  auto neutral = to_json(obj, /*bytes_as_text=*/true);
-  if (!neutral) return fail(std::move(neutral.error()));
-  return graph::read_symbol_id_json(std::move(*neutral));
+  ShareBound shares;
+  return read_symbol_id(obj, shares);
 }
 
 }  // namespace vornik::py

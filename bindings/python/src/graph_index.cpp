@@ -36,7 +36,8 @@ class SharedBorrow {
 // Any graph dict: converted to a JSON value whole (so that a conversion fault anywhere comes
 // first), the identifier guard, then the JSON reader. Empty with the Python error set on failure.
 std::optional<graph::Vornik> read_general_graph(PyObject* dict) {
-  auto json = to_json(dict, /*bytes_as_text=*/false);
+  ShareBound shares;
+  auto json = to_json(dict, /*bytes_as_text=*/false, shares);
   if (!json) return raise(json.error()), std::nullopt;
   if (json->kind() == graph::Json::Kind::Object && !json->as_object().empty()) {
     if (std::optional<graph::IdentifierPlace> place = graph::first_misplaced_identifier(*json)) {

@@ -8,10 +8,12 @@
 #include <limits>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "graph/graph_reader.hpp"
 #include "graph/json_id.hpp"
 #include "py_ref.hpp"
+#include "share_bound.hpp"
 
 namespace vornik::py {
 
@@ -37,13 +39,20 @@ class ObjectAccess {
   // The message is never shown: a declined graph is read again the general way.
   static std::string describe(PyObject*) { return "a value"; }
 
-  static std::size_t size(PyObject* value) noexcept {
+  // An array read a second time (one list in many records) reads as empty and marks the graph
+  // shared: the general road then reads it under the bound on repeats, since a shared list of
+  // entry points in a shared symbol would cost their product here.
+  std::size_t size(PyObject* value) {
     PyTypeObject* type = Py_TYPE(value);
-    const Py_ssize_t size = type == &PyDict_Type   ? PyDict_Size(value)
-                            : type == &PyList_Type ? PyList_Size(value)
-                                                   : PyTuple_Size(value);
+    if (type == &PyDict_Type) return static_cast<std::size_t>(PyDict_Size(value));
+    const Py_ssize_t size = type == &PyList_Type ? PyList_Size(value) : PyTuple_Size(value);
+    if (size > 0 && !arrays_read_.insert(value).second) {
+      has_shared_array_ = true;
+      return 0;
+    }
     return static_cast<std::size_t>(size);
   }
+  bool has_shared_array() const noexcept { return has_shared_array_; }
   static PyObject* item(PyObject* value, std::size_t i) noexcept {
     const auto index = static_cast<Py_ssize_t>(i);
     return Py_TYPE(value) == &PyList_Type ? PyList_GetItem(value, index) : PyTuple_GetItem(value, index);
@@ -110,9 +119,12 @@ class ObjectAccess {
     if (data == nullptr) return declined();  // lone surrogates: the general road names the fault
     return std::string_view(data, static_cast<std::size_t>(size));
   }
-  static ReadResult<std::string> string(PyObject* value) {
+  // A long text met before is declined, as a shared array is: one long str in every record
+  // would be copied for each.
+  ReadResult<std::string> string(PyObject* value) {
     auto view = text(value);
     if (!view) return std::unexpected(std::move(view.error()));
+    if (view->size() >= static_cast<std::size_t>(kLongText) && !long_texts_read_.insert(value).second) return declined();
     return std::string(*view);
   }
 
@@ -260,6 +272,9 @@ class ObjectAccess {
 
   graph::SymbolIdJsonReader ids_;
   ByScip by_scip_;
+  std::unordered_set<PyObject*> arrays_read_;  // non-empty ones: most graphs have two and a few entry point lists
+  std::unordered_set<PyObject*> long_texts_read_;
+  bool has_shared_array_ = false;
   std::array<std::unordered_map<PyObject*, std::uint8_t>, static_cast<std::size_t>(EnumKind::Count)> variants_;
 };
 
@@ -267,8 +282,9 @@ class ObjectAccess {
 
 std::optional<graph::Vornik> read_plain_graph(PyObject* graph) {
   if (Py_TYPE(graph) != &PyDict_Type) return std::nullopt;
-  auto read = graph::GraphReader<ObjectAccess>(ObjectAccess{}).graph(graph);
-  if (!read) {
+  graph::GraphReader<ObjectAccess> reader{ObjectAccess{}};
+  auto read = reader.graph(graph);
+  if (!read || reader.access().has_shared_array()) {
     PyErr_Clear();
     return std::nullopt;
   }

@@ -1,0 +1,79 @@
+// The bound on how often one read of a caller's value may read again what it has read before.
+// A value can hold one container in many places: `v = [v, v]` twenty-five times is 25 lists
+// and 2^25 paths, and a reader that follows every path works exponentially in what the value
+// holds. Items reached through a container met before are repeats; they may be many times the
+// items read once, plus a fixed allowance, and past that the read ends with its error. A long
+// text counts as an item per 64 characters, and one met before is a repeat wherever it lies
+// (one long str in every slot of a list is read in full each time).
+#pragma once
+
+#include <Python.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "graph/read_error.hpp"
+
+namespace vornik::py {
+
+/// Repeats allowed per item read once, and in any case.
+inline constexpr std::uint64_t kRepeatsPerItem = 16;
+inline constexpr std::uint64_t kRepeatAllowance = std::uint64_t{1} << 20;
+/// Texts (str, bytes, bytearray) from this length on are long: weighed by length, known by identity.
+inline constexpr Py_ssize_t kLongText = 256;
+inline constexpr Py_ssize_t kTextPerItem = 64;
+
+/// The length of a str (code points), bytes or bytearray; 0 for any other value.
+Py_ssize_t text_length(PyObject* value) noexcept;
+
+class ShareBound {
+ public:
+  ShareBound() = default;
+  ~ShareBound();
+  ShareBound(const ShareBound&) = delete;
+  ShareBound& operator=(const ShareBound&) = delete;
+
+  /// Whether the items of `container` (or a long text) repeat what was read already: they do
+  /// inside a repeat, and when it was met before in this read. The reader holds one reference
+  /// to it, its parent another.
+  [[nodiscard]] bool is_repeat(PyObject* container, bool inside_repeat);
+  [[nodiscard]] bool inside_repeat() const noexcept { return repeat_depth_ > 0; }
+  /// Counts one item about to be read from a container (`repeat` when the container is one);
+  /// the read's error once the repeats pass the bound. The reader holds one reference to `item`.
+  [[nodiscard]] graph::ReadResult<void> take(PyObject* item, bool repeat);
+  /// Counts what reading a text costs beyond its slot (only long texts cost more): for keys.
+  [[nodiscard]] graph::ReadResult<void> take_text(PyObject* text, bool repeat);
+
+  /// One container being read by a reader that recurses: its items count as repeats when it is one.
+  class Visit {
+   public:
+    Visit(ShareBound& bound, PyObject* container)
+        : bound_(bound), repeat_(bound.is_repeat(container, bound.inside_repeat())) {
+      bound_.repeat_depth_ += repeat_ ? 1 : 0;
+    }
+    ~Visit() { bound_.repeat_depth_ -= repeat_ ? 1 : 0; }
+    Visit(const Visit&) = delete;
+    Visit& operator=(const Visit&) = delete;
+    [[nodiscard]] graph::ReadResult<void> take(PyObject* item) { return bound_.take(item, repeat_); }
+
+   private:
+    ShareBound& bound_;
+    bool repeat_;
+  };
+
+ private:
+  // Met containers, held (a freed container's address may come back as another one's) in an
+  // open-addressed table of twice their number or more.
+  bool insert(PyObject* container);
+  void grow();
+  graph::ReadResult<void> count(std::uint64_t units, bool repeat);
+
+  std::vector<PyObject*> met_;
+  std::size_t met_count_ = 0;
+  std::uint64_t once_ = 0;
+  std::uint64_t repeated_ = 0;
+  std::size_t repeat_depth_ = 0;
+};
+
+}  // namespace vornik::py
