@@ -11,7 +11,7 @@ namespaces, and through them which imports the "scope" tier resolves (docs/GUIDE
 and namespaces").
 
 NAME is the bare name of the symbol to query; by default, the defined symbol with the most
-incoming calls under the "name" tier.
+incoming calls under the "name" tier, not counting its NameOnly guesses.
 """
 from __future__ import annotations
 
@@ -28,6 +28,8 @@ import vornik
 SKIPPED_DIRS = {"node_modules", "__pycache__"}
 # Trees with more files than this get a progress line on stderr while they are extracted.
 PROGRESS_ABOVE = 300
+# Enough to count every edge of a symbol; the index needs a bound.
+EDGE_LIMIT = 2**32 - 1
 
 
 def source_files(folder: Path) -> Iterator[Path]:
@@ -75,8 +77,10 @@ def extract_tree(folder: Path, root: Path) -> tuple[list[vornik.FileFacts], coll
 
 
 def most_called_name(graph: vornik.Graph, index: vornik.GraphIndex) -> str | None:
-    """The bare name of the defined symbol with the most incoming calls."""
-    calls = collections.Counter(edge["to"]["scip"] for edge in graph["edges"] if edge["role"] == "Call")
+    """The bare name of the defined symbol with the most incoming calls that are not guesses."""
+    calls = collections.Counter(
+        edge["to"]["scip"] for edge in graph["edges"] if edge["role"] == "Call" and edge["confidence"] != "NameOnly"
+    )
     for scip, _ in calls.most_common():
         for symbol_id in index.ids_with_scip(scip):
             symbol = index.symbol(symbol_id)
@@ -91,8 +95,8 @@ def show_symbol(index: vornik.GraphIndex, tier: vornik.Tier, name: str) -> None:
         print(f"  tier {tier!r}: no symbol named {name!r}")
     for symbol in symbols[:3]:
         symbol_id = symbol["id"]
-        callers = index.incoming(symbol_id, limit=1000, role="Call")
-        callees = index.outgoing(symbol_id, limit=1000, role="Call")
+        callers = index.incoming(symbol_id, limit=EDGE_LIMIT, role="Call")
+        callees = index.outgoing(symbol_id, limit=EDGE_LIMIT, role="Call")
         impact = index.impact(symbol_id, max_depth=3, limit=10, role="Call")
         print(f"  tier {tier!r}: {symbol_id['scip']} ({symbol['file']}:{symbol['line']})")
         print(f"    called from {len(callers)} places, calls {len(callees)}; "

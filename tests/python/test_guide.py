@@ -1,6 +1,7 @@
 """docs/GUIDE.md's code runs: its ```python blocks, joined in order, succeed against the module
 under test (the child process inherits PYTHONPATH, so it imports the same vornik)."""
 import importlib.util
+import os
 import subprocess
 import sys
 from pathlib import Path
@@ -33,5 +34,8 @@ def test_guide_program_runs(tmp_path):
     )
     assert result.returncode == 0, result.stderr
     assert program.read_text(encoding="utf-8").count("# --- GUIDE.md, line") >= 10
-    run = subprocess.run([sys.executable, str(program)], capture_output=True, text=True, cwd=tmp_path)
+    # The module under test stays the one PYTHONPATH names, whatever the child's working folder.
+    env = dict(os.environ)
+    env["PYTHONPATH"] = os.pathsep.join(os.path.abspath(p) for p in env.get("PYTHONPATH", "").split(os.pathsep) if p)
+    run = subprocess.run([sys.executable, str(program)], capture_output=True, text=True, cwd=tmp_path, env=env)
     assert run.returncode == 0, f"the guide's code failed:\n{run.stdout}\n{run.stderr}"
