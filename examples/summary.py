@@ -1,101 +1,171 @@
-"""Summarise a source tree with vornik: facts per file, the graph under both tiers, and one impact query.
+"""Summarise a source tree with vornik: facts per file, the graph under both tiers, and the
+callers, callees and impact of one symbol. The companion of docs/GUIDE.md.
 
-    python3 examples/summary.py [DIR]     # DIR defaults to this repository
+    python3 examples/summary.py [DIR] [--root ROOT] [--symbol NAME]
 
-Walks DIR (skipping build*/, node_modules/ and hidden directories), extracts every file whose
-language vornik serves, resolves the facts with the tiers "name" and "scope", indexes each
-graph and prints what it found.
+DIR defaults to this repository. Every file under DIR whose language vornik serves is
+extracted (build*/, node_modules/, __pycache__/ and hidden directories are skipped) under its
+path relative to ROOT, the import root: the folder that `import` statements start from (for a
+Python package, the folder holding the package). ROOT defaults to DIR. The paths decide the
+namespaces, and through them which imports the "scope" tier resolves (docs/GUIDE.md, "Paths
+and namespaces").
+
+NAME is the bare name of the symbol to query; by default, the defined symbol with the most
+incoming calls under the "name" tier, not counting its NameOnly guesses.
 """
+from __future__ import annotations
+
+import argparse
 import collections
 import os
 import sys
 import time
+from collections.abc import Iterator
 from pathlib import Path
 
 import vornik
 
 SKIPPED_DIRS = {"node_modules", "__pycache__"}
+# Trees with more files than this get a progress line on stderr while they are extracted.
+PROGRESS_ABOVE = 300
+# Enough to count every edge of a symbol; the index needs a bound.
+EDGE_LIMIT = 2**32 - 1
 
 
-def source_files(root):
-    for dirpath, dirnames, filenames in os.walk(root):
-        dirnames[:] = sorted(
-            d for d in dirnames if d not in SKIPPED_DIRS and not d.startswith((".", "build"))
-        )
+def source_files(folder: Path) -> Iterator[Path]:
+    for dirpath, dirnames, filenames in os.walk(folder):
+        dirnames[:] = sorted(d for d in dirnames if d not in SKIPPED_DIRS and not d.startswith((".", "build")))
         for name in sorted(filenames):
-            path = os.path.join(dirpath, name)
-            if vornik.language_of(path) is not None:
-                yield path
+            if vornik.language_of(name) is not None:
+                yield Path(dirpath, name)
 
 
-def extract_tree(root):
-    facts, skipped = [], collections.Counter()
-    for path in source_files(root):
+class Progress:
+    """One line on stderr, rewritten in place on a terminal and printed every tenth otherwise."""
+
+    def __init__(self, total: int) -> None:
+        self.total = total
+        self.shown = total > PROGRESS_ABOVE
+        self.in_place = sys.stderr.isatty()
+        self.step = 1 if self.in_place else max(1, total // 10)
+
+    def update(self, done: int) -> None:
+        if not self.shown or (done % self.step != 0 and done != self.total):
+            return
+        start = "\r" if self.in_place else ""
+        end = "" if self.in_place and done != self.total else "\n"
+        print(f"{start}extracting: {done}/{self.total} files", end=end, file=sys.stderr, flush=True)
+
+
+def extract_tree(folder: Path, root: Path) -> tuple[list[vornik.FileFacts], collections.Counter[str]]:
+    paths = list(source_files(folder))
+    progress = Progress(len(paths))
+    facts: list[vornik.FileFacts] = []
+    skipped: collections.Counter[str] = collections.Counter()
+    for done, path in enumerate(paths, start=1):
+        progress.update(done)
         try:
-            with open(path, encoding="utf-8") as handle:
-                source = handle.read()
+            source = path.read_text(encoding="utf-8")
         except (OSError, UnicodeDecodeError):
-            skipped["unreadable"] += 1
+            skipped["not readable as UTF-8"] += 1
             continue
-        rel = os.path.relpath(path, root)
         try:
-            facts.append(vornik.extract_with_bindings(rel, source))
-        except ValueError as error:  # a language whose front end is not built yet, or a parse failure
-            skipped[str(error).split(" ")[0] + " " + vornik.language_of(path)] += 1
+            facts.append(vornik.extract_with_bindings(path.relative_to(root).as_posix(), source))
+        except ValueError as error:  # the parser gave up on the file
+            skipped[str(error).split("`")[0].strip()] += 1
     return facts, skipped
 
 
-def most_called(graph, index):
-    counts = collections.Counter()
-    for edge in graph["edges"]:
-        if index.symbol(edge["to"]) is not None:
-            counts[(edge["to"]["scip"], edge["to"].get("lang"), edge["to"].get("file"))] += 1
-    if not counts:
-        return None
-    (scip, lang, file), _ = counts.most_common(1)[0]
-    return {"version": 1, "scip": scip, **({"lang": lang} if lang is not None else {"file": file})}
+def most_called_name(graph: vornik.Graph, index: vornik.GraphIndex) -> str | None:
+    """The bare name of the defined symbol with the most incoming calls that are not guesses."""
+    calls = collections.Counter(
+        edge["to"]["scip"] for edge in graph["edges"] if edge["role"] == "Call" and edge["confidence"] != "NameOnly"
+    )
+    for scip, _ in calls.most_common():
+        for symbol_id in index.ids_with_scip(scip):
+            symbol = index.symbol(symbol_id)
+            if symbol is not None:
+                return symbol["name"]
+    return None
 
 
-def main():
-    root = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parent.parent)
+def show_symbol(index: vornik.GraphIndex, tier: vornik.Tier, name: str) -> None:
+    symbols = index.symbols_named(name)
+    if not symbols:
+        print(f"  tier {tier!r}: no symbol named {name!r}")
+    for symbol in symbols[:3]:
+        symbol_id = symbol["id"]
+        callers = index.incoming(symbol_id, limit=EDGE_LIMIT, role="Call")
+        callees = index.outgoing(symbol_id, limit=EDGE_LIMIT, role="Call")
+        impact = index.impact(symbol_id, max_depth=3, limit=10, role="Call")
+        print(f"  tier {tier!r}: {symbol_id['scip']} ({symbol['file']}:{symbol['line']})")
+        print(f"    called from {len(callers)} places, calls {len(callees)}; "
+              f"impact (depth 3, at most 10 rows, truncated: {impact['truncated']}):")
+        for row in impact["steps"]:
+            occ = row["via"]["occ"]
+            print(f"      {row['depth']}  {row['symbol']['scip']}  ({row['path_confidence']}, "
+                  f"{occ['file']}:{occ['line']})")
+    if len(symbols) > 3:
+        print(f"    ... and {len(symbols) - 3} more symbols named {name!r}")
+
+
+def parse_arguments(argv: list[str]) -> argparse.Namespace:
+    parser = argparse.ArgumentParser(description="Summarise a source tree with vornik.")
+    parser.add_argument("folder", nargs="?", type=Path, default=Path(__file__).resolve().parent.parent,
+                        metavar="DIR", help="the tree to summarise (default: this repository)")
+    parser.add_argument("--root", type=Path, help="the import root that paths are relative to (default: DIR)")
+    parser.add_argument("--symbol", metavar="NAME", help="the bare name of the symbol to query")
+    return parser.parse_args(argv)
+
+
+def main(argv: list[str]) -> int:
+    arguments = parse_arguments(argv)
+    folder: Path = arguments.folder.resolve()
+    root: Path = arguments.root.resolve() if arguments.root is not None else folder
+    if not folder.is_dir():
+        print(f"summary.py: {arguments.folder} is not a folder", file=sys.stderr)
+        return 2
+    if not folder.is_relative_to(root):
+        print(f"summary.py: {arguments.folder} is not inside the import root {arguments.root}", file=sys.stderr)
+        return 2
+
     started = time.perf_counter()
-    facts, skipped = extract_tree(root)
+    facts, skipped = extract_tree(folder, root)
     extracted = time.perf_counter()
-
-    per_lang = collections.Counter(f["lang"] for f in facts)
-    print(f"vornik summary of {root}")
+    print(f"vornik summary of {folder} (paths relative to {root})")
     print(f"  files: {len(facts)} extracted in {extracted - started:.3f}s")
-    for lang, count in sorted(per_lang.items()):
+    for lang, count in sorted(collections.Counter(f["lang"] for f in facts).items()):
         print(f"    {lang:<12} {count}")
     for reason, count in sorted(skipped.items()):
         print(f"    (skipped {count}: {reason})")
     print(f"  symbols: {sum(len(f['symbols']) for f in facts)}, "
           f"references: {sum(len(f['references']) for f in facts)}")
 
-    for tier in ("name", "scope"):
+    indexes: dict[vornik.Tier, vornik.GraphIndex] = {}
+    name: str | None = arguments.symbol
+    tiers: tuple[vornik.Tier, ...] = ("name", "scope")
+    for tier in tiers:
         t0 = time.perf_counter()
-        graph = vornik.build_graph(facts, tier)
+        graph = vornik.build_graph(facts, tier=tier)
         t1 = time.perf_counter()
-        index = vornik.GraphIndex(graph)
+        indexes[tier] = vornik.GraphIndex(graph)
         t2 = time.perf_counter()
         print(f"  tier {tier!r}: {len(graph['symbols'])} symbols, {len(graph['edges'])} edges "
               f"(resolved in {t1 - t0:.3f}s, indexed in {t2 - t1:.3f}s)")
         by_kind = collections.Counter((e["role"], e["provenance"]) for e in graph["edges"])
         for (role, provenance), count in sorted(by_kind.items()):
             print(f"    {role:<16} {provenance:<14} {count}")
+        if name is None:
+            name = most_called_name(graph, indexes[tier])
 
-    target = most_called(graph, index)
-    if target is None:
-        print("  no edge ends at a defined symbol: no impact query to show")
-        return
-    answer = index.impact(target, 3, 15)
-    print(f"  impact of {target['scip']} (depth 3, at most 15 rows, truncated: {answer['truncated']}):")
-    for row in answer["steps"]:
-        via = row["via"]
-        print(f"    {row['depth']}  {row['symbol']['scip']}  ({via['role']}, {row['path_confidence']}, "
-              f"{via['occ']['file']}:{via['occ']['line']})")
+    if name is None:
+        print("  no call ends at a defined symbol: no symbol to query")
+    else:
+        for tier, index in indexes.items():
+            show_symbol(index, tier, name)
     print(f"  total {time.perf_counter() - started:.3f}s")
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main(sys.argv[1:]))
