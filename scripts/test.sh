@@ -32,19 +32,26 @@ run_ctest() {
 log "C++ tests"
 run_ctest "$BUILD_DIR"
 
-# Runs pytest with the module found in $1 only, and checks that it was that copy that ran.
+# Runs pytest with the module found in $1 only, and checks that it was that copy that ran; the
+# other arguments go to pytest.
 run_pytest_with() {
   local module_dir="$1"
+  shift
   PYTHONPATH="$module_dir" "$PYTHON" -c \
     'import sys, vornik; sys.exit(not vornik.__file__.startswith(sys.argv[1]))' "$module_dir" || {
     echo "test: vornik was not imported from $module_dir" >&2
     exit 1
   }
-  PYTHONPATH="$module_dir" "$PYTHON" -m pytest -q -p no:cacheprovider tests/python
+  PYTHONPATH="$module_dir" "$PYTHON" -m pytest -q -p no:cacheprovider tests/python "$@"
 }
 
 log "Python tests (module in $BUILD_DIR/python)"
-run_pytest_with "$BUILD_DIR/python"
+run_pytest_with "$BUILD_DIR/python" -m "not sweep"
+
+# Every tiny input in every language and the real files at hand cut short, in $JOBS child
+# processes; once, against the build's module (the wheel holds the same code).
+log "Sweep of tiny and cut inputs (module in $BUILD_DIR/python)"
+VORNIK_SWEEP_JOBS="$JOBS" run_pytest_with "$BUILD_DIR/python" -m sweep
 
 # The cargo that setup.sh chose (it may not be the first on PATH).
 CARGO="$(sed -n 's/^VORNIK_CARGO:FILEPATH=//p' "$BUILD_DIR/CMakeCache.txt")"
@@ -58,7 +65,7 @@ rm -rf "$WHEEL_DIR/dist" "$WHEEL_DIR/site"
   -C cmake.define.VORNIK_CARGO="$CARGO"
 PIP_BREAK_SYSTEM_PACKAGES=1 "$PYTHON" -m pip install --no-deps --quiet --disable-pip-version-check \
   --target "$WHEEL_DIR/site" "$WHEEL_DIR"/dist/vornik-*-abi3-*.whl
-run_pytest_with "$WHEEL_DIR/site"
+run_pytest_with "$WHEEL_DIR/site" -m "not sweep"
 
 log "C++ tests under ASan and UBSan ($ASAN_DIR)"
 cmake -S "$ROOT" -B "$ASAN_DIR" -G Ninja -DVORNIK_SANITIZE=ON -DVORNIK_PYTHON=OFF -DVORNIK_BENCH=OFF \

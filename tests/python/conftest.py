@@ -3,6 +3,11 @@ import pytest
 
 import vornik
 
+
+def pytest_configure(config):
+    config.addinivalue_line("markers", "sweep: the sweep of tiny and cut inputs (scripts/test.sh runs it once)")
+
+
 def extract_all(sources):
     return [vornik.extract(path, source) for path, source in sources.items()]
 

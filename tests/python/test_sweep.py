@@ -1,0 +1,287 @@
+"""Every input of 1-3 characters over a small alphabet in every language, and every real file at
+hand cut at a few seeded bytes: each gives facts or the parse error, never a crash, a hang, a
+runaway of memory or any other exception.
+
+The inputs run in child processes (sweep_worker.py), as many as the cores this process may use
+(VORNIK_SWEEP_JOBS overrides). A child that dies or stops answering names the input it was at;
+the sweep goes on in a fresh child from the next input, and the test lists every offending one.
+"""
+import collections
+import json
+import mmap
+import os
+import pathlib
+import random
+import re
+import selectors
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import pytest
+
+import vornik
+import sweep_worker
+
+pytestmark = pytest.mark.sweep
+
+HERE = pathlib.Path(__file__).resolve().parent
+ROOT = HERE.parent.parent
+SHARED = ROOT.parent / "shared"  # CI puts a copy of shared/ beside the clone
+SHARED_FOLDERS = ("corpus", "regressions", "hostile")
+
+CUTS_PER_FILE = 3
+TINY_CHUNK = 2_000
+CUT_CHUNK_BYTES = 200_000
+# Hang limits, far above what any input takes (tiny ones take microseconds, the parse budget
+# bounds the rest); a child just started first imports the module.
+TINY_LIMIT = 2.0
+CUT_LIMIT_BASE, CUT_LIMIT_PER_100KB = 3.0, 30.0
+START_GRACE = 10.0
+MEMORY_LIMIT = 4 << 30  # resident bytes of one child
+POLL = 0.05
+
+
+def language_extensions():
+    """One extension per language (its first in the table), and the two that switch to tsx."""
+    rows = re.findall(r'^VORNIK_LANGUAGE\(\w+, "(\w+)", \w+, "(\w+)"', (ROOT / "src/languages.def").read_text(), re.M)
+    extensions = {extension: tag for tag, extension in rows}
+    extensions |= {"tsx": "typescript", "jsx": "javascript"}
+    for extension, tag in extensions.items():
+        assert vornik.language_of("a." + extension) == tag, extension
+    return extensions
+
+
+def real_files():
+    """(path, name) of the repository's tracked files and of the shared inputs beside it, of a
+    language the module serves."""
+    listed = subprocess.run(["git", "-C", str(ROOT), "ls-files", "-z"], capture_output=True, check=True).stdout
+    found = [(ROOT / name, name) for name in listed.decode().split("\0") if name]
+    for folder in SHARED_FOLDERS:
+        base = SHARED / folder
+        if base.is_dir():
+            found += [(path, "shared/" + path.relative_to(SHARED).as_posix()) for path in sorted(base.rglob("*"))]
+    return [(str(path), name) for path, name in found if vornik.language_of(name) and path.is_file()]
+
+
+def cut_sizes(name, size):
+    """A few cut points of a file, the same on every run."""
+    rng = random.Random("sweep " + name)
+    return sorted(rng.sample(range(1, size), min(CUTS_PER_FILE, size - 1))) if size > 1 else []
+
+
+def make_chunks():
+    cuts = [
+        (path, name, cut)
+        for path, name in real_files()
+        for cut in cut_sizes(name, os.path.getsize(path))
+    ]
+    cuts.sort(key=lambda item: -item[2])  # the longest first, so that the children end together
+    chunks, batch, batch_bytes = [], [], 0
+    for item in cuts:
+        if batch and batch_bytes + item[2] > CUT_CHUNK_BYTES:
+            chunks.append({"cuts": batch})
+            batch, batch_bytes = [], 0
+        batch.append(item)
+        batch_bytes += item[2]
+    if batch:
+        chunks.append({"cuts": batch})
+    count = sweep_worker.tiny_count()
+    for extension in language_extensions():
+        for lo in range(0, count, TINY_CHUNK):
+            chunks.append({"name": "a." + extension, "lo": lo, "hi": min(lo + TINY_CHUNK, count)})
+    return chunks, len(cuts)
+
+
+def chunk_length(chunk):
+    return len(chunk["cuts"]) if "cuts" in chunk else chunk["hi"] - chunk["lo"]
+
+
+def chunk_rest(chunk, position):
+    """The chunk's inputs after the one at `position`, or None."""
+    if position + 1 >= chunk_length(chunk):
+        return None
+    if "cuts" in chunk:
+        return {"cuts": chunk["cuts"][position + 1 :]}
+    return {"name": chunk["name"], "lo": chunk["lo"] + position + 1, "hi": chunk["hi"]}
+
+
+def describe(chunk, position):
+    if "cuts" in chunk:
+        path, name, size = chunk["cuts"][position]
+        tail = sweep_worker.cut_text(path, size).encode()[-40:]
+        return f"{vornik.language_of(name)} {name} cut at byte {size} of {os.path.getsize(path)} (ending {tail!r})"
+    name = chunk["name"]
+    return f"{vornik.language_of(name)} {name} {sweep_worker.tiny_input(chunk['lo'] + position).encode()!r}"
+
+
+def time_limit(chunk, position):
+    if "cuts" in chunk:
+        return CUT_LIMIT_BASE + CUT_LIMIT_PER_100KB * chunk["cuts"][position][2] / 100_000
+    return TINY_LIMIT
+
+
+class Child:
+    """One worker process, its progress file and the chunk it is on."""
+
+    def __init__(self, folder, number):
+        progress_path = os.path.join(folder, f"progress-{number}")
+        self.stderr_path = os.path.join(folder, f"stderr-{number}")
+        with open(progress_path, "wb") as file:
+            file.write(bytes(sweep_worker.PROGRESS.size))
+        with open(progress_path, "r+b") as file:
+            self.progress = mmap.mmap(file.fileno(), sweep_worker.PROGRESS.size)
+        module_dir = os.path.dirname(vornik.__file__)
+        env = dict(os.environ, PYTHONPATH=os.pathsep.join(filter(None, [module_dir, os.environ.get("PYTHONPATH")])))
+        with open(self.stderr_path, "wb") as stderr:
+            self.process = subprocess.Popen(
+                [sys.executable, str(HERE / "sweep_worker.py"), progress_path, vornik.__file__],
+                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=stderr, env=env,
+            )
+        os.set_blocking(self.process.stdout.fileno(), False)
+        self.output = b""
+        self.chunk, self.seq = None, 0
+        self.started = False  # whether it has imported the module and begun its first chunk
+        self.seen, self.seen_at = None, 0.0
+
+    def give(self, chunk, seq):
+        self.chunk, self.seq = chunk, seq
+        self.seen, self.seen_at = None, time.monotonic()
+        self.process.stdin.write((json.dumps(dict(chunk, seq=seq)) + "\n").encode())
+        self.process.stdin.flush()
+
+    def has_begun(self):
+        """Whether the child has begun the chunk it was last given."""
+        return sweep_worker.PROGRESS.unpack_from(self.progress, 0)[0] == self.seq
+
+    def position(self):
+        """The position in its chunk of the input the child is on (0 before it starts)."""
+        seq, position = sweep_worker.PROGRESS.unpack_from(self.progress, 0)
+        return position if seq == self.seq else 0
+
+    def lines(self):
+        """The lines the child wrote since the last call, or None once it has ended."""
+        data = os.read(self.process.stdout.fileno(), 1 << 16)
+        if not data:
+            return None
+        *complete, self.output = (self.output + data).split(b"\n")
+        return [json.loads(line) for line in complete]
+
+    def is_stuck(self, now):
+        """Whether the child sat on one input past its limit; notes its progress."""
+        current = sweep_worker.PROGRESS.unpack_from(self.progress, 0)
+        if current != self.seen:
+            self.seen, self.seen_at = current, now
+            self.started = self.started or self.has_begun()
+        limit = time_limit(self.chunk, self.position()) + (0.0 if self.started else START_GRACE)
+        return now - self.seen_at > limit
+
+    def resident_bytes(self):
+        try:
+            with open(f"/proc/{self.process.pid}/statm") as statm:
+                return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+        except (OSError, IndexError, ValueError):
+            return 0
+
+    def stderr_tail(self):
+        with open(self.stderr_path, "rb") as file:
+            lines = file.read().decode(errors="replace").strip().splitlines()
+        return (": " + " | ".join(lines[-3:])) if lines else ""
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+        self.process.stdin.close()
+        self.process.stdout.close()
+        self.progress.close()
+
+
+class Sweep:
+    """Hands the chunks to `jobs` children and collects the faults."""
+
+    def __init__(self, chunks, jobs, folder):
+        self.queue = collections.deque(chunks)
+        self.folder, self.faults = folder, []
+        self.children, self.selector = set(), selectors.DefaultSelector()
+        self.numbers = iter(range(1, 1 << 62))  # of children and of chunks handed out
+        for _ in range(min(jobs, len(self.queue))):
+            self.start()
+
+    def start(self):
+        child = Child(self.folder, next(self.numbers))
+        self.selector.register(child.process.stdout, selectors.EVENT_READ, child)
+        self.children.add(child)
+        self.feed(child)
+
+    def feed(self, child):
+        """Gives the child the next chunk, or ends it when none is left."""
+        if self.queue:
+            child.give(self.queue.popleft(), next(self.numbers))
+        else:
+            self.retire(child)
+
+    def retire(self, child):
+        self.children.discard(child)
+        self.selector.unregister(child.process.stdout)
+        child.stop()
+
+    def fault(self, chunk, position, what):
+        self.faults.append(f"{describe(chunk, position)}: {what}")
+
+    def replace(self, child, what):
+        """Notes the fault of the input the child is on, ends it and goes on in a new child."""
+        position = child.position()
+        self.fault(child.chunk, position, what)
+        self.retire(child)
+        rest = chunk_rest(child.chunk, position)
+        if rest is not None:
+            self.queue.appendleft(rest)
+        if self.queue:
+            self.start()
+
+    def read(self, child):
+        lines = child.lines()
+        if lines is None:
+            status = child.process.wait()
+            if not child.has_begun():  # not an input's fault: the child cannot run at all
+                raise RuntimeError(f"a sweep child ended before its first input{child.stderr_tail()}")
+            what = f"killed by {signal.Signals(-status).name}" if status < 0 else f"exit status {status}"
+            self.replace(child, what + child.stderr_tail())
+            return
+        for line in lines:
+            if "fault" in line:
+                self.fault(child.chunk, line["position"], line["fault"])
+            elif line["seq"] == child.seq:
+                self.feed(child)
+
+    def run(self):
+        try:
+            while self.children:
+                for key, _ in self.selector.select(POLL):
+                    if key.data in self.children:
+                        self.read(key.data)
+                now = time.monotonic()
+                for child in list(self.children):
+                    if child.is_stuck(now):
+                        self.replace(child, f"no answer within {time_limit(child.chunk, child.position()):.0f} s")
+                    elif child.resident_bytes() > MEMORY_LIMIT:
+                        self.replace(child, f"more than {MEMORY_LIMIT >> 30} GB resident")
+        finally:  # a child left on a hanging input would spin on after the test
+            for child in list(self.children):
+                self.retire(child)
+            self.selector.close()
+        return sorted(self.faults)
+
+
+def test_tiny_and_cut_inputs_give_facts_or_the_parse_error():
+    chunks, cut_count = make_chunks()
+    jobs = int(os.environ.get("VORNIK_SWEEP_JOBS") or len(os.sched_getaffinity(0)))
+    started = time.monotonic()
+    with tempfile.TemporaryDirectory(prefix="vornik-sweep-") as folder:
+        faults = Sweep(chunks, jobs, folder).run()
+    inputs = sum(chunk_length(chunk) for chunk in chunks)
+    print(f"sweep: {inputs} inputs ({cut_count} cuts of real files) in {time.monotonic() - started:.1f} s, {jobs} children")
+    if faults:
+        pytest.fail(f"{len(faults)} inputs failed:\n" + "\n".join(faults), pytrace=False)
