@@ -76,10 +76,14 @@ const std::vector<Construct>& constructs() {
       {"hcl/nested_templates", Language::Hcl, tree_sitter_hcl, "\"${|}\"", "a = ", "\n", 25000, "main.tf", true},
       {"java/lines_of_quotes", Language::Java, tree_sitter_java, "{q5000}\n", {}, {}, 5, "A.java"},
       {"jsx/lines_of_quotes", Language::JavaScript, tree_sitter_tsx, "{s1000}\n", {}, {}, 12, "a.jsx"},
-      // Memory growing with the square of the length (peak_mb), most of it within one accept of
-      // the runtime, where the memory bound's check between parse actions does not see it.
+      // Memory grew with the square of the length (peak_mb), almost all of it within one accept
+      // of the runtime, where the memory bound's check between parse actions does not see it.
       {"svelte/else_blocks_memory", Language::Svelte, tree_sitter_svelte, "{#if a}{:else}{/if}\n", {}, {}, 250,
        "A.svelte"},
+      {"dart/one_line_calls", Language::Dart, tree_sitter_dart, "print(1); ", "void g() { ", "}\n", 1000, "a.dart"},
+      {"java/one_bad_member", Language::Java, tree_sitter_java,
+       "class W{n} extends B {\n  int run{n}(String v) { if (v.size() > 3) { f(v); } return 1; }\n}\n",
+       "class A {\n  native Widg]^iIz-p\"BI)j+rl0`ovOLc#'mO@GWet1 helper1(String v);\n}\n", {}, 300, "Gen.java"},
   };
   return list;
 }

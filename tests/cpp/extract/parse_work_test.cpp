@@ -43,7 +43,7 @@ TEST(ParseWork, ARunOfOneCharacterEndsInTheParseError) {
     Language lang;
     char character;
     std::string_view path;
-  } cases[] = {{Language::Swift, '#', "A.swift"}, {Language::Dart, ':', "a.dart"}, {Language::Shell, '>', "a.sh"}};
+  } cases[] = {{Language::Swift, '#', "A.swift"}, {Language::Shell, '>', "a.sh"}};
   for (const auto& c : cases) {
     Result<graph::FileFacts> facts = extract(c.lang, std::string(20'000, c.character), c.path);
     ASSERT_FALSE(facts.has_value()) << c.path;
@@ -66,6 +66,9 @@ TEST(ParseWork, ManyErrorsStillGiveFacts) {
       {Language::Java, "class A { void f() {} }\n" + repeat(std::string(5000, '"') + "\n", 2), "A.java"},
       {Language::JavaScript, "function f() {}\n" + repeat(std::string(1000, '\'') + "\n", 3), "a.jsx"},
       {Language::Hcl, "a = " + nested_template + "\n", "main.tf"},
+      // The Dart scanner read template text to the end of the line at each token of a recovery.
+      {Language::Dart, std::string(20'000, ':'), "a.dart"},
+      {Language::Dart, std::string(20'000, ']'), "a.dart"},
   };
   for (const auto& c : cases) {
     Result<graph::FileFacts> facts = extract(c.lang, c.source, c.path);
@@ -73,11 +76,20 @@ TEST(ParseWork, ManyErrorsStillGiveFacts) {
   }
 }
 
-// One member with stray quotes and brackets in its type, then ordinary classes: the parser's
-// stack versions pile up into the thousands and every reduce tries to merge with each of them,
-// so the parse took time growing with the square of the classes after it. Those merges count
-// against the budget now.
-TEST(ParseWork, VersionsPilingUpEndInTheParseError) {
+// Valid code on one long line: the Dart scanner read ahead to the end of the line at each call,
+// where a failed reading of the call as a local function recovered.
+TEST(ParseWork, LongLinesParseInLinearWork) {
+  const Result<graph::FileFacts> facts =
+      extract(Language::Dart, "void g() { " + repeat("print(1); ", 4000) + "}\n", "a.dart");
+  ASSERT_TRUE(facts.has_value()) << facts.error().text();
+  EXPECT_EQ(facts->references.size(), 4000u);
+}
+
+// One member with stray quotes and brackets in its type opens a string that runs to the end of
+// the file, then ordinary classes: the versions recovering from the error parsed them all in one
+// round of the parser, piling up into the thousands, and every reduce tried to merge with each of
+// them. The broken class has an error; every other class keeps its facts.
+TEST(ParseWork, OneBrokenMemberKeepsTheOtherClasses) {
   const auto widget = [](int i, std::string_view stray_member) {
     const std::string n = std::to_string(i);
     return "class Widget" + n + " extends Base" + n + " implements Face" + n + " {\n  private Map<String, Item" + n +
@@ -87,11 +99,19 @@ TEST(ParseWork, VersionsPilingUpEndInTheParseError) {
            "(item)); }\n    }\n    total = total + value.length();\n    return new Widget" + n +
            "().hashCode();\n  }\n  native Widget" + n + " helper" + n + "(String v);\n}\n";
   };
+  constexpr int kClasses = 1200;
   std::string source = widget(0, "  native Widg]^iIz-p\"BI)j+rl0`ovOLc#'mO@GWet1 helper1(String v);\n");
-  for (int i = 1; i < 300; ++i) source += widget(i, "");
-  Result<graph::FileFacts> facts = extract(Language::Java, source, "Gen.java");
-  ASSERT_FALSE(facts.has_value());
-  EXPECT_EQ(facts.error().kind(), VornikError::Kind::Parse);
+  for (int i = 1; i < kClasses; ++i) source += widget(i, "");
+  const Result<graph::FileFacts> facts = extract(Language::Java, source, "Gen.java");
+  ASSERT_TRUE(facts.has_value()) << facts.error().text();
+  int run_methods = 0;
+  bool last_class = false;
+  for (const graph::Symbol& symbol : facts->symbols) {
+    if (symbol.name.starts_with("run")) ++run_methods;
+    if (symbol.name == "Widget" + std::to_string(kClasses - 1)) last_class = true;
+  }
+  EXPECT_GE(run_methods, kClasses - 1);
+  EXPECT_TRUE(last_class);
 }
 
 }  // namespace
