@@ -74,10 +74,17 @@ std::optional<std::string_view> qualified_name(TSNode node, const Syntax& syntax
   // `a::b::c` nests to the right; `a::template f<T>` names a dependent name holding the keyword.
   for (;;) {
     std::optional<TSNode> name;
+    std::optional<TSNode> before_missing_scope;  // `x` of `x MACRO`, read as `x :: MACRO`
+    std::optional<TSNode> last_named;
     const Kind kind = syntax.kind(node);
     for_each_child(node, [&](TSNode child, TSFieldId field) {
+      if (ts_node_is_missing(child) && !ts_node_is_named(child) && !before_missing_scope) before_missing_scope = last_named;
+      if (ts_node_is_named(child)) last_named = child;
       if (ts_node_is_named(child) && (kind == Kind::DependentName || field == syntax.name)) name = child;
     });
+    // The grammar reads a macro after a declarator's name (`T* name ATTRIBUTE = ...`) as a
+    // qualified name with a `::` it inserted: the name is the one before it.
+    if (before_missing_scope) return name_text(*before_missing_scope, source);
     if (!name) return std::nullopt;
     const Kind name_kind = syntax.kind(*name);
     if (name_kind != Kind::QualifiedIdentifier && name_kind != Kind::DependentName) return name_text(*name, source);
@@ -140,18 +147,33 @@ std::optional<std::string> type_leaf_name(TSNode node, const Syntax& syntax, std
   }
 }
 
+std::optional<TSNode> name_set_aside(TSNode node, const Syntax& syntax) {
+  if (!ts_node_is_error(node) || ts_node_child_count(node) != 1) return std::nullopt;
+  const TSNode only = ts_node_child(node, 0);
+  if (syntax.kind(only) != Kind::Identifier) return std::nullopt;
+  return only;
+}
+
 std::optional<DeclaratorName> declarator_name(TSNode node, const Syntax& syntax, std::string_view source,
-                                              Dialect dialect) {
+                                              Dialect dialect, std::optional<TSNode> before) {
   // A depth-first search that keeps the pending alternatives of "the first name among the
   // children"; a node with a `declarator` child offers only that child. Most declarators are a
   // chain of such children, followed without a work list until a node offers its children.
+  // `aside` is a C++ name that error recovery set aside right before the chain reached from
+  // `node` starts (`static T name MACRO = v;` reads MACRO as the declarator): the name the
+  // chain's first identifier stands in for.
   struct Frame {
     TSNode node;
     bool is_function;
+    std::optional<TSNode> aside;
   };
   enum class Step : std::uint8_t { Name, Inner, Children, DeadEnd };
   std::optional<DeclaratorName> name;
   Frame inner{};
+  const auto set_aside = [&](std::optional<TSNode> previous) -> std::optional<TSNode> {
+    if (dialect != Dialect::Cpp || !previous) return std::nullopt;
+    return name_set_aside(*previous, syntax);
+  };
   // What the search does at `at`: ends with `name` (none when the name node found was inserted
   // by error recovery or is empty), goes on with `inner` alone, with its children, or with
   // whatever is still pending.
@@ -163,6 +185,8 @@ std::optional<DeclaratorName> declarator_name(TSNode node, const Syntax& syntax,
     const Kind kind = syntax.kind(at.node);
     switch (kind) {
       case Kind::Identifier:
+        if (at.aside) return named(name_text(*at.aside, source));
+        return named(name_text(at.node, source));
       case Kind::TypeIdentifier:
       case Kind::FieldIdentifier:
         return named(name_text(at.node, source));
@@ -177,13 +201,26 @@ std::optional<DeclaratorName> declarator_name(TSNode node, const Syntax& syntax,
         break;
     }
     if (ts_node_child_count(at.node) == 0) return Step::DeadEnd;  // a token: nothing below it
-    if (const std::optional<TSNode> child = field_child(at.node, syntax.declarator)) {
-      inner = Frame{*child, at.is_function || kind == Kind::FunctionDeclarator};
+    std::optional<TSNode> child;
+    std::optional<TSNode> previous;
+    for_each_child(at.node, [&](TSNode candidate, TSFieldId field) {
+      if (child) return;
+      if (field == syntax.declarator) {
+        child = candidate;
+      } else {
+        previous = candidate;
+      }
+    });
+    if (child) {
+      std::optional<TSNode> aside = set_aside(previous);
+      // A chain that starts where its parent does keeps the name set aside before the parent.
+      if (!aside && ts_node_start_byte(*child) == ts_node_start_byte(at.node)) aside = at.aside;
+      inner = Frame{*child, at.is_function || kind == Kind::FunctionDeclarator, aside};
       return Step::Inner;
     }
     return kind == Kind::FunctionDeclarator ? Step::DeadEnd : Step::Children;
   };
-  Frame at{node, false};
+  Frame at{node, false, set_aside(before)};
   for (;;) {
     switch (step(at)) {
       case Step::Name:
@@ -201,7 +238,7 @@ std::optional<DeclaratorName> declarator_name(TSNode node, const Syntax& syntax,
   std::vector<Frame> stack;
   const auto push_children = [&](const Frame& of) {  // so that they pop in document order
     const std::size_t first = stack.size();
-    for_each_child_node(of.node, [&](TSNode child) { stack.push_back(Frame{child, of.is_function}); });
+    for_each_child_node(of.node, [&](TSNode child) { stack.push_back(Frame{child, of.is_function, std::nullopt}); });
     std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
   };
   push_children(at);

@@ -64,6 +64,15 @@ INSTANTIATE_TEST_SUITE_P(
         SymbolCase{"out_of_class_definitions", "void Shape::draw() {}\nShape::~Shape() {}\n",
                    {"Function draw Public vornik . . . lib/unit/draw().",
                     "Function ~Shape Public vornik . . . lib/unit/`~Shape`()."}},
+        // A macro after the declarator (gtest's GTEST_ATTRIBUTE_UNUSED_) is no name: the grammar
+        // reads it as a name after an inserted "::", or as the declarator with the name in an ERROR.
+        SymbolCase{"macro_after_the_declarator",
+                   "static Environment* record_property_env GTEST_ATTRIBUTE_UNUSED_ = AddGlobalTestEnvironment(new Env);\n"
+                   "static bool dummy1 GTEST_ATTRIBUTE_UNUSED_ = Check<bool, bool>();\n"
+                   "int dummy2 GTEST_ATTRIBUTE_UNUSED_;\nstatic const int* kx MACRO_Y = nullptr;\n",
+                   {"Static record_property_env Private vornik . . . lib/unit/record_property_env.",
+                    "Static dummy1 Private vornik . . . lib/unit/dummy1.", "Static dummy2 Public vornik . . . lib/unit/dummy2.",
+                    "Static kx Private vornik . . . lib/unit/kx."}},
         SymbolCase{"qualified_names_split_over_lines",
                    "template <class C> bool traits<C>::\n    isctype(C c) const { return true; }\n"
                    "void a::b::\n  c::d() {}\nint A::template f<int>() { return 0; }\n",
