@@ -74,17 +74,10 @@ std::optional<std::string_view> qualified_name(TSNode node, const Syntax& syntax
   // `a::b::c` nests to the right; `a::template f<T>` names a dependent name holding the keyword.
   for (;;) {
     std::optional<TSNode> name;
-    std::optional<TSNode> before_missing_scope;  // `x` of `x MACRO`, read as `x :: MACRO`
-    std::optional<TSNode> last_named;
     const Kind kind = syntax.kind(node);
     for_each_child(node, [&](TSNode child, TSFieldId field) {
-      if (ts_node_is_missing(child) && !ts_node_is_named(child) && !before_missing_scope) before_missing_scope = last_named;
-      if (ts_node_is_named(child)) last_named = child;
       if (ts_node_is_named(child) && (kind == Kind::DependentName || field == syntax.name)) name = child;
     });
-    // The grammar reads a macro after a declarator's name (`T* name ATTRIBUTE = ...`) as a
-    // qualified name with a `::` it inserted: the name is the one before it.
-    if (before_missing_scope) return name_text(*before_missing_scope, source);
     if (!name) return std::nullopt;
     const Kind name_kind = syntax.kind(*name);
     if (name_kind != Kind::QualifiedIdentifier && name_kind != Kind::DependentName) return name_text(*name, source);
@@ -147,6 +140,52 @@ std::optional<std::string> type_leaf_name(TSNode node, const Syntax& syntax, std
   }
 }
 
+namespace {
+
+// A name as macros are spelled: upper-case letters, digits and '_', with a letter.
+bool looks_like_macro(std::string_view name) {
+  bool letter = false;
+  for (const char c : name) {
+    if (c >= 'A' && c <= 'Z') {
+      letter = true;
+    } else if (!(c >= '0' && c <= '9') && c != '_') {
+      return false;
+    }
+  }
+  return letter;
+}
+
+// `name MACRO` after a declarator's type, which the grammar reads as `name :: MACRO` with a `::`
+// it inserted: the text of `name`. None for any other qualified name (`MACRO T name` reads as
+// `T :: name` the same way, and there `name` is the name).
+std::optional<std::string_view> name_before_macro(TSNode qualified, const Syntax& syntax, std::string_view source) {
+  for (;;) {
+    std::optional<TSNode> scope;
+    std::optional<TSNode> name;
+    bool inserted = false;
+    for_each_child(qualified, [&](TSNode child, TSFieldId field) {
+      if (field == syntax.name) {
+        name = child;
+      } else if (ts_node_is_missing(child)) {
+        inserted = true;
+      } else if (ts_node_is_named(child) && !name) {
+        scope = child;
+      }
+    });
+    if (!name) return std::nullopt;
+    if (syntax.kind(*name) == Kind::QualifiedIdentifier) {
+      qualified = *name;
+      continue;
+    }
+    if (!inserted || !scope || syntax.kind(*name) != Kind::Identifier) return std::nullopt;
+    const std::optional<std::string_view> macro = name_text(*name, source);
+    if (!macro || !looks_like_macro(*macro)) return std::nullopt;
+    return name_text(*scope, source);
+  }
+}
+
+}  // namespace
+
 std::optional<TSNode> name_set_aside(TSNode node, const Syntax& syntax) {
   if (!ts_node_is_error(node) || ts_node_child_count(node) != 1) return std::nullopt;
   const TSNode only = ts_node_child(node, 0);
@@ -185,7 +224,11 @@ std::optional<DeclaratorName> declarator_name(TSNode node, const Syntax& syntax,
     const Kind kind = syntax.kind(at.node);
     switch (kind) {
       case Kind::Identifier:
-        if (at.aside) return named(name_text(*at.aside, source));
+        // Only a macro-like name gives way: `MACRO T name` sets `T` aside the same way.
+        if (at.aside && !at.is_function) {
+          const std::optional<std::string_view> found = name_text(at.node, source);
+          if (found && looks_like_macro(*found)) return named(name_text(*at.aside, source));
+        }
         return named(name_text(at.node, source));
       case Kind::TypeIdentifier:
       case Kind::FieldIdentifier:
@@ -195,6 +238,10 @@ std::optional<DeclaratorName> declarator_name(TSNode node, const Syntax& syntax,
         if (dialect == Dialect::Cpp) return named(name_text(at.node, source));
         break;
       case Kind::QualifiedIdentifier:
+        if (dialect == Dialect::Cpp && !at.is_function) {
+          if (std::optional<std::string_view> before_macro = name_before_macro(at.node, syntax, source))
+            return named(before_macro);
+        }
         if (dialect == Dialect::Cpp) return named(qualified_name(at.node, syntax, source));
         break;
       default:

@@ -68,9 +68,11 @@ enum class Dialect : std::uint8_t { C, Cpp };
 /// The name `node` declares: a name node gives its text; a function declarator the name of its
 /// `declarator` child, flagged as a function; another node with a `declarator` child that
 /// child's name; any other node the first name among its children. None when there is none, or
-/// when the name node found is MISSING or empty. In C++, an identifier that error recovery set
-/// aside right before a chain of declarators (`before`, the node preceding `node` in its parent,
-/// or one met inside) is the name, and the chain's own first identifier a macro after it.
+/// when the name node found is MISSING or empty. In C++, a macro-like name after a variable's
+/// name (`T* name GTEST_ATTRIBUTE_UNUSED_ = ...`) is no name: where error recovery read the pair
+/// as a qualified name with an inserted `::`, or set `name` aside in an ERROR right before the
+/// chain of declarators (`before`, the node preceding `node` in its parent, or one met inside),
+/// `name` is the name.
 std::optional<DeclaratorName> declarator_name(TSNode node, const Syntax& syntax, std::string_view source,
                                               Dialect dialect, std::optional<TSNode> before = std::nullopt);
 

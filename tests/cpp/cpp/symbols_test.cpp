@@ -73,6 +73,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Static record_property_env Private vornik . . . lib/unit/record_property_env.",
                     "Static dummy1 Private vornik . . . lib/unit/dummy1.", "Static dummy2 Public vornik . . . lib/unit/dummy2.",
                     "Static kx Private vornik . . . lib/unit/kx."}},
+        // A macro before the type (GTEST_API_) gives the same shapes with the pair the other way
+        // round: the name after it stays the name.
+        SymbolCase{"macro_before_the_type",
+                   "GTEST_API_ std::string Join(const char* a) { return a; }\n"
+                   "GTEST_API_ WithoutMatchers GetWithoutMatchers() {}\nGTEST_API_ Foo* GetR() {}\nGTEST_API_ Foo kFoo;\n",
+                   {"Function Join Public vornik . . . lib/unit/Join().",
+                    "Function GetWithoutMatchers Public vornik . . . lib/unit/GetWithoutMatchers().",
+                    "Function GetR Public vornik . . . lib/unit/GetR().", "Static kFoo Public vornik . . . lib/unit/kFoo."}},
         SymbolCase{"qualified_names_split_over_lines",
                    "template <class C> bool traits<C>::\n    isctype(C c) const { return true; }\n"
                    "void a::b::\n  c::d() {}\nint A::template f<int>() { return 0; }\n",
