@@ -184,6 +184,20 @@ std::optional<std::string_view> name_before_macro(TSNode qualified, const Syntax
   }
 }
 
+// The last `name` of a qualified name when it is a declarator (`* f()`), not a name.
+std::optional<TSNode> declarator_after_scope(TSNode qualified, const Syntax& syntax) {
+  for (;;) {
+    const std::optional<TSNode> name = field_child(qualified, syntax.name);
+    if (!name) return std::nullopt;
+    if (syntax.kind(*name) == Kind::QualifiedIdentifier) {
+      qualified = *name;
+      continue;
+    }
+    if (!std::string_view(ts_node_type(*name)).ends_with("_declarator")) return std::nullopt;
+    return name;
+  }
+}
+
 }  // namespace
 
 std::optional<TSNode> name_set_aside(TSNode node, const Syntax& syntax) {
@@ -242,7 +256,14 @@ std::optional<DeclaratorName> declarator_name(TSNode node, const Syntax& syntax,
           if (std::optional<std::string_view> before_macro = name_before_macro(at.node, syntax, source))
             return named(before_macro);
         }
-        if (dialect == Dialect::Cpp) return named(qualified_name(at.node, syntax, source));
+        if (dialect == Dialect::Cpp) {
+          // `MACRO T* f()` reads as `T :: (* f())`: the declarator under the last `::` names.
+          if (const std::optional<TSNode> declarator = declarator_after_scope(at.node, syntax)) {
+            inner = Frame{*declarator, at.is_function, std::nullopt};
+            return Step::Inner;
+          }
+          return named(qualified_name(at.node, syntax, source));
+        }
         break;
       default:
         break;

@@ -125,6 +125,17 @@ TEST(CppSymbols, NamesHoldNoLineBreaksOrPreprocessorText) {
   EXPECT_NE(std::find(names.begin(), names.end(), "insert"), names.end());
 }
 
+// Inside a namespace, `MACRO T* f()` reads as `T :: * f()`: the declarator after the last "::"
+// names, not its text.
+TEST(CppSymbols, ADeclaratorAfterAScopeNames) {
+  FileFacts facts = extract_cpp(
+      "namespace testing {\nGTEST_API_ FailureReporterInterface* GetFailureReporter() { return 0; }\n"
+      "GTEST_API_ Foo& GetRef();\n}\n");
+  std::vector<std::string> rows;
+  for (const graph::Symbol& symbol : facts.symbols) rows.push_back(std::string(graph::name_of(symbol.kind)) + " " + symbol.name);
+  EXPECT_EQ(rows, (std::vector<std::string>{"Function GetFailureReporter", "Function GetRef", "Module unit"}));
+}
+
 TEST(CppSymbols, NestedAggregateIsPublicAndSitsUnderItsOwner) {
   FileFacts facts = extract_cpp("namespace n { class C { private: class D { void m(); }; }; }\n", "src/lib/c.hpp");
   std::vector<std::string> rows;
