@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "extract/dispatch.hpp"
+#include "extract/ecmascript/ecmascript.hpp"
 #include "extract/frame/walk.hpp"
 #include "extract/grammars.hpp"
 #include "extract/ts.hpp"
@@ -421,10 +422,17 @@ std::string generate(const BenchLanguage& language) {
   return out;
 }
 
+// The grammar extraction parses a file with: a `.tsx`/`.jsx` file takes tsx, as its front end does
+// (the typescript grammar only recovers from JSX, and slower).
+const TSLanguage* file_grammar(const BenchLanguage& language, std::string_view path) {
+  const bool ecmascript = language.lang == Language::TypeScript || language.lang == Language::JavaScript;
+  return ecmascript && extract::ecmascript::is_tsx_path(path) ? tree_sitter_tsx() : language.grammar();
+}
+
 // The bare parse of one file. A Svelte file's scripts are parsed again as TypeScript by its front
 // end, so their parse belongs to the bare parse too.
-void bare_parse(const BenchLanguage& language, std::string_view source) {
-  std::optional<ts::ParsedTree> parsed = ts::parse_text(language.grammar(), source);
+void bare_parse(const BenchLanguage& language, std::string_view source, std::string_view path) {
+  std::optional<ts::ParsedTree> parsed = ts::parse_text(file_grammar(language, path), source);
   if (!parsed || language.lang != Language::Svelte) return;
   extract::walk_preorder(parsed->root(), [&](const extract::WalkNode& at) {
     const bool raw_script = std::string_view(ts_node_type(at.node)) == "raw_text" && !ts_node_is_null(at.parent) &&
@@ -451,7 +459,7 @@ void extract_vs_parse(benchmark::State& state, const BenchLanguage& language) {
   Clock::duration extract_time{};
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    bare_parse(language, source);  // the tree goes inside the timed part
+    bare_parse(language, source, language.path);  // the tree goes inside the timed part
     settle_freed_blocks();
     const Clock::time_point parsed_at = Clock::now();
     Result<graph::FileFacts> facts = extract::extract_file_with_bindings(language.lang, source, language.path, rules);
@@ -590,7 +598,7 @@ struct ThreadCpuClock {
 
 void files_vs_parse(benchmark::State& state, const BenchLanguage& language, const char* root) {
   time_files<ThreadCpuClock>(state, language.lang, read_language_files(root, language.lang),
-                             [&](const CorpusFile& file) { bare_parse(language, file.source); });
+                             [&](const CorpusFile& file) { bare_parse(language, file.source, file.path); });
 }
 
 bool has_language_files(const char* root, Language lang) {

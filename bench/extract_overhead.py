@@ -5,7 +5,8 @@ same files (its extract_vs_parse_files benchmarks).
     python3 bench/extract_overhead.py [DIR ...] [--bench-bin build/bench/bench_extract] [--rounds 5]
 
 Without DIR the files are bench_extract's generated units (one file per language); with DIRs, every
-file under them whose path names a served language. Each side extracts every file on its own with
+file under them whose path names a served language and that is UTF-8 (both sides time the same
+files; how many were left out is printed). Each side extracts every file on its own with
 the built-in query-binding rules and reports its best round, in CPU time of the thread (a shared
 machine's waits for a core left out). Printed per language: the bare parse
 time, C++ extraction / parse, Python extraction / parse and Python / C++ (the boundary's cost).
@@ -29,8 +30,11 @@ ROOT = Path(__file__).resolve().parent.parent
 
 
 def corpus(root):
-    """(language, path relative to root, text) of every served file under root."""
+    """(language, path relative to root, text) of every served file under root that is UTF-8, and
+    {language: files skipped for not being UTF-8}. Python needs text, so those are left out; the
+    C++ side is given the same files (mirror)."""
     files = []
+    skipped = defaultdict(int)
     for dirpath, _, filenames in os.walk(root):
         for name in filenames:
             path = os.path.join(dirpath, name)
@@ -43,8 +47,17 @@ def corpus(root):
             try:
                 files.append((lang, rel, data.decode("utf-8")))
             except UnicodeDecodeError:
-                pass  # C++ takes the bytes as they are; Python needs text
-    return files
+                skipped[lang] += 1
+    return files, skipped
+
+
+def mirror(root, files, into):
+    """A copy of exactly `files` of root under `into`, for bench_extract to read (copies, not links:
+    it names a file by its resolved path)."""
+    for _, rel, _ in files:
+        copy = os.path.join(into, rel)
+        os.makedirs(os.path.dirname(copy), exist_ok=True)
+        shutil.copyfile(os.path.join(root, rel), copy)
 
 
 def python_round(files):
@@ -77,15 +90,20 @@ def cpp_rounds(bench_bin, root, rounds):
 
 
 def measure(root, bench_bin, rounds):
+    files, skipped = corpus(root)
     by_lang = defaultdict(list)
-    for lang, path, source in corpus(root):
+    for lang, path, source in files:
         by_lang[lang].append((path, source))
     python_ms = {}
-    for lang, files in sorted(by_lang.items()):
-        python_round(files)  # warm caches
-        python_ms[lang] = min(python_round(files) for _ in range(rounds)) * 1e3
-    sizes = {lang: (len(files), sum(len(s.encode()) for _, s in files)) for lang, files in by_lang.items()}
-    return python_ms, cpp_rounds(bench_bin, root, rounds), sizes
+    for lang, lang_files in sorted(by_lang.items()):
+        python_round(lang_files)  # warm caches
+        python_ms[lang] = min(python_round(lang_files) for _ in range(rounds)) * 1e3
+    sizes = {lang: (len(lang_files), sum(len(s.encode()) for _, s in lang_files))
+             for lang, lang_files in by_lang.items()}
+    with tempfile.TemporaryDirectory(prefix="vornik-utf8-") as same_files:
+        mirror(root, files, same_files)
+        cpp = cpp_rounds(bench_bin, same_files, rounds)
+    return python_ms, cpp, sizes, skipped
 
 
 def main():
@@ -109,8 +127,11 @@ def main():
         print(f"{'language':12} {'files':>6} {'MB':>7} {'parse ms':>9} {'c++/parse':>10} {'py/parse':>9} {'py/c++':>7}")
         totals = [0.0, 0.0, 0.0]
         for root in dirs:
-            python_ms, cpp, sizes = measure(root, args.bench_bin, args.rounds)
+            python_ms, cpp, sizes, skipped = measure(root, args.bench_bin, args.rounds)
             print(f"-- {root}")
+            if skipped:
+                listed = ", ".join(f"{lang} {count}" for lang, count in sorted(skipped.items()))
+                print(f"   not UTF-8, left out on both sides: {sum(skipped.values())} files ({listed})")
             for lang in sorted(python_ms):
                 if lang not in cpp:
                     continue

@@ -1,7 +1,7 @@
 """Compare the facts two builds of the module extract from the same files.
 
     python3 tools/compare_facts.py OLD_MODULE_DIR NEW_MODULE_DIR PATH... [--lang rust,c]
-        [--max-bytes N] [--limit N] [--quiet]
+        [--max-bytes N] [--limit N] [--quiet] [--summary]
 
 OLD_MODULE_DIR and NEW_MODULE_DIR each hold a `vornik.abi3.so` (e.g. build/python). Each PATH is a
 file or a folder; folders are walked and every file whose extension the module serves is taken
@@ -11,7 +11,10 @@ two never meet in one interpreter and a crash in one is reported as a difference
 Per file, the output lists the records only one side has, by kind ("-" old only, "+" new only), a
 changed error, and "same records, other order" where only the order differs. A record's scope is
 printed as its kind and byte range, so a scope added early does not show every later record as
-changed. Exit status: 0 when every file gives the same facts, 1 when any differs, 2 on bad use.
+changed. With --summary, no file is listed: the differences are summed per language and kind of
+record (symbols by symbol kind, references by role, scopes and bindings by kind), as records only
+the old or only the new build gives, with the files whose error changed.
+Exit status: 0 when every file gives the same facts, 1 when any differs, 2 on bad use.
 """
 import argparse
 import collections
@@ -166,6 +169,49 @@ def only_in(lines, others):
     return out
 
 
+def record_class(kind, rec):
+    """The row a record is summed under: its kind of record and its own kind or role."""
+    sub = rec.get("role") if kind == "references" else rec.get("kind")
+    return "%s %s" % (kind, sub) if isinstance(sub, str) else kind
+
+
+def tally(old, new, sums):
+    """Adds to sums[row] = [old only, new only] the records one side has and the other has not;
+    the row "error" counts the files whose error changed."""
+    if "error" in old or "error" in new:
+        if old.get("error") != new.get("error"):
+            sums["error"][0 if "error" in old else 1] += 1
+        if "error" in old and "error" in new:
+            return
+        facts, side = (new["facts"], 1) if "error" in old else (old["facts"], 0)
+        for kind in KINDS:
+            for rec in facts[kind]:
+                sums[record_class(kind, rec)][side] += 1
+        return
+    of, nf = old["facts"], new["facts"]
+    for kind in KINDS:
+        olines = [render(kind, r, of) for r in of[kind]]
+        nlines = [render(kind, r, nf) for r in nf[kind]]
+        if olines == nlines:
+            continue
+        oclass = dict(zip(olines, (record_class(kind, r) for r in of[kind])))
+        nclass = dict(zip(nlines, (record_class(kind, r) for r in nf[kind])))
+        for line in only_in(olines, nlines):
+            sums[oclass[line]][0] += 1
+        for line in only_in(nlines, olines):
+            sums[nclass[line]][1] += 1
+
+
+def print_summary(sums_by_lang, files_by_lang, differing_by_lang):
+    for lang in sorted(files_by_lang):
+        print("%s: %d of %d files differ" % (lang, differing_by_lang[lang], files_by_lang[lang]))
+        sums = sums_by_lang.get(lang, {})
+        for row in sorted(sums):
+            gone, came = sums[row]
+            if gone or came:
+                print("  %-28s -%-7d +%d" % (row, gone, came))
+
+
 def compare(old, new, limit):
     """Lines describing how new differs from old; empty when the same."""
     if "error" in old or "error" in new:
@@ -204,6 +250,8 @@ def main():
     ap.add_argument("--max-bytes", type=int, default=4 << 20, help="skip larger files")
     ap.add_argument("--limit", type=int, default=40, help="records shown per kind and file")
     ap.add_argument("--quiet", action="store_true", help="only the names of differing files")
+    ap.add_argument("--summary", action="store_true",
+                    help="no file list: differences summed per language and kind of record")
     args = ap.parse_args()
     for d in (args.old_dir, args.new_dir):
         if not os.path.isdir(d):
@@ -220,15 +268,23 @@ def main():
 
     differing = 0
     per_lang = collections.Counter()
+    differing_by_lang = collections.Counter()
+    sums_by_lang = collections.defaultdict(lambda: collections.defaultdict(lambda: [0, 0]))
     for path, o, n in zip(files, old, new):
         lines = compare(o, n, args.limit)
         lang = (n.get("facts") or o.get("facts") or {}).get("lang", "?")
         per_lang[lang] += 1
         if lines:
             differing += 1
+            differing_by_lang[lang] += 1
+            if args.summary:
+                tally(o, n, sums_by_lang[lang])
+                continue
             print(path)
             if not args.quiet:
                 print("\n".join(lines))
+    if args.summary:
+        print_summary(sums_by_lang, per_lang, differing_by_lang)
     by_lang = ", ".join("%s %d" % kv for kv in sorted(per_lang.items()))
     print("%d of %d files differ (%s)" % (differing, len(files), by_lang or "no files"))
     return 1 if differing else 0

@@ -140,18 +140,93 @@ std::optional<std::string> type_leaf_name(TSNode node, const Syntax& syntax, std
   }
 }
 
+namespace {
+
+// A name as macros are spelled: upper-case letters, digits and '_', with a letter.
+bool looks_like_macro(std::string_view name) {
+  bool letter = false;
+  for (const char c : name) {
+    if (c >= 'A' && c <= 'Z') {
+      letter = true;
+    } else if (!(c >= '0' && c <= '9') && c != '_') {
+      return false;
+    }
+  }
+  return letter;
+}
+
+// `name MACRO` after a declarator's type, which the grammar reads as `name :: MACRO` with a `::`
+// it inserted: the text of `name`. None for any other qualified name (`MACRO T name` reads as
+// `T :: name` the same way, and there `name` is the name).
+std::optional<std::string_view> name_before_macro(TSNode qualified, const Syntax& syntax, std::string_view source) {
+  for (;;) {
+    std::optional<TSNode> scope;
+    std::optional<TSNode> name;
+    bool inserted = false;
+    for_each_child(qualified, [&](TSNode child, TSFieldId field) {
+      if (field == syntax.name) {
+        name = child;
+      } else if (ts_node_is_missing(child)) {
+        inserted = true;
+      } else if (ts_node_is_named(child) && !name) {
+        scope = child;
+      }
+    });
+    if (!name) return std::nullopt;
+    if (syntax.kind(*name) == Kind::QualifiedIdentifier) {
+      qualified = *name;
+      continue;
+    }
+    if (!inserted || !scope || syntax.kind(*name) != Kind::Identifier) return std::nullopt;
+    const std::optional<std::string_view> macro = name_text(*name, source);
+    if (!macro || !looks_like_macro(*macro)) return std::nullopt;
+    return name_text(*scope, source);
+  }
+}
+
+// The last `name` of a qualified name when it is a declarator (`* f()`), not a name.
+std::optional<TSNode> declarator_after_scope(TSNode qualified, const Syntax& syntax) {
+  for (;;) {
+    const std::optional<TSNode> name = field_child(qualified, syntax.name);
+    if (!name) return std::nullopt;
+    if (syntax.kind(*name) == Kind::QualifiedIdentifier) {
+      qualified = *name;
+      continue;
+    }
+    if (!std::string_view(ts_node_type(*name)).ends_with("_declarator")) return std::nullopt;
+    return name;
+  }
+}
+
+}  // namespace
+
+std::optional<TSNode> name_set_aside(TSNode node, const Syntax& syntax) {
+  if (!ts_node_is_error(node) || ts_node_child_count(node) != 1) return std::nullopt;
+  const TSNode only = ts_node_child(node, 0);
+  if (syntax.kind(only) != Kind::Identifier) return std::nullopt;
+  return only;
+}
+
 std::optional<DeclaratorName> declarator_name(TSNode node, const Syntax& syntax, std::string_view source,
-                                              Dialect dialect) {
+                                              Dialect dialect, std::optional<TSNode> before) {
   // A depth-first search that keeps the pending alternatives of "the first name among the
   // children"; a node with a `declarator` child offers only that child. Most declarators are a
   // chain of such children, followed without a work list until a node offers its children.
+  // `aside` is a C++ name that error recovery set aside right before the chain reached from
+  // `node` starts (`static T name MACRO = v;` reads MACRO as the declarator): the name the
+  // chain's first identifier stands in for.
   struct Frame {
     TSNode node;
     bool is_function;
+    std::optional<TSNode> aside;
   };
   enum class Step : std::uint8_t { Name, Inner, Children, DeadEnd };
   std::optional<DeclaratorName> name;
   Frame inner{};
+  const auto set_aside = [&](std::optional<TSNode> previous) -> std::optional<TSNode> {
+    if (dialect != Dialect::Cpp || !previous) return std::nullopt;
+    return name_set_aside(*previous, syntax);
+  };
   // What the search does at `at`: ends with `name` (none when the name node found was inserted
   // by error recovery or is empty), goes on with `inner` alone, with its children, or with
   // whatever is still pending.
@@ -163,6 +238,12 @@ std::optional<DeclaratorName> declarator_name(TSNode node, const Syntax& syntax,
     const Kind kind = syntax.kind(at.node);
     switch (kind) {
       case Kind::Identifier:
+        // Only a macro-like name gives way: `MACRO T name` sets `T` aside the same way.
+        if (at.aside && !at.is_function) {
+          const std::optional<std::string_view> found = name_text(at.node, source);
+          if (found && looks_like_macro(*found)) return named(name_text(*at.aside, source));
+        }
+        return named(name_text(at.node, source));
       case Kind::TypeIdentifier:
       case Kind::FieldIdentifier:
         return named(name_text(at.node, source));
@@ -171,19 +252,43 @@ std::optional<DeclaratorName> declarator_name(TSNode node, const Syntax& syntax,
         if (dialect == Dialect::Cpp) return named(name_text(at.node, source));
         break;
       case Kind::QualifiedIdentifier:
-        if (dialect == Dialect::Cpp) return named(qualified_name(at.node, syntax, source));
+        if (dialect == Dialect::Cpp && !at.is_function) {
+          if (std::optional<std::string_view> before_macro = name_before_macro(at.node, syntax, source))
+            return named(before_macro);
+        }
+        if (dialect == Dialect::Cpp) {
+          // `MACRO T* f()` reads as `T :: (* f())`: the declarator under the last `::` names.
+          if (const std::optional<TSNode> declarator = declarator_after_scope(at.node, syntax)) {
+            inner = Frame{*declarator, at.is_function, std::nullopt};
+            return Step::Inner;
+          }
+          return named(qualified_name(at.node, syntax, source));
+        }
         break;
       default:
         break;
     }
     if (ts_node_child_count(at.node) == 0) return Step::DeadEnd;  // a token: nothing below it
-    if (const std::optional<TSNode> child = field_child(at.node, syntax.declarator)) {
-      inner = Frame{*child, at.is_function || kind == Kind::FunctionDeclarator};
+    std::optional<TSNode> child;
+    std::optional<TSNode> previous;
+    for_each_child(at.node, [&](TSNode candidate, TSFieldId field) {
+      if (child) return;
+      if (field == syntax.declarator) {
+        child = candidate;
+      } else {
+        previous = candidate;
+      }
+    });
+    if (child) {
+      std::optional<TSNode> aside = set_aside(previous);
+      // A chain that starts where its parent does keeps the name set aside before the parent.
+      if (!aside && ts_node_start_byte(*child) == ts_node_start_byte(at.node)) aside = at.aside;
+      inner = Frame{*child, at.is_function || kind == Kind::FunctionDeclarator, aside};
       return Step::Inner;
     }
     return kind == Kind::FunctionDeclarator ? Step::DeadEnd : Step::Children;
   };
-  Frame at{node, false};
+  Frame at{node, false, set_aside(before)};
   for (;;) {
     switch (step(at)) {
       case Step::Name:
@@ -201,7 +306,7 @@ std::optional<DeclaratorName> declarator_name(TSNode node, const Syntax& syntax,
   std::vector<Frame> stack;
   const auto push_children = [&](const Frame& of) {  // so that they pop in document order
     const std::size_t first = stack.size();
-    for_each_child_node(of.node, [&](TSNode child) { stack.push_back(Frame{child, of.is_function}); });
+    for_each_child_node(of.node, [&](TSNode child) { stack.push_back(Frame{child, of.is_function, std::nullopt}); });
     std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
   };
   push_children(at);

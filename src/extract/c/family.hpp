@@ -68,9 +68,16 @@ enum class Dialect : std::uint8_t { C, Cpp };
 /// The name `node` declares: a name node gives its text; a function declarator the name of its
 /// `declarator` child, flagged as a function; another node with a `declarator` child that
 /// child's name; any other node the first name among its children. None when there is none, or
-/// when the name node found is MISSING or empty.
+/// when the name node found is MISSING or empty. In C++, a macro-like name after a variable's
+/// name (`T* name GTEST_ATTRIBUTE_UNUSED_ = ...`) is no name: where error recovery read the pair
+/// as a qualified name with an inserted `::`, or set `name` aside in an ERROR right before the
+/// chain of declarators (`before`, the node preceding `node` in its parent, or one met inside),
+/// `name` is the name.
 std::optional<DeclaratorName> declarator_name(TSNode node, const Syntax& syntax, std::string_view source,
-                                              Dialect dialect);
+                                              Dialect dialect, std::optional<TSNode> before = std::nullopt);
+
+/// The identifier an ERROR node holds when that is all it holds; none for any other node.
+std::optional<TSNode> name_set_aside(TSNode node, const Syntax& syntax);
 
 /// The name a C++ qualified identifier ends in (`a::b::c` gives `c`): the text of its last `name`
 /// child, followed through nested qualified identifiers, so line breaks and preprocessor lines

@@ -51,10 +51,12 @@ class FamilyWalker : public frame::Walker<Syntax> {
   }
 
   /// A binding of the name `declarator` declares, introduced where the declarator starts; a
-  /// Local binds only inside a function or a block.
+  /// Local binds only inside a function or a block. `before` is the node preceding the
+  /// declarator in its parent, when the caller has it (see declarator_name).
   void bind_declarator(TSNode declarator, graph::BindingKind kind,
-                       std::optional<std::string> type_name = std::nullopt) {
-    std::optional<DeclaratorName> named = declarator_name(declarator, syntax_, source_, dialect_);
+                       std::optional<std::string> type_name = std::nullopt,
+                       std::optional<TSNode> before = std::nullopt) {
+    std::optional<DeclaratorName> named = declarator_name(declarator, syntax_, source_, dialect_, before);
     if (!named) return;
     out_.bindings.push_back(frame::PendingBinding{std::move(named->name), ts_node_start_byte(declarator), kind,
                                                  std::move(type_name), false, kind == graph::BindingKind::Local});

@@ -5,6 +5,7 @@
 // many entries of one shared namespace list are in force for it: an item only ever writes past
 // its own count, so what an item reads below its count is still what its ancestors put there.
 #include <array>
+#include <utility>
 
 #include "extract/cpp/passes.hpp"
 #include "extract/frame/namespaces.hpp"
@@ -149,9 +150,11 @@ class DefCollector {
 
   void emit_declarators(const Item& item) {
     const Visibility visibility = storage_visibility(item.node);
+    std::optional<TSNode> previous;
     for_each_child(item.node, [&](TSNode child, TSFieldId field) {
+      const std::optional<TSNode> before = std::exchange(previous, child);
       if (field != syntax_.declarator) return;
-      std::optional<DeclaratorName> named = declarator_name(child, syntax_, ctx_.source, Dialect::Cpp);
+      std::optional<DeclaratorName> named = declarator_name(child, syntax_, ctx_.source, Dialect::Cpp, before);
       if (!named) return;
       if (named->is_function) {
         push(item.node, item.names, false, Descriptor::method(std::move(named->name)), SymbolKind::Function, visibility);

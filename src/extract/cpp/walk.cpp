@@ -266,8 +266,10 @@ class Walker : public c::FamilyWalker {
       case Kind::Declaration: {
         const std::optional<TSNode> type = field_child(self.node, syntax_.type);
         const std::optional<std::string> type_name = type ? type_leaf_name(*type, syntax_, source_) : std::nullopt;
+        std::optional<TSNode> previous;
         for_each_child(self.node, [&](TSNode child, TSFieldId field) {
-          if (field == syntax_.declarator) bind_declarator(child, BindingKind::Local, type_name);
+          if (field == syntax_.declarator) bind_declarator(child, BindingKind::Local, type_name, previous);
+          previous = child;
         });
         return;
       }

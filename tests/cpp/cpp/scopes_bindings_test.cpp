@@ -97,5 +97,16 @@ TEST(CppBindings, ParametersOfMembersAndBlocks) {
   EXPECT_EQ(scope_rows(facts)[3].substr(0, 8), "3 Block ");
 }
 
+// A macro after a local's declarator is no name either; the local binds where the declarator
+// the grammar found (the macro) starts.
+TEST(CppBindings, AMacroAfterTheDeclaratorIsNoName) {
+  const std::string source = "void f() { int local MACRO_L = 3; static Env* env UNUSED = make(); }\n";
+  FileFacts facts = extract_cpp(source);
+  EXPECT_EQ(local_binding_rows(facts), (std::vector<std::string>{
+                                           "Local local@" + std::to_string(offset_of(source, "MACRO_L")) + " s=1",
+                                           "Local env@" + std::to_string(offset_of(source, "* env")) + " s=1 t=Env",
+                                       }));
+}
+
 }  // namespace
 }  // namespace vornik::extract

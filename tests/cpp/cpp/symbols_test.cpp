@@ -64,6 +64,23 @@ INSTANTIATE_TEST_SUITE_P(
         SymbolCase{"out_of_class_definitions", "void Shape::draw() {}\nShape::~Shape() {}\n",
                    {"Function draw Public vornik . . . lib/unit/draw().",
                     "Function ~Shape Public vornik . . . lib/unit/`~Shape`()."}},
+        // A macro after the declarator (gtest's GTEST_ATTRIBUTE_UNUSED_) is no name: the grammar
+        // reads it as a name after an inserted "::", or as the declarator with the name in an ERROR.
+        SymbolCase{"macro_after_the_declarator",
+                   "static Environment* record_property_env GTEST_ATTRIBUTE_UNUSED_ = AddGlobalTestEnvironment(new Env);\n"
+                   "static bool dummy1 GTEST_ATTRIBUTE_UNUSED_ = Check<bool, bool>();\n"
+                   "int dummy2 GTEST_ATTRIBUTE_UNUSED_;\nstatic const int* kx MACRO_Y = nullptr;\n",
+                   {"Static record_property_env Private vornik . . . lib/unit/record_property_env.",
+                    "Static dummy1 Private vornik . . . lib/unit/dummy1.", "Static dummy2 Public vornik . . . lib/unit/dummy2.",
+                    "Static kx Private vornik . . . lib/unit/kx."}},
+        // A macro before the type (GTEST_API_) gives the same shapes with the pair the other way
+        // round: the name after it stays the name.
+        SymbolCase{"macro_before_the_type",
+                   "GTEST_API_ std::string Join(const char* a) { return a; }\n"
+                   "GTEST_API_ WithoutMatchers GetWithoutMatchers() {}\nGTEST_API_ Foo* GetR() {}\nGTEST_API_ Foo kFoo;\n",
+                   {"Function Join Public vornik . . . lib/unit/Join().",
+                    "Function GetWithoutMatchers Public vornik . . . lib/unit/GetWithoutMatchers().",
+                    "Function GetR Public vornik . . . lib/unit/GetR().", "Static kFoo Public vornik . . . lib/unit/kFoo."}},
         SymbolCase{"qualified_names_split_over_lines",
                    "template <class C> bool traits<C>::\n    isctype(C c) const { return true; }\n"
                    "void a::b::\n  c::d() {}\nint A::template f<int>() { return 0; }\n",
@@ -106,6 +123,17 @@ TEST(CppSymbols, NamesHoldNoLineBreaksOrPreprocessorText) {
     names.push_back(symbol.name);
   }
   EXPECT_NE(std::find(names.begin(), names.end(), "insert"), names.end());
+}
+
+// Inside a namespace, `MACRO T* f()` reads as `T :: * f()`: the declarator after the last "::"
+// names, not its text.
+TEST(CppSymbols, ADeclaratorAfterAScopeNames) {
+  FileFacts facts = extract_cpp(
+      "namespace testing {\nGTEST_API_ FailureReporterInterface* GetFailureReporter() { return 0; }\n"
+      "GTEST_API_ Foo& GetRef();\n}\n");
+  std::vector<std::string> rows;
+  for (const graph::Symbol& symbol : facts.symbols) rows.push_back(std::string(graph::name_of(symbol.kind)) + " " + symbol.name);
+  EXPECT_EQ(rows, (std::vector<std::string>{"Function GetFailureReporter", "Function GetRef", "Module unit"}));
 }
 
 TEST(CppSymbols, NestedAggregateIsPublicAndSitsUnderItsOwner) {

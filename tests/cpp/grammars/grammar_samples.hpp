@@ -47,7 +47,11 @@ inline const GrammarCase kGrammarSamples[] = {
      "# note\n"},
     {"rust", "use std::fmt;\nfn main() {\n    let v: Vec<i32> = vec![1, 2];\n    println!(\"{:?}\", v);\n}\n",
      "// note\n"},
-    {"scala", "object Main {\n  def main(args: Array[String]): Unit = println(\"hi\")\n}\n",
+    // Scala 0.26.13: a brace-less `for` whose body starts with `def`, and a capture-checked self
+    // type, are parse errors to 0.26.0.
+    {"scala", "object Main {\n  def main(args: Array[String]): Unit = println(\"hi\")\n"
+              "  def run() =\n    for (u <- us)\n      def show(x: Int) = x\n      show(u)\n}\n"
+              "class Iter:\n  self: Iter^ =>\n",
      "// note\n"},
     {"solidity", "pragma solidity ^0.8.0;\ncontract Token { function total() public view returns (uint) { return 1; } }\n",
      "// note\n"},
@@ -55,7 +59,9 @@ inline const GrammarCase kGrammarSamples[] = {
      "-- note\n"},
     {"svelte", "<script>\n  let count = 0;\n</script>\n<button on:click={() => count++}>{count}</button>\n",
      "<!-- note -->\n"},
-    {"swift", "import Foundation\nstruct Point { var x: Int }\nfunc main() { print(Point(x: 1)) }\n",
+    // Swift 0.7.4: a `#_sourceLocation` default is a parse error to 0.7.3.
+    {"swift", "import Foundation\nstruct Point { var x: Int }\nfunc main() { print(Point(x: 1)) }\n"
+              "func check(at location: SourceLocation = #_sourceLocation) {}\n",
      "// note\n"},
     {"tsx", "export function App(): JSX.Element { return <div className=\"a\">{1}</div>; }\n",
      "// note\n"},

@@ -1,5 +1,6 @@
 // Definitions written on one long line, and strings after a syntax error on the same line: both
-// depend on the Scala scanner's column and error-recovery handling (grammars/patches/tree-sitter-scala).
+// depend on the Scala scanner's column handling (it asks for the column only when it can matter)
+// and its error recovery (grammars/patches/tree-sitter-scala).
 #include <string>
 
 #include <gtest/gtest.h>
