@@ -77,6 +77,10 @@ foreach(crate IN LISTS VORNIK_PATCHED_CRATES)
   file(REMOVE_RECURSE "${copy}")
   file(REMOVE "${copy}.stamp")
   file(COPY "${source_dir}/" DESTINATION "${copy}")
+  # file(COPY) keeps the registry's timestamps, older than any object compiled from an earlier
+  # copy: a new crate version would leave its unpatched files uncompiled beside patched ones.
+  file(GLOB_RECURSE copied_files "${copy}/*")
+  file(TOUCH_NOCREATE ${copied_files})
   foreach(patch_file IN LISTS patches)
     execute_process(
       COMMAND patch -p1 --batch --forward --quiet -i "${patch_file}"
