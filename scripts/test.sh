@@ -66,16 +66,15 @@ VORNIK_WHEEL="$WHEEL" run_pytest_with "$WHEEL_DIR/site"
 
 # The types a user of the wheel gets: mypy finds the stubs installed beside the module and
 # checks the example and every Python block of the guide, as one program, against them.
-log "mypy --strict: examples/ and docs/GUIDE.md against the wheel's stubs"
-typed=("$ROOT/examples")
+# The typed example and tools/guide_blocks.py (the guide's blocks as one program) come together.
 if [[ -f tools/guide_blocks.py ]]; then
+  log "mypy --strict: examples/ and docs/GUIDE.md against the wheel's stubs"
   "$PYTHON" tools/guide_blocks.py docs/GUIDE.md "$WHEEL_DIR/guide.py"
-  typed+=("$WHEEL_DIR/guide.py")
+  # From build-wheel/, where mypy keeps its cache.
+  (cd "$WHEEL_DIR" && PYTHONPATH="$WHEEL_DIR/site" "$PYTHON" -m mypy --strict "$ROOT/examples" "$WHEEL_DIR/guide.py")
 else
-  echo "test: no tools/guide_blocks.py, so the guide's code is not type-checked" >&2
+  echo "test: no tools/guide_blocks.py: examples/ and the guide are not type-checked" >&2
 fi
-# From build-wheel/, where mypy keeps its cache.
-(cd "$WHEEL_DIR" && PYTHONPATH="$WHEEL_DIR/site" "$PYTHON" -m mypy --strict "${typed[@]}")
 
 log "C++ tests under ASan and UBSan ($ASAN_DIR)"
 cmake -S "$ROOT" -B "$ASAN_DIR" -G Ninja -DVORNIK_SANITIZE=ON -DVORNIK_PYTHON=OFF -DVORNIK_BENCH=OFF \
