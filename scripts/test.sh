@@ -65,8 +65,8 @@ PIP_BREAK_SYSTEM_PACKAGES=1 "$PYTHON" -m pip install --no-deps --quiet --disable
 VORNIK_WHEEL="$WHEEL" run_pytest_with "$WHEEL_DIR/site"
 
 # The types a user of the wheel gets: mypy finds the stubs installed beside the module and
-# checks the example and every Python block of the guide, as one program, against them.
-# The typed example and tools/guide_blocks.py (the guide's blocks as one program) come together.
+# checks the example and every Python block of the guide, as one program (tools/guide_blocks.py),
+# against them. The typed example comes with that tool.
 if [[ -f tools/guide_blocks.py ]]; then
   log "mypy --strict: examples/ and docs/GUIDE.md against the wheel's stubs"
   "$PYTHON" tools/guide_blocks.py docs/GUIDE.md "$WHEEL_DIR/guide.py"
