@@ -14,10 +14,60 @@ set(VORNIK_GRAMMAR_MANIFEST "${PROJECT_SOURCE_DIR}/grammars/Cargo.toml")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   "${VORNIK_GRAMMAR_MANIFEST}" "${PROJECT_SOURCE_DIR}/grammars/Cargo.lock")
 
-find_program(VORNIK_CARGO cargo HINTS "$ENV{CARGO_HOME}/bin" "$ENV{HOME}/.cargo/bin")
-if(NOT VORNIK_CARGO)
-  message(FATAL_ERROR "cargo not found: it fetches the pinned grammar sources. "
-                      "Run ./scripts/setup.sh, which installs it.")
+# grammars/Cargo.lock is lockfile version 4, which cargo reads from 1.78 on; an older cargo
+# would fail on it with a message that does not say so. The first cargo found that is new
+# enough wins; the ones passed over are named when none is.
+set(VORNIK_CARGO_MIN 1.78)
+set_property(GLOBAL PROPERTY VORNIK_OLD_CARGOS "")
+
+# Sets `out` to cargo's version ("1.65.0"), or to "" when `cargo` does not run as one.
+function(vornik_cargo_version cargo out)
+  execute_process(COMMAND "${cargo}" --version RESULT_VARIABLE result OUTPUT_VARIABLE text ERROR_QUIET
+                  TIMEOUT 30)
+  set(version "")
+  if(result EQUAL 0 AND text MATCHES "^cargo ([0-9]+\\.[0-9]+(\\.[0-9]+)?)")
+    set(version "${CMAKE_MATCH_1}")
+  endif()
+  set(${out} "${version}" PARENT_SCOPE)
+endfunction()
+
+function(vornik_cargo_is_recent result cargo)
+  vornik_cargo_version("${cargo}" version)
+  if(version STREQUAL "" OR version VERSION_LESS VORNIK_CARGO_MIN)
+    set(${result} FALSE PARENT_SCOPE)
+    if(version STREQUAL "")
+      set(version "of unknown version")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY VORNIK_OLD_CARGOS "cargo ${version} (${cargo})")
+  endif()
+endfunction()
+
+set(VORNIK_CARGO_HELP
+  "Install a current cargo with rustup (https://rustup.rs), or your distribution's newer "
+  "package where it has one (Debian 12: `apt install cargo-web`, as its package `cargo` is 1.65), "
+  "put it first on PATH or name it with -DVORNIK_CARGO=/path/to/cargo (pip: "
+  "pip install . -C cmake.define.VORNIK_CARGO=/path/to/cargo), and build again. Cargo only "
+  "downloads the pinned crates: no Rust is compiled.")
+find_program(VORNIK_CARGO cargo HINTS "$ENV{CARGO_HOME}/bin" "$ENV{HOME}/.cargo/bin"
+             VALIDATOR vornik_cargo_is_recent)
+if(VORNIK_CARGO)
+  # A path given with -DVORNIK_CARGO skips the search, and so the validator.
+  vornik_cargo_version("${VORNIK_CARGO}" VORNIK_CARGO_VERSION)
+  if(VORNIK_CARGO_VERSION STREQUAL "" OR VORNIK_CARGO_VERSION VERSION_LESS VORNIK_CARGO_MIN)
+    message(FATAL_ERROR "VORNIK_CARGO=${VORNIK_CARGO} is cargo ${VORNIK_CARGO_VERSION}; vornik needs "
+                        "cargo ${VORNIK_CARGO_MIN} or newer to fetch its grammar sources "
+                        "(grammars/Cargo.lock is lockfile version 4). " ${VORNIK_CARGO_HELP})
+  endif()
+else()
+  get_property(old_cargos GLOBAL PROPERTY VORNIK_OLD_CARGOS)
+  if(old_cargos)
+    list(JOIN old_cargos ", " old_cargos)
+    set(found_text "found only ${old_cargos}, too old")
+  else()
+    set(found_text "no cargo found on PATH or in ~/.cargo/bin")
+  endif()
+  message(FATAL_ERROR "vornik needs cargo ${VORNIK_CARGO_MIN} or newer to fetch its grammar sources "
+                      "(grammars/Cargo.lock is lockfile version 4): ${found_text}. " ${VORNIK_CARGO_HELP})
 endif()
 execute_process(
   COMMAND "${VORNIK_CARGO}" fetch --locked --quiet --manifest-path "${VORNIK_GRAMMAR_MANIFEST}"
@@ -33,6 +83,32 @@ if(NOT metadata_result EQUAL 0)
   message(FATAL_ERROR "cargo metadata failed for ${VORNIK_GRAMMAR_MANIFEST}:\n${metadata_error}")
 endif()
 
+# Language name (the suffix of tree_sitter_<name>), crate, and source folder in the crate.
+set(VORNIK_GRAMMAR_SOURCES
+  "bash|tree-sitter-bash|src"
+  "c|tree-sitter-c|src"
+  "c_sharp|tree-sitter-c-sharp|src"
+  "cpp|tree-sitter-cpp|src"
+  "dart|tree-sitter-dart|src"
+  "go|tree-sitter-go|src"
+  "hcl|tree-sitter-hcl|src"
+  "java|tree-sitter-java|src"
+  "kotlin|tree-sitter-kotlin-ng|src"
+  "lua|tree-sitter-lua|src"
+  "luau|tree-sitter-luau|src"
+  "pascal|tree-sitter-pascal|src"
+  "php|tree-sitter-php|php/src"
+  "python|tree-sitter-python|src"
+  "ruby|tree-sitter-ruby|src"
+  "rust|tree-sitter-rust|src"
+  "scala|tree-sitter-scala|src"
+  "solidity|tree-sitter-solidity|src"
+  "sql|tree-sitter-sequel|src"
+  "svelte|tree-sitter-svelte-ng|src"
+  "swift|tree-sitter-swift|src"
+  "tsx|tree-sitter-typescript|tsx/src"
+  "typescript|tree-sitter-typescript|typescript/src")
+
 # VORNIK_CRATE_DIR_<crate> = the folder cargo unpacked that crate into.
 string(JSON package_count LENGTH "${metadata}" packages)
 math(EXPR last_package "${package_count} - 1")
@@ -41,6 +117,17 @@ foreach(idx RANGE ${last_package})
   string(JSON manifest GET "${metadata}" packages ${idx} manifest_path)
   get_filename_component(crate_dir "${manifest}" DIRECTORY)
   set(VORNIK_CRATE_DIR_${crate} "${crate_dir}")
+  string(JSON VORNIK_CRATE_LICENSE_${crate} ERROR_VARIABLE no_license GET "${metadata}" packages ${idx} license)
+  set(authors "")
+  string(JSON author_count LENGTH "${metadata}" packages ${idx} authors)
+  if(author_count GREATER 0)
+    math(EXPR last_author "${author_count} - 1")
+    foreach(author_idx RANGE ${last_author})
+      string(JSON author GET "${metadata}" packages ${idx} authors ${author_idx})
+      list(APPEND authors "${author}")
+    endforeach()
+  endif()
+  list(JOIN authors ", " VORNIK_CRATE_AUTHORS_${crate})
 endforeach()
 
 # Fixes of our own to a crate's C (a scanner, the runtime) live in grammars/patches/<crate>/ as
@@ -94,6 +181,8 @@ foreach(crate IN LISTS VORNIK_PATCHED_CRATES)
   message(STATUS "vornik: ${crate} patched (${patches})")
 endforeach()
 
+include(cmake/notices.cmake)
+
 set(VORNIK_TS_RUNTIME "${VORNIK_CRATE_DIR_tree-sitter}")
 set(VORNIK_TS_INCLUDE "${VORNIK_TS_RUNTIME}/include")
 if(NOT EXISTS "${VORNIK_TS_INCLUDE}/tree_sitter/api.h")
@@ -121,32 +210,6 @@ if(VORNIK_GRAMMARS_LIB)
     INTERFACE_LINK_OPTIONS "${VORNIK_GRAMMARS_LINK_OPTIONS}")
   return()
 endif()
-
-# Language name (the suffix of tree_sitter_<name>), crate, and source folder in the crate.
-set(VORNIK_GRAMMAR_SOURCES
-  "bash|tree-sitter-bash|src"
-  "c|tree-sitter-c|src"
-  "c_sharp|tree-sitter-c-sharp|src"
-  "cpp|tree-sitter-cpp|src"
-  "dart|tree-sitter-dart|src"
-  "go|tree-sitter-go|src"
-  "hcl|tree-sitter-hcl|src"
-  "java|tree-sitter-java|src"
-  "kotlin|tree-sitter-kotlin-ng|src"
-  "lua|tree-sitter-lua|src"
-  "luau|tree-sitter-luau|src"
-  "pascal|tree-sitter-pascal|src"
-  "php|tree-sitter-php|php/src"
-  "python|tree-sitter-python|src"
-  "ruby|tree-sitter-ruby|src"
-  "rust|tree-sitter-rust|src"
-  "scala|tree-sitter-scala|src"
-  "solidity|tree-sitter-solidity|src"
-  "sql|tree-sitter-sequel|src"
-  "svelte|tree-sitter-svelte-ng|src"
-  "swift|tree-sitter-swift|src"
-  "tsx|tree-sitter-typescript|tsx/src"
-  "typescript|tree-sitter-typescript|typescript/src")
 
 # Generated parsers are huge tables: -O2 costs little over -O0 and parsing is the hot path.
 # Debug info on them is useless and slows the build, so it is off whatever the build type.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs whatever is missing (Debian packages, pytest and hypothesis, cargo and the pinned
+# Installs whatever is missing (Debian packages, pytest, hypothesis and mypy, cargo and the pinned
 # grammar sources), configures and builds into build/ (the Python module lands in build/python/), and
 # runs the example, examples/summary.py, on this repository. Safe to run again: each step is
 # skipped when its result is already there.
@@ -64,14 +64,15 @@ if ! "$PYTHON" -c 'import os, sysconfig, sys; sys.exit(not os.path.exists(os.pat
 fi
 
 # --- Python test tools -----------------------------------------------------------------------
-if ! "$PYTHON" -c 'import pytest, hypothesis' 2>/dev/null; then
-  log "installing pytest and hypothesis for $("$PYTHON" -c 'import sys; print(sys.executable)')"
+# mypy checks examples/ and the guide's code against the wheel's stubs (scripts/test.sh).
+if ! "$PYTHON" -c 'import pytest, hypothesis, mypy' 2>/dev/null; then
+  log "installing pytest, hypothesis and mypy for $("$PYTHON" -c 'import sys; print(sys.executable)')"
   if ! "$PYTHON" -m pip --version >/dev/null 2>&1 ||
-     ! "$PYTHON" -m pip install --quiet --disable-pip-version-check pytest hypothesis; then
+     ! "$PYTHON" -m pip install --quiet --disable-pip-version-check pytest hypothesis mypy; then
     # Debian's own interpreter refuses pip installs into the system; take its packages.
-    apt_install python3-pytest python3-hypothesis
+    apt_install python3-pytest python3-hypothesis python3-mypy
   fi
-  "$PYTHON" -c 'import pytest, hypothesis'
+  "$PYTHON" -c 'import pytest, hypothesis, mypy'
 fi
 
 # --- cargo, which fetches the pinned grammar sources -----------------------------------------
@@ -104,8 +105,11 @@ log "cargo fetch --locked (grammar sources, with $CARGO)"
 
 # --- configure and build ---------------------------------------------------------------------
 log "building in $BUILD_DIR"
+# VORNIK_WERROR=ON (scripts/test.sh, CI) makes warnings in our C++ errors; unset, the build
+# directory keeps what it had.
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja --no-warn-unused-cli \
-      -DPython3_EXECUTABLE="$(command -v "$PYTHON")" -DVORNIK_CARGO="$CARGO" >/dev/null
+      -DPython3_EXECUTABLE="$(command -v "$PYTHON")" -DVORNIK_CARGO="$CARGO" \
+      ${VORNIK_WERROR:+-DVORNIK_WERROR="$VORNIK_WERROR"} >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
 if ((RUN_EXAMPLE)); then

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the C++ tests (normal build), the Python tests against the module
 # in build/python/, the Python tests once more against a wheel built by `pip wheel .` and
-# installed into build-wheel/site/, then the C++ tests under AddressSanitizer and
+# installed into build-wheel/site/ (with the wheel's contents and mypy --strict over examples/
+# and the guide's code against its stubs), then the C++ tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan/. The wheel and sanitizer builds import the grammar
-# library of build/ instead of compiling the grammars again.
+# library of build/ instead of compiling the grammars again. Every build makes warnings in our
+# own C++ errors (VORNIK_WERROR; the grammars' C is not ours).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -13,6 +15,7 @@ ASAN_DIR="${VORNIK_ASAN_DIR:-$ROOT/build-asan}"
 PYTHON="${PYTHON:-python3}"
 JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 export VORNIK_BUILD_DIR="$BUILD_DIR" PYTHON JOBS
+export VORNIK_WERROR="${VORNIK_WERROR:-ON}"
 
 log() { printf '==> %s\n' "$*"; }
 
@@ -62,14 +65,24 @@ rm -rf "$WHEEL_DIR/dist" "$WHEEL_DIR/site"
 "$PYTHON" -m pip wheel "$ROOT" --no-deps --quiet --disable-pip-version-check -w "$WHEEL_DIR/dist" \
   -C build-dir="$WHEEL_DIR/cmake" \
   -C cmake.define.VORNIK_GRAMMARS_LIB="$BUILD_DIR/libvornik_grammars.a" \
-  -C cmake.define.VORNIK_CARGO="$CARGO"
+  -C cmake.define.VORNIK_CARGO="$CARGO" -C cmake.define.VORNIK_WERROR="$VORNIK_WERROR"
+WHEEL="$(echo "$WHEEL_DIR"/dist/vornik-*-abi3-*.whl)"
 PIP_BREAK_SYSTEM_PACKAGES=1 "$PYTHON" -m pip install --no-deps --quiet --disable-pip-version-check \
-  --target "$WHEEL_DIR/site" "$WHEEL_DIR"/dist/vornik-*-abi3-*.whl
-run_pytest_with "$WHEEL_DIR/site" -m "not sweep"
+  --target "$WHEEL_DIR/site" "$WHEEL"
+VORNIK_WHEEL="$WHEEL" run_pytest_with "$WHEEL_DIR/site" -m "not sweep"
+
+# The types a user of the wheel gets: mypy finds the stubs installed beside the module and
+# checks the example and every Python block of the guide, as one program (tools/guide_blocks.py),
+# against them.
+log "mypy --strict: examples/ and docs/GUIDE.md against the wheel's stubs"
+"$PYTHON" tools/guide_blocks.py docs/GUIDE.md "$WHEEL_DIR/guide.py"
+# From build-wheel/, where mypy keeps its cache.
+(cd "$WHEEL_DIR" && PYTHONPATH="$WHEEL_DIR/site" "$PYTHON" -m mypy --strict "$ROOT/examples" "$WHEEL_DIR/guide.py")
 
 log "C++ tests under ASan and UBSan ($ASAN_DIR)"
 cmake -S "$ROOT" -B "$ASAN_DIR" -G Ninja -DVORNIK_SANITIZE=ON -DVORNIK_PYTHON=OFF -DVORNIK_BENCH=OFF \
-      -DVORNIK_GRAMMARS_LIB="$BUILD_DIR/libvornik_grammars.a" -DVORNIK_CARGO="$CARGO" >/dev/null
+      -DVORNIK_GRAMMARS_LIB="$BUILD_DIR/libvornik_grammars.a" -DVORNIK_CARGO="$CARGO" \
+      -DVORNIK_WERROR="$VORNIK_WERROR" >/dev/null
 cmake --build "$ASAN_DIR" -j "$JOBS"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

@@ -23,7 +23,7 @@ struct Frame {
   bool scope_owner = false;      // a function scope: only its body is walked on
   bool name_seen = false;        // a Luau parameter whose name came already
   bool plain_table = false;      // an index expression whose table is an identifier
-  std::string_view table_text;   // ... and that identifier's text
+  std::string_view table_text{}; // ... and that identifier's text
 };
 
 bool is_function(Kind kind) { return kind == Kind::FunctionDeclaration || kind == Kind::FunctionDefinition; }

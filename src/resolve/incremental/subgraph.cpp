@@ -51,6 +51,9 @@ bool needs_binding(const Reference& ref) {
 }
 
 constexpr std::uint32_t kNoSlot = ~std::uint32_t{0};
+// A reference that no binding of the file answers. A plain index, not an optional: GCC 12 sees
+// the copy of a disengaged optional<uint32_t> through the inlined calls as a read of its value.
+constexpr std::uint32_t kUnbound = ~std::uint32_t{0};
 
 class SubgraphBuilder {
  public:
@@ -93,15 +96,14 @@ class SubgraphBuilder {
       if (!enclosing[ref_idx]) continue;  // outside every symbol: nothing to link it from
       const Reference& ref = refs[ref_idx];
       const graph::SymbolId& from = facts_.symbols[*enclosing[ref_idx]].id;
-      const std::optional<std::uint32_t> binding =
-          needs_binding(ref) ? bound[query_of[ref_idx]] : std::optional<std::uint32_t>{};
+      const std::uint32_t binding = needs_binding(ref) ? bound[query_of[ref_idx]].value_or(kUnbound) : kUnbound;
       resolve_reference(ref, from, binding);
     }
     finish();
   }
 
  private:
-  void resolve_reference(const Reference& ref, const graph::SymbolId& from, std::optional<std::uint32_t> binding) {
+  void resolve_reference(const Reference& ref, const graph::SymbolId& from, std::uint32_t binding) {
     if (ref.role == RefRole::ModuleRef) return pend(ref, from, {}, Confidence::Scoped);
     if (is_typed(ref) && !ref.qualifier) return pend(ref, from, {}, Confidence::Scoped, false, true);
     if (ref.qualifier) {
@@ -112,7 +114,7 @@ class SubgraphBuilder {
       return pend(ref, from, segments, Confidence::Exact, true, is_typed(ref));
     }
     if (!ref.scope) return;
-    if (binding) return resolve_bound(ref, from, *binding);
+    if (binding != kUnbound) return resolve_bound(ref, from, binding);
     if (ref.role == RefRole::TypeRef) return pend(ref, from, {}, Confidence::Scoped);
     if (namespaces_.size == 0) return;
     pend(ref, from, namespaces_, Confidence::Scoped);

@@ -119,7 +119,9 @@ TEST(ExtractFileWithBindings, MissingNamesNameNothing) {
     ASSERT_TRUE(facts) << facts.error().text();
     ASSERT_FALSE(facts->symbols.empty());
     for (const Symbol& symbol : facts->symbols) {
-      if (symbol.kind != SymbolKind::Module) EXPECT_NE(symbol.name, "") << symbol.id.to_scip_string();
+      if (symbol.kind != SymbolKind::Module) {
+        EXPECT_NE(symbol.name, "") << symbol.id.to_scip_string();
+      }
     }
     for (const Binding& binding : facts->bindings) EXPECT_NE(binding.name, "") << binding.intro;
     for (const Reference& ref : facts->references) EXPECT_NE(ref.name, "") << ref.occ.byte;

@@ -19,14 +19,15 @@ inline const std::vector<std::size_t> kMillion = {1'000'000};
 
 /// One construct of one language, nested `level` deep (a row may nest less, say `level / 4`, where
 /// the parser itself is slow). Either `check` sees the facts or `refused` sees the error.
+// Every field has an initializer, so a row names only the fields it uses.
 struct Nesting {
-  std::string name;  // "<Language>_<Construct>"
+  std::string name{};  // "<Language>_<Construct>"
   Language language = Language::Sql;
-  std::string path;
-  std::vector<std::size_t> levels;
-  std::function<std::string(std::size_t level)> source;
-  std::function<void(const FileFacts& facts, std::size_t level, const std::string& source)> check;
-  std::function<void(const VornikError& error)> refused;
+  std::string path{};
+  std::vector<std::size_t> levels{};
+  std::function<std::string(std::size_t level)> source{};
+  std::function<void(const FileFacts& facts, std::size_t level, const std::string& source)> check{};
+  std::function<void(const VornikError& error)> refused{};
   bool default_rules = false;
 };
 

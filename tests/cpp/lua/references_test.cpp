@@ -63,8 +63,11 @@ TEST_P(LuaRequire, ImportsTheLastPart) {
   const graph::FileFacts facts = extract(c.source);
   EXPECT_EQ(refs_of(facts, RefRole::Import), c.imports);
   EXPECT_EQ(names_of(facts, RefRole::Call), Rows{});
-  for (const graph::Reference& ref : facts.references)
-    if (ref.role == RefRole::Import) EXPECT_EQ(ref.source_module, "vornik . . . app/m/");
+  for (const graph::Reference& ref : facts.references) {
+    if (ref.role == RefRole::Import) {
+      EXPECT_EQ(ref.source_module, "vornik . . . app/m/");
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -44,8 +44,11 @@ TEST(PascalReferences, InheritanceAndImports) {
   EXPECT_EQ(refs_of(facts, RefRole::Import),
             (Rows{"SysUtils@23 from=SysUtils", "System@33 from=System", "Classes@40 from=Classes",
                   "Later@" + std::to_string(source.find("Later")) + " from=Later"}));
-  for (const graph::Reference& ref : facts.references)
-    if (ref.role == RefRole::Import) EXPECT_EQ(ref.source_module, "vornik . . . U/");
+  for (const graph::Reference& ref : facts.references) {
+    if (ref.role == RefRole::Import) {
+      EXPECT_EQ(ref.source_module, "vornik . . . U/");
+    }
+  }
   EXPECT_EQ(front_end_testing::binding_rows(facts, graph::BindingKind::Import).size(), 4u);
 }
 
