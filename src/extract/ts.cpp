@@ -162,15 +162,15 @@ ChildCursorPool& child_cursors() noexcept {
 //
 // The runtime's memory is bounded the same way: some inputs make a grammar hold memory growing
 // with the square of their length, and the runtime aborts the process when an allocation fails.
-// Real code peaks at under 140 bytes per byte of text (most under 90); a parse that holds more
-// than 1,000 a byte, plus 64 MiB, ends in the parse error at the next progress check (what one
-// parse action allocates is seen when it ends: Svelte else blocks need the runtime's accept of a
-// version made linear, a single action there takes hundreds of megabytes).
+// Real code peaks at under 140 bytes per byte of text (large files under 90); a parse that holds
+// more than 400 a byte, plus 64 MiB, ends in the parse error at the next progress check. What one
+// parse action allocates is seen when it ends: the runtime's accept, the one action that could
+// take hundreds of megabytes, pops a bounded number of stack paths.
 const ParseLimits kParseLimits{
     .base_steps = 1'000'000,
     .steps_per_byte = 300,
     .base_memory = 64 << 20,
-    .memory_per_byte = 1'000,
+    .memory_per_byte = 400,
 };
 
 ChildCursor::ChildCursor(TSNode node) noexcept : CursorMoves(child_cursors().take(node)) {}
