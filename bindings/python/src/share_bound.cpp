@@ -2,19 +2,8 @@
 #include "share_bound.hpp"
 
 #include <string>
-#include <utility>
 
 namespace vornik::py {
-
-namespace {
-
-std::size_t home(PyObject* container, std::size_t mask) noexcept {
-  std::uint64_t bits = (reinterpret_cast<std::uintptr_t>(container) >> 4) * 0x9E3779B97F4A7C15ull;
-  bits ^= bits >> 32;  // the product's high bits, mixed down to the ones the mask keeps
-  return static_cast<std::size_t>(bits) & mask;
-}
-
-}  // namespace
 
 Py_ssize_t text_length(PyObject* value) noexcept {
   if (PyUnicode_Check(value)) return PyUnicode_GetLength(value);
@@ -24,7 +13,7 @@ Py_ssize_t text_length(PyObject* value) noexcept {
 }
 
 ShareBound::~ShareBound() {
-  for (PyObject* container : met_) Py_XDECREF(container);
+  for (PyObject* container : met_) Py_DECREF(container);
 }
 
 bool ShareBound::is_repeat(PyObject* container, bool inside_repeat) {
@@ -33,7 +22,9 @@ bool ShareBound::is_repeat(PyObject* container, bool inside_repeat) {
   // Held by its parent and by the reader only, it lies on no other path: most records are, and
   // they need no room here.
   if (Py_REFCNT(container) <= 2) return false;
-  return !insert(container);
+  if (!met_.insert(container).second) return true;
+  Py_INCREF(container);
+  return false;
 }
 
 graph::ReadResult<void> ShareBound::take(PyObject* item, bool repeat) {
@@ -57,30 +48,6 @@ graph::ReadResult<void> ShareBound::count(std::uint64_t units, bool repeat) {
   return graph::read_error("value reaches its shared containers too often: " + std::to_string(repeated_) +
                            " items reached again through containers already read, against " +
                            std::to_string(once_) + " read once (a container or long text is read once per path to it)");
-}
-
-bool ShareBound::insert(PyObject* container) {
-  if ((met_count_ + 1) * 2 > met_.size()) grow();
-  const std::size_t mask = met_.size() - 1;
-  for (std::size_t at = home(container, mask);; at = (at + 1) & mask) {
-    if (met_[at] == container) return false;
-    if (met_[at] != nullptr) continue;
-    Py_INCREF(container);
-    met_[at] = container;
-    ++met_count_;
-    return true;
-  }
-}
-
-void ShareBound::grow() {
-  std::vector<PyObject*> old = std::exchange(met_, std::vector<PyObject*>(met_.empty() ? 64 : met_.size() * 2));
-  const std::size_t mask = met_.size() - 1;
-  for (PyObject* container : old) {
-    if (container == nullptr) continue;
-    std::size_t at = home(container, mask);
-    while (met_[at] != nullptr) at = (at + 1) & mask;
-    met_[at] = container;
-  }
 }
 
 }  // namespace vornik::py

@@ -11,7 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <unordered_set>
 
 #include "graph/read_error.hpp"
 
@@ -63,14 +63,10 @@ class ShareBound {
   };
 
  private:
-  // Met containers, held (a freed container's address may come back as another one's) in an
-  // open-addressed table of twice their number or more.
-  bool insert(PyObject* container);
-  void grow();
   graph::ReadResult<void> count(std::uint64_t units, bool repeat);
 
-  std::vector<PyObject*> met_;
-  std::size_t met_count_ = 0;
+  // Met containers, held: a freed container's address may come back as another one's.
+  std::unordered_set<PyObject*> met_;
   std::uint64_t once_ = 0;
   std::uint64_t repeated_ = 0;
   std::size_t repeat_depth_ = 0;
