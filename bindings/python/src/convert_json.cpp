@@ -204,26 +204,25 @@ class Converter {
     return {};
   }
 
-  // Whether the items of `obj`, about to be pushed, repeat ones converted before.
-  bool is_repeat(PyObject* obj) {
-    return shares_.is_repeat(obj, stack_.empty() ? shares_.inside_repeat() : stack_.back().repeat);
-  }
-
-  ReadResult<void> enter(PyObject* obj) {
+  // Opens the frame of a container: watched for nesting, and marked a repeat when its items
+  // were converted before, on another path.
+  ReadResult<Frame*> enter(Frame::Shape shape, PyObject* obj) {
     if (stack_.size() >= kMaxDepth)
       return read_error("value nested deeper than " + std::to_string(kMaxDepth) + " levels");
     // A container inside itself nests without end, so only deep paths need watching.
     if (stack_.size() >= kUnwatchedDepth && !on_path_.insert(obj).second) return read_error("value contains itself");
-    return {};
-  }
-
-  ReadResult<void> push(Frame::Shape shape, PyObject* obj) {
-    if (auto entered = enter(obj); !entered) return entered;
-    const bool repeat = is_repeat(obj);
+    const bool repeat = shares_.is_repeat(obj, stack_.empty() ? shares_.inside_repeat() : stack_.back().repeat);
     Frame& frame = stack_.emplace_back();
     frame.repeat = repeat;
     frame.shape = shape;
     frame.source = Ref::borrow(obj);
+    return &frame;
+  }
+
+  ReadResult<void> push(Frame::Shape shape, PyObject* obj) {
+    auto entered = enter(shape, obj);
+    if (!entered) return std::unexpected(std::move(entered.error()));
+    Frame& frame = **entered;
     if (shape == Frame::Shape::Set) {
       frame.keys = Ref::steal(PyObject_GetIter(obj));
       if (!frame.keys) return fail_pending();
@@ -239,12 +238,9 @@ class Converter {
   }
 
   ReadResult<void> push_sequence(PyObject* obj) {
-    if (auto entered = enter(obj); !entered) return entered;
-    const bool repeat = is_repeat(obj);
-    Frame& frame = stack_.emplace_back();
-    frame.repeat = repeat;
-    frame.shape = Frame::Shape::Sequence;
-    frame.source = Ref::borrow(obj);
+    auto entered = enter(Frame::Shape::Sequence, obj);
+    if (!entered) return std::unexpected(std::move(entered.error()));
+    Frame& frame = **entered;
     frame.size = PySequence_Size(obj);
     if (frame.size < 0) return fail_pending();
     frame.array.reserve(trusted_reservation(obj, frame.size));
@@ -257,12 +253,9 @@ class Converter {
     Ref dict = Ref::steal(PyObject_GetAttrString(obj, "__dict__"));
     if (!dict) return fail_pending();
     if (!PyDict_Check(dict.get())) return fail(unexpected_type(dict.get(), "dict"));
-    if (auto entered = enter(obj); !entered) return entered;
-    const bool repeat = is_repeat(obj);
-    Frame& frame = stack_.emplace_back();
-    frame.repeat = repeat;
-    frame.shape = Frame::Shape::Mapping;
-    frame.source = Ref::borrow(obj);
+    auto entered = enter(Frame::Shape::Mapping, obj);
+    if (!entered) return std::unexpected(std::move(entered.error()));
+    Frame& frame = **entered;
     frame.keys = Ref::steal(PyDict_Keys(fields.get()));
     if (!frame.keys) return fail_pending();
     frame.size = PyList_Size(frame.keys.get());
