@@ -155,47 +155,45 @@ bool looks_like_macro(std::string_view name) {
   return letter;
 }
 
-// `name MACRO` after a declarator's type, which the grammar reads as `name :: MACRO` with a `::`
-// it inserted: the text of `name`. None for any other qualified name (`MACRO T name` reads as
-// `T :: name` the same way, and there `name` is the name).
-std::optional<std::string_view> name_before_macro(TSNode qualified, const Syntax& syntax, std::string_view source) {
+// The innermost of nested qualified identifiers (`a::b::c` nests to the right): the one whose
+// `name` is no qualified identifier.
+TSNode innermost_qualified(TSNode qualified, const Syntax& syntax) {
   for (;;) {
-    std::optional<TSNode> scope;
-    std::optional<TSNode> name;
-    bool inserted = false;
-    for_each_child(qualified, [&](TSNode child, TSFieldId field) {
-      if (field == syntax.name) {
-        name = child;
-      } else if (ts_node_is_missing(child)) {
-        inserted = true;
-      } else if (ts_node_is_named(child) && !name) {
-        scope = child;
-      }
-    });
-    if (!name) return std::nullopt;
-    if (syntax.kind(*name) == Kind::QualifiedIdentifier) {
-      qualified = *name;
-      continue;
-    }
-    if (!inserted || !scope || syntax.kind(*name) != Kind::Identifier) return std::nullopt;
-    const std::optional<std::string_view> macro = name_text(*name, source);
-    if (!macro || !looks_like_macro(*macro)) return std::nullopt;
-    return name_text(*scope, source);
+    const std::optional<TSNode> name = field_child(qualified, syntax.name);
+    if (!name || syntax.kind(*name) != Kind::QualifiedIdentifier) return qualified;
+    qualified = *name;
   }
 }
 
-// The last `name` of a qualified name when it is a declarator (`* f()`), not a name.
-std::optional<TSNode> declarator_after_scope(TSNode qualified, const Syntax& syntax) {
-  for (;;) {
-    const std::optional<TSNode> name = field_child(qualified, syntax.name);
-    if (!name) return std::nullopt;
-    if (syntax.kind(*name) == Kind::QualifiedIdentifier) {
-      qualified = *name;
-      continue;
+// `name MACRO` after a declarator's type, which the grammar reads as `name :: MACRO` with a `::`
+// it inserted (`innermost`, the innermost qualified identifier): the text of `name`. None for any
+// other qualified name (`MACRO T name` reads as `T :: name` the same way, and there `name` is the
+// name).
+std::optional<std::string_view> name_before_macro(TSNode innermost, const Syntax& syntax, std::string_view source) {
+  std::optional<TSNode> scope;
+  std::optional<TSNode> name;
+  bool inserted = false;
+  for_each_child(innermost, [&](TSNode child, TSFieldId field) {
+    if (field == syntax.name) {
+      name = child;
+    } else if (ts_node_is_missing(child)) {
+      inserted = true;
+    } else if (ts_node_is_named(child) && !name) {
+      scope = child;
     }
-    if (!std::string_view(ts_node_type(*name)).ends_with("_declarator")) return std::nullopt;
-    return name;
-  }
+  });
+  if (!name || !inserted || !scope || syntax.kind(*name) != Kind::Identifier) return std::nullopt;
+  const std::optional<std::string_view> macro = name_text(*name, source);
+  if (!macro || !looks_like_macro(*macro)) return std::nullopt;
+  return name_text(*scope, source);
+}
+
+// The last `name` of a qualified name (`innermost`, its innermost qualified identifier) when it
+// is a declarator (`* f()`), not a name.
+std::optional<TSNode> declarator_after_scope(TSNode innermost, const Syntax& syntax) {
+  const std::optional<TSNode> name = field_child(innermost, syntax.name);
+  if (!name || !std::string_view(ts_node_type(*name)).ends_with("_declarator")) return std::nullopt;
+  return name;
 }
 
 }  // namespace
@@ -252,13 +250,14 @@ std::optional<DeclaratorName> declarator_name(TSNode node, const Syntax& syntax,
         if (dialect == Dialect::Cpp) return named(name_text(at.node, source));
         break;
       case Kind::QualifiedIdentifier:
-        if (dialect == Dialect::Cpp && !at.is_function) {
-          if (std::optional<std::string_view> before_macro = name_before_macro(at.node, syntax, source))
-            return named(before_macro);
-        }
         if (dialect == Dialect::Cpp) {
+          const TSNode innermost = innermost_qualified(at.node, syntax);
+          if (!at.is_function) {
+            if (std::optional<std::string_view> before_macro = name_before_macro(innermost, syntax, source))
+              return named(before_macro);
+          }
           // `MACRO T* f()` reads as `T :: (* f())`: the declarator under the last `::` names.
-          if (const std::optional<TSNode> declarator = declarator_after_scope(at.node, syntax)) {
+          if (const std::optional<TSNode> declarator = declarator_after_scope(innermost, syntax)) {
             inner = Frame{*declarator, at.is_function, std::nullopt};
             return Step::Inner;
           }
