@@ -50,15 +50,12 @@ set(VORNIK_CARGO_HELP
   "downloads the pinned crates: no Rust is compiled.")
 find_program(VORNIK_CARGO cargo HINTS "$ENV{CARGO_HOME}/bin" "$ENV{HOME}/.cargo/bin"
              VALIDATOR vornik_cargo_is_recent)
+# A path given with -DVORNIK_CARGO (or kept in the cache) skips the search, and so the validator.
+set(cargo_is_recent TRUE)
 if(VORNIK_CARGO)
-  # A path given with -DVORNIK_CARGO skips the search, and so the validator.
-  vornik_cargo_version("${VORNIK_CARGO}" VORNIK_CARGO_VERSION)
-  if(VORNIK_CARGO_VERSION STREQUAL "" OR VORNIK_CARGO_VERSION VERSION_LESS VORNIK_CARGO_MIN)
-    message(FATAL_ERROR "VORNIK_CARGO=${VORNIK_CARGO} is cargo ${VORNIK_CARGO_VERSION}; vornik needs "
-                        "cargo ${VORNIK_CARGO_MIN} or newer to fetch its grammar sources "
-                        "(grammars/Cargo.lock is lockfile version 4). " ${VORNIK_CARGO_HELP})
-  endif()
-else()
+  vornik_cargo_is_recent(cargo_is_recent "${VORNIK_CARGO}")
+endif()
+if(NOT VORNIK_CARGO OR NOT cargo_is_recent)
   get_property(old_cargos GLOBAL PROPERTY VORNIK_OLD_CARGOS)
   if(old_cargos)
     list(JOIN old_cargos ", " old_cargos)
