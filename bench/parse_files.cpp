@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -53,16 +54,27 @@ const TSLanguage* grammar_of(vornik::Language lang, std::string_view path) {
   return nullptr;
 }
 
-int print_budget_use() {
+// The file named on the next line of stdin whose language the module serves, read whole; none at
+// the end of the list.
+std::optional<SourceFile> next_source_file() {
   for (std::string path; std::getline(std::cin, path);) {
     std::optional<vornik::Language> lang = vornik::Language::from_path(path);
     if (!lang) continue;
     std::ifstream in(path, std::ios::binary);
-    std::ostringstream read;
-    read << in.rdbuf();
-    const std::string text = std::move(read).str();
+    std::ostringstream text;
+    text << in.rdbuf();
+    const TSLanguage* grammar = grammar_of(*lang, path);
+    return SourceFile{std::move(path), std::move(text).str(), grammar};
+  }
+  return std::nullopt;
+}
+
+int print_budget_use() {
+  while (std::optional<SourceFile> file = next_source_file()) {
+    const std::string& path = file->path;
+    const std::string& text = file->text;
     if (text.empty()) continue;
-    const bool parsed = vornik::ts::parse_file(grammar_of(*lang, path), text, path).has_value();
+    const bool parsed = vornik::ts::parse_file(file->grammar, text, path).has_value();
     const vornik::ts::ParseUse use = vornik::ts::last_parse_use();
     const auto size = static_cast<double>(text.size());
     std::printf("%.1f %.4f %.1f %.4f %zu %s%s\n", static_cast<double>(use.steps) / size,
@@ -81,14 +93,9 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   std::vector<SourceFile> files;
   std::size_t bytes = 0;
-  for (std::string path; std::getline(std::cin, path);) {
-    std::optional<vornik::Language> lang = vornik::Language::from_path(path);
-    if (!lang) continue;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    files.push_back({path, std::move(text).str(), grammar_of(*lang, path)});
-    bytes += files.back().text.size();
+  while (std::optional<SourceFile> file = next_source_file()) {
+    bytes += file->text.size();
+    files.push_back(std::move(*file));
   }
   double best = 0;
   std::size_t failed = 0;
