@@ -23,7 +23,7 @@
 
 #include "extract/grammars.hpp"
 #include "extract/ts.hpp"
-#include "lang.hpp"
+#include "core/lang.hpp"
 
 namespace {
 
@@ -48,7 +48,7 @@ const TSLanguage* grammar_of(vornik::Language lang, std::string_view path) {
 #define VORNIK_LANGUAGE(value, tag, grammar, ...) \
   case vornik::Language::value:                   \
     return tree_sitter_##grammar();
-#include "languages.def"
+#include "core/languages.def"
 #undef VORNIK_LANGUAGE
   }
   return nullptr;

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "query/src/index.hpp"
+#include "query/index.hpp"
 
 namespace {
 

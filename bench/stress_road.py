@@ -323,7 +323,7 @@ SAMPLES = {
 
 def language_extensions():
     """Each language's extensions, from the rows of src/languages.def."""
-    text = open(os.path.join(ROOT, "src", "languages.def"), encoding="utf-8").read()
+    text = open(os.path.join(ROOT, "src", "core", "languages.def"), encoding="utf-8").read()
     rows = re.findall(r'^VORNIK_LANGUAGE\(\w+, "(\w+)", \w+, ([^)]*)\)', text, re.M)
     return {tag: ["." + ext for ext in re.findall(r'"(\w+)"', exts)] for tag, exts in rows}
 

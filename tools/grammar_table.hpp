@@ -22,7 +22,7 @@ namespace detail {
 inline constexpr GrammarEntry kNamed[] = {
 #define VORNIK_LANGUAGE(value, tag, grammar, ...) {#grammar, tree_sitter_##grammar},
 #define VORNIK_GRAMMAR(grammar) {#grammar, tree_sitter_##grammar},
-#include "src/languages.def"
+#include "src/core/languages.def"
 };
 
 struct Unique {

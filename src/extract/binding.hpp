@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lang.hpp"
+#include "core/lang.hpp"
 
 namespace vornik::extract {
 

@@ -6,10 +6,10 @@
 
 #include <string_view>
 
-#include "error.hpp"
+#include "core/error.hpp"
 #include "extract/binding.hpp"
 #include "graph/types.hpp"
-#include "lang.hpp"
+#include "core/lang.hpp"
 
 namespace vornik::extract {
 

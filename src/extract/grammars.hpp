@@ -8,5 +8,5 @@
 extern "C" {
 #define VORNIK_LANGUAGE(value, tag, grammar, ...) const TSLanguage* tree_sitter_##grammar(void);
 #define VORNIK_GRAMMAR(grammar) const TSLanguage* tree_sitter_##grammar(void);
-#include "../languages.def"
+#include "../core/languages.def"
 }

@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "error.hpp"
+#include "core/error.hpp"
 #include "extract/scope_index.hpp"
 #include "graph/types.hpp"
-#include "lang.hpp"
+#include "core/lang.hpp"
 #include "symbol/descriptor.hpp"
 
 namespace vornik::extract {

@@ -6,7 +6,7 @@
 #include "extract/frame/walk.hpp"
 #include "extract/support.hpp"
 #include "extract/ts.hpp"
-#include "unicode_tables.hpp"
+#include "core/unicode_tables.hpp"
 
 namespace vornik::extract {
 

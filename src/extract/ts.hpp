@@ -17,7 +17,7 @@
 #include <optional>
 #include <string_view>
 
-#include "error.hpp"
+#include "core/error.hpp"
 
 // The runtime's queries of a cursor or node only read the tree. Declared pure, a query whose
 // answer the caller ignores is left out (a child listing's field id when the visit takes none),

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "extract/ts.hpp"
-#include "unicode_tables.hpp"
+#include "core/unicode_tables.hpp"
 
 namespace vornik::extract {
 namespace {

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string_view>
 
-#include "error.hpp"
+#include "core/error.hpp"
 #include "extract/ts.hpp"
-#include "lang.hpp"
+#include "core/lang.hpp"
 
 namespace vornik::extract {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "error.hpp"
+#include "core/error.hpp"
 #include "graph/types.hpp"
-#include "lang.hpp"
+#include "core/lang.hpp"
 
 namespace vornik::graph {
 

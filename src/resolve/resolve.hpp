@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "error.hpp"
+#include "core/error.hpp"
 #include "graph/types.hpp"
 #include "resolve/scope_graph.hpp"
 #include "resolve/symbol_table.hpp"

@@ -1,7 +1,7 @@
 // Debug text forms: one-line, Rust-Debug-like renderings of identifiers and their parts, used
 // where a message must show an identifier's full value (the file and language included).
 #include "symbol/id.hpp"
-#include "unicode_tables.hpp"
+#include "core/unicode_tables.hpp"
 
 namespace vornik::symbol {
 

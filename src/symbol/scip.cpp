@@ -4,7 +4,7 @@
 #include <array>
 
 #include "symbol/id.hpp"
-#include "unicode_tables.hpp"
+#include "core/unicode_tables.hpp"
 
 namespace vornik::symbol {
 

@@ -46,7 +46,7 @@ POLL = 0.05
 
 def language_extensions():
     """One extension per language (its first in the table), and the two that switch to tsx."""
-    rows = re.findall(r'^VORNIK_LANGUAGE\(\w+, "(\w+)", \w+, "(\w+)"', (ROOT / "src/languages.def").read_text(), re.M)
+    rows = re.findall(r'^VORNIK_LANGUAGE\(\w+, "(\w+)", \w+, "(\w+)"', (ROOT / "src/core/languages.def").read_text(), re.M)
     extensions = {extension: tag for tag, extension in rows}
     extensions |= {"tsx": "typescript", "jsx": "javascript"}
     for extension, tag in extensions.items():

@@ -15,15 +15,15 @@
 #include <type_traits>
 #include <vector>
 
-#include "error.hpp"
+#include "core/error.hpp"
 #include "extract/binding.hpp"
 #include "graph/json.hpp"
 #include "graph/read_error.hpp"
 #include "graph/types.hpp"
 #include "py_ref.hpp"
-#include "query/src/edge_filter.hpp"
-#include "query/src/impact.hpp"
-#include "query/src/query_error.hpp"
+#include "query/edge_filter.hpp"
+#include "query/impact.hpp"
+#include "query/query_error.hpp"
 #include "share_bound.hpp"
 
 namespace vornik::py {

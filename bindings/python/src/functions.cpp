@@ -7,7 +7,7 @@
 #include "convert.hpp"
 #include "facts_writer.hpp"
 #include "extract/dispatch.hpp"
-#include "lang.hpp"
+#include "core/lang.hpp"
 #include "resolve/resolve.hpp"
 
 namespace vornik::py {

@@ -8,7 +8,7 @@
 #include "convert.hpp"
 #include "graph_read.hpp"
 #include "graph/read_graph.hpp"
-#include "query/src/index.hpp"
+#include "query/index.hpp"
 
 namespace vornik::py {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "error.hpp"
+#include "core/error.hpp"
 #include "extract/c/family.hpp"
 #include "extract/frame/front_end.hpp"
 #include "extract/support.hpp"

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "error.hpp"
+#include "core/error.hpp"
 #include "graph/types.hpp"
 
 namespace vornik::extract {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "error.hpp"
+#include "core/error.hpp"
 
 namespace vornik::extract::frame {
 

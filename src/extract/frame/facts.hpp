@@ -12,7 +12,7 @@
 
 #include "extract/support.hpp"
 #include "graph/types.hpp"
-#include "lang.hpp"
+#include "core/lang.hpp"
 
 namespace vornik::extract::frame {
 

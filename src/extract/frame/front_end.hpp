@@ -45,7 +45,7 @@
 #include <string_view>
 #include <vector>
 
-#include "error.hpp"
+#include "core/error.hpp"
 #include "extract/frame/facts.hpp"
 #include "extract/frame/queries.hpp"
 #include "extract/frame/source_text.hpp"
@@ -53,7 +53,7 @@
 #include "extract/support.hpp"
 #include "extract/ts.hpp"
 #include "graph/types.hpp"
-#include "lang.hpp"
+#include "core/lang.hpp"
 
 namespace vornik::extract::frame {
 

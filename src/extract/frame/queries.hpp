@@ -8,8 +8,8 @@
 #include <span>
 #include <string_view>
 
-#include "error.hpp"
-#include "lang.hpp"
+#include "core/error.hpp"
+#include "core/lang.hpp"
 
 namespace vornik::extract::frame {
 

@@ -2,7 +2,7 @@
 #include "extract/frame/source_text.hpp"
 
 #include "extract/support.hpp"
-#include "unicode_tables.hpp"
+#include "core/unicode_tables.hpp"
 
 namespace vornik::extract::frame {
 

@@ -4,7 +4,7 @@
 #include "extract/frame/walk.hpp"
 #include "extract/go/passes.hpp"
 #include "extract/ts.hpp"
-#include "unicode_tables.hpp"
+#include "core/unicode_tables.hpp"
 
 namespace vornik::extract::go {
 

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "extract/rust/passes.hpp"
-#include "unicode_tables.hpp"
+#include "core/unicode_tables.hpp"
 
 namespace vornik::extract::rust {
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "error.hpp"
+#include "core/error.hpp"
 #include "extract/binding.hpp"
 #include "extract/frame/front_end.hpp"
 #include "extract/frame/kinds.hpp"

@@ -5,7 +5,7 @@
 #include "extract/frame/walk.hpp"
 #include "extract/grammars.hpp"
 #include "extract/solidity/passes.hpp"
-#include "unicode_tables.hpp"
+#include "core/unicode_tables.hpp"
 
 namespace vornik::extract::solidity {
 

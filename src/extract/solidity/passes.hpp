@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "error.hpp"
+#include "core/error.hpp"
 #include "extract/frame/budgets.hpp"
 #include "extract/frame/facts.hpp"
 #include "extract/frame/front_end.hpp"

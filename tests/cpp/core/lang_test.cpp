@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "lang.hpp"
+#include "core/lang.hpp"
 
 namespace vornik {
 namespace {

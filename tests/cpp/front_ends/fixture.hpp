@@ -12,7 +12,7 @@
 #include "extract/binding.hpp"
 #include "extract/dispatch.hpp"
 #include "graph/types.hpp"
-#include "lang.hpp"
+#include "core/lang.hpp"
 
 namespace vornik::extract::front_end_testing {
 

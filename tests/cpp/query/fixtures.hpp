@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "graph/types.hpp"
-#include "query/src/edge_filter.hpp"
+#include "query/edge_filter.hpp"
 
 namespace vornik::query::testing {
 

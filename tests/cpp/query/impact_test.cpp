@@ -7,7 +7,7 @@
 #include <set>
 
 #include "fixtures.hpp"
-#include "query/src/index.hpp"
+#include "query/index.hpp"
 
 namespace vornik::query::testing {
 namespace {

@@ -5,8 +5,8 @@
 #include <random>
 
 #include "fixtures.hpp"
-#include "query/src/index.hpp"
-#include "query/src/order.hpp"
+#include "query/index.hpp"
+#include "query/order.hpp"
 
 namespace vornik::query::testing {
 namespace {

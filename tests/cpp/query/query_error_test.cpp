@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "fixtures.hpp"
-#include "query/src/index.hpp"
+#include "query/index.hpp"
 
 namespace vornik::query::testing {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "error.hpp"
+#include "core/error.hpp"
 #include "graph/types.hpp"
 
 namespace vornik::resolve::model {

@@ -1,4 +1,4 @@
-#include "query/src/query_error.hpp"
+#include "query/query_error.hpp"
 
 namespace vornik::query {
 

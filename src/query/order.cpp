@@ -1,4 +1,4 @@
-#include "query/src/order.hpp"
+#include "query/order.hpp"
 
 #include "symbol/descriptor.hpp"
 

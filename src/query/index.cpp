@@ -1,12 +1,12 @@
 // Builds the index (ranks, sorted edges, key lists) and answers the symbol lookups and adjacency.
-#include "query/src/index.hpp"
+#include "query/index.hpp"
 
 #include <algorithm>
 #include <limits>
 #include <numeric>
 #include <unordered_map>
 
-#include "query/src/order.hpp"
+#include "query/order.hpp"
 #include "symbol/descriptor.hpp"
 
 namespace vornik::query {

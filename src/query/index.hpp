@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "graph/types.hpp"
-#include "query/src/edge_filter.hpp"
-#include "query/src/impact.hpp"
-#include "query/src/query_error.hpp"
-#include "query/src/read.hpp"
+#include "query/edge_filter.hpp"
+#include "query/impact.hpp"
+#include "query/query_error.hpp"
+#include "query/read.hpp"
 
 namespace vornik::query {
 

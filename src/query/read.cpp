@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <ranges>
 
-#include "query/src/index.hpp"
-#include "query/src/order.hpp"
+#include "query/index.hpp"
+#include "query/order.hpp"
 
 namespace vornik::query {
 namespace {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "query/src/index.hpp"
+#include "query/index.hpp"
 
 namespace vornik::query {
 namespace {

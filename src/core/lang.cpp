@@ -1,10 +1,10 @@
 // The language table and the path rule that picks a front end.
-#include "lang.hpp"
+#include "core/lang.hpp"
 
 #include <array>
 #include <string>
 
-#include "unicode_tables.hpp"
+#include "core/unicode_tables.hpp"
 
 namespace vornik {
 
