@@ -15,7 +15,8 @@ git checkout, whatever git ignores there (without git, that test is left out). S
 node_modules/, __pycache__/ and hidden folders. A folder is never skipped for a name that merely
 begins alike: build_helpers/ and operations/build/ are read.
 
---tier picks the graphs to build (default: both); one tier needs about half the memory of both.
+--tier picks the graphs to build (default: both). The name tier's graph is by far the largest
+thing built: on a big tree, --tier scope needs much less memory.
 A line on stderr marks the start and end of each stage: extraction, then per tier resolution
 and indexing.
 
