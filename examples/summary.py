@@ -1,23 +1,34 @@
-"""Summarise a source tree with vornik: facts per file, the graph under both tiers, and the
+"""Summarise a source tree with vornik: facts per file, the graph under one tier or both, and the
 callers, callees and impact of one symbol. The companion of docs/GUIDE.md.
 
-    python3 examples/summary.py [DIR] [--root ROOT] [--symbol NAME]
+    python3 examples/summary.py [DIR] [--root ROOT] [--symbol NAME] [--tier name|scope|both]
 
 DIR defaults to this repository. Every file under DIR whose language vornik serves is
-extracted (build*/, node_modules/, __pycache__/ and hidden directories are skipped) under its
-path relative to ROOT, the import root: the folder that `import` statements start from (for a
-Python package, the folder holding the package). ROOT defaults to DIR. The paths decide the
-namespaces, and through them which imports the "scope" tier resolves (docs/GUIDE.md, "Paths
-and namespaces").
+extracted under its path relative to ROOT, the import root: the folder that `import`
+statements start from (for a Python package, the folder holding the package). ROOT defaults to
+DIR. The paths decide the namespaces, and through them which imports the "scope" tier resolves
+(docs/GUIDE.md, "Paths and namespaces"). Files that are not UTF-8 are skipped and counted.
+
+Build output is skipped, not the source beside it: the folders build/, dist/, target/, _build/
+and wheelhouse/ directly under DIR, any folder holding a CMakeCache.txt, and, when DIR is in a
+git checkout, whatever git ignores there (without git, that test is left out). So are
+node_modules/, __pycache__/ and hidden folders. A folder is never skipped for a name that merely
+begins alike: build_helpers/ and operations/build/ are read.
+
+--tier picks the graphs to build (default: both). The name tier's graph is by far the largest
+thing built: on a big tree, --tier scope needs much less memory.
+A line on stderr marks the start and end of each stage: extraction, then per tier resolution
+and indexing.
 
 NAME is the bare name of the symbol to query; by default, the defined symbol with the most
-incoming calls under the "name" tier, not counting its NameOnly guesses.
+incoming calls under the first tier built, not counting its NameOnly guesses.
 """
 from __future__ import annotations
 
 import argparse
 import collections
 import os
+import subprocess
 import sys
 import time
 from collections.abc import Iterator
@@ -25,19 +36,52 @@ from pathlib import Path
 
 import vornik
 
+# Skipped wherever they are.
 SKIPPED_DIRS = {"node_modules", "__pycache__"}
+# Skipped directly under the tree: where build tools put their output.
+BUILD_OUTPUT_DIRS = {"build", "dist", "target", "_build", "wheelhouse"}
 # Trees with more files than this get a progress line on stderr while they are extracted.
 PROGRESS_ABOVE = 300
 # Enough to count every edge of a symbol; the index needs a bound.
 EDGE_LIMIT = 2**32 - 1
+TIERS: dict[str, tuple[vornik.Tier, ...]] = {"name": ("name",), "scope": ("scope",), "both": ("name", "scope")}
+
+
+def git_ignored(folder: Path) -> set[Path]:
+    """The files and folders under folder that git ignores, when folder is in a git checkout; empty
+    when it is not or when git cannot be run."""
+    try:
+        listing = subprocess.run(
+            ["git", "-C", str(folder), "ls-files", "-z", "--others", "--ignored", "--exclude-standard", "--directory"],
+            capture_output=True,
+            check=True,
+        ).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return set()
+    entries = (os.fsdecode(entry).rstrip("/") for entry in listing.split(b"\0"))
+    return {folder / entry for entry in entries if entry not in ("", ".")}
 
 
 def source_files(folder: Path) -> Iterator[Path]:
+    ignored = git_ignored(folder)
     for dirpath, dirnames, filenames in os.walk(folder):
-        dirnames[:] = sorted(d for d in dirnames if d not in SKIPPED_DIRS and not d.startswith((".", "build")))
+        here = Path(dirpath)
+
+        def kept(name: str) -> bool:
+            if name in SKIPPED_DIRS or name.startswith("."):
+                return False
+            if here == folder and name in BUILD_OUTPUT_DIRS:
+                return False
+            return here / name not in ignored and not (here / name / "CMakeCache.txt").exists()
+
+        dirnames[:] = sorted(d for d in dirnames if kept(d))
         for name in sorted(filenames):
-            if vornik.language_of(name) is not None:
-                yield Path(dirpath, name)
+            if vornik.language_of(name) is not None and here / name not in ignored:
+                yield here / name
+
+
+def stage(text: str) -> None:
+    print(text, file=sys.stderr, flush=True)
 
 
 class Progress:
@@ -65,7 +109,8 @@ def extract_tree(folder: Path, root: Path) -> tuple[list[vornik.FileFacts], coll
     for done, path in enumerate(paths, start=1):
         progress.update(done)
         try:
-            source = path.read_text(encoding="utf-8")
+            # Bytes decoded as they are: no newline translation, so offsets are the file's.
+            source = path.read_bytes().decode("utf-8")
         except (OSError, UnicodeDecodeError):
             skipped["not readable as UTF-8"] += 1
             continue
@@ -115,6 +160,8 @@ def parse_arguments(argv: list[str]) -> argparse.Namespace:
                         metavar="DIR", help="the tree to summarise (default: this repository)")
     parser.add_argument("--root", type=Path, help="the import root that paths are relative to (default: DIR)")
     parser.add_argument("--symbol", metavar="NAME", help="the bare name of the symbol to query")
+    parser.add_argument("--tier", choices=sorted(TIERS), default="both",
+                        help="the graphs to build: one tier, or both (default)")
     return parser.parse_args(argv)
 
 
@@ -130,8 +177,10 @@ def main(argv: list[str]) -> int:
         return 2
 
     started = time.perf_counter()
+    stage("extract: started")
     facts, skipped = extract_tree(folder, root)
     extracted = time.perf_counter()
+    stage(f"extract: done, {len(facts)} files in {extracted - started:.3f}s")
     print(f"vornik summary of {folder} (paths relative to {root})")
     print(f"  files: {len(facts)} extracted in {extracted - started:.3f}s")
     for lang, count in sorted(collections.Counter(f["lang"] for f in facts).items()):
@@ -143,13 +192,16 @@ def main(argv: list[str]) -> int:
 
     indexes: dict[vornik.Tier, vornik.GraphIndex] = {}
     name: str | None = arguments.symbol
-    tiers: tuple[vornik.Tier, ...] = ("name", "scope")
-    for tier in tiers:
+    for tier in TIERS[arguments.tier]:
+        stage(f"resolve ({tier} tier): started")
         t0 = time.perf_counter()
         graph = vornik.build_graph(facts, tier=tier)
         t1 = time.perf_counter()
+        stage(f"resolve ({tier} tier): done, {len(graph['edges'])} edges in {t1 - t0:.3f}s")
+        stage(f"index ({tier} tier): started")
         indexes[tier] = vornik.GraphIndex(graph)
         t2 = time.perf_counter()
+        stage(f"index ({tier} tier): done in {t2 - t1:.3f}s")
         print(f"  tier {tier!r}: {len(graph['symbols'])} symbols, {len(graph['edges'])} edges "
               f"(resolved in {t1 - t0:.3f}s, indexed in {t2 - t1:.3f}s)")
         by_kind = collections.Counter((e["role"], e["provenance"]) for e in graph["edges"])
@@ -157,6 +209,8 @@ def main(argv: list[str]) -> int:
             print(f"    {role:<16} {provenance:<14} {count}")
         if name is None:
             name = most_called_name(graph, indexes[tier])
+        # The index holds its own copy; the graph dict is the bulk of the memory (GUIDE.md, 16).
+        del graph
 
     if name is None:
         print("  no call ends at a defined symbol: no symbol to query")
