@@ -4,14 +4,15 @@
 // item's depth so only the symbols themselves copy it.
 //
 // A walk derives from DeclarationWalk<Syntax, Item>, where `Item` holds at least `TSNode node`
-// and `std::size_t depth` (the path's length where the item was found), seeds the stack with
-// push_children and runs `drain` with its visit.
+// and `std::size_t depth` (the path's length where the item was found), and either runs
+// walk_from_root with its visit or seeds the stack with push_children and runs `drain`.
 #pragma once
 
 #include <tree_sitter/api.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -19,6 +20,7 @@
 
 #include "extract/frame/budgets.hpp"
 #include "extract/frame/front_end.hpp"
+#include "extract/frame/kinds.hpp"
 #include "extract/frame/namespaces.hpp"
 #include "extract/frame/walk.hpp"
 #include "extract/support.hpp"
@@ -39,6 +41,14 @@ class DeclarationWalk {
     stack_.push_children(container, [&](TSNode child, TSFieldId) { return make(child); });
   }
 
+  /// Looks at the root's children, each at the top of the path as `Item{child, depth}` (the
+  /// item's other members at their defaults), and at everything their visits push, as `drain`.
+  template <class Visit>
+  Result<void> walk_from_root(TSNode root, Visit&& visit) {
+    push_children(root, [&](TSNode child) { return Item{child, path_.size()}; });
+    return drain(std::forward<Visit>(visit));
+  }
+
   /// Looks at the items in document order, each with the path cut back to its depth, until
   /// `visit(item)` returns false: then the symbols went past the per-file limit on descriptors.
   template <class Visit>
@@ -49,6 +59,14 @@ class DeclarationWalk {
       if (!visit(item)) return std::unexpected(too_many_descriptors(ctx_.path));
     }
     return {};
+  }
+
+  /// The name under `field` of `node`; none when there is no such child or it is MISSING or empty.
+  std::optional<std::string> field_name(TSNode node, TSFieldId field) const {
+    const std::optional<TSNode> child = field_child(node, field);
+    const std::optional<std::string_view> name = child ? text_.name(*child) : std::nullopt;
+    if (!name) return std::nullopt;
+    return std::string(*name);
   }
 
   /// The identifier of a symbol under the path: the path followed by `own`.

@@ -55,7 +55,7 @@ SymbolKind class_kind(TSNode node, TSNode name, const Syntax& syntax, std::strin
 struct Item {
   TSNode node;
   std::size_t depth;  // descriptors of the namespaces and enclosing types
-  bool in_type;
+  bool in_type = false;
 };
 
 /// The declarations in document order, each type right before the symbols of its body.
@@ -64,17 +64,10 @@ class DeclarationWalk : frame::DeclarationWalk<Syntax, Item> {
   using frame::DeclarationWalk<Syntax, Item>::DeclarationWalk;
 
   Result<void> run(TSNode root) {
-    push_children(root, [&](TSNode child) { return Item{child, path_.size(), false}; });
-    return drain([&](const Item& item) { return visit(item); });
+    return walk_from_root(root, [&](const Item& item) { return visit(item); });
   }
 
  private:
-
-  std::optional<std::string> field_name(TSNode node, TSFieldId field) const {
-    const std::optional<std::string_view> name = frame::field_name(node, field, ctx_.source);
-    if (!name) return std::nullopt;
-    return std::string(*name);
-  }
 
   // The text of the first identifier child; none when there is none or it is MISSING or empty.
   std::optional<std::string> identifier_name(TSNode node) const {
