@@ -109,6 +109,16 @@ ReadError pending_error() {
 
 std::string quoted(std::string_view text) { return symbol::debug_quoted(text); }
 
+ReadResult<bool> is_instance_of_abc(PyObject* obj, const char* abc_name) {
+  Ref module = Ref::steal(PyImport_ImportModule("collections.abc"));
+  if (!module) return fail_pending();
+  Ref abc = Ref::steal(PyObject_GetAttrString(module.get(), abc_name));
+  if (!abc) return fail_pending();
+  const int found = PyObject_IsInstance(obj, abc.get());
+  if (found < 0) return fail_pending();
+  return found == 1;
+}
+
 // --- arguments ----------------------------------------------------------------------------
 
 namespace {

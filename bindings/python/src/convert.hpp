@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <expected>
 #include <memory>
 #include <new>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/error.hpp"
@@ -86,6 +88,14 @@ bool is_interrupt_pending();
 bool discard_ordinary_exception();
 /// A caller's text between double quotes with backslash escapes, as error messages show it.
 std::string quoted(std::string_view text);
+
+/// A failed read, for a reader's early return.
+inline std::unexpected<ReadError> fail(ReadError error) { return std::unexpected(std::move(error)); }
+/// A failed read whose error is the pending Python exception (pending_error).
+inline std::unexpected<ReadError> fail_pending() { return std::unexpected(pending_error()); }
+/// Whether `obj` is an instance of the abstract class `abc_name` of collections.abc (a caller's
+/// class registered there counts); a failed import or check is the pending exception's error.
+ReadResult<bool> is_instance_of_abc(PyObject* obj, const char* abc_name);
 
 /// Pauses the cyclic garbage collector for a scope (C++ exceptions included). Used where many
 /// containers are built or walked and no cycle can form meanwhile, so that the collector does not

@@ -21,19 +21,6 @@ constexpr std::size_t kMaxDepth = 10'000;
 // Depth up to which containers are not checked against their ancestors (records nest far less).
 constexpr std::size_t kUnwatchedDepth = 32;
 
-std::unexpected<ReadError> fail(ReadError error) { return std::unexpected(std::move(error)); }
-std::unexpected<ReadError> fail_pending() { return std::unexpected(pending_error()); }
-
-ReadResult<bool> is_instance_of_abc(PyObject* obj, const char* abc_name) {
-  Ref module = Ref::steal(PyImport_ImportModule("collections.abc"));
-  if (!module) return fail_pending();
-  Ref abc = Ref::steal(PyObject_GetAttrString(module.get(), abc_name));
-  if (!abc) return fail_pending();
-  const int found = PyObject_IsInstance(obj, abc.get());
-  if (found < 0) return fail_pending();
-  return found == 1;
-}
-
 ReadResult<std::string> utf8_text(PyObject* text) {
   Py_ssize_t size = 0;
   const char* data = PyUnicode_AsUTF8AndSize(text, &size);

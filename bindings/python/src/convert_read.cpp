@@ -16,20 +16,7 @@ namespace {
 using graph::read_error;
 using Unit = std::expected<void, ReadError>;
 
-std::unexpected<ReadError> fail(ReadError error) { return std::unexpected(std::move(error)); }
-std::unexpected<ReadError> fail_pending() { return std::unexpected(pending_error()); }
-
 // --- shapes -------------------------------------------------------------------------------
-
-ReadResult<bool> is_instance_of_abc(PyObject* obj, const char* abc_name) {
-  Ref module = Ref::steal(PyImport_ImportModule("collections.abc"));
-  if (!module) return fail_pending();
-  Ref abc = Ref::steal(PyObject_GetAttrString(module.get(), abc_name));
-  if (!abc) return fail_pending();
-  const int found = PyObject_IsInstance(obj, abc.get());
-  if (found < 0) return fail_pending();
-  return found == 1;
-}
 
 ReadResult<bool> is_mapping(PyObject* obj) {
   if (PyDict_Check(obj)) return true;
