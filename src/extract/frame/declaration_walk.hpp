@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -20,7 +19,6 @@
 
 #include "extract/frame/budgets.hpp"
 #include "extract/frame/front_end.hpp"
-#include "extract/frame/kinds.hpp"
 #include "extract/frame/namespaces.hpp"
 #include "extract/frame/walk.hpp"
 #include "extract/support.hpp"
@@ -59,14 +57,6 @@ class DeclarationWalk {
       if (!visit(item)) return std::unexpected(too_many_descriptors(ctx_.path));
     }
     return {};
-  }
-
-  /// The name under `field` of `node`; none when there is no such child or it is MISSING or empty.
-  std::optional<std::string> field_name(TSNode node, TSFieldId field) const {
-    const std::optional<TSNode> child = field_child(node, field);
-    const std::optional<std::string_view> name = child ? text_.name(*child) : std::nullopt;
-    if (!name) return std::nullopt;
-    return std::string(*name);
   }
 
   /// The identifier of a symbol under the path: the path followed by `own`.

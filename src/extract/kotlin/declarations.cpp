@@ -82,7 +82,7 @@ class DeclarationWalk : frame::DeclarationWalk<Syntax, Item> {
     const TSNode node = item.node;
     switch (syntax_.kind(node)) {
       case Kind::TypeAlias:
-        if (std::optional<std::string> name = field_name(node, syntax_.type)) {
+        if (std::optional<std::string> name = text_.name_under(node, syntax_.type)) {
           Descriptor own = Descriptor::type(*name);
           return push(node, std::move(*name), SymbolKind::TypeAlias, std::move(own));
         }
@@ -94,7 +94,7 @@ class DeclarationWalk : frame::DeclarationWalk<Syntax, Item> {
         }
         return true;
       case Kind::CompanionObject:
-        return type_and_body(node, field_name(node, syntax_.name).value_or("Companion"), SymbolKind::Class);
+        return type_and_body(node, text_.name_under(node, syntax_.name).value_or("Companion"), SymbolKind::Class);
       case Kind::ClassDeclaration: {
         const std::optional<TSNode> name = frame::field_child(node, syntax_.name);
         const std::optional<std::string_view> text = name ? name_text(*name, ctx_.source) : std::nullopt;
@@ -102,13 +102,13 @@ class DeclarationWalk : frame::DeclarationWalk<Syntax, Item> {
         return type_and_body(node, std::string(*text), class_kind(node, *name, syntax_, ctx_.source));
       }
       case Kind::ObjectDeclaration:
-        if (std::optional<std::string> name = field_name(node, syntax_.name))
+        if (std::optional<std::string> name = text_.name_under(node, syntax_.name))
           return type_and_body(node, std::move(*name), SymbolKind::Class);
         return true;
       case Kind::PropertyDeclaration:
         return property(node);
       case Kind::FunctionDeclaration: {
-        std::optional<std::string> name = field_name(node, syntax_.name);
+        std::optional<std::string> name = text_.name_under(node, syntax_.name);
         if (!name) return true;
         const bool is_main = !item.in_type && *name == "main";
         Descriptor own = Descriptor::method(*name);
