@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <expected>
 #include <memory>
 #include <new>
@@ -55,6 +56,9 @@ Ref raise(const query::QueryError& error);
 Ref raise(const ReadError& error);
 /// Sets the internal-fault exception (derived from BaseException, not registered in the module).
 void raise_internal_fault(std::string_view what) noexcept;
+/// Sets the Python error for the C++ exception being handled, in a catch block: bad_alloc
+/// becomes MemoryError, anything else the internal fault.
+void raise_caught_exception() noexcept;
 
 /// Runs an entry point's body so that no C++ exception reaches Python: returns what the body
 /// hands back (null with the Python error set on failure); bad_alloc becomes MemoryError.
@@ -62,15 +66,22 @@ template <class Body>
 PyObject* guard(Body&& body) noexcept {
   try {
     return body().release();
-  } catch (const std::bad_alloc&) {
-    PyErr_NoMemory();
-  } catch (const std::exception& e) {
-    raise_internal_fault(e.what());
   } catch (...) {
-    raise_internal_fault("unknown C++ exception");
+    raise_caught_exception();
   }
   return nullptr;
 }
+
+/// The pending exception, normalized, taken out of the interpreter (all three empty when none
+/// was pending), to look at or change before restore() sets it again.
+struct PendingException {
+  Ref type;
+  Ref value;
+  Ref traceback;
+
+  static PendingException take() noexcept;
+  void restore() noexcept { PyErr_Restore(type.release(), value.release(), traceback.release()); }
+};
 
 /// The qualified name of the object's type ("int", "MyClass.Inner").
 std::string type_name(PyObject* obj);
@@ -156,6 +167,21 @@ struct RawRule {
 /// bytearray as text (identifiers); otherwise they are of no JSON form. The items it converts
 /// count in `shares`, the bound of the read it belongs to.
 [[nodiscard]] ReadResult<graph::Json> to_json(PyObject* obj, bool bytes_as_text, ShareBound& shares);
+/// A list of `write(item)` for the items in order; empty, with the Python error set, when the
+/// list or an item cannot be made.
+template <class Items, class Write>
+Ref list_of(const Items& items, Write&& write) {
+  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(std::size(items))));
+  if (!list) return {};
+  Py_ssize_t index = 0;
+  for (const auto& item : items) {
+    Ref made = write(item);
+    if (!made) return {};
+    PyList_SetItem(list.get(), index++, made.release());
+  }
+  return list;
+}
+
 /// Python values of a JSON value: dicts with the object's (sorted) key order, lists, str, int, bool, None.
 Ref from_json(const graph::Json& value);
 

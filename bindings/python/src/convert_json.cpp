@@ -343,18 +343,9 @@ Ref from_json(const Json& value) {
       const std::string& text = value.as_string();
       return Ref::steal(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
     }
-    case Json::Kind::Array: {
-      const Json::Array& items = value.as_array();
-      Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(items.size())));
-      if (!list) return {};
-      for (std::size_t i = 0; i < items.size(); ++i) {
-        // Our own answers only, a handful of levels deep: recursion is bounded here.
-        Ref item = from_json(items[i]);
-        if (!item) return {};
-        PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item.release());
-      }
-      return list;
-    }
+    case Json::Kind::Array:
+      // Our own answers only, a handful of levels deep: recursion is bounded here.
+      return list_of(value.as_array(), [](const Json& item) { return from_json(item); });
     case Json::Kind::Object: {
       Ref dict = Ref::steal(PyDict_New());
       if (!dict) return {};
