@@ -13,12 +13,14 @@
 
 #include <array>
 #include <bitset>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "graph/read_error.hpp"
+#include "graph/record_fields.hpp"
 #include "graph/types.hpp"
 
 namespace vornik::graph {
@@ -122,25 +124,26 @@ class GraphReader {
   }
 
   // A record from an object (entries as the access orders them) or an array (by position).
-  // `Fields` holds the partial record: kNames in declaration order, kStruct, read(i, value).
+  // `Fields` holds the partial record: kFields (record_fields.hpp), kStruct, read(field, value).
   template <class Fields>
   auto record(Value value) -> ReadResult<decltype(std::declval<Fields>().finish())> {
-    constexpr std::size_t kCount = Fields::kNames.size();
+    constexpr auto& kFields = Fields::kFields;
+    constexpr std::size_t kCount = kFields.size();
     Fields fields{};
     const ValueShape shape = access_.shape(value);
     if (shape == ValueShape::Object) {
       std::bitset<kCount> seen;
       Unit entries = access_.for_each_entry(value, [&](std::string_view key, Value field) -> Unit {
-        for (std::size_t i = 0; i < kCount; ++i) {
-          if (Fields::kNames[i] != key) continue;
-          seen.set(i);
-          return fields.read(*this, i, field);
-        }
-        return access_.skip(field);
+        const std::optional<std::size_t> at = kFields.find(key);
+        if (!at) return access_.skip(field);
+        seen.set(*at);
+        return fields.read(*this, kFields.field(*at), field);
       });
       if (!entries) return fail(entries);
-      for (std::size_t i = 0; i < kCount; ++i)
-        if (!seen.test(i)) return read_error("missing field `" + std::string(Fields::kNames[i]) + "`");
+      for (std::size_t i = 0; i < kCount; ++i) {
+        if (kFields.required[i] && !seen.test(i))
+          return read_error("missing field `" + std::string(kFields.names[i]) + "`");
+      }
       return fields.finish();
     }
     if (shape == ValueShape::Array) {
@@ -150,7 +153,7 @@ class GraphReader {
           return read_error("invalid length " + std::to_string(size) + ", expected struct " +
                             std::string(Fields::kStruct) + " with " + std::to_string(kCount) + " elements");
         }
-        if (Unit read = fields.read(*this, i, access_.item(value, i)); !read) return fail(read);
+        if (Unit read = fields.read(*this, kFields.field(i), access_.item(value, i)); !read) return fail(read);
       }
       if (size > kCount) return read_error("invalid length " + std::to_string(size) + ", expected fewer elements in array");
       return fields.finish();
@@ -167,78 +170,88 @@ class GraphReader {
   }
 
   struct ByteSpanFields {
-    static constexpr std::array<std::string_view, 2> kNames = {"start", "end"};
+    static constexpr const auto& kFields = kByteSpanFields;
     static constexpr std::string_view kStruct = "ByteSpan";
     ByteSpan span;
-    Unit read(GraphReader& r, std::size_t i, Value value) {
-      return store(i == 0 ? span.start : span.end, r.access_.u64(value));
+    Unit read(GraphReader& r, ByteSpanField field, Value value) {
+      switch (field) {
+        case ByteSpanField::Start: return store(span.start, r.access_.u64(value));
+        case ByteSpanField::End: return store(span.end, r.access_.u64(value));
+      }
+      return unknown_field();
     }
     ByteSpan finish() { return span; }
   };
 
   struct OccurrenceFields {
-    static constexpr std::array<std::string_view, 4> kNames = {"file", "line", "col", "byte"};
+    static constexpr const auto& kFields = kOccurrenceFields;
     static constexpr std::string_view kStruct = "Occurrence";
     Occurrence occ;
-    Unit read(GraphReader& r, std::size_t i, Value value) {
-      switch (i) {
-        case 0: return store(occ.file, r.access_.string(value));
-        case 1: return store(occ.line, r.access_.u32(value));
-        case 2: return store(occ.col, r.access_.u32(value));
-        default: return store(occ.byte, r.access_.u64(value));
+    Unit read(GraphReader& r, OccurrenceField field, Value value) {
+      switch (field) {
+        case OccurrenceField::File: return store(occ.file, r.access_.string(value));
+        case OccurrenceField::Line: return store(occ.line, r.access_.u32(value));
+        case OccurrenceField::Col: return store(occ.col, r.access_.u32(value));
+        case OccurrenceField::Byte: return store(occ.byte, r.access_.u64(value));
       }
+      return unknown_field();
     }
     Occurrence finish() { return std::move(occ); }
   };
 
   struct SymbolFields {
-    static constexpr std::array<std::string_view, 9> kNames = {"id",   "name", "kind", "visibility", "entry_points",
-                                                               "file", "line", "span", "signature"};
+    static constexpr const auto& kFields = kSymbolFields;
     static constexpr std::string_view kStruct = "Symbol";
     Symbol symbol{};
-    Unit read(GraphReader& r, std::size_t i, Value value) {
-      switch (i) {
-        case 0: return store(symbol.id, r.access_.id(value));
-        case 1: return store(symbol.name, r.access_.string(value));
-        case 2: return store(symbol.kind, r.template unit_enum<SymbolKind>(value));
-        case 3: return store(symbol.visibility, r.template unit_enum<Visibility>(value));
-        case 4:
+    Unit read(GraphReader& r, SymbolField field, Value value) {
+      switch (field) {
+        case SymbolField::Id: return store(symbol.id, r.access_.id(value));
+        case SymbolField::Name: return store(symbol.name, r.access_.string(value));
+        case SymbolField::Kind: return store(symbol.kind, r.template unit_enum<SymbolKind>(value));
+        case SymbolField::Visibility: return store(symbol.visibility, r.template unit_enum<Visibility>(value));
+        case SymbolField::EntryPoints:
           return store(symbol.entry_points,
                        r.template list<EntryPoint>(value, [&r](Value item) { return r.entry_point(item); }));
-        case 5: return store(symbol.file, r.access_.string(value));
-        case 6: return store(symbol.line, r.access_.u32(value));
-        case 7: return store(symbol.span, r.byte_span(value));
-        default: return store(symbol.signature, r.access_.string(value));
+        case SymbolField::File: return store(symbol.file, r.access_.string(value));
+        case SymbolField::Line: return store(symbol.line, r.access_.u32(value));
+        case SymbolField::Span: return store(symbol.span, r.byte_span(value));
+        case SymbolField::Signature: return store(symbol.signature, r.access_.string(value));
       }
+      return unknown_field();
     }
     Symbol finish() { return std::move(symbol); }
   };
 
   struct EdgeFields {
-    static constexpr std::array<std::string_view, 6> kNames = {"from",       "to",         "role",
-                                                               "confidence", "provenance", "occ"};
+    static constexpr const auto& kFields = kEdgeFields;
     static constexpr std::string_view kStruct = "Edge";
     Edge edge{};
-    Unit read(GraphReader& r, std::size_t i, Value value) {
-      switch (i) {
-        case 0: return store(edge.from, r.access_.id(value));
-        case 1: return store(edge.to, r.access_.id(value));
-        case 2: return store(edge.role, r.template unit_enum<RefRole>(value));
-        case 3: return store(edge.confidence, r.template unit_enum<Confidence>(value));
-        case 4: return store(edge.provenance, r.template unit_enum<Provenance>(value));
-        default: return store(edge.occ, r.occurrence(value));
+    Unit read(GraphReader& r, EdgeField field, Value value) {
+      switch (field) {
+        case EdgeField::From: return store(edge.from, r.access_.id(value));
+        case EdgeField::To: return store(edge.to, r.access_.id(value));
+        case EdgeField::Role: return store(edge.role, r.template unit_enum<RefRole>(value));
+        case EdgeField::Confidence: return store(edge.confidence, r.template unit_enum<Confidence>(value));
+        case EdgeField::Provenance: return store(edge.provenance, r.template unit_enum<Provenance>(value));
+        case EdgeField::Occ: return store(edge.occ, r.occurrence(value));
       }
+      return unknown_field();
     }
     Edge finish() { return std::move(edge); }
   };
 
   struct GraphFields {
-    static constexpr std::array<std::string_view, 2> kNames = {"symbols", "edges"};
+    static constexpr const auto& kFields = kGraphFields;
     static constexpr std::string_view kStruct = "Vornik";
     Vornik graph{};
-    Unit read(GraphReader& r, std::size_t i, Value value) {
-      if (i == 0) return store(graph.symbols, r.template list<Symbol>(value, [&r](Value item) { return r.symbol(item); }));
-      return store(graph.edges, r.template list<Edge>(value, [&r](Value item) { return r.edge(item); }));
+    Unit read(GraphReader& r, GraphField field, Value value) {
+      switch (field) {
+        case GraphField::Symbols:
+          return store(graph.symbols, r.template list<Symbol>(value, [&r](Value item) { return r.symbol(item); }));
+        case GraphField::Edges:
+          return store(graph.edges, r.template list<Edge>(value, [&r](Value item) { return r.edge(item); }));
+      }
+      return unknown_field();
     }
     Vornik finish() { return std::move(graph); }
   };

@@ -40,6 +40,18 @@ void raise_internal_fault(std::string_view what) noexcept {
   PyErr_SetString(fault_type, message.c_str());
 }
 
+void raise_caught_exception() noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (const std::exception& e) {
+    raise_internal_fault(e.what());
+  } catch (...) {
+    raise_internal_fault("unknown C++ exception");
+  }
+}
+
 // --- texts --------------------------------------------------------------------------------
 
 std::string type_name(PyObject* obj) {
@@ -84,20 +96,22 @@ std::optional<std::string> exception_str(PyObject* value) {
 
 }  // namespace
 
-ReadError pending_error() {
-  // Never shown: raise() lets the interrupt itself through.
-  if (is_interrupt_pending()) return ReadError{"interrupted"};
+PendingException PendingException::take() noexcept {
   PyObject* raw_type = nullptr;
   PyObject* raw_value = nullptr;
   PyObject* raw_traceback = nullptr;
   PyErr_Fetch(&raw_type, &raw_value, &raw_traceback);
   PyErr_NormalizeException(&raw_type, &raw_value, &raw_traceback);
-  Ref type = Ref::steal(raw_type);
-  Ref value = Ref::steal(raw_value);
-  Ref traceback = Ref::steal(raw_traceback);
-  if (!value) return ReadError{"unknown error"};
-  std::string message = type_name(value.get()) + ": ";
-  std::optional<std::string> text = exception_str(value.get());
+  return {Ref::steal(raw_type), Ref::steal(raw_value), Ref::steal(raw_traceback)};
+}
+
+ReadError pending_error() {
+  // Never shown: raise() lets the interrupt itself through.
+  if (is_interrupt_pending()) return ReadError{"interrupted"};
+  const PendingException pending = PendingException::take();
+  if (!pending.value) return ReadError{"unknown error"};
+  std::string message = type_name(pending.value.get()) + ": ";
+  std::optional<std::string> text = exception_str(pending.value.get());
   if (!text) {
     if (!discard_ordinary_exception()) return ReadError{"interrupted"};
     message.append("<exception str() failed>");
@@ -108,6 +122,16 @@ ReadError pending_error() {
 }
 
 std::string quoted(std::string_view text) { return symbol::debug_quoted(text); }
+
+ReadResult<bool> is_instance_of_abc(PyObject* obj, const char* abc_name) {
+  Ref module = Ref::steal(PyImport_ImportModule("collections.abc"));
+  if (!module) return fail_pending();
+  Ref abc = Ref::steal(PyObject_GetAttrString(module.get(), abc_name));
+  if (!abc) return fail_pending();
+  const int found = PyObject_IsInstance(obj, abc.get());
+  if (found < 0) return fail_pending();
+  return found == 1;
+}
 
 // --- arguments ----------------------------------------------------------------------------
 
@@ -135,16 +159,9 @@ std::string names_text(const std::vector<const char*>& names) {
 // interrupt leaves unchanged, and one raised while the note is added replaces the exception.
 void add_note(const char* name) {
   if (is_interrupt_pending()) return;
-  PyObject* raw_type = nullptr;
-  PyObject* raw_value = nullptr;
-  PyObject* raw_traceback = nullptr;
-  PyErr_Fetch(&raw_type, &raw_value, &raw_traceback);
-  PyErr_NormalizeException(&raw_type, &raw_value, &raw_traceback);
-  Ref type = Ref::steal(raw_type);
-  Ref value = Ref::steal(raw_value);
-  Ref traceback = Ref::steal(raw_traceback);
-  if (value) {
-    Ref method = Ref::steal(PyObject_GetAttrString(value.get(), "add_note"));
+  PendingException pending = PendingException::take();
+  if (pending.value) {
+    Ref method = Ref::steal(PyObject_GetAttrString(pending.value.get(), "add_note"));
     Ref result;
     if (method) {
       std::string note = std::string("while processing '") + name + "'";
@@ -152,8 +169,8 @@ void add_note(const char* name) {
     }
     if (!result && !discard_ordinary_exception()) return;
   }
-  if (traceback && value) PyException_SetTraceback(value.get(), traceback.get());
-  PyErr_Restore(type.release(), value.release(), traceback.release());
+  if (pending.traceback && pending.value) PyException_SetTraceback(pending.value.get(), pending.traceback.get());
+  pending.restore();
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <exception>
+#include <iterator>
+#include <expected>
 #include <memory>
 #include <new>
 #include <optional>
@@ -13,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/error.hpp"
@@ -53,6 +56,9 @@ Ref raise(const query::QueryError& error);
 Ref raise(const ReadError& error);
 /// Sets the internal-fault exception (derived from BaseException, not registered in the module).
 void raise_internal_fault(std::string_view what) noexcept;
+/// Sets the Python error for the C++ exception being handled, in a catch block: bad_alloc
+/// becomes MemoryError, anything else the internal fault.
+void raise_caught_exception() noexcept;
 
 /// Runs an entry point's body so that no C++ exception reaches Python: returns what the body
 /// hands back (null with the Python error set on failure); bad_alloc becomes MemoryError.
@@ -60,15 +66,22 @@ template <class Body>
 PyObject* guard(Body&& body) noexcept {
   try {
     return body().release();
-  } catch (const std::bad_alloc&) {
-    PyErr_NoMemory();
-  } catch (const std::exception& e) {
-    raise_internal_fault(e.what());
   } catch (...) {
-    raise_internal_fault("unknown C++ exception");
+    raise_caught_exception();
   }
   return nullptr;
 }
+
+/// The pending exception, normalized, taken out of the interpreter (all three empty when none
+/// was pending), to look at or change before restore() sets it again.
+struct PendingException {
+  Ref type;
+  Ref value;
+  Ref traceback;
+
+  static PendingException take() noexcept;
+  void restore() noexcept { PyErr_Restore(type.release(), value.release(), traceback.release()); }
+};
 
 /// The qualified name of the object's type ("int", "MyClass.Inner").
 std::string type_name(PyObject* obj);
@@ -86,6 +99,14 @@ bool is_interrupt_pending();
 bool discard_ordinary_exception();
 /// A caller's text between double quotes with backslash escapes, as error messages show it.
 std::string quoted(std::string_view text);
+
+/// A failed read, for a reader's early return.
+inline std::unexpected<ReadError> fail(ReadError error) { return std::unexpected(std::move(error)); }
+/// A failed read whose error is the pending Python exception (pending_error).
+inline std::unexpected<ReadError> fail_pending() { return std::unexpected(pending_error()); }
+/// Whether `obj` is an instance of the abstract class `abc_name` of collections.abc (a caller's
+/// class registered there counts); a failed import or check is the pending exception's error.
+ReadResult<bool> is_instance_of_abc(PyObject* obj, const char* abc_name);
 
 /// Pauses the cyclic garbage collector for a scope (C++ exceptions included). Used where many
 /// containers are built or walked and no cycle can form meanwhile, so that the collector does not
@@ -146,6 +167,21 @@ struct RawRule {
 /// bytearray as text (identifiers); otherwise they are of no JSON form. The items it converts
 /// count in `shares`, the bound of the read it belongs to.
 [[nodiscard]] ReadResult<graph::Json> to_json(PyObject* obj, bool bytes_as_text, ShareBound& shares);
+/// A list of `write(item)` for the items in order; empty, with the Python error set, when the
+/// list or an item cannot be made.
+template <class Items, class Write>
+Ref list_of(const Items& items, Write&& write) {
+  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(std::size(items))));
+  if (!list) return {};
+  Py_ssize_t index = 0;
+  for (const auto& item : items) {
+    Ref made = write(item);
+    if (!made) return {};
+    PyList_SetItem(list.get(), index++, made.release());
+  }
+  return list;
+}
+
 /// Python values of a JSON value: dicts with the object's (sorted) key order, lists, str, int, bool, None.
 Ref from_json(const graph::Json& value);
 

@@ -21,19 +21,6 @@ constexpr std::size_t kMaxDepth = 10'000;
 // Depth up to which containers are not checked against their ancestors (records nest far less).
 constexpr std::size_t kUnwatchedDepth = 32;
 
-std::unexpected<ReadError> fail(ReadError error) { return std::unexpected(std::move(error)); }
-std::unexpected<ReadError> fail_pending() { return std::unexpected(pending_error()); }
-
-ReadResult<bool> is_instance_of_abc(PyObject* obj, const char* abc_name) {
-  Ref module = Ref::steal(PyImport_ImportModule("collections.abc"));
-  if (!module) return fail_pending();
-  Ref abc = Ref::steal(PyObject_GetAttrString(module.get(), abc_name));
-  if (!abc) return fail_pending();
-  const int found = PyObject_IsInstance(obj, abc.get());
-  if (found < 0) return fail_pending();
-  return found == 1;
-}
-
 ReadResult<std::string> utf8_text(PyObject* text) {
   Py_ssize_t size = 0;
   const char* data = PyUnicode_AsUTF8AndSize(text, &size);
@@ -356,18 +343,9 @@ Ref from_json(const Json& value) {
       const std::string& text = value.as_string();
       return Ref::steal(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
     }
-    case Json::Kind::Array: {
-      const Json::Array& items = value.as_array();
-      Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(items.size())));
-      if (!list) return {};
-      for (std::size_t i = 0; i < items.size(); ++i) {
-        // Our own answers only, a handful of levels deep: recursion is bounded here.
-        Ref item = from_json(items[i]);
-        if (!item) return {};
-        PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item.release());
-      }
-      return list;
-    }
+    case Json::Kind::Array:
+      // Our own answers only, a handful of levels deep: recursion is bounded here.
+      return list_of(value.as_array(), [](const Json& item) { return from_json(item); });
     case Json::Kind::Object: {
       Ref dict = Ref::steal(PyDict_New());
       if (!dict) return {};

@@ -1,12 +1,15 @@
 // Reading per-file facts, query-binding rules and identifiers from Python objects. Records come
 // from a dataclass instance or a mapping, lists from a sequence or else a set; values are read as
 // their keys are met, and absent required fields are reported after the last entry.
+#include <algorithm>
 #include <array>
 #include <bitset>
+#include <initializer_list>
 #include <limits>
 
 #include "convert.hpp"
 #include "graph/json_id.hpp"
+#include "graph/record_fields.hpp"
 #include "reservation.hpp"
 
 namespace vornik::py {
@@ -16,20 +19,7 @@ namespace {
 using graph::read_error;
 using Unit = std::expected<void, ReadError>;
 
-std::unexpected<ReadError> fail(ReadError error) { return std::unexpected(std::move(error)); }
-std::unexpected<ReadError> fail_pending() { return std::unexpected(pending_error()); }
-
 // --- shapes -------------------------------------------------------------------------------
-
-ReadResult<bool> is_instance_of_abc(PyObject* obj, const char* abc_name) {
-  Ref module = Ref::steal(PyImport_ImportModule("collections.abc"));
-  if (!module) return fail_pending();
-  Ref abc = Ref::steal(PyObject_GetAttrString(module.get(), abc_name));
-  if (!abc) return fail_pending();
-  const int found = PyObject_IsInstance(obj, abc.get());
-  if (found < 0) return fail_pending();
-  return found == 1;
-}
 
 ReadResult<bool> is_mapping(PyObject* obj) {
   if (PyDict_Check(obj)) return true;
@@ -179,33 +169,25 @@ Unit for_each_entry(PyObject* obj, ShareBound& shares, Visit&& visit) {
   return {};
 }
 
-// Reads a record: each entry whose key names a field goes to read_field(index, value) at once;
-// then the first required field not met, in declaration order, is missing.
-template <std::size_t N, class ReadField>
-Unit read_record(PyObject* obj, ShareBound& shares, const std::array<std::string_view, N>& names,
-                 std::bitset<N> required, ReadField&& read_field) {
+// Reads a record: each entry whose key names a field of `fields` goes to read_field(field, value)
+// at once; then the first required field not met, in the table's order, is missing.
+template <class Field, std::size_t N, class ReadField>
+Unit read_record(PyObject* obj, ShareBound& shares, const graph::FieldTable<Field, N>& fields, ReadField&& read_field) {
   std::bitset<N> seen;
   Unit entries = for_each_entry(obj, shares, [&](PyObject* key, PyObject* value) -> Unit {
     if (!PyUnicode_Check(key)) return read_error("dict keys must have type str");
     auto text = utf8_of(key);
     if (!text) return fail(std::move(text.error()));
-    for (std::size_t i = 0; i < N; ++i) {
-      if (names[i] != *text) continue;
-      if (seen.test(i)) return read_error("duplicate field `" + std::string(names[i]) + "`");
-      seen.set(i);
-      return read_field(i, value);
-    }
-    return {};
+    const std::optional<std::size_t> at = fields.find(*text);
+    if (!at) return {};
+    if (seen.test(*at)) return read_error("duplicate field `" + std::string(fields.names[*at]) + "`");
+    seen.set(*at);
+    return read_field(fields.field(*at), value);
   });
   if (!entries) return entries;
   for (std::size_t i = 0; i < N; ++i)
-    if (required.test(i) && !seen.test(i)) return read_error("missing field `" + std::string(names[i]) + "`");
+    if (fields.required[i] && !seen.test(i)) return read_error("missing field `" + std::string(fields.names[i]) + "`");
   return {};
-}
-
-template <std::size_t N>
-constexpr std::bitset<N> all_required() {
-  return std::bitset<N>().set();
 }
 
 // A list: a list, tuple or other Sequence by index (length taken once), else a set in iteration order.
@@ -252,21 +234,25 @@ ReadResult<graph::SymbolId> read_symbol_id(PyObject* obj, ShareBound& shares) {
 
 // --- enumerations -------------------------------------------------------------------------
 
-// An enumeration value read by name: the variant's index and, in the one-key mapping form, the
-// value under the key. `with_data` marks the variants that carry a value.
+// An enumeration value read by name (`names` in the order of the enumerators of `Kind`): the
+// variant and, in the one-key mapping form, the value under the key. `with_data` lists the
+// variants that carry a value.
+template <class Kind>
 struct Tag {
-  std::size_t index;
+  Kind kind;
   Ref payload;  // null in the string form
 };
 
-template <std::size_t N>
-ReadResult<Tag> read_tag(PyObject* obj, const std::array<std::string_view, N>& names,
-                         std::bitset<N> with_data = {}) {
-  const auto variant = [&](std::string_view name, Ref payload) -> ReadResult<Tag> {
+template <class Kind, std::size_t N>
+ReadResult<Tag<Kind>> read_tag(PyObject* obj, const std::array<std::string_view, N>& names,
+                               std::initializer_list<Kind> with_data = {}) {
+  const auto variant = [&](std::string_view name, Ref payload) -> ReadResult<Tag<Kind>> {
     for (std::size_t i = 0; i < N; ++i) {
       if (names[i] != name) continue;
-      if (with_data.test(i) && !payload) return read_error("invalid type: unit variant, expected newtype variant");
-      return Tag{i, std::move(payload)};
+      const Kind kind = static_cast<Kind>(i);
+      if (!payload && std::ranges::find(with_data, kind) != with_data.end())
+        return read_error("invalid type: unit variant, expected newtype variant");
+      return Tag<Kind>{kind, std::move(payload)};
     }
     return read_error(graph::unknown_variant_text(name, names));
   };
@@ -295,31 +281,38 @@ ReadResult<Tag> read_tag(PyObject* obj, const std::array<std::string_view, N>& n
 
 template <class E>
 ReadResult<E> read_unit_enum(PyObject* obj) {
-  auto tag = read_tag(obj, graph::variant_names<E>());
+  auto tag = read_tag<E>(obj, graph::variant_names<E>());
   if (!tag) return fail(std::move(tag.error()));
-  return static_cast<E>(tag->index);
+  return tag->kind;
 }
 
 ReadResult<graph::EntryPoint> read_entry_point(PyObject* obj, ShareBound&) {
-  auto tag = read_tag(obj, graph::kEntryPointNames, std::bitset<2>("10"));
+  using Kind = graph::EntryPoint::Kind;
+  auto tag = read_tag(obj, graph::kEntryPointNames, {Kind::HttpRoute});
   if (!tag) return fail(std::move(tag.error()));
-  if (tag->index == 0) return graph::EntryPoint::main();
-  auto route = read_text(tag->payload.get());
-  if (!route) return fail(std::move(route.error()));
-  return graph::EntryPoint::http_route(std::move(*route));
+  switch (tag->kind) {
+    case Kind::Main: return graph::EntryPoint::main();
+    case Kind::HttpRoute: {
+      auto route = read_text(tag->payload.get());
+      if (!route) return fail(std::move(route.error()));
+      return graph::EntryPoint::http_route(std::move(*route));
+    }
+  }
+  return read_error("unknown entry point");
 }
 
 ReadResult<graph::BindingTarget> read_binding_target(PyObject* obj, ShareBound& shares) {
-  auto tag = read_tag(obj, graph::kBindingTargetNames, std::bitset<3>("110"));
+  using Kind = graph::BindingTarget::Kind;
+  auto tag = read_tag(obj, graph::kBindingTargetNames, {Kind::Import, Kind::Def});
   if (!tag) return fail(std::move(tag.error()));
-  switch (static_cast<graph::BindingTarget::Kind>(tag->index)) {
-    case graph::BindingTarget::Kind::Local: return graph::BindingTarget::local();
-    case graph::BindingTarget::Kind::Import: {
+  switch (tag->kind) {
+    case Kind::Local: return graph::BindingTarget::local();
+    case Kind::Import: {
       auto path = read_text(tag->payload.get());
       if (!path) return fail(std::move(path.error()));
       return graph::BindingTarget::import(std::move(*path));
     }
-    case graph::BindingTarget::Kind::Def: {
+    case Kind::Def: {
       auto id = read_symbol_id(tag->payload.get(), shares);
       if (!id) return fail(std::move(id.error()));
       return graph::BindingTarget::definition(std::move(*id));
@@ -345,149 +338,167 @@ Unit store(T& field, ReadResult<U> read) {
 }
 
 ReadResult<graph::ByteSpan> read_byte_span(PyObject* obj, ShareBound& shares) {
-  static constexpr std::array<std::string_view, 2> kNames = {"start", "end"};
+  using graph::ByteSpanField;
   graph::ByteSpan span;
-  Unit read = read_record(obj, shares, kNames, all_required<2>(), [&](std::size_t i, PyObject* value) {
-    return store(i == 0 ? span.start : span.end, read_u64(value));
+  Unit read = read_record(obj, shares, graph::kByteSpanFields, [&](ByteSpanField field, PyObject* value) -> Unit {
+    switch (field) {
+      case ByteSpanField::Start: return store(span.start, read_u64(value));
+      case ByteSpanField::End: return store(span.end, read_u64(value));
+    }
+    return graph::unknown_field();
   });
   if (!read) return fail(std::move(read.error()));
   return span;
 }
 
 ReadResult<graph::Symbol> read_symbol(PyObject* obj, ShareBound& shares) {
-  static constexpr std::array<std::string_view, 9> kNames = {"id",   "name", "kind", "visibility", "entry_points",
-                                                             "file", "line", "span", "signature"};
+  using graph::SymbolField;
   graph::Symbol symbol;
-  Unit read = read_record(obj, shares, kNames, all_required<9>(), [&](std::size_t i, PyObject* value) -> Unit {
-    switch (i) {
-      case 0: return store(symbol.id, read_symbol_id(value, shares));
-      case 1: return store(symbol.name, read_text(value));
-      case 2: return store(symbol.kind, read_unit_enum<graph::SymbolKind>(value));
-      case 3: return store(symbol.visibility, read_unit_enum<graph::Visibility>(value));
-      case 4: return store(symbol.entry_points, read_list<graph::EntryPoint>(value, shares, read_entry_point));
-      case 5: return store(symbol.file, read_file_text(value));
-      case 6: return store(symbol.line, read_u32(value));
-      case 7: return store(symbol.span, read_byte_span(value, shares));
-      default: return store(symbol.signature, read_text(value));
+  Unit read = read_record(obj, shares, graph::kSymbolFields, [&](SymbolField field, PyObject* value) -> Unit {
+    switch (field) {
+      case SymbolField::Id: return store(symbol.id, read_symbol_id(value, shares));
+      case SymbolField::Name: return store(symbol.name, read_text(value));
+      case SymbolField::Kind: return store(symbol.kind, read_unit_enum<graph::SymbolKind>(value));
+      case SymbolField::Visibility: return store(symbol.visibility, read_unit_enum<graph::Visibility>(value));
+      case SymbolField::EntryPoints:
+        return store(symbol.entry_points, read_list<graph::EntryPoint>(value, shares, read_entry_point));
+      case SymbolField::File: return store(symbol.file, read_file_text(value));
+      case SymbolField::Line: return store(symbol.line, read_u32(value));
+      case SymbolField::Span: return store(symbol.span, read_byte_span(value, shares));
+      case SymbolField::Signature: return store(symbol.signature, read_text(value));
     }
+    return graph::unknown_field();
   });
   if (!read) return fail(std::move(read.error()));
   return symbol;
 }
 
 ReadResult<graph::Scope> read_scope(PyObject* obj, ShareBound& shares) {
-  static constexpr std::array<std::string_view, 3> kNames = {"parent", "span", "kind"};
+  using graph::ScopeField;
   graph::Scope scope;
-  Unit read = read_record(obj, shares, kNames, std::bitset<3>("110"), [&](std::size_t i, PyObject* value) -> Unit {
-    switch (i) {
-      case 0: return store(scope.parent, read_optional_u64(value));
-      case 1: return store(scope.span, read_byte_span(value, shares));
-      default: return store(scope.kind, read_unit_enum<graph::ScopeKind>(value));
+  Unit read = read_record(obj, shares, graph::kScopeFields, [&](ScopeField field, PyObject* value) -> Unit {
+    switch (field) {
+      case ScopeField::Parent: return store(scope.parent, read_optional_u64(value));
+      case ScopeField::Span: return store(scope.span, read_byte_span(value, shares));
+      case ScopeField::Kind: return store(scope.kind, read_unit_enum<graph::ScopeKind>(value));
     }
+    return graph::unknown_field();
   });
   if (!read) return fail(std::move(read.error()));
   return scope;
 }
 
 ReadResult<graph::Occurrence> read_occurrence(PyObject* obj, ShareBound& shares) {
-  static constexpr std::array<std::string_view, 4> kNames = {"file", "line", "col", "byte"};
+  using graph::OccurrenceField;
   graph::Occurrence occ;
-  Unit read = read_record(obj, shares, kNames, all_required<4>(), [&](std::size_t i, PyObject* value) -> Unit {
-    switch (i) {
-      case 0: return store(occ.file, read_file_text(value));
-      case 1: return store(occ.line, read_u32(value));
-      case 2: return store(occ.col, read_u32(value));
-      default: return store(occ.byte, read_u64(value));
+  Unit read = read_record(obj, shares, graph::kOccurrenceFields, [&](OccurrenceField field, PyObject* value) -> Unit {
+    switch (field) {
+      case OccurrenceField::File: return store(occ.file, read_file_text(value));
+      case OccurrenceField::Line: return store(occ.line, read_u32(value));
+      case OccurrenceField::Col: return store(occ.col, read_u32(value));
+      case OccurrenceField::Byte: return store(occ.byte, read_u64(value));
     }
+    return graph::unknown_field();
   });
   if (!read) return fail(std::move(read.error()));
   return occ;
 }
 
 ReadResult<graph::Reference> read_reference(PyObject* obj, ShareBound& shares) {
-  static constexpr std::array<std::string_view, 12> kNames = {
-      "name",      "occ",   "role",         "source_module",  "from_path",    "imported_name",
-      "is_reexport", "qualifier", "scope", "type_ref_ctx", "cross_artifact", "self_receiver"};
+  using graph::ReferenceField;
   graph::Reference ref;
-  Unit read = read_record(obj, shares, kNames, std::bitset<12>("000000000111"), [&](std::size_t i, PyObject* value) -> Unit {
-    switch (i) {
-      case 0: return store(ref.name, read_text(value));
-      case 1: return store(ref.occ, read_occurrence(value, shares));
-      case 2: return store(ref.role, read_unit_enum<graph::RefRole>(value));
-      case 3: return store(ref.source_module, read_optional_text(value));
-      case 4: return store(ref.from_path, read_optional_text(value));
-      case 5: return store(ref.imported_name, read_optional_text(value));
-      case 6: return store(ref.is_reexport, read_truth(value));
-      case 7: return store(ref.qualifier, read_optional_text(value));
-      case 8: return store(ref.scope, read_optional_u64(value));
-      case 9: return store(ref.type_ref_ctx, read_type_ref_context(value));
-      case 10: return store(ref.cross_artifact, read_truth(value));
-      default: return store(ref.self_receiver, read_truth(value));
+  Unit read = read_record(obj, shares, graph::kReferenceFields, [&](ReferenceField field, PyObject* value) -> Unit {
+    switch (field) {
+      case ReferenceField::Name: return store(ref.name, read_text(value));
+      case ReferenceField::Occ: return store(ref.occ, read_occurrence(value, shares));
+      case ReferenceField::Role: return store(ref.role, read_unit_enum<graph::RefRole>(value));
+      case ReferenceField::SourceModule: return store(ref.source_module, read_optional_text(value));
+      case ReferenceField::FromPath: return store(ref.from_path, read_optional_text(value));
+      case ReferenceField::ImportedName: return store(ref.imported_name, read_optional_text(value));
+      case ReferenceField::IsReexport: return store(ref.is_reexport, read_truth(value));
+      case ReferenceField::Qualifier: return store(ref.qualifier, read_optional_text(value));
+      case ReferenceField::Scope: return store(ref.scope, read_optional_u64(value));
+      case ReferenceField::TypeRefCtx: return store(ref.type_ref_ctx, read_type_ref_context(value));
+      case ReferenceField::CrossArtifact: return store(ref.cross_artifact, read_truth(value));
+      case ReferenceField::SelfReceiver: return store(ref.self_receiver, read_truth(value));
     }
+    return graph::unknown_field();
   });
   if (!read) return fail(std::move(read.error()));
   return ref;
 }
 
 ReadResult<graph::Binding> read_binding(PyObject* obj, ShareBound& shares) {
-  static constexpr std::array<std::string_view, 6> kNames = {"scope", "name", "intro", "kind", "target", "type_name"};
+  using graph::BindingField;
   graph::Binding binding;
-  Unit read = read_record(obj, shares, kNames, std::bitset<6>("011111"), [&](std::size_t i, PyObject* value) -> Unit {
-    switch (i) {
-      case 0: return store(binding.scope, read_u64(value));
-      case 1: return store(binding.name, read_text(value));
-      case 2: return store(binding.intro, read_u64(value));
-      case 3: return store(binding.kind, read_unit_enum<graph::BindingKind>(value));
-      case 4: return store(binding.target, read_binding_target(value, shares));
-      default: return store(binding.type_name, read_optional_text(value));
+  Unit read = read_record(obj, shares, graph::kBindingFields, [&](BindingField field, PyObject* value) -> Unit {
+    switch (field) {
+      case BindingField::Scope: return store(binding.scope, read_u64(value));
+      case BindingField::Name: return store(binding.name, read_text(value));
+      case BindingField::Intro: return store(binding.intro, read_u64(value));
+      case BindingField::Kind: return store(binding.kind, read_unit_enum<graph::BindingKind>(value));
+      case BindingField::Target: return store(binding.target, read_binding_target(value, shares));
+      case BindingField::TypeName: return store(binding.type_name, read_optional_text(value));
     }
+    return graph::unknown_field();
   });
   if (!read) return fail(std::move(read.error()));
   return binding;
 }
 
 ReadResult<graph::FfiExport> read_ffi_export(PyObject* obj, ShareBound& shares) {
-  static constexpr std::array<std::string_view, 3> kNames = {"symbol", "abi", "export_name"};
+  using graph::FfiExportField;
   graph::FfiExport ffi;
-  Unit read = read_record(obj, shares, kNames, all_required<3>(), [&](std::size_t i, PyObject* value) -> Unit {
-    switch (i) {
-      case 0: return store(ffi.symbol, read_symbol_id(value, shares));
-      case 1: return store(ffi.abi, read_unit_enum<graph::FfiAbi>(value));
-      default: return store(ffi.export_name, read_text(value));
+  Unit read = read_record(obj, shares, graph::kFfiExportFields, [&](FfiExportField field, PyObject* value) -> Unit {
+    switch (field) {
+      case FfiExportField::Symbol: return store(ffi.symbol, read_symbol_id(value, shares));
+      case FfiExportField::Abi: return store(ffi.abi, read_unit_enum<graph::FfiAbi>(value));
+      case FfiExportField::ExportName: return store(ffi.export_name, read_text(value));
     }
+    return graph::unknown_field();
   });
   if (!read) return fail(std::move(read.error()));
   return ffi;
 }
 
+enum class RuleField : std::uint8_t { Lang, Construct, SqlArg };
+constexpr auto kRuleFields = graph::field_table<RuleField>({
+    {RuleField::Lang, "lang"},
+    {RuleField::Construct, "construct"},
+    {RuleField::SqlArg, "sql_arg"},
+});
+
 ReadResult<RawRule> read_rule(PyObject* obj, ShareBound& shares) {
-  static constexpr std::array<std::string_view, 3> kNames = {"lang", "construct", "sql_arg"};
   RawRule rule;
-  Unit read = read_record(obj, shares, kNames, all_required<3>(), [&](std::size_t i, PyObject* value) -> Unit {
-    switch (i) {
-      case 0: return store(rule.lang, read_text(value));
-      case 1: return store(rule.construct, read_text(value));
-      default: return store(rule.sql_arg, read_u64(value));
+  Unit read = read_record(obj, shares, kRuleFields, [&](RuleField field, PyObject* value) -> Unit {
+    switch (field) {
+      case RuleField::Lang: return store(rule.lang, read_text(value));
+      case RuleField::Construct: return store(rule.construct, read_text(value));
+      case RuleField::SqlArg: return store(rule.sql_arg, read_u64(value));
     }
+    return graph::unknown_field();
   });
   if (!read) return fail(std::move(read.error()));
   return rule;
 }
 
 ReadResult<graph::FileFacts> read_file_facts(PyObject* obj, ShareBound& shares) {
-  static constexpr std::array<std::string_view, 7> kNames = {"file",   "lang",     "symbols",    "references",
-                                                             "scopes", "bindings", "ffi_exports"};
+  using graph::FileFactsField;
   graph::FileFacts facts;
-  Unit read = read_record(obj, shares, kNames, all_required<7>(), [&](std::size_t i, PyObject* value) -> Unit {
-    switch (i) {
-      case 0: return store(facts.file, read_text(value));
-      case 1: return store(facts.lang, read_text(value));
-      case 2: return store(facts.symbols, read_list<graph::Symbol>(value, shares, read_symbol));
-      case 3: return store(facts.references, read_list<graph::Reference>(value, shares, read_reference));
-      case 4: return store(facts.scopes, read_list<graph::Scope>(value, shares, read_scope));
-      case 5: return store(facts.bindings, read_list<graph::Binding>(value, shares, read_binding));
-      default: return store(facts.ffi_exports, read_list<graph::FfiExport>(value, shares, read_ffi_export));
+  Unit read = read_record(obj, shares, graph::kFileFactsFields, [&](FileFactsField field, PyObject* value) -> Unit {
+    switch (field) {
+      case FileFactsField::File: return store(facts.file, read_text(value));
+      case FileFactsField::Lang: return store(facts.lang, read_text(value));
+      case FileFactsField::Symbols: return store(facts.symbols, read_list<graph::Symbol>(value, shares, read_symbol));
+      case FileFactsField::References:
+        return store(facts.references, read_list<graph::Reference>(value, shares, read_reference));
+      case FileFactsField::Scopes: return store(facts.scopes, read_list<graph::Scope>(value, shares, read_scope));
+      case FileFactsField::Bindings:
+        return store(facts.bindings, read_list<graph::Binding>(value, shares, read_binding));
+      case FileFactsField::FfiExports:
+        return store(facts.ffi_exports, read_list<graph::FfiExport>(value, shares, read_ffi_export));
     }
+    return graph::unknown_field();
   });
   if (!read) return fail(std::move(read.error()));
   return facts;

@@ -24,23 +24,6 @@ Ref new_text(std::string_view text) {
 
 Ref new_uint(std::uint64_t value) { return Ref::steal(PyLong_FromUnsignedLongLong(value)); }
 
-template <class T, class Write>
-Ref list_of(std::span<const T> items, Write&& write) {
-  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(items.size())));
-  if (!list) return {};
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    Ref item = write(items[i]);
-    if (!item) return {};
-    PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item.release());
-  }
-  return list;
-}
-
-template <class T, class Write>
-Ref list_of(const std::vector<T>& items, Write&& write) {
-  return list_of(std::span<const T>(items), std::forward<Write>(write));
-}
-
 // Where an enumeration's names start in the cache's one array of variant names, then the plain
 // text "Main".
 template <class E>

@@ -280,14 +280,7 @@ class FactsWriter {
 
   template <class T>
   Ref list_of(const std::vector<T>& items, Ref (FactsWriter::*write)(const T&)) {
-    Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(items.size())));
-    if (!list) return {};
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      Ref item = (this->*write)(items[i]);
-      if (!item) return {};
-      PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item.release());
-    }
-    return list;
+    return py::list_of(items, [&](const T& item) { return (this->*write)(item); });
   }
 
   Ref span(const graph::ByteSpan& span) {

@@ -259,13 +259,10 @@ PyObject* create_type() {
                         : Ref();
   if (!ignored) return nullptr;
   PyObject* type = PyType_FromSpec(&kSpec);
-  PyObject* raw_type = nullptr;
-  PyObject* raw_value = nullptr;
-  PyObject* raw_traceback = nullptr;
-  PyErr_Fetch(&raw_type, &raw_value, &raw_traceback);
+  PendingException failed = PendingException::take();
   Ref exited = Ref::steal(PyObject_CallMethod(catcher.get(), "__exit__", "OOO", Py_None, Py_None, Py_None));
-  if (raw_type != nullptr) {
-    PyErr_Restore(raw_type, raw_value, raw_traceback);
+  if (failed.type) {
+    failed.restore();
     Py_XDECREF(type);
     return nullptr;
   }
@@ -285,25 +282,11 @@ Ref graph_index_type() {
   if (type == nullptr) {
     type = create_type();
     if (type == nullptr) {
-      PyObject* cause_type = nullptr;
-      PyObject* cause = nullptr;
-      PyObject* cause_traceback = nullptr;
-      PyErr_Fetch(&cause_type, &cause, &cause_traceback);
-      PyErr_NormalizeException(&cause_type, &cause, &cause_traceback);
-      Py_XDECREF(cause_type);
-      Py_XDECREF(cause_traceback);
+      PendingException cause = PendingException::take();
       PyErr_SetString(PyExc_RuntimeError, "An error occurred while initializing class GraphIndex");
-      PyObject* error_type = nullptr;
-      PyObject* error = nullptr;
-      PyObject* error_traceback = nullptr;
-      PyErr_Fetch(&error_type, &error, &error_traceback);
-      PyErr_NormalizeException(&error_type, &error, &error_traceback);
-      if (error != nullptr && cause != nullptr) {
-        PyException_SetCause(error, cause);  // steals cause
-      } else {
-        Py_XDECREF(cause);
-      }
-      PyErr_Restore(error_type, error, error_traceback);
+      PendingException error = PendingException::take();
+      if (error.value && cause.value) PyException_SetCause(error.value.get(), cause.value.release());  // steals it
+      error.restore();
       return {};
     }
   }

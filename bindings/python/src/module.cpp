@@ -48,12 +48,8 @@ int exec_module(PyObject* module) {
     Ref class_name = Ref::steal(PyUnicode_FromString("GraphIndex"));
     if (!class_name || !register_name(module, class_name.get(), type.get())) return -1;
     return 0;
-  } catch (const std::bad_alloc&) {
-    PyErr_NoMemory();
-  } catch (const std::exception& e) {
-    raise_internal_fault(e.what());
   } catch (...) {
-    raise_internal_fault("unknown C++ exception");
+    raise_caught_exception();
   }
   return -1;
 }

@@ -5,6 +5,8 @@
 // Every pass keeps its own list, so the result is what running the passes one after another
 // over the whole tree gives. A call is recorded where the query cursor completes its match:
 // at the callee, so calls come in the callees' document order.
+#include <array>
+
 #include "extract/csharp/passes.hpp"
 #include "extract/frame/walk.hpp"
 #include "extract/frame/walker.hpp"
@@ -235,29 +237,16 @@ class Walker : public frame::Walker<Syntax> {
   // --- type references ------------------------------------------------------------------------
 
   void add_type_references(TSNode node, Kind kind) {
-    switch (kind) {
-      case Kind::Parameter:
-        if (const std::optional<TSNode> type = frame::field_child(node, syntax_.type))
-          type_leaf(*type, TypeRefContext::ParameterType);
-        return;
-      case Kind::MethodDeclaration:
-        if (const std::optional<TSNode> returns = frame::field_child(node, syntax_.returns))
-          type_leaf(*returns, TypeRefContext::ReturnType);
-        return;
-      case Kind::PropertyDeclaration:
-        if (const std::optional<TSNode> type = frame::field_child(node, syntax_.type))
-          type_leaf(*type, TypeRefContext::Field);
-        return;
-      case Kind::FieldDeclaration:
-        for_each_child(node, [&](TSNode declaration, TSFieldId) {
-          if (syntax_.kind(declaration) != Kind::VariableDeclaration) return;
-          if (const std::optional<TSNode> type = frame::field_child(declaration, syntax_.type))
-            type_leaf(*type, TypeRefContext::Field);
-        });
-        return;
-      default:
-        return;
+    if (const std::optional<frame::DeclaredType> type = frame::declared_type(node, kind, type_fields_)) {
+      type_leaf(type->node, type->context);
+      return;
     }
+    if (kind != Kind::FieldDeclaration) return;
+    for_each_child(node, [&](TSNode declaration, TSFieldId) {
+      if (syntax_.kind(declaration) != Kind::VariableDeclaration) return;
+      if (const std::optional<TSNode> type = frame::field_child(declaration, syntax_.type))
+        type_leaf(*type, TypeRefContext::Field);
+    });
   }
 
   // Tuple and array types nest as deep as the file makes them: a work stack in document order.
@@ -386,6 +375,13 @@ class Walker : public frame::Walker<Syntax> {
     }
   }
 
+  // The declarations that name their type under a field of their own (a field declaration names
+  // it in each of its variable declarations).
+  const std::array<frame::TypeField<Kind>, 3> type_fields_{{
+      {Kind::Parameter, syntax_.type, TypeRefContext::ParameterType},
+      {Kind::MethodDeclaration, syntax_.returns, TypeRefContext::ReturnType},
+      {Kind::PropertyDeclaration, syntax_.type, TypeRefContext::Field},
+  }};
   std::vector<TSNode> type_stack_;  // reused by type_leaf
   ts::Cursor scratch_;               // looks at a node's siblings without a cursor of its own each time
 };

@@ -42,14 +42,6 @@ class DeclarationWalk {
   }
 
  private:
-  std::optional<std::string> field_string(TSNode node, TSFieldId field) const {
-    const std::optional<TSNode> child = frame::field_child(node, field);
-    if (!child) return std::nullopt;
-    const std::optional<std::string_view> name = text_.name(*child);  // none when MISSING or empty
-    if (!name) return std::nullopt;
-    return std::string(*name);
-  }
-
   std::string signature_of(TSNode node, std::string_view stops) const {
     return one_line_signature(text_.text(node), stops);
   }
@@ -78,7 +70,7 @@ class DeclarationWalk {
       case Kind::FunctionDeclaration: {
         const std::optional<TSNode> signature = frame::field_child(node, syntax_.signature);
         if (!signature) return true;
-        std::optional<std::string> name = field_string(*signature, syntax_.name);
+        std::optional<std::string> name = text_.name_under(*signature, syntax_.name);
         if (!name) return true;
         Descriptor own = Descriptor::method(*name);
         return push(node, std::move(*name), SymbolKind::Function, std::move(own), signature_of(node, kFunctionStops));
@@ -104,7 +96,7 @@ class DeclarationWalk {
   // Classes, mixins and extensions: the type, then the members of its body under its name. One
   // without a name (`class X = Y with Z;`, an unnamed extension) gives nothing at all.
   bool type_with_members(TSNode node, SymbolKind kind) {
-    std::optional<std::string> name = field_string(node, syntax_.name);
+    std::optional<std::string> name = text_.name_under(node, syntax_.name);
     if (!name) return true;
     if (!push(node, *name, kind, Descriptor::type(*name), signature_of(node, kTypeStops))) return false;
     const std::optional<TSNode> body = frame::field_child(node, syntax_.body);
@@ -123,7 +115,7 @@ class DeclarationWalk {
 
   // The enum, then each named constant; the body's other members give nothing.
   bool enum_with_constants(TSNode node) {
-    std::optional<std::string> name = field_string(node, syntax_.name);
+    std::optional<std::string> name = text_.name_under(node, syntax_.name);
     if (!name) return true;
     if (!push(node, *name, SymbolKind::Enum, Descriptor::type(*name), signature_of(node, kTypeStops))) return false;
     const std::optional<TSNode> body = frame::field_child(node, syntax_.body);
@@ -132,7 +124,7 @@ class DeclarationWalk {
     bool within = true;
     for_each_child(*body, [&](TSNode constant, TSFieldId) {
       if (!within || syntax_.kind(constant) != Kind::EnumConstant) return;
-      std::optional<std::string> constant_name = field_string(constant, syntax_.name);
+      std::optional<std::string> constant_name = text_.name_under(constant, syntax_.name);
       if (!constant_name) return;
       Descriptor own = Descriptor::term(*constant_name);
       within = push(constant, std::move(*constant_name), SymbolKind::Const, std::move(own),
@@ -153,7 +145,7 @@ class DeclarationWalk {
           for_each_child(node, [&](TSNode child, TSFieldId) {
             if (!within || syntax_.kind(child) != Kind::ConstructorSignature) return;
             // `Point.named()` names three children `name` (Point, '.', named): the first counts.
-            if (std::optional<std::string> name = field_string(child, syntax_.name))
+            if (std::optional<std::string> name = text_.name_under(child, syntax_.name))
               within = method(std::move(*name), child);
           });
           return within;
@@ -166,7 +158,7 @@ class DeclarationWalk {
         const std::optional<TSNode> function =
             frame::first_child_of_kind(syntax_.kinds, *signature, Kind::FunctionSignature);
         if (!function) return true;
-        std::optional<std::string> name = field_string(*function, syntax_.name);
+        std::optional<std::string> name = text_.name_under(*function, syntax_.name);
         if (!name) return true;
         return method(std::move(*name), node);
       }
@@ -189,7 +181,7 @@ class DeclarationWalk {
       if (!within || syntax_.kind(list) != Kind::InitializedIdentifierList) return;
       for_each_child(list, [&](TSNode variable, TSFieldId) {
         if (!within || syntax_.kind(variable) != Kind::InitializedIdentifier) return;
-        std::optional<std::string> name = field_string(variable, syntax_.name);
+        std::optional<std::string> name = text_.name_under(variable, syntax_.name);
         if (!name) return;
         if (!signature) signature = signature_of(declaration, kTypeStops);
         Descriptor own = Descriptor::term(*name);

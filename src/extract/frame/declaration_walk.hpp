@@ -4,8 +4,8 @@
 // item's depth so only the symbols themselves copy it.
 //
 // A walk derives from DeclarationWalk<Syntax, Item>, where `Item` holds at least `TSNode node`
-// and `std::size_t depth` (the path's length where the item was found), seeds the stack with
-// push_children and runs `drain` with its visit.
+// and `std::size_t depth` (the path's length where the item was found), and either runs
+// walk_from_root with its visit or seeds the stack with push_children and runs `drain`.
 #pragma once
 
 #include <tree_sitter/api.h>
@@ -37,6 +37,14 @@ class DeclarationWalk {
   template <class Make>
   void push_children(TSNode container, Make&& make) {
     stack_.push_children(container, [&](TSNode child, TSFieldId) { return make(child); });
+  }
+
+  /// Looks at the root's children, each at the top of the path as `Item{child, depth}` (the
+  /// item's other members at their defaults), and at everything their visits push, as `drain`.
+  template <class Visit>
+  Result<void> walk_from_root(TSNode root, Visit&& visit) {
+    push_children(root, [&](TSNode child) { return Item{child, path_.size()}; });
+    return drain(std::forward<Visit>(visit));
   }
 
   /// Looks at the items in document order, each with the path cut back to its depth, until

@@ -1,6 +1,7 @@
 // Where a slice of the source is valid UTF-8, from one pass over it.
 #include "extract/frame/source_text.hpp"
 
+#include "extract/frame/kinds.hpp"
 #include "extract/support.hpp"
 #include "core/unicode_tables.hpp"
 
@@ -48,6 +49,13 @@ std::optional<std::string_view> SourceText::name(TSNode node) const {
   const std::string_view name = text(node);
   if (name.empty()) return std::nullopt;
   return name;
+}
+
+std::optional<std::string> SourceText::name_under(TSNode node, TSFieldId field) const {
+  const std::optional<TSNode> child = field_child(node, field);
+  const std::optional<std::string_view> text = child ? name(*child) : std::nullopt;
+  if (!text) return std::nullopt;
+  return std::string(*text);
 }
 
 }  // namespace vornik::extract::frame

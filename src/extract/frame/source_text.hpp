@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,9 @@ class SourceText {
   /// The text of a node that names something, as name_text: none when the node is MISSING or
   /// empty.
   std::optional<std::string_view> name(TSNode node) const;
+  /// The name the child under `field` gives, copied; none when there is no such child or it is
+  /// MISSING or empty.
+  std::optional<std::string> name_under(TSNode node, TSFieldId field) const;
 
  private:
   std::string_view source_;

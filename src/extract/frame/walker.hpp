@@ -12,6 +12,7 @@
 
 #include <tree_sitter/api.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +31,34 @@ namespace vornik::extract::frame {
 
 /// Calls, reads and writes of names shorter than this are not recorded.
 inline constexpr std::size_t kMinNameBytes = 3;
+
+/// A declaration that names its type under a field: the child of a node of `kind` under `field`
+/// is a type, referred to in `context`.
+template <class Kind>
+struct TypeField {
+  Kind kind;
+  TSFieldId field;
+  graph::TypeRefContext context;
+};
+
+/// The type a declaration names, and the context it names it in.
+struct DeclaredType {
+  TSNode node;
+  graph::TypeRefContext context;
+};
+
+/// The type under the field that the row of `rows` for `kind` gives, in the row's context; none
+/// when no row is for `kind` or `node` has no child under the field.
+template <class Kind, std::size_t N>
+std::optional<DeclaredType> declared_type(TSNode node, Kind kind, const std::array<TypeField<Kind>, N>& rows) {
+  for (const TypeField<Kind>& row : rows) {
+    if (row.kind != kind) continue;
+    const std::optional<TSNode> type = field_child(node, row.field);
+    if (!type) return std::nullopt;
+    return DeclaredType{*type, row.context};
+  }
+  return std::nullopt;
+}
 
 template <class Syntax>
 class Walker {

@@ -6,6 +6,7 @@
 // over the whole tree gives. A call is recorded where the query cursor completes its match:
 // at the callee, so calls come in the callees' document order.
 #include <algorithm>
+#include <array>
 
 #include "extract/frame/walk.hpp"
 #include "extract/frame/walker.hpp"
@@ -197,25 +198,10 @@ class Walker : public frame::Walker<Syntax> {
   // --- type references -------------------------------------------------------------------------
 
   void add_type_references(TSNode node, Kind kind) {
-    switch (kind) {
-      case Kind::MethodDeclaration:
-        if (const std::optional<TSNode> type = frame::field_child(node, syntax_.type))
-          type_leaf(*type, TypeRefContext::ReturnType);
-        return;
-      case Kind::FieldDeclaration:
-        if (const std::optional<TSNode> type = frame::field_child(node, syntax_.type))
-          type_leaf(*type, TypeRefContext::Field);
-        return;
-      case Kind::FormalParameter:
-        if (const std::optional<TSNode> type = frame::field_child(node, syntax_.type))
-          type_leaf(*type, TypeRefContext::ParameterType);
-        return;
-      case Kind::SpreadParameter:
-        if (ts_node_named_child_count(node) > 0)
-          type_leaf(ts_node_named_child(node, 0), TypeRefContext::ParameterType);
-        return;
-      default:
-        return;
+    if (const std::optional<frame::DeclaredType> type = frame::declared_type(node, kind, type_fields_)) {
+      type_leaf(type->node, type->context);
+    } else if (kind == Kind::SpreadParameter && ts_node_named_child_count(node) > 0) {
+      type_leaf(ts_node_named_child(node, 0), TypeRefContext::ParameterType);
     }
   }
 
@@ -402,6 +388,12 @@ class Walker : public frame::Walker<Syntax> {
     TSNode node;
     TypeRefContext context;
   };
+  // The declarations that name their type under the `type` field (a spread parameter has none).
+  const std::array<frame::TypeField<Kind>, 3> type_fields_{{
+      {Kind::MethodDeclaration, syntax_.type, TypeRefContext::ReturnType},
+      {Kind::FieldDeclaration, syntax_.type, TypeRefContext::Field},
+      {Kind::FormalParameter, syntax_.type, TypeRefContext::ParameterType},
+  }};
   std::vector<TypeItem> type_stack_;  // reused by type_leaf
 };
 

@@ -55,7 +55,7 @@ SymbolKind class_kind(TSNode node, TSNode name, const Syntax& syntax, std::strin
 struct Item {
   TSNode node;
   std::size_t depth;  // descriptors of the namespaces and enclosing types
-  bool in_type;
+  bool in_type = false;
 };
 
 /// The declarations in document order, each type right before the symbols of its body.
@@ -64,17 +64,10 @@ class DeclarationWalk : frame::DeclarationWalk<Syntax, Item> {
   using frame::DeclarationWalk<Syntax, Item>::DeclarationWalk;
 
   Result<void> run(TSNode root) {
-    push_children(root, [&](TSNode child) { return Item{child, path_.size(), false}; });
-    return drain([&](const Item& item) { return visit(item); });
+    return walk_from_root(root, [&](const Item& item) { return visit(item); });
   }
 
  private:
-
-  std::optional<std::string> field_name(TSNode node, TSFieldId field) const {
-    const std::optional<std::string_view> name = frame::field_name(node, field, ctx_.source);
-    if (!name) return std::nullopt;
-    return std::string(*name);
-  }
 
   // The text of the first identifier child; none when there is none or it is MISSING or empty.
   std::optional<std::string> identifier_name(TSNode node) const {
@@ -89,7 +82,7 @@ class DeclarationWalk : frame::DeclarationWalk<Syntax, Item> {
     const TSNode node = item.node;
     switch (syntax_.kind(node)) {
       case Kind::TypeAlias:
-        if (std::optional<std::string> name = field_name(node, syntax_.type)) {
+        if (std::optional<std::string> name = text_.name_under(node, syntax_.type)) {
           Descriptor own = Descriptor::type(*name);
           return push(node, std::move(*name), SymbolKind::TypeAlias, std::move(own));
         }
@@ -101,7 +94,7 @@ class DeclarationWalk : frame::DeclarationWalk<Syntax, Item> {
         }
         return true;
       case Kind::CompanionObject:
-        return type_and_body(node, field_name(node, syntax_.name).value_or("Companion"), SymbolKind::Class);
+        return type_and_body(node, text_.name_under(node, syntax_.name).value_or("Companion"), SymbolKind::Class);
       case Kind::ClassDeclaration: {
         const std::optional<TSNode> name = frame::field_child(node, syntax_.name);
         const std::optional<std::string_view> text = name ? name_text(*name, ctx_.source) : std::nullopt;
@@ -109,13 +102,13 @@ class DeclarationWalk : frame::DeclarationWalk<Syntax, Item> {
         return type_and_body(node, std::string(*text), class_kind(node, *name, syntax_, ctx_.source));
       }
       case Kind::ObjectDeclaration:
-        if (std::optional<std::string> name = field_name(node, syntax_.name))
+        if (std::optional<std::string> name = text_.name_under(node, syntax_.name))
           return type_and_body(node, std::move(*name), SymbolKind::Class);
         return true;
       case Kind::PropertyDeclaration:
         return property(node);
       case Kind::FunctionDeclaration: {
-        std::optional<std::string> name = field_name(node, syntax_.name);
+        std::optional<std::string> name = text_.name_under(node, syntax_.name);
         if (!name) return true;
         const bool is_main = !item.in_type && *name == "main";
         Descriptor own = Descriptor::method(*name);

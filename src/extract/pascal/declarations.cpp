@@ -61,12 +61,7 @@ class DeclarationWalk {
   }
 
   // The text of the node's `name` child; none when it has none or it is MISSING or empty.
-  std::optional<std::string> name_of(TSNode node) const {
-    const std::optional<TSNode> name = frame::field_child(node, syntax_.name);
-    const std::optional<std::string_view> text = name ? text_.name(*name) : std::nullopt;
-    if (!text) return std::nullopt;
-    return std::string(*text);
-  }
+  std::optional<std::string> name_of(TSNode node) const { return text_.name_under(node, syntax_.name); }
 
   void collect_interface_types(TSNode interface) {
     for_each_child(interface, [&](TSNode types, TSFieldId) {

@@ -5,13 +5,15 @@
 // Every pass keeps its own list, so the result is what running the passes one after another
 // over the whole tree gives. A call is recorded at its callee, where the query cursor completes
 // the match. A child "under a field" is one the tree cursor reports under it, as queries see it.
+#include <array>
+
+#include "extract/frame/child_scopes.hpp"
 #include "extract/frame/walk.hpp"
 #include "extract/frame/walker.hpp"
 #include "extract/pascal/passes.hpp"
 
 namespace vornik::extract::pascal {
 
-using graph::Scope;
 using graph::TypeRefContext;
 
 namespace {
@@ -20,19 +22,12 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-/// How the scope walk treats a node's children.
-enum class ChildScopes : std::uint8_t {
-  Walk,      // each child is walked and may open a scope
-  Hide,      // nothing below is walked
-  OnlyBody,  // a procedure body: only its `body` child passes its children on
-};
-
 /// What a node hands to its children.
 struct Frame {
   TSNode node;
   Kind kind = Kind::Other;
   TSFieldId field = 0;  // the field it hangs under in its parent; 0 where no pass reads it
-  ChildScopes children = ChildScopes::Walk;
+  frame::ChildReach reach{};  // a procedure passes on only its `body` child
   bool in_uses = false;  // the import pass does not enter a `uses` clause
   std::uint64_t scope = 0;
   std::optional<std::string_view> qualifier{};  // exprDot: the text of its left-hand identifier
@@ -52,7 +47,8 @@ class Walker : public frame::Walker<Syntax> {
     // The field is looked up only where it is read: an identifier's under a parent whose rules
     // ask for it, a dotted expression's (for the call below it) and a procedure's children's.
     const bool reads_field = (kind == Kind::Identifier && parent != nullptr && identifier_field_matters(parent->kind)) ||
-                             kind == Kind::ExprDot || (parent != nullptr && parent->children == ChildScopes::OnlyBody);
+                             kind == Kind::ExprDot ||
+                             (parent != nullptr && parent->reach.scopes == frame::ChildScopes::OnlyBody);
     const TSFieldId field = parent != nullptr && reads_field ? TSFieldId(field_of) : 0;
     Frame self{node, kind, field};
     if (parent != nullptr) {
@@ -153,21 +149,8 @@ class Walker : public frame::Walker<Syntax> {
   // --- type references -------------------------------------------------------------------------
 
   void add_type_references(TSNode node, Kind kind) {
-    TypeRefContext context;
-    switch (kind) {
-      case Kind::DeclArg:
-        context = TypeRefContext::ParameterType;
-        break;
-      case Kind::DeclProc:
-        context = TypeRefContext::ReturnType;
-        break;
-      case Kind::DeclField:
-        context = TypeRefContext::Field;
-        break;
-      default:
-        return;
-    }
-    if (const std::optional<TSNode> type = frame::field_child(node, syntax_.type)) type_leaf(*type, context);
+    if (const std::optional<frame::DeclaredType> type = frame::declared_type(node, kind, type_fields_))
+      type_leaf(type->node, type->context);
   }
 
   void type_leaf(TSNode root, TypeRefContext context) {
@@ -260,18 +243,9 @@ class Walker : public frame::Walker<Syntax> {
   // --- scopes ----------------------------------------------------------------------------------
 
   // A unit or program file gets a second Module scope, over its unit or program node.
-  void open_scope(Frame& self, const Frame* parent) {
+  void open_scope(Frame& self, Frame* parent) {
     if (parent == nullptr) return;  // the root opens nothing beyond the Module scope
-    switch (parent->children) {
-      case ChildScopes::Hide:
-        self.children = ChildScopes::Hide;
-        return;
-      case ChildScopes::OnlyBody:
-        self.children = self.field == syntax_.body ? ChildScopes::Walk : ChildScopes::Hide;
-        return;
-      case ChildScopes::Walk:
-        break;
-    }
+    if (!frame::reach_child(self.reach, self.kind, self.field, parent->reach, owner_parts_)) return;
     ScopeKind kind = ScopeKind::Module;
     switch (self.kind) {
       case Kind::Unit:
@@ -283,7 +257,7 @@ class Walker : public frame::Walker<Syntax> {
         break;
       case Kind::DefProc:
         kind = ScopeKind::Function;
-        self.children = ChildScopes::OnlyBody;
+        self.reach.scopes = frame::ChildScopes::OnlyBody;
         break;
       case Kind::DeclClass:
       case Kind::DeclIntf:
@@ -292,9 +266,7 @@ class Walker : public frame::Walker<Syntax> {
       default:
         return;
     }
-    self.scope = out_.scopes.size();
-    out_.scopes.push_back(
-        Scope{parent->scope, graph::ByteSpan{ts_node_start_byte(self.node), ts_node_end_byte(self.node)}, kind});
+    self.scope = add_scope(parent->scope, self.node, kind);
   }
 
   // --- bindings --------------------------------------------------------------------------------
@@ -307,6 +279,12 @@ class Walker : public frame::Walker<Syntax> {
     });
   }
 
+  const frame::OwnerParts<Kind> owner_parts_{.body = syntax_.body};
+  const std::array<frame::TypeField<Kind>, 3> type_fields_{{
+      {Kind::DeclArg, syntax_.type, TypeRefContext::ParameterType},
+      {Kind::DeclProc, syntax_.type, TypeRefContext::ReturnType},
+      {Kind::DeclField, syntax_.type, TypeRefContext::Field},
+  }};
   std::vector<TSNode> type_stack_;  // reused by type_leaf
 };
 

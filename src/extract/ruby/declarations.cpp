@@ -33,8 +33,7 @@ class DeclarationWalk : frame::DeclarationWalk<Syntax, Item> {
   using frame::DeclarationWalk<Syntax, Item>::DeclarationWalk;
 
   Result<void> run(TSNode root) {
-    push_children(root, [&](TSNode child) { return Item{child, path_.size()}; });
-    return drain([&](const Item& item) { return visit(item); });
+    return walk_from_root(root, [&](const Item& item) { return visit(item); });
   }
 
  private:

@@ -68,12 +68,7 @@ class DeclarationWalk {
 
  private:
   // The text of the node's `name` child; none when it has none or it is MISSING or empty.
-  std::optional<std::string> name_of(TSNode node) const {
-    const std::optional<TSNode> name = frame::field_child(node, syntax_.name);
-    const std::optional<std::string_view> text = name ? text_.name(*name) : std::nullopt;
-    if (!text) return std::nullopt;
-    return std::string(*text);
-  }
+  std::optional<std::string> name_of(TSNode node) const { return text_.name_under(node, syntax_.name); }
 
   bool push(TSNode node, std::string name, SymbolKind kind, Visibility visibility,
             const std::vector<Descriptor>& owner, Descriptor own) {

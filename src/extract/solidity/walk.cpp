@@ -6,13 +6,13 @@
 // over the whole tree gives. A call is recorded at its callee, where the query cursor completes
 // the match. Most expressions are wrapped: an identifier used as one is the only child of an
 // `expression` node, and the rules look through that wrapper.
+#include "extract/frame/child_scopes.hpp"
 #include "extract/frame/walk.hpp"
 #include "extract/frame/walker.hpp"
 #include "extract/solidity/passes.hpp"
 
 namespace vornik::extract::solidity {
 
-using graph::Scope;
 using graph::TypeRefContext;
 
 namespace {
@@ -21,19 +21,12 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-/// How the scope walk treats a node's children.
-enum class ChildScopes : std::uint8_t {
-  Walk,      // each child is walked and may open a scope
-  Hide,      // nothing below is walked
-  OnlyBody,  // a contract or function: only its `body` child passes its children on
-};
-
 /// What a node hands to its children.
 struct Frame {
   TSNode node;
   Kind kind = Kind::Other;
   TSFieldId field = 0;  // the field it hangs under in its parent; 0 where no pass reads it
-  ChildScopes children = ChildScopes::Walk;
+  frame::ChildReach reach{};  // a contract or function passes on only its `body` child
   bool types_below = true;  // the type pass enters the node's children
   std::uint64_t scope = 0;  // the scope its children lie in
 };
@@ -73,14 +66,14 @@ class Walker : public frame::Walker<Syntax> {
  public:
   using frame::Walker<Syntax>::Walker;
 
-  Frame visit(TSNode node, frame::FieldOf field_of, const std::vector<Frame>& ancestors) {
+  Frame visit(TSNode node, frame::FieldOf field_of, std::vector<Frame>& ancestors) {
     const Kind kind = syntax_.kind(node);
-    const Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
+    Frame* parent = ancestors.empty() ? nullptr : &ancestors.back();
     // The field is looked up only where it is read: a member name's (add_call) and an owner's
     // children's.
     const bool reads_field =
         parent != nullptr && ((kind == Kind::Identifier && parent->kind == Kind::MemberExpression) ||
-                              parent->children == ChildScopes::OnlyBody);
+                              parent->reach.scopes == frame::ChildScopes::OnlyBody);
     const TSFieldId field = reads_field ? TSFieldId(field_of) : 0;
     Frame self{node, kind, field};
     if (parent != nullptr) self.scope = parent->scope;
@@ -268,34 +261,22 @@ class Walker : public frame::Walker<Syntax> {
 
   // --- scopes ----------------------------------------------------------------------------------
 
-  void open_scope(Frame& self, const Frame* parent) {
+  void open_scope(Frame& self, Frame* parent) {
     if (parent == nullptr) return;  // the root opens nothing beyond the Module scope
-    switch (parent->children) {
-      case ChildScopes::Hide:
-        self.children = ChildScopes::Hide;
-        return;
-      case ChildScopes::OnlyBody:
-        // The body itself opens nothing; its children lie in the owner's scope.
-        self.children = self.field == syntax_.body ? ChildScopes::Walk : ChildScopes::Hide;
-        return;
-      case ChildScopes::Walk:
-        break;
-    }
+    if (!frame::reach_child(self.reach, self.kind, self.field, parent->reach, owner_parts_)) return;
     ScopeKind kind = ScopeKind::Block;
     if (self.kind == Kind::BlockStatement) {
       kind = ScopeKind::Block;
     } else if (is_container(self.kind)) {
       kind = ScopeKind::Type;
-      self.children = ChildScopes::OnlyBody;
+      self.reach.scopes = frame::ChildScopes::OnlyBody;
     } else if (is_function_like(self.kind)) {
       kind = ScopeKind::Function;
-      self.children = ChildScopes::OnlyBody;
+      self.reach.scopes = frame::ChildScopes::OnlyBody;
     } else {
       return;
     }
-    self.scope = out_.scopes.size();
-    out_.scopes.push_back(
-        Scope{parent->scope, graph::ByteSpan{ts_node_start_byte(self.node), ts_node_end_byte(self.node)}, kind});
+    self.scope = add_scope(parent->scope, self.node, kind);
   }
 
   // --- bindings --------------------------------------------------------------------------------
@@ -322,6 +303,7 @@ class Walker : public frame::Walker<Syntax> {
     only_in_code_scope();
   }
 
+  const frame::OwnerParts<Kind> owner_parts_{.body = syntax_.body};
   std::vector<TSNode> type_stack_;  // reused by type_leaf
 };
 

@@ -55,7 +55,7 @@ SymbolKind class_kind(std::optional<std::string_view> declaration_kind) {
 struct Item {
   TSNode node;
   std::size_t depth;  // descriptors of the namespaces and enclosing types
-  bool in_type;       // the path ends with a Type descriptor
+  bool in_type = false;  // the path ends with a Type descriptor
 };
 
 /// The declarations in document order, each type right before the symbols of its body.
@@ -64,25 +64,16 @@ class DeclarationWalk : frame::DeclarationWalk<Syntax, Item> {
   using frame::DeclarationWalk<Syntax, Item>::DeclarationWalk;
 
   Result<void> run(TSNode root) {
-    push_children(root, [&](TSNode child) { return Item{child, path_.size(), false}; });
-    return drain([&](const Item& item) { return visit(item); });
+    return walk_from_root(root, [&](const Item& item) { return visit(item); });
   }
 
  private:
-
-  // The name under `field`; none when there is none or it is MISSING or empty.
-  std::optional<std::string> field_string(TSNode node, TSFieldId field) const {
-    const std::optional<TSNode> child = frame::field_child(node, field);
-    const std::optional<std::string_view> name = child ? text_.name(*child) : std::nullopt;
-    if (!name) return std::nullopt;
-    return std::string(*name);
-  }
 
   /// The `bound_identifier` of the node's `name` pattern.
   std::optional<std::string> bound_name(TSNode node) const {
     const std::optional<TSNode> pattern = frame::field_child(node, syntax_.name);
     if (!pattern) return std::nullopt;
-    return field_string(*pattern, syntax_.bound_identifier);
+    return text_.name_under(*pattern, syntax_.bound_identifier);
   }
 
   /// Appends one symbol under the current path; false once the file's identifiers hold too many
@@ -96,7 +87,7 @@ class DeclarationWalk : frame::DeclarationWalk<Syntax, Item> {
     const TSNode node = item.node;
     switch (syntax_.kind(node)) {
       case Kind::EnumEntry:
-        if (std::optional<std::string> name = field_string(node, syntax_.name)) {
+        if (std::optional<std::string> name = text_.name_under(node, syntax_.name)) {
           Descriptor own = Descriptor::term(*name);
           return push(node, std::move(*name), SymbolKind::Const, std::move(own));
         }
@@ -108,7 +99,7 @@ class DeclarationWalk : frame::DeclarationWalk<Syntax, Item> {
       case Kind::ProtocolDeclaration:
         return protocol(item);
       case Kind::FunctionDeclaration: {
-        std::optional<std::string> name = field_string(node, syntax_.name);
+        std::optional<std::string> name = text_.name_under(node, syntax_.name);
         if (!name) return true;
         const bool is_main = *name == "main";
         Descriptor own = Descriptor::method(*name);
@@ -124,7 +115,7 @@ class DeclarationWalk : frame::DeclarationWalk<Syntax, Item> {
         return push(node, std::move(*name), property_kind(node), std::move(own));
       }
       case Kind::TypealiasDeclaration:
-        if (std::optional<std::string> name = field_string(node, syntax_.name)) {
+        if (std::optional<std::string> name = text_.name_under(node, syntax_.name)) {
           Descriptor own = Descriptor::type(*name);
           return push(node, std::move(*name), SymbolKind::TypeAlias, std::move(own));
         }
@@ -168,7 +159,7 @@ class DeclarationWalk : frame::DeclarationWalk<Syntax, Item> {
   // A protocol's requirements are its members; nothing inside them is looked at.
   bool protocol(const Item& item) {
     const TSNode node = item.node;
-    std::optional<std::string> name = field_string(node, syntax_.name);
+    std::optional<std::string> name = text_.name_under(node, syntax_.name);
     if (!name) return true;
     if (!push(node, *name, SymbolKind::Interface, Descriptor::type(*name))) return false;
     const std::optional<TSNode> body = frame::field_child(node, syntax_.body);
@@ -179,7 +170,7 @@ class DeclarationWalk : frame::DeclarationWalk<Syntax, Item> {
       if (!within_limit) return;
       switch (syntax_.kind(member)) {
         case Kind::ProtocolFunctionDeclaration:
-          if (std::optional<std::string> method = field_string(member, syntax_.name)) {
+          if (std::optional<std::string> method = text_.name_under(member, syntax_.name)) {
             Descriptor own = Descriptor::method(*method);
             within_limit = push(member, std::move(*method), SymbolKind::Method, std::move(own));
           }

@@ -7,7 +7,9 @@
 // the callee, so calls come in the callees' document order. Queries see one field per child
 // (the first the grammar lists), which is the field the walk's cursor reports.
 #include <algorithm>
+#include <array>
 
+#include "extract/frame/child_scopes.hpp"
 #include "extract/frame/walk.hpp"
 #include "extract/frame/walker.hpp"
 #include "extract/swift/passes.hpp"
@@ -23,22 +25,16 @@ using graph::BindingKind;
 using graph::RefRole;
 using graph::ScopeKind;
 
-/// How the scope walk treats a node's children.
-enum class ChildScopes : std::uint8_t {
-  Walk,             // each child is walked and may open a scope
-  Hide,             // nothing below is walked
-  OnlyBody,         // a function or initialiser: only its `body` child is looked at
-  FirstStatements,  // a function body: its first `statements` child passes its children on
-  TypeBodies,       // a type: its class, enum or protocol bodies pass their children on
-};
+// The scope walk enters a function's or initialiser's body through its first `statements`
+// child, and a type through these bodies.
+constexpr std::array kTypeBodies = {Kind::ClassBody, Kind::EnumClassBody, Kind::ProtocolBody};
 
 /// What a node hands to its children.
 struct Frame {
   TSNode node;
   Kind kind = Kind::Other;
   TSFieldId field = 0;                // the field the node hangs under in its parent, where read
-  ChildScopes children = ChildScopes::Walk;
-  bool statements_taken = false;      // FirstStatements: the first `statements` child was seen
+  frame::ChildReach reach{};          // the scope walk's reach into its children
   bool below_parameter = false;       // the type pass does not go below a parameter
   bool self_target = false;           // navigation_expression: a `self` target seen so far
   std::uint64_t scope = 0;            // the scope its children lie in
@@ -102,7 +98,7 @@ class Walker : public frame::Walker<Syntax> {
   // (only its body is walked on). Every other node leaves it unlooked-up.
   static bool reads_field(Kind kind, const Frame& parent) {
     return kind == Kind::SimpleIdentifier || kind == Kind::SelfExpression || kind == Kind::NavigationSuffix ||
-           parent.children == ChildScopes::OnlyBody;
+           parent.reach.scopes == frame::ChildScopes::OnlyBody;
   }
 
   // --- calls ---------------------------------------------------------------------------------
@@ -284,31 +280,8 @@ class Walker : public frame::Walker<Syntax> {
 
   void open_scope(Frame& self, Frame* parent) {
     if (parent == nullptr) return;  // the root opens nothing beyond the Module scope
+    if (!frame::reach_child(self.reach, self.kind, self.field, parent->reach, owner_parts_)) return;
     std::optional<ScopeKind> kind;
-    switch (parent->children) {
-      case ChildScopes::Hide:
-        self.children = ChildScopes::Hide;
-        return;
-      case ChildScopes::OnlyBody:
-        self.children = self.field == syntax_.body ? ChildScopes::FirstStatements : ChildScopes::Hide;
-        return;
-      case ChildScopes::FirstStatements:
-        if (self.kind == Kind::Statements && !parent->statements_taken) {
-          parent->statements_taken = true;
-          self.children = ChildScopes::Walk;
-        } else {
-          self.children = ChildScopes::Hide;
-        }
-        return;
-      case ChildScopes::TypeBodies:
-        self.children = self.kind == Kind::ClassBody || self.kind == Kind::EnumClassBody ||
-                                self.kind == Kind::ProtocolBody
-                            ? ChildScopes::Walk
-                            : ChildScopes::Hide;
-        return;
-      case ChildScopes::Walk:
-        break;
-    }
     switch (self.kind) {
       case Kind::Statements:
         kind = ScopeKind::Block;
@@ -319,12 +292,12 @@ class Walker : public frame::Walker<Syntax> {
       case Kind::FunctionDeclaration:
       case Kind::InitDeclaration:
         kind = ScopeKind::Function;
-        self.children = ChildScopes::OnlyBody;
+        self.reach.scopes = frame::ChildScopes::OnlyBody;
         break;
       case Kind::ClassDeclaration:
       case Kind::ProtocolDeclaration:
         kind = ScopeKind::Type;
-        self.children = ChildScopes::TypeBodies;
+        self.reach.scopes = frame::ChildScopes::TypeBodies;
         break;
       default:
         return;
@@ -431,6 +404,10 @@ class Walker : public frame::Walker<Syntax> {
     TypeRefContext context;
   };
 
+  const frame::OwnerParts<Kind> owner_parts_{.body = syntax_.body,
+                                             .body_scopes = frame::ChildScopes::FirstStatements,
+                                             .statements = Kind::Statements,
+                                             .type_bodies = kTypeBodies};
   std::vector<Pending> pending_;
   std::vector<TypeItem> type_stack_;  // reused by type_leaf
   std::int64_t visits_ = 0;

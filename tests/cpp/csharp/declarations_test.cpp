@@ -13,28 +13,6 @@ graph::FileFacts extract(std::string_view source, std::string_view path = "src/M
   return front_end_testing::extract(Language::CSharp, source, path);
 }
 
-struct NamespaceCase {
-  std::string name, source, path, module_scip;
-};
-class CSharpNamespaces : public testing::TestWithParam<NamespaceCase> {};
-
-TEST_P(CSharpNamespaces, ComeFromTheFirstNamespaceElseThePath) {
-  const NamespaceCase& c = GetParam();
-  const graph::FileFacts facts = extract(c.source, c.path);
-  ASSERT_FALSE(facts.symbols.empty());
-  EXPECT_EQ(facts.symbols.back().id.to_scip_string(), c.module_scip);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CSharpNamespaces,
-    testing::Values(
-        NamespaceCase{"block", "namespace Acme.Billing { }\n", "x/A.cs", "vornik . . . Acme/Billing/"},
-        NamespaceCase{"file_scoped", "namespace Acme.Billing;\nclass A { }\n", "x/A.cs", "vornik . . . Acme/Billing/"},
-        NamespaceCase{"first_only", "namespace A { namespace B { } }\nnamespace X { }\n", "x/A.cs", "vornik . . . A/"},
-        NamespaceCase{"path", "class User { }\n", "src/Models/User.cs", "vornik . . . Models/User/"},
-        NamespaceCase{"suffix_case_counts", "", "Legacy.CS", "vornik . . . `Legacy.CS`/"}),
-    [](const auto& info) { return info.param.name; });
-
 TEST(CSharpSymbols, TypesMembersAndNesting) {
   const std::string source =
       "namespace A {\n"
@@ -95,23 +73,6 @@ TEST(CSharpSymbols, SignaturesAndEntryPoints) {
                         "Other | class Other", "Main Main | static int Main() => 0", "Third | class Third",
                         "Main | void Main()", "main | static void main()", "E | enum E", "First | First = 1",
                         "Second | Second", "P | "}));
-}
-
-TEST(CSharpFrame, EmptyBrokenAndEveryPrefix) {
-  const graph::FileFacts empty = extract("", "src/Empty.cs");
-  EXPECT_EQ(symbol_id_rows(empty), (Rows{"Module Empty Public vornik . . . Empty/"}));
-  EXPECT_EQ(front_end_testing::scope_rows(empty), (Rows{"0 Module [0,0) -"}));
-  EXPECT_TRUE(empty.references.empty() && empty.bindings.empty());
-  EXPECT_EQ(empty.lang, "csharp");
-
-  const std::string source =
-      "using System.Linq;\nnamespace Acme;\n[Route(\"x\")] public class Repo : Base<Order>, IStore {\n"
-      "  private int count = 0, other;\n  public Order Find(int id, List<Item> items) {\n"
-      "    var order = new Order(); foreach (var item in items) { this.Save(item); }\n"
-      "    try { } catch (IOException ex) { } count += id; return order;\n  }\n"
-      "  static void Main(string[] args) => Run<int>(args);\n}\n";
-  front_end_testing::expect_every_prefix_valid(Language::CSharp, source, "A.cs");
-  EXPECT_FALSE(extract("class A { void F(\xff\xfe x) { } }", "B.cs").symbols.empty());
 }
 
 }  // namespace

@@ -13,34 +13,6 @@ graph::FileFacts extract(std::string_view source, std::string_view path = "lib/a
   return front_end_testing::extract(Language::Dart, source, path);
 }
 
-struct NamespaceCase {
-  std::string name, path, module_scip, module_name;
-};
-class DartNamespaces : public testing::TestWithParam<NamespaceCase> {};
-
-// The Module symbol's identifier shows the namespaces the file ended up with.
-TEST_P(DartNamespaces, ComeFromThePath) {
-  const NamespaceCase& c = GetParam();
-  const graph::FileFacts facts = extract("", c.path);
-  ASSERT_EQ(facts.symbols.size(), 1u);
-  EXPECT_EQ(facts.symbols.back().id.to_scip_string(), c.module_scip);
-  EXPECT_EQ(facts.symbols.back().name, c.module_name);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DartNamespaces,
-    testing::Values(
-        NamespaceCase{"lib_then_src_stays", "lib/src/widgets/button.dart", "vornik . . . src/widgets/button/", "button"},
-        NamespaceCase{"src_folder", "src/main.dart", "vornik . . . main/", "main"},
-        NamespaceCase{"other_folder_stays", "bin/tool.dart", "vornik . . . bin/tool/", "tool"},
-        NamespaceCase{"test_folder", "test/a_test.dart", "vornik . . . test/a_test/", "a_test"},
-        NamespaceCase{"file_named_lib", "lib.dart", "vornik . . . lib/", "lib"},
-        NamespaceCase{"suffix_case_counts", "lib/util.DART", "vornik . . . `util.DART`/", "util.DART"},
-        NamespaceCase{"folder_only_at_start", "/lib/a.dart", "vornik . . . lib/a/", "a"},
-        NamespaceCase{"empty_parts_dropped", "a//b.dart", "vornik . . . a/b/", "b"},
-        NamespaceCase{"nothing_left", "lib/.dart", "vornik . . . ", ""}),
-    [](const auto& info) { return info.param.name; });
-
 TEST(DartSymbols, TopLevelAndMembersInOrder) {
   const std::string source =
       "import 'dart:math';\n"

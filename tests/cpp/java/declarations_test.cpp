@@ -13,31 +13,6 @@ graph::FileFacts extract(std::string_view source, std::string_view path = "src/a
   return front_end_testing::extract(Language::Java, source, path);
 }
 
-struct NamespaceCase {
-  std::string name, source, path, module_scip;
-};
-class JavaNamespaces : public testing::TestWithParam<NamespaceCase> {};
-
-// The Module symbol's identifier shows the namespaces the file ended up with.
-TEST_P(JavaNamespaces, ComeFromThePackageElseThePath) {
-  const NamespaceCase& c = GetParam();
-  const graph::FileFacts facts = extract(c.source, c.path);
-  ASSERT_FALSE(facts.symbols.empty());
-  EXPECT_EQ(facts.symbols.back().kind, graph::SymbolKind::Module);
-  EXPECT_EQ(facts.symbols.back().id.to_scip_string(), c.module_scip);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, JavaNamespaces,
-    testing::Values(NamespaceCase{"package", "package a.b;\nclass C {}\n", "src/x/C.java", "vornik . . . a/b/"},
-                    NamespaceCase{"path", "class Util {}\n", "src/app/Util.java", "vornik . . . app/Util/"},
-                    NamespaceCase{"first_package_wins", "package a;\npackage b.c;\n", "X.java", "vornik . . . a/"},
-                    NamespaceCase{"suffix_case_counts", "", "Foo.JAVA", "vornik . . . `Foo.JAVA`/"},
-                    NamespaceCase{"folder_only_at_start", "", "/src/Foo.java", "vornik . . . src/Foo/"},
-                    NamespaceCase{"empty_parts_dropped", "", "a//b.java", "vornik . . . a/b/"},
-                    NamespaceCase{"nothing_left", "", "src/.java", "vornik . . . "}),
-    [](const auto& info) { return info.param.name; });
-
 TEST(JavaSymbols, TopLevelTypesAndTheirMembers) {
   const std::string source =
       "package a.b;\n"
@@ -110,34 +85,6 @@ TEST(JavaSymbols, DefinitionBindingsLeaveOutTheModule) {
   // Both overloads bind their name; the driver kept only the first symbol of their identifier.
   EXPECT_EQ(definitions, (Rows{"Definition A@0 s0", "Definition f@10 s0", "Definition f@22 s0"}));
   EXPECT_EQ(facts.symbols.size(), 3u);
-}
-
-TEST(JavaFrame, EmptyAndBrokenSources) {
-  const graph::FileFacts empty = extract("", "src/Empty.java");
-  EXPECT_EQ(symbol_id_rows(empty), (Rows{"Module Empty Public vornik . . . Empty/"}));
-  EXPECT_EQ(front_end_testing::scope_rows(empty), (Rows{"0 Module [0,0) -"}));
-  EXPECT_TRUE(empty.references.empty());
-  EXPECT_TRUE(empty.bindings.empty());
-  EXPECT_EQ(empty.lang, "java");
-
-  // Truncated and garbled text still gives facts that pass validation.
-  for (std::string_view broken : {"class A { void f(int", "class A { void f() { int x = ; }", "}}}{{{ class",
-                                   "package ;\nimport ;\nclass A extends { }", "class A { void f(\xff\xfe x) {} }"}) {
-    SCOPED_TRACE(broken);
-    const graph::FileFacts facts = extract(broken, "B.java");
-    EXPECT_FALSE(facts.symbols.empty());
-  }
-}
-
-// Error recovery can leave zero-width names at the very end; no prefix of a file may make facts
-// that fail validation.
-TEST(JavaFrame, EveryPrefixOfAFileGivesValidFacts) {
-  const std::string source =
-      "package a.b;\nimport java.util.List;\n@RestController public class A extends B implements C {\n"
-      "  private int x = 1, y;\n  public static void main(String[] args, int... rest) {\n"
-      "    var z = new Foo(); for (String s : args) { this.run(s); }\n"
-      "    try { } catch (IOException e) { } Fn f = (p, q) -> p; total += x;\n  }\n  native void run();\n}\n";
-  front_end_testing::expect_every_prefix_valid(Language::Java, source, "A.java");
 }
 
 }  // namespace

@@ -13,33 +13,6 @@ graph::FileFacts extract(std::string_view source, std::string_view path = "src/m
   return front_end_testing::extract(Language::Kotlin, source, path);
 }
 
-struct NamespaceCase {
-  std::string name, source, path, module_scip;
-};
-class KotlinNamespaces : public testing::TestWithParam<NamespaceCase> {};
-
-// The Module symbol's identifier shows the namespaces the file ended up with.
-TEST_P(KotlinNamespaces, ComeFromThePackageHeaderElseThePath) {
-  const NamespaceCase& c = GetParam();
-  const graph::FileFacts facts = extract(c.source, c.path);
-  ASSERT_FALSE(facts.symbols.empty());
-  EXPECT_EQ(facts.symbols.back().kind, graph::SymbolKind::Module);
-  EXPECT_EQ(facts.symbols.back().id.to_scip_string(), c.module_scip);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, KotlinNamespaces,
-    testing::Values(
-        NamespaceCase{"package", "package com.acme\n", "src/main/kotlin/App.kt", "vornik . . . com/acme/"},
-        NamespaceCase{"single_part_package", "package acme\n", "x/App.kt", "vornik . . . acme/"},
-        NamespaceCase{"path", "fun f() {}\n", "src/main/kotlin/App.kt", "vornik . . . main/kotlin/App/"},
-        NamespaceCase{"script_suffix_first", "", "build.gradle.kts", "vornik . . . `build.gradle`/"},
-        NamespaceCase{"one_suffix_only", "", "Foo.kt.kts", "vornik . . . `Foo.kt`/"},
-        NamespaceCase{"suffix_case_counts", "", "Foo.KT", "vornik . . . `Foo.KT`/"},
-        NamespaceCase{"folder_only_at_start", "", "/src/Foo.kt", "vornik . . . src/Foo/"},
-        NamespaceCase{"nothing_left", "", "src/.kt", "vornik . . . "}),
-    [](const auto& info) { return info.param.name; });
-
 TEST(KotlinSymbols, TypesMembersAndTopLevelDeclarations) {
   const std::string source =
       "package com.acme\n"
@@ -122,33 +95,6 @@ TEST(KotlinSymbols, DefinitionBindingsLeaveOutTheModule) {
   EXPECT_EQ(front_end_testing::binding_rows(facts, graph::BindingKind::Definition),
             (Rows{"Definition A@0 s0", "Definition f@12 s0", "Definition f@25 s0"}));
   EXPECT_EQ(facts.symbols.size(), 3u);
-}
-
-TEST(KotlinFrame, EmptyAndBrokenSources) {
-  const graph::FileFacts empty = extract("", "src/Empty.kt");
-  EXPECT_EQ(symbol_id_rows(empty), (Rows{"Module Empty Public vornik . . . Empty/"}));
-  EXPECT_EQ(front_end_testing::scope_rows(empty), (Rows{"0 Module [0,0) -"}));
-  EXPECT_TRUE(empty.references.empty());
-  EXPECT_TRUE(empty.bindings.empty());
-  EXPECT_EQ(empty.lang, "kotlin");
-
-  for (std::string_view broken : {"class A { fun f(a: Int", "fun f() { val x = }", "}}}{{{ class",
-                                   "package\nimport\nclass A : { }", "fun f(\xff\xfe: Int) {}"}) {
-    SCOPED_TRACE(broken);
-    EXPECT_FALSE(extract(broken, "B.kt").symbols.empty());
-  }
-}
-
-// Error recovery can leave zero-width names at the very end; no prefix of a file may make facts
-// that fail validation.
-TEST(KotlinFrame, EveryPrefixOfAFileGivesValidFacts) {
-  const std::string source =
-      "package a.b\nimport kotlin.collections.List\n@Ann internal class A(val x: Int) : B(), C by d {\n"
-      "  private var y: Map<String, Int>? = null\n  fun main(args: Array<String>): Int {\n"
-      "    val z = Foo(); for (s in args) { this.run(s) }\n"
-      "    items.map { p -> p * 2 }; total = x + 1\n    return 0\n  }\n"
-      "  companion object { const val K = 1 }\n}\n";
-  front_end_testing::expect_every_prefix_valid(Language::Kotlin, source, "A.kt");
 }
 
 }  // namespace

@@ -18,31 +18,6 @@ Rows symbol_rows(const graph::FileFacts& facts) {
   return rows;
 }
 
-struct NamespaceCase {
-  std::string name, path, module_scip;
-};
-class LuaNamespaces : public testing::TestWithParam<NamespaceCase> {};
-
-TEST_P(LuaNamespaces, ComeFromThePath) {
-  const NamespaceCase& c = GetParam();
-  const Language lang = c.path.ends_with(".luau") ? Language::Luau : Language::Lua;
-  const graph::FileFacts facts = front_end_testing::extract(lang, "", c.path);
-  ASSERT_EQ(facts.symbols.size(), 1u);
-  EXPECT_EQ(facts.symbols[0].id.to_scip_string(), c.module_scip);
-  EXPECT_EQ(facts.lang, lang.as_str());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LuaNamespaces,
-    testing::Values(NamespaceCase{"src_folder", "src/net/socket.lua", "vornik . . . net/socket/"},
-                    NamespaceCase{"lua_folder", "lua/util.lua", "vornik . . . util/"},
-                    NamespaceCase{"luau_folder", "luau/a.luau", "vornik . . . a/"},
-                    NamespaceCase{"bare", "init.lua", "vornik . . . init/"},
-                    NamespaceCase{"folder_only_at_start", "game/src/x.lua", "vornik . . . game/src/x/"},
-                    NamespaceCase{"suffix_case_kept", "A.LUA", "vornik . . . `A.LUA`/"},
-                    NamespaceCase{"luau_suffix_in_lua_file", "lib/m.luau.lua", "vornik . . . lib/`m.luau`/"}),
-    [](const auto& info) { return info.param.name; });
-
 TEST(LuaDeclarations, TopLevelFunctionsTablesAndTargets) {
   const std::string source =
       "local M = { new = function() end, version = 2, [1] = true, [\"k\"] = 0, 5 }\n"

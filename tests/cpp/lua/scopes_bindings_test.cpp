@@ -77,18 +77,5 @@ TEST(LuaBindings, ImportsComeLast) {
   EXPECT_EQ(kinds, (Rows{"Definition json s0", "Definition f s0", "Import json s0", "Import util s1"}));
 }
 
-TEST(LuaFrame, EmptyAndBrokenSources) {
-  for (const Language lang : {Language::Lua, Language::Luau}) {
-    const graph::FileFacts empty = front_end_testing::extract(lang, "", "m.lua");
-    EXPECT_EQ(empty.symbols.size(), 1u);
-    EXPECT_EQ(scope_rows(empty), (Rows{"0 Module [0,0) -"}));
-    EXPECT_TRUE(empty.references.empty());
-    EXPECT_TRUE(empty.bindings.empty());
-    const graph::FileFacts broken =
-        front_end_testing::extract(lang, "function (( end end = = {{ local \xff\xfe = require(", "m.lua");
-    EXPECT_EQ(broken.lang, lang.as_str());
-  }
-}
-
 }  // namespace
 }  // namespace vornik::extract

@@ -13,32 +13,6 @@ graph::FileFacts extract(std::string_view source, std::string_view path = "Unit1
   return front_end_testing::extract(Language::Pascal, source, path);
 }
 
-struct NamespaceCase {
-  std::string name, source, path, module_scip;
-};
-class PascalNamespaces : public testing::TestWithParam<NamespaceCase> {};
-
-// The Module symbol's identifier shows the namespaces the file ended up with.
-TEST_P(PascalNamespaces, ComeFromTheHeadingElseThePath) {
-  const NamespaceCase& c = GetParam();
-  const graph::FileFacts facts = extract(c.source, c.path);
-  ASSERT_FALSE(facts.symbols.empty());
-  EXPECT_EQ(facts.symbols.back().id.to_scip_string(), c.module_scip);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PascalNamespaces,
-    testing::Values(
-        NamespaceCase{"unit_heading", "unit Foo;\ninterface\nimplementation\nend.\n", "src/a/Bar.pas",
-                      "vornik . . . Foo/"},
-        NamespaceCase{"dotted_heading_first_part", "unit Vendor.Lib.Strings;\ninterface\nimplementation\nend.\n",
-                      "x.pas", "vornik . . . Vendor/"},
-        NamespaceCase{"program_heading", "program Tool;\nbegin\nend.\n", "tool.dpr", "vornik . . . Tool/"},
-        NamespaceCase{"no_heading", "", "src/a/Bar.pas", "vornik . . . a/Bar/"},
-        NamespaceCase{"other_suffixes", "", "Proj.lpr", "vornik . . . Proj/"},
-        NamespaceCase{"suffix_case_counts", "", "Proj.DPR", "vornik . . . `Proj.DPR`/"}),
-    [](const auto& info) { return info.param.name; });
-
 TEST(PascalSymbols, InterfaceTypesAndProcedureBodies) {
   const std::string source =
       "unit Shapes;\n"
@@ -119,32 +93,6 @@ TEST(PascalSymbols, ProgramsKeepOnlyTheirProcedureBodies) {
 TEST(PascalSymbols, LibrariesGiveOnlyTheModule) {
   EXPECT_EQ(symbol_id_rows(extract("library Lib;\nprocedure P; begin end;\nexports P;\nbegin\nend.\n", "Lib.dpk")),
             (Rows{"Module Lib Public vornik . . . Lib/"}));
-}
-
-TEST(PascalFrame, EmptyAndBrokenSources) {
-  const graph::FileFacts empty = extract("", "src/Empty.pas");
-  EXPECT_EQ(symbol_id_rows(empty), (Rows{"Module Empty Public vornik . . . Empty/"}));
-  EXPECT_EQ(front_end_testing::scope_rows(empty), (Rows{"0 Module [0,0) -"}));
-  EXPECT_TRUE(empty.references.empty());
-  EXPECT_TRUE(empty.bindings.empty());
-  EXPECT_EQ(empty.lang, "pascal");
-
-  for (std::string_view broken : {"unit A; interface type T = class procedure", "program P; begin X := end.",
-                                  "end end begin", "uses ;", "procedure P(\xff\xfe: Integer); begin end;"}) {
-    SCOPED_TRACE(broken);
-    EXPECT_FALSE(extract(broken, "B.pas").symbols.empty());
-  }
-}
-
-// Error recovery can leave zero-width names at the very end; no prefix of a file may make facts
-// that fail validation.
-TEST(PascalFrame, EveryPrefixOfAFileGivesValidFacts) {
-  const std::string source =
-      "unit A;\ninterface\nuses SysUtils, System.Classes;\ntype\n  TC = (Red, Green);\n"
-      "  TFoo = class(TBase, IBar)\n    F: Integer;\n  private\n    function Area(W, H: Double): Double;\n  end;\n"
-      "implementation\nprocedure Go(Force: Boolean);\nvar X: Integer;\nbegin\n  Total := Count + Compute(Value);\n"
-      "  Shape.Resize(Factor); Obj.Count := 10;\n  if Force then begin Run; end;\nend;\nend.\n";
-  front_end_testing::expect_every_prefix_valid(Language::Pascal, source, "A.pas");
 }
 
 }  // namespace

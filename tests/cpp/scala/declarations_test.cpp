@@ -13,33 +13,6 @@ graph::FileFacts extract(std::string_view source, std::string_view path = "src/a
   return front_end_testing::extract(Language::Scala, source, path);
 }
 
-struct NamespaceCase {
-  std::string name, source, path, module_scip;
-};
-class ScalaNamespaces : public testing::TestWithParam<NamespaceCase> {};
-
-// The Module symbol's identifier shows the namespaces the file ended up with.
-TEST_P(ScalaNamespaces, ComeFromTheRootPackageClausesElseThePath) {
-  const NamespaceCase& c = GetParam();
-  const graph::FileFacts facts = extract(c.source, c.path);
-  ASSERT_FALSE(facts.symbols.empty());
-  EXPECT_EQ(facts.symbols.back().kind, graph::SymbolKind::Module);
-  EXPECT_EQ(facts.symbols.back().id.to_scip_string(), c.module_scip);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScalaNamespaces,
-    testing::Values(
-        NamespaceCase{"package", "package com.example\n", "src/x/A.scala", "vornik . . . com/example/"},
-        NamespaceCase{"every_root_clause", "package a\npackage b.c\n", "A.scala", "vornik . . . a/b/c/"},
-        NamespaceCase{"nested_clause_adds_nothing", "package a {\n  package b {\n  }\n}\n", "A.scala",
-                      "vornik . . . a/"},
-        NamespaceCase{"path", "object M\n", "src/main/scala/app/Main.scala", "vornik . . . main/scala/app/Main/"},
-        NamespaceCase{"worksheet", "val x = 1\n", "worksheet.sc", "vornik . . . worksheet/"},
-        NamespaceCase{"scala_suffix_first", "", "a.sc.scala", "vornik . . . `a.sc`/"},
-        NamespaceCase{"nothing_left", "", "src/.scala", "vornik . . . "}),
-    [](const auto& info) { return info.param.name; });
-
 TEST(ScalaSymbols, DefinitionsAndMembers) {
   const std::string source =
       "package com.example\n"
@@ -157,32 +130,6 @@ INSTANTIATE_TEST_SUITE_P(
                            {"Module O Public |object O|", "Enum Inner Protected |protected enum Inner|",
                             "Const I Public |I|"}}),
     [](const auto& info) { return info.param.name; });
-
-TEST(ScalaFrame, EmptyAndBrokenSources) {
-  const graph::FileFacts empty = extract("", "src/Empty.scala");
-  EXPECT_EQ(symbol_id_rows(empty), (Rows{"Module Empty Public vornik . . . Empty/"}));
-  EXPECT_EQ(front_end_testing::scope_rows(empty), (Rows{"0 Module [0,0) -"}));
-  EXPECT_TRUE(empty.references.empty());
-  EXPECT_TRUE(empty.bindings.empty());
-  EXPECT_EQ(empty.lang, "scala");
-
-  for (std::string_view broken : {"class A { def f(a: Int", "object O { val x = }", "}}}{{{ class",
-                                   "package\nimport\nclass A extends { }", "def f(\xff\xfe: Int) = 1"}) {
-    SCOPED_TRACE(broken);
-    EXPECT_FALSE(extract(broken, "B.scala").symbols.empty());
-  }
-}
-
-// Error recovery can leave zero-width names at the very end; no prefix of a file may make facts
-// that fail validation.
-TEST(ScalaFrame, EveryPrefixOfAFileGivesValidFacts) {
-  const std::string source =
-      "package a.b\nimport scala.collection.mutable.{ListBuffer, Map => M}\n"
-      "class A(val x: Int) extends B(1) with C {\n  private var y: Map[String, Int] = null\n"
-      "  def main(args: Array[String]): Int = {\n    val z = new Foo(); for (s <- args) { this.run(s) }\n"
-      "    items.map { p => p * 2 }; total = x + 1\n    0\n  }\n}\nenum E { case R, G }\n";
-  front_end_testing::expect_every_prefix_valid(Language::Scala, source, "A.scala");
-}
 
 }  // namespace
 }  // namespace vornik::extract

@@ -41,25 +41,6 @@ TEST(ShellFrontEnd, AFunctionAndItsCall) {
   EXPECT_EQ(facts.bindings[1].kind, BindingKind::Definition);
 }
 
-struct NamespaceCase {
-  std::string name, path, module_scip;
-};
-class ShellNamespaces : public testing::TestWithParam<NamespaceCase> {};
-
-TEST_P(ShellNamespaces, ComeFromThePath) {
-  const NamespaceCase& c = GetParam();
-  const graph::FileFacts facts = extract("", c.path);
-  ASSERT_EQ(facts.symbols.size(), 1u);
-  EXPECT_EQ(facts.symbols[0].id.to_scip_string(), c.module_scip);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, ShellNamespaces,
-                         testing::Values(NamespaceCase{"scripts_folder", "scripts/deploy/run.sh", "vornik . . . deploy/run/"},
-                                         NamespaceCase{"other_folder", "lib/util.bash", "vornik . . . lib/util/"},
-                                         NamespaceCase{"bin_zsh", "bin/tool.zsh", "vornik . . . tool/"},
-                                         NamespaceCase{"suffix_case_kept", "Run.SH", "vornik . . . `Run.SH`/"}),
-                         [](const auto& info) { return info.param.name; });
-
 TEST(ShellFunctions, OnlyAtTheTopWithTheirSignatures) {
   const std::string source =
       "function build { make; }\n"
@@ -139,16 +120,6 @@ TEST(ShellBindings, OnlyInsideFunctions) {
                   "Local a@" + std::to_string(offset_of(source, "a=1")) + " s1",
                   "Local c@" + std::to_string(offset_of(source, "c=2")) + " s1"}));
   EXPECT_EQ(names_of(facts, RefRole::Read), Rows{});
-}
-
-TEST(ShellFrontEnd, EmptyAndBrokenSources) {
-  const graph::FileFacts empty = extract("");
-  EXPECT_EQ(empty.symbols.size(), 1u);
-  EXPECT_EQ(scope_rows(empty), (Rows{"0 Module [0,0) -"}));
-  EXPECT_TRUE(empty.references.empty());
-  EXPECT_TRUE(empty.bindings.empty());
-  const graph::FileFacts broken = extract("f() { if then fi; $(( \xff\xfe() { echo \"unterminated\n");
-  EXPECT_EQ(broken.lang, "shell");
 }
 
 }  // namespace

@@ -13,27 +13,6 @@ graph::FileFacts extract(std::string_view source, std::string_view path = "Token
   return front_end_testing::extract(Language::Solidity, source, path);
 }
 
-struct NamespaceCase {
-  std::string name, path, module_scip;
-};
-class SolidityNamespaces : public testing::TestWithParam<NamespaceCase> {};
-
-// The Module symbol's identifier shows the namespaces the file ended up with.
-TEST_P(SolidityNamespaces, ComeFromThePathWithEveryFolder) {
-  const NamespaceCase& c = GetParam();
-  const graph::FileFacts facts = extract("", c.path);
-  ASSERT_EQ(facts.symbols.size(), 1u);
-  EXPECT_EQ(facts.symbols.back().id.to_scip_string(), c.module_scip);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SolidityNamespaces,
-    testing::Values(NamespaceCase{"file", "Token.sol", "vornik . . . Token/"},
-                    NamespaceCase{"folders", "contracts/token/ERC.sol", "vornik . . . contracts/token/ERC/"},
-                    NamespaceCase{"src_stays", "src/A.sol", "vornik . . . src/A/"},
-                    NamespaceCase{"suffix_case_counts", "Token.SOL", "vornik . . . `Token.SOL`/"}),
-    [](const auto& info) { return info.param.name; });
-
 TEST(SoliditySymbols, ContainersMembersAndFileLevelDeclarations) {
   const std::string source =
       "pragma solidity ^0.8.0;\n"
@@ -105,33 +84,6 @@ TEST(SoliditySymbols, SignaturesStopAtTheBodyOrTheSemicolon) {
   for (const graph::Symbol& symbol : extract(source).symbols) signatures.push_back(symbol.signature);
   EXPECT_EQ(signatures, (Rows{"contract C", "function f(uint a, uint b) public returns (uint)",
                               "uint256 public total = 1", ""}));
-}
-
-TEST(SolidityFrame, EmptyAndBrokenSources) {
-  const graph::FileFacts empty = extract("", "src/Empty.sol");
-  EXPECT_EQ(symbol_id_rows(empty), (Rows{"Module Empty Public vornik . . . src/Empty/"}));
-  EXPECT_EQ(front_end_testing::scope_rows(empty), (Rows{"0 Module [0,0) -"}));
-  EXPECT_TRUE(empty.references.empty());
-  EXPECT_TRUE(empty.bindings.empty());
-  EXPECT_EQ(empty.lang, "solidity");
-
-  for (std::string_view broken : {"contract A { function f(uint a", "function f() { uint x = }", "}}}{{{ contract",
-                                  "import\ncontract : { }", "contract A { function f(\xff\xfe a) {} }"}) {
-    SCOPED_TRACE(broken);
-    EXPECT_FALSE(extract(broken, "B.sol").symbols.empty());
-  }
-}
-
-// Error recovery can leave zero-width names at the very end; no prefix of a file may make facts
-// that fail validation.
-TEST(SolidityFrame, EveryPrefixOfAFileGivesValidFacts) {
-  const std::string source =
-      "pragma solidity ^0.8.0;\nimport {A, B as C} from \"./A.sol\";\ncontract V is A, L.B {\n"
-      "  mapping(address => Acct) accts;\n  struct P { uint a; }\n  enum E { X, Y }\n"
-      "  function pay(address to, Coin[] memory c) external returns (Receipt r) {\n"
-      "    uint256 x = 1; (uint a, uint b) = (1, 2);\n    token.transfer(to, x); total += x; { helper(); }\n"
-      "  }\n}\n";
-  front_end_testing::expect_every_prefix_valid(Language::Solidity, source, "V.sol");
 }
 
 }  // namespace

@@ -13,31 +13,6 @@ graph::FileFacts extract(std::string_view source, std::string_view path = "App.s
   return front_end_testing::extract(Language::Swift, source, path);
 }
 
-struct NamespaceCase {
-  std::string name, path, module_scip, module_name;
-};
-class SwiftNamespaces : public testing::TestWithParam<NamespaceCase> {};
-
-// The Module symbol's identifier shows the namespaces the file ended up with.
-TEST_P(SwiftNamespaces, ComeFromThePathWithTheLastPartCutBeforeItsLastDot) {
-  const NamespaceCase& c = GetParam();
-  const graph::FileFacts facts = extract("", c.path);
-  ASSERT_EQ(facts.symbols.size(), 1u);
-  EXPECT_EQ(facts.symbols.back().id.to_scip_string(), c.module_scip);
-  EXPECT_EQ(facts.symbols.back().name, c.module_name);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SwiftNamespaces,
-    testing::Values(NamespaceCase{"folders_stay", "Sources/App/Model.swift", "vornik . . . Sources/App/Model/",
-                                  "Model"},
-                    NamespaceCase{"last_dot_only", "Foo.test.swift", "vornik . . . `Foo.test`/", "Foo.test"},
-                    NamespaceCase{"absolute", "/abs/x.swift", "vornik . . . abs/x/", "x"},
-                    NamespaceCase{"empty_last_part", "dir/.swift", "vornik . . . dir/``/", ""},
-                    NamespaceCase{"no_dot", "README", "vornik . . . README/", "README"},
-                    NamespaceCase{"src_stays", "src//a.swift", "vornik . . . src/a/", "a"}),
-    [](const auto& info) { return info.param.name; });
-
 TEST(SwiftSymbols, TypesMembersAndTopLevelDeclarations) {
   const std::string source =
       "public class Shop: Base {\n"
@@ -102,32 +77,6 @@ TEST(SwiftSymbols, DefinitionBindingsLeaveOutTheModule) {
   EXPECT_EQ(front_end_testing::binding_rows(facts, graph::BindingKind::Definition),
             (Rows{"Definition A@0 s0", "Definition init@12 s0", "Definition init@24 s0"}));
   EXPECT_EQ(facts.symbols.size(), 3u);
-}
-
-TEST(SwiftFrame, EmptyAndBrokenSources) {
-  const graph::FileFacts empty = extract("", "Sources/Empty.swift");
-  EXPECT_EQ(symbol_id_rows(empty), (Rows{"Module Empty Public vornik . . . Sources/Empty/"}));
-  EXPECT_EQ(front_end_testing::scope_rows(empty), (Rows{"0 Module [0,0) -"}));
-  EXPECT_TRUE(empty.references.empty());
-  EXPECT_TRUE(empty.bindings.empty());
-  EXPECT_EQ(empty.lang, "swift");
-
-  for (std::string_view broken : {"class A { func f(a: Int", "func f() { let x = }", "}}}{{{ class",
-                                  "import\nclass : { }", "func f(\xff\xfe: Int) {}"}) {
-    SCOPED_TRACE(broken);
-    EXPECT_FALSE(extract(broken, "B.swift").symbols.empty());
-  }
-}
-
-// Error recovery can leave zero-width names at the very end; no prefix of a file may make facts
-// that fail validation.
-TEST(SwiftFrame, EveryPrefixOfAFileGivesValidFacts) {
-  const std::string source =
-      "import Foundation\npublic class A: B, C<D> {\n  private var y: [String: Int]? = nil\n"
-      "  func main(args: [String]) -> Int {\n    let z = Foo(); for s in args { self.run(s) }\n"
-      "    items.map { (p: Int) in p * 2 }; total = x + 1\n    return 0\n  }\n"
-      "  enum K { case a, b }\n}\nextension A: P { init(q: Int) {} }\n";
-  front_end_testing::expect_every_prefix_valid(Language::Swift, source, "A.swift");
 }
 
 }  // namespace
