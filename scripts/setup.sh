@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs whatever is missing (Debian packages, pytest, hypothesis and mypy, cargo and the pinned
-# grammar sources), configures and builds into build/ (the Python module lands in build/python/), and
-# runs the example, examples/summary.py, on this repository. Safe to run again: each step is
-# skipped when its result is already there.
+# Installs whatever is missing (Debian packages, pytest, hypothesis, mypy and auditwheel, cargo and
+# the pinned grammar sources), configures and builds into build/ (the Python module lands in
+# build/python/), and runs the example, examples/summary.py, on this repository. Safe to run again:
+# each step is skipped when its result is already there.
 #
 #   ./scripts/setup.sh              set up, build, run the example
 #   ./scripts/setup.sh --no-example set up and build only (used by scripts/test.sh)
@@ -73,6 +73,20 @@ if ! "$PYTHON" -c 'import pytest, hypothesis, mypy' 2>/dev/null; then
     apt_install python3-pytest python3-hypothesis python3-mypy
   fi
   "$PYTHON" -c 'import pytest, hypothesis, mypy'
+fi
+# auditwheel gives the wheel that scripts/test.sh makes the manylinux tag of the glibc it needs;
+# 6.8 can do so without patchelf (`--patcher none`). PyPI only: under Debian's own interpreter it
+# goes into the user's site-packages.
+auditwheel_ok() {
+  "$PYTHON" -c 'import sys, importlib.metadata as m
+sys.exit(tuple(int(part) for part in m.version("auditwheel").split(".")[:2]) < (6, 8))' 2>/dev/null
+}
+if ! auditwheel_ok; then
+  log "installing auditwheel for $("$PYTHON" -c 'import sys; print(sys.executable)')"
+  "$PYTHON" -m pip --version >/dev/null 2>&1 || apt_install python3-pip
+  "$PYTHON" -m pip install --quiet --disable-pip-version-check "auditwheel>=6.8" ||
+    PIP_BREAK_SYSTEM_PACKAGES=1 "$PYTHON" -m pip install --quiet --disable-pip-version-check --user "auditwheel>=6.8"
+  auditwheel_ok || { echo "setup: auditwheel 6.8 or newer is needed (pip install auditwheel)" >&2; exit 1; }
 fi
 
 # --- cargo, which fetches the pinned grammar sources -----------------------------------------

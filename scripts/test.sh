@@ -45,7 +45,8 @@ run_pytest_with() {
     echo "test: vornik was not imported from $module_dir" >&2
     exit 1
   }
-  PYTHONPATH="$module_dir" "$PYTHON" -m pytest -q -p no:cacheprovider tests/python "$@"
+  # -rsxX: the reason of every skip and expected failure, in the output.
+  PYTHONPATH="$module_dir" "$PYTHON" -m pytest -q -rsxX -p no:cacheprovider tests/python "$@"
 }
 
 log "Python tests (module in $BUILD_DIR/python)"
@@ -60,13 +61,22 @@ VORNIK_SWEEP_JOBS="$JOBS" run_pytest_with "$BUILD_DIR/python" -m sweep
 CARGO="$(sed -n 's/^VORNIK_CARGO:FILEPATH=//p' "$BUILD_DIR/CMakeCache.txt")"
 
 WHEEL_DIR="${VORNIK_WHEEL_DIR:-$ROOT/build-wheel}"
-log "Python wheel: pip wheel, install into $WHEEL_DIR/site, tests again"
-rm -rf "$WHEEL_DIR/dist" "$WHEEL_DIR/site"
+log "Python wheel: pip wheel, auditwheel, install into $WHEEL_DIR/site, tests again"
+rm -rf "$WHEEL_DIR/dist" "$WHEEL_DIR/wheelhouse" "$WHEEL_DIR/site"
 "$PYTHON" -m pip wheel "$ROOT" --no-deps --quiet --disable-pip-version-check -w "$WHEEL_DIR/dist" \
   -C build-dir="$WHEEL_DIR/cmake" \
   -C cmake.define.VORNIK_GRAMMARS_LIB="$BUILD_DIR/libvornik_grammars.a" \
   -C cmake.define.VORNIK_CARGO="$CARGO" -C cmake.define.VORNIK_WERROR="$VORNIK_WERROR"
-WHEEL="$(echo "$WHEEL_DIR"/dist/vornik-*-abi3-*.whl)"
+# The platform tag says which glibc the module needs (manylinux_2_N, from its versioned symbols;
+# test_wheel.py checks it). With no patcher auditwheel only retags, and a library it would have
+# to copy into the wheel stops it.
+if ! repaired="$("$PYTHON" -m auditwheel repair --patcher none -w "$WHEEL_DIR/wheelhouse" \
+                 "$WHEEL_DIR"/dist/vornik-*-abi3-*.whl 2>&1)"; then
+  echo "$repaired" >&2
+  exit 1
+fi
+WHEEL="$(echo "$WHEEL_DIR"/wheelhouse/vornik-*-abi3-manylinux_*.whl)"
+log "wheel: ${WHEEL##*/}"
 PIP_BREAK_SYSTEM_PACKAGES=1 "$PYTHON" -m pip install --no-deps --quiet --disable-pip-version-check \
   --target "$WHEEL_DIR/site" "$WHEEL"
 VORNIK_WHEEL="$WHEEL" run_pytest_with "$WHEEL_DIR/site" -m "not sweep"

@@ -29,8 +29,6 @@ pytestmark = pytest.mark.sweep
 
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
-SHARED = ROOT.parent / "shared"  # CI puts a copy of shared/ beside the clone
-SHARED_FOLDERS = ("corpus", "regressions", "hostile")
 
 CUTS_PER_FILE = 3
 TINY_CHUNK = 2_000
@@ -55,14 +53,10 @@ def language_extensions():
 
 
 def real_files():
-    """(path, name) of the repository's tracked files and of the shared inputs beside it, of a
-    language the module serves."""
+    """(path, name) of the repository's tracked files of a language the module serves: its own
+    code and fixtures, and the real code, regression and hostile inputs of tests/data/."""
     listed = subprocess.run(["git", "-C", str(ROOT), "ls-files", "-z"], capture_output=True, check=True).stdout
     found = [(ROOT / name, name) for name in listed.decode().split("\0") if name]
-    for folder in SHARED_FOLDERS:
-        base = SHARED / folder
-        if base.is_dir():
-            found += [(path, "shared/" + path.relative_to(SHARED).as_posix()) for path in sorted(base.rglob("*"))]
     return [(str(path), name) for path, name in found if vornik.language_of(name) and path.is_file()]
 
 

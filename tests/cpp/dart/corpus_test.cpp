@@ -1,5 +1,6 @@
-// Real Dart code: every file of a corpus (VORNIK_DART_CORPUS, by default the shared dart-lang/core
-// sample) gives facts, and its calls are exactly what the call and self queries find.
+// Real Dart code: every file of a corpus (by default tests/data/dart/, a sample of dart-lang/core;
+// VORNIK_DART_CORPUS names another) gives facts, and its calls are exactly what the call and self
+// queries find.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,12 +19,12 @@ namespace {
 
 std::filesystem::path corpus_root() {
   const char* variable = std::getenv("VORNIK_DART_CORPUS");
-  return variable != nullptr ? std::filesystem::path(variable) : std::filesystem::path("/work/shared/corpus/dart");
+  return variable != nullptr ? std::filesystem::path(variable) : std::filesystem::path(VORNIK_TEST_DATA) / "dart";
 }
 
 TEST(DartCorpus, EveryFileGivesFactsAndTheQueriesCalls) {
   const std::filesystem::path root = corpus_root();
-  if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no Dart corpus at " << root;
+  ASSERT_TRUE(std::filesystem::is_directory(root)) << "no Dart corpus at " << root;
   std::size_t files = 0;
   std::size_t symbols = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {

@@ -1,0 +1,97 @@
+"""Every hostile input of tests/data/hostile/, whole, each in a child process of its own with a time
+and an address-space limit: facts or the parse error, never a crash, a hang, a runaway of memory
+or any other exception. Valid code, and the shapes whose parse error was itself the fault, give
+facts."""
+import json
+import os
+import pathlib
+import signal
+import subprocess
+import sys
+
+import pytest
+
+import vornik
+
+HOSTILE = pathlib.Path(__file__).resolve().parents[1] / "data" / "hostile"
+INPUTS = sorted(path.name for path in HOSTILE.iterdir() if path.is_file()) if HOSTILE.is_dir() else []
+
+# Hang limits, far above what any input takes: the parse budget allows 1 s + 1 s per 100 KB.
+LIMIT_BASE, LIMIT_PER_100KB = 10.0, 30.0
+ADDRESS_SPACE = 4 << 30
+
+GIVE_FACTS = {
+    "dart-one-line-calls.dart", "java-one-bad-member.java", "kotlin-eof-annotation.kt", "kotlin-eof-at.kt",
+    "kotlin-eof-getter-annotation.kt", "ruby-heredoc-256.rb", "ruby-shovel-long-word.rb", "shell-327-heredocs.sh",
+    "svelte-else-blocks-1000.svelte",
+}
+
+# Inputs that fail today while their fixes are under way; drop an entry once its input passes.
+EXPECTED_FAILURES = {
+    "ruby-heredoc-256.rb": "the Ruby scanner's assert on a heredoc word of 256 bytes or more aborts the process",
+    "ruby-shovel-long-word.rb": "the same assert of the Ruby scanner, reached through `<<\"` and a long string",
+    "shell-327-heredocs.sh": "the scanner guard stops the bash scanner on a command with 327 heredocs: a parse error",
+}
+
+# Read as the bytes were found: UTF-8 with replacement, the JSX input as Latin-1 (it hung only so).
+CHILD = """
+import json, resource, sys
+resource.setrlimit(resource.RLIMIT_AS, (int(sys.argv[4]),) * 2)
+import vornik
+path, name, module = sys.argv[1:4]
+if vornik.__file__ != module:
+    sys.exit(f"imported {vornik.__file__}, not {module}")
+with open(path, "rb") as file:
+    text = file.read().decode("latin-1" if name.endswith(".jsx") else "utf-8", errors="replace")
+try:
+    facts = vornik.extract(name, text)
+except ValueError as error:
+    print(json.dumps({"error": str(error)}))
+else:
+    print(json.dumps({"file": facts["file"], "lang": facts["lang"], "symbols": len(facts["symbols"])}))
+"""
+
+
+def extract_in_child(path, name):
+    """The child's answer as a dict, or the fault that stopped it."""
+    limit = LIMIT_BASE + LIMIT_PER_100KB * path.stat().st_size / 100_000
+    module_dir = os.path.dirname(vornik.__file__)
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(filter(None, [module_dir, os.environ.get("PYTHONPATH")])))
+    command = [sys.executable, "-c", CHILD, str(path), name, vornik.__file__, str(ADDRESS_SPACE)]
+    try:
+        child = subprocess.run(command, capture_output=True, text=True, errors="replace", timeout=limit, env=env)
+    except subprocess.TimeoutExpired:
+        return None, f"no answer within {limit:.0f} s"
+    tail = " | ".join(child.stderr.strip().splitlines()[-3:])
+    if child.returncode < 0:
+        return None, f"killed by {signal.Signals(-child.returncode).name}: {tail}"
+    if child.returncode > 0:
+        return None, f"exit status {child.returncode}: {tail}"
+    return json.loads(child.stdout), None
+
+
+@pytest.mark.parametrize(
+    "name",
+    [
+        pytest.param(name, marks=pytest.mark.xfail(reason=EXPECTED_FAILURES[name], strict=False))
+        if name in EXPECTED_FAILURES
+        else name
+        for name in INPUTS
+    ],
+)
+def test_hostile_input_gives_facts_or_the_parse_error(name):
+    answer, fault = extract_in_child(HOSTILE / name, name)
+    if fault is not None:
+        pytest.fail(f"{name}: {fault}", pytrace=False)
+    if "error" in answer:
+        if name in GIVE_FACTS:
+            pytest.fail(f"{name}: ValueError {answer['error']!r} where it gives facts", pytrace=False)
+        assert answer["error"].startswith("parse error in `"), answer["error"]
+    else:
+        assert (answer["file"], answer["lang"]) == (name, vornik.language_of(name))
+
+
+def test_the_tables_name_inputs_that_exist():
+    assert len(INPUTS) >= 20, f"the hostile inputs are missing from {HOSTILE}"
+    assert all(vornik.language_of(name) for name in INPUTS)
+    assert GIVE_FACTS <= set(INPUTS) and set(EXPECTED_FAILURES) <= set(INPUTS)
