@@ -1,20 +1,24 @@
-// Swift read by tree-sitter-swift 0.7.4 (grammars/Cargo.toml) and its scanner patches: recovery after
-// a `#_sourceLocation` default keeps the methods that follow (0.7.3 lost them), and a file that
-// ends in a compiler directive is read without the scanner going past its keyword
-// (grammars/patches/tree-sitter-swift/02).
+// Swift read by tree-sitter-swift 0.7.4 (grammars/Cargo.toml) and its patches: recovery after a
+// `#_sourceLocation` default keeps the methods that follow (0.7.3 lost them), a file that ends in
+// a compiler directive is read without the scanner going past its keyword
+// (grammars/patches/tree-sitter-swift/02), and a call whose function the grammar reads as an operator
+// expression (`call(x + y.f, ())`) still names its callee.
 #include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
 #include "front_ends/fixture.hpp"
+#include "graph/types.hpp"
 
 namespace vornik::extract {
 namespace {
 
 using namespace std::string_view_literals;
+using front_end_testing::refs_of;
 using front_end_testing::Rows;
 using front_end_testing::symbol_id_rows;
+using graph::RefRole;
 
 graph::FileFacts extract(std::string_view source) {
   return front_end_testing::extract(Language::Swift, source, "A.swift");
@@ -54,6 +58,40 @@ TEST(SwiftGrammarShapes, ADirectiveAtTheEndOfTheFile) {
     EXPECT_EQ(symbol_id_rows(extract(source)), before) << directive;
   }
   EXPECT_EQ(symbol_id_rows(extract("#if os(Linux)\nfunc before() {}\n#endif")), before);
+}
+
+// The shared regression input swift_call_after_operator.swift: 0.7.4 reads `x + y.f()` as
+// call(x + y.f, ()) and `!a.f(b)` as call(!a.f, (b)), so the call query matched only `prefix`.
+TEST(SwiftGrammarShapes, ACallAfterAnOperatorNamesItsCallee) {
+  const graph::FileFacts facts = extract(
+      "func f() {\n"
+      "    let s = key.prefix(1) + key.dropFirst()\n"
+      "    let t = a || !b.contains(c)\n"
+      "    let u = \"_\" + ctx.joined(separator: \"_\")\n"
+      "    let v = !a.isDisjoint(with: b)\n"
+      "}\n");
+  EXPECT_EQ(refs_of(facts, RefRole::Call), (Rows{"prefix@27 q=key", "dropFirst@43 q=key", "contains@75 q=b",
+                                                "joined@109 q=ctx", "isDisjoint@147 q=a"}));
+}
+
+// The rightmost operand through nested operators, read as the call rules read a plain name or a
+// member after '.'; a prefix '.' is an implicit member and names no callee.
+TEST(SwiftGrammarShapes, TheCalleeIsTheRightmostOperands) {
+  const graph::FileFacts facts = extract(
+      "func f() {\n"
+      "  let a = try x + y.tryPlus()\n"
+      "  let b = opt ?? self.ext.flatMap { $0 }\n"
+      "  let c = flag ? one : other.pick { $0 }\n"
+      "  let d = !self.isOn()\n"
+      "  let e = x + plain()\n"
+      "  let g = .success(x)\n"
+      "  let h = -a.b.chain()\n"
+      "  let i = await x || y.awaited()\n"
+      "  let j = x < y.compared()\n"
+      "}\n");
+  EXPECT_EQ(refs_of(facts, RefRole::Call),
+            (Rows{"tryPlus@31 q=y", "flatMap@67", "pick@111 q=other", "isOn@139 self", "plain@160", "chain@205",
+                  "awaited@236 q=y", "compared@262 q=y"}));
 }
 
 }  // namespace
