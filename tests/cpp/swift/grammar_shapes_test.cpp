@@ -1,8 +1,9 @@
 // Swift read by tree-sitter-swift 0.7.4 (grammars/Cargo.toml) and its patches: recovery after a
 // `#_sourceLocation` default keeps the methods that follow (0.7.3 lost them), a file that ends in
 // a compiler directive is read without the scanner going past its keyword
-// (grammars/patches/tree-sitter-swift/02), and a call whose function the grammar reads as an operator
-// expression (`call(x + y.f, ())`) still names its callee.
+// (grammars/patches/tree-sitter-swift/02), a call whose function the grammar reads as an operator
+// expression (`call(x + y.f, ())`) still names its callee, `fallthrough` stands anywhere in a case
+// and `copy.x` names a variable (patch 03, parse tables generated again).
 #include <string>
 #include <string_view>
 
@@ -92,6 +93,53 @@ TEST(SwiftGrammarShapes, TheCalleeIsTheRightmostOperands) {
   EXPECT_EQ(refs_of(facts, RefRole::Call),
             (Rows{"tryPlus@31 q=y", "flatMap@67", "pick@111 q=other", "isOn@139 self", "plain@160", "chain@205",
                   "awaited@236 q=y", "compared@262 q=y"}));
+}
+
+// The shared regression input swift_if_in_switch_case.swift: `fallthrough` inside `#if` ...
+// `#endif` in a case made the whole file one ERROR, with only the Module symbol left.
+TEST(SwiftGrammarShapes, FallthroughInsideADirectiveInACase) {
+  const graph::FileFacts facts = extract(
+      "final class C {\n"
+      "    func a(_ option: Int) throws -> Int {\n"
+      "        switch option {\n"
+      "        case 1:\n"
+      "            #if os(Windows)\n"
+      "            fallthrough\n"
+      "            #else\n"
+      "            return 2\n"
+      "            #endif\n"
+      "        default:\n"
+      "            return 3\n"
+      "        }\n"
+      "    }\n"
+      "    func b() -> Int { return 1 }\n"
+      "}\n"
+      "final class D {\n"
+      "    func c() -> Int { return 1 }\n"
+      "}\n");
+  EXPECT_EQ(symbol_id_rows(facts),
+            (Rows{"Class C Internal vornik . . . A/C#", "Method a Internal vornik . . . A/C#a().",
+                  "Method b Internal vornik . . . A/C#b().", "Class D Internal vornik . . . A/D#",
+                  "Method c Internal vornik . . . A/D#c().", "Module A Public vornik . . . A/"}));
+  // `fallthrough` is a statement, never a read of a variable of that name.
+  const graph::FileFacts nested = extract(
+      "func f() {\n  switch x {\n  case 1:\n    if ready { fallthrough }\n    bar()\n  case 2:\n    fallthrough\n"
+      "  default:\n    break\n  }\n}\n");
+  EXPECT_EQ(front_end_testing::names_of(nested, RefRole::Read), (Rows{"ready"}));
+}
+
+// 0.7.4 made `copy` and `unsafe` operators that are also names; before `.` they are the names.
+TEST(SwiftGrammarShapes, CopyAndUnsafeBeforeADotAreVariables) {
+  const graph::FileFacts facts = extract(
+      "func f() {\n"
+      "  var copy = self\n"
+      "  copy.arguments.append(contentsOf: nodes)\n"
+      "  while let next = copy.readInteger(as: UInt8.self) {}\n"
+      "  unsafe.check()\n"
+      "  unsafe setenv(a, b)\n"
+      "}\n");
+  EXPECT_EQ(refs_of(facts, RefRole::Call),
+            (Rows{"append@46", "readInteger@96 q=copy", "check@136 q=unsafe", "setenv@153"}));
 }
 
 }  // namespace
