@@ -8,9 +8,9 @@
 // (the first the grammar lists), which is the field the walk's cursor reports.
 //
 // A call's function may be an operator expression: the grammar reads `x + y.f()` as
-// call(x + y.f, ()) and `!a.contains(b)` as call(!a.contains, (b)). The callee is then the
-// rightmost operand's, through any nesting of such operators, read as a plain name or a member
-// after '.' is read at the call itself.
+// call(x + y.f, ()) and `!a.contains(b)` as call(!a.contains, (b)). The callee is then that of
+// the rightmost operand, through any nesting of such operators: a plain name or a member after
+// '.', read as when it is the call's own function.
 #include <algorithm>
 
 #include "extract/frame/walk.hpp"
