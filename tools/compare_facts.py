@@ -1,7 +1,7 @@
 """Compare the facts two builds of the module extract from the same files.
 
     python3 tools/compare_facts.py OLD_MODULE_DIR NEW_MODULE_DIR PATH... [--lang rust,c]
-        [--max-bytes N] [--limit N] [--quiet] [--summary]
+        [--max-bytes N] [--limit N] [--quiet | --delta] [--summary] [--refs Call,Read | --refs all]
 
 OLD_MODULE_DIR and NEW_MODULE_DIR each hold a `vornik.abi3.so` (e.g. build/python). Each PATH is a
 file or a folder; folders are walked and every file whose extension the module serves is taken
@@ -13,7 +13,12 @@ changed error, and "same records, other order" where only the order differs. A r
 printed as its kind and byte range, so a scope added early does not show every later record as
 changed. With --summary, no file is listed: the differences are summed per language and kind of
 record (symbols by symbol kind, references by role, scopes and bindings by kind), as records only
-the old or only the new build gives, with the files whose error changed.
+the old or only the new build gives, with the files whose error changed. With --delta, each file
+that differs gets one line in place of its records: the same sums for that file alone, as in
+"a.swift: references Call -3 +1, scopes Block -1 +1". With --refs, the references of the given
+roles (or of all roles) that only one side gives are listed after the rest, role by role and file
+by file ("-" lost, "+" gained), each headed by its counts; a file whose error changed counts the
+references of the side that has facts.
 Exit status: 0 when every file gives the same facts, 1 when any differs, 2 on bad use.
 """
 import argparse
@@ -212,6 +217,64 @@ def print_summary(sums_by_lang, files_by_lang, differing_by_lang):
                 print("  %-28s -%-7d +%d" % (row, gone, came))
 
 
+def delta_line(old, new):
+    """One file's differences on one line: a changed error, then the records only one side has,
+    summed by kind as --summary sums them."""
+    items = []
+    if old.get("error") != new.get("error"):
+        items.append("error %s -> %s" % (old.get("error", "none"), new.get("error", "none")))
+    sums = collections.defaultdict(lambda: [0, 0])
+    tally(old, new, sums)
+    for row in sorted(sums):
+        gone, came = sums[row]
+        if row != "error" and (gone or came):
+            items.append("%s -%d +%d" % (row, gone, came))
+    return ", ".join(items) or "same records, other order"
+
+
+def lost_references(old, new, roles):
+    """(role, sign, line) for each reference of a role in `roles` (all roles when empty) that one
+    side gives and the other does not: "-" only the old, "+" only the new."""
+    def refs(side):
+        facts = side.get("facts")
+        if facts is None:
+            return [], {}
+        lines, role_of = [], {}
+        for rec in facts["references"]:
+            if roles and rec["role"] not in roles:
+                continue
+            line = render("references", rec, facts)
+            lines.append(line)
+            role_of[line] = rec["role"]
+        return lines, role_of
+
+    olines, orole = refs(old)
+    nlines, nrole = refs(new)
+    if "error" not in old and "error" not in new and olines == nlines:
+        return []
+    out = [(orole[l], "-", l) for l in only_in(olines, nlines)]
+    out += [(nrole[l], "+", l) for l in only_in(nlines, olines)]
+    return out
+
+
+def print_lost_references(by_role):
+    """by_role[role] = [(path, sign, line)], in file order."""
+    if not by_role:
+        print("references lost or gained: none")
+        return
+    for role in sorted(by_role):
+        entries = by_role[role]
+        lost = sum(1 for _, sign, _ in entries if sign == "-")
+        files = len({path for path, _, _ in entries})
+        print("%s: %d lost, %d gained, in %d files" % (role, lost, len(entries) - lost, files))
+        shown = None
+        for path, sign, line in entries:
+            if path != shown:
+                print("  " + path)
+                shown = path
+            print("    %s %s" % (sign, line))
+
+
 def compare(old, new, limit):
     """Lines describing how new differs from old; empty when the same."""
     if "error" in old or "error" in new:
@@ -250,9 +313,16 @@ def main():
     ap.add_argument("--max-bytes", type=int, default=4 << 20, help="skip larger files")
     ap.add_argument("--limit", type=int, default=40, help="records shown per kind and file")
     ap.add_argument("--quiet", action="store_true", help="only the names of differing files")
+    ap.add_argument("--delta", action="store_true",
+                    help="one line per differing file: its records only one side has, summed by kind")
+    ap.add_argument("--refs", default="",
+                    help="comma-separated reference roles, or 'all': list the references of these "
+                         "roles only one side gives, by role and file")
     ap.add_argument("--summary", action="store_true",
                     help="no file list: differences summed per language and kind of record")
     args = ap.parse_args()
+    if args.quiet and args.delta:
+        ap.error("--quiet and --delta exclude each other")
     for d in (args.old_dir, args.new_dir):
         if not os.path.isdir(d):
             ap.error("not a folder: %s" % d)
@@ -262,6 +332,8 @@ def main():
             fail("no loadable module vornik in %s:\n%s" % (d, probe.stderr))
 
     langs = {t for t in args.lang.split(",") if t}
+    roles = {r for r in args.refs.split(",") if r and r != "all"}
+    lost_by_role = collections.defaultdict(list)
     files = list_files(args.paths, args.new_dir, langs, args.max_bytes)
     old = (json.loads(l) for l in run_child(args.old_dir, WORKER, files))
     new = (json.loads(l) for l in run_child(args.new_dir, WORKER, files))
@@ -274,17 +346,26 @@ def main():
         lines = compare(o, n, args.limit)
         lang = (n.get("facts") or o.get("facts") or {}).get("lang", "?")
         per_lang[lang] += 1
-        if lines:
-            differing += 1
-            differing_by_lang[lang] += 1
-            if args.summary:
-                tally(o, n, sums_by_lang[lang])
-                continue
-            print(path)
-            if not args.quiet:
-                print("\n".join(lines))
+        if not lines:
+            continue
+        differing += 1
+        differing_by_lang[lang] += 1
+        if args.refs:
+            for role, sign, line in lost_references(o, n, roles):
+                lost_by_role[role].append((path, sign, line))
+        if args.summary:
+            tally(o, n, sums_by_lang[lang])
+            continue
+        if args.delta:
+            print("%s: %s" % (path, delta_line(o, n)))
+            continue
+        print(path)
+        if not args.quiet:
+            print("\n".join(lines))
     if args.summary:
         print_summary(sums_by_lang, per_lang, differing_by_lang)
+    if args.refs:
+        print_lost_references(lost_by_role)
     by_lang = ", ".join("%s %d" % kv for kv in sorted(per_lang.items()))
     print("%d of %d files differ (%s)" % (differing, len(files), by_lang or "no files"))
     return 1 if differing else 0

@@ -107,7 +107,12 @@ class DefinitionWalk : frame::DeclarationWalk<Syntax, Item> {
       default:
         break;
     }
-    if (item.mode == Mode::Members) return true;
+    if (item.mode == Mode::Members) {
+      // An extension's methods are members of the type around it, as at the top level they are
+      // definitions of the file: its body's definitions are its own children.
+      if (syntax_.kind(node) == Kind::ExtensionDefinition) push_items(node, Mode::Members, item.depth);
+      return true;
+    }
     switch (syntax_.kind(node)) {
       case Kind::PackageObject:
         return type_def(node, SymbolKind::Module);
@@ -202,6 +207,7 @@ Syntax::Syntax(const TSLanguage* language)
                        {"type_definition", Kind::TypeDefinition},
                        {"val_definition", Kind::ValDefinition},
                        {"var_definition", Kind::VarDefinition},
+                       {"extension_definition", Kind::ExtensionDefinition},
                        {"modifiers", Kind::Modifiers},
                        {"access_modifier", Kind::AccessModifier},
                        {"access_qualifier", Kind::AccessQualifier},

@@ -32,7 +32,7 @@ enum class Kind : std::uint8_t {
   // definitions
   PackageClause, PackageObject, ClassDefinition, TraitDefinition, ObjectDefinition, EnumDefinition,
   EnumCaseDefinitions, SimpleEnumCase, FullEnumCase, FunctionDefinition, TypeDefinition, ValDefinition,
-  VarDefinition, Modifiers, AccessModifier, AccessQualifier,
+  VarDefinition, ExtensionDefinition, Modifiers, AccessModifier, AccessQualifier,
   // names and types
   Identifier, OperatorIdentifier, TypeIdentifier, GenericType, StableTypeIdentifier, TupleType, FunctionType,
   ExtendsClause,

@@ -41,6 +41,9 @@ enum class Kind : std::uint8_t {
   // expressions and statements
   CallExpression, NavigationExpression, NavigationSuffix, SelfExpression, ValueArgumentLabel,
   DirectlyAssignableExpression, Assignment, Statements, LambdaLiteral,
+  // operators whose rightmost operand can be a call's function: `x + y.f()` is call(x + y.f, ())
+  BinaryExpression, NilCoalescingExpression, RangeExpression, TernaryExpression, PrefixExpression,
+  EffectExpression,
 };
 
 /// Node kinds and field ids of tree_sitter_swift(), looked up once per process.
@@ -50,8 +53,8 @@ struct Syntax {
   Kind kind(TSNode node) const noexcept { return kinds.kind(node); }
 
   frame::KindTable<Kind> kinds;
-  TSFieldId body, bound_identifier, declaration_kind, element, external_name, inherits_from, item, key, mutability,
-      name, return_type, suffix, target, type, value, wrapped;
+  TSFieldId body, bound_identifier, declaration_kind, element, end, expr, external_name, if_false, if_nil,
+      inherits_from, item, key, mutability, name, operation, return_type, rhs, suffix, target, type, value, wrapped;
 };
 
 const Syntax& syntax();

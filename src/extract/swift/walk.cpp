@@ -6,6 +6,11 @@
 // over the whole tree gives. A call is recorded where the query cursor completes its match: at
 // the callee, so calls come in the callees' document order. Queries see one field per child
 // (the first the grammar lists), which is the field the walk's cursor reports.
+//
+// A call's function may be an operator expression: the grammar reads `x + y.f()` as
+// call(x + y.f, ()) and `!a.contains(b)` as call(!a.contains, (b)). The callee is then that of
+// the rightmost operand, through any nesting of such operators: a plain name or a member after
+// '.', read as when it is the call's own function.
 #include <algorithm>
 #include <array>
 
@@ -37,6 +42,9 @@ struct Frame {
   frame::ChildReach reach{};          // the scope walk's reach into its children
   bool below_parameter = false;       // the type pass does not go below a parameter
   bool self_target = false;           // navigation_expression: a `self` target seen so far
+  bool callee = false;                // stands for a call's function: a child of the call, or the
+                                      // rightmost operand of an operator that stands for one
+  TSFieldId callee_operand = 0;       // an operator that stands for one: its rightmost operand
   std::uint64_t scope = 0;            // the scope its children lie in
   std::int64_t param_owner = -1;      // visit number of the function whose parameters lie below
   std::uint32_t receiver_start = 0;   // navigation_expression: the last plain-name target so far
@@ -56,12 +64,15 @@ class Walker : public frame::Walker<Syntax> {
       self.scope = parent->scope;
       self.param_owner = parent->param_owner;
       if (reads_field(kind, *parent)) self.field = field_of;
+      self.callee = parent->kind == Kind::CallExpression ||
+                    (parent->callee_operand != 0 && self.field == parent->callee_operand);
+      if (self.callee) self.callee_operand = rightmost_operand(self);
     }
     const TSFieldId field = self.field;
 
     switch (kind) {
       case Kind::SimpleIdentifier:
-        add_call(node, field, ancestors);
+        add_call(node, field, self.callee, ancestors);
         add_read(node, parent);
         note_target(node, kind, field, parent);
         break;
@@ -94,14 +105,38 @@ class Walker : public frame::Walker<Syntax> {
 
  private:
   // Whether a pass reads the field of a node of `kind` under `parent`: a name's or `self`'s (calls
-  // and their targets), a navigation suffix's (a call below asks for it) and a function's parts'
-  // (only its body is walked on). Every other node leaves it unlooked-up.
-  static bool reads_field(Kind kind, const Frame& parent) {
+  // and their targets), a navigation suffix's (a call below asks for it), a function's parts'
+  // (only its body is walked on) and the operands of an operator standing for a call's function
+  // (the rightmost one does too). Every other node leaves it unlooked-up.
+  bool reads_field(Kind kind, const Frame& parent) const {
     return kind == Kind::SimpleIdentifier || kind == Kind::SelfExpression || kind == Kind::NavigationSuffix ||
-           parent.reach.scopes == frame::ChildScopes::OnlyBody;
+           parent.reach.scopes == frame::ChildScopes::OnlyBody || parent.callee_operand != 0;
   }
 
   // --- calls ---------------------------------------------------------------------------------
+
+  // The field of an operator's rightmost operand, 0 for any other node. A prefix '.' is no
+  // operator but an implicit member (`.success(x)`), which names no callee.
+  TSFieldId rightmost_operand(const Frame& self) const {
+    switch (self.kind) {
+      case Kind::BinaryExpression:
+        return syntax_.rhs;
+      case Kind::NilCoalescingExpression:
+        return syntax_.if_nil;
+      case Kind::RangeExpression:
+        return syntax_.end;
+      case Kind::TernaryExpression:
+        return syntax_.if_false;
+      case Kind::PrefixExpression: {
+        const std::optional<TSNode> operation = frame::field_child(self.node, syntax_.operation);
+        return operation && text_.text(*operation) == "." ? 0 : syntax_.target;
+      }
+      case Kind::EffectExpression:
+        return syntax_.expr;
+      default:
+        return 0;
+    }
+  }
 
   // A `self` or plain-name target of a navigation_expression, seen before its suffix.
   void note_target(TSNode node, Kind kind, TSFieldId field, Frame* parent) {
@@ -114,16 +149,18 @@ class Walker : public frame::Walker<Syntax> {
     parent->receiver_end = ts_node_end_byte(node);
   }
 
-  void add_call(TSNode callee, TSFieldId field, const std::vector<Frame>& ancestors) {
+  // `stands_for_callee`: the name is a call's function (a child of the call, or the rightmost
+  // operand of an operator that is one).
+  void add_call(TSNode callee, TSFieldId field, bool stands_for_callee, const std::vector<Frame>& ancestors) {
     const std::size_t depth = ancestors.size();
     if (depth == 0) return;
     const Frame& parent = ancestors[depth - 1];
     const Frame* navigation = nullptr;
-    if (parent.kind == Kind::CallExpression) {
-      // (call_expression (simple_identifier) @callee)
+    if (stands_for_callee) {
+      // (call_expression (simple_identifier) @callee), or the name after an operator
     } else if (parent.kind == Kind::NavigationSuffix && field == syntax_.suffix && depth >= 3 &&
                parent.field == syntax_.suffix && ancestors[depth - 2].kind == Kind::NavigationExpression &&
-               ancestors[depth - 3].kind == Kind::CallExpression) {
+               ancestors[depth - 2].callee) {
       navigation = &ancestors[depth - 2];
     } else {
       return;

@@ -1,6 +1,7 @@
 // An unclosed block comment: the Swift scanner reads it to the end of the file, in one pass
 // (grammars/patches/tree-sitter-swift), so declarations before it keep their symbols and a long
-// run of comment openers gives facts instead of a parse that grows with the square of its length.
+// run of comment openers gives facts instead of a parse that grows with the square of its length;
+// where only a comment can start (inside a string) it is given up, and the `/*` is text.
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,15 @@ TEST(SwiftUnclosedComment, RunsToTheEndOfTheFile) {
             (Rows{"Function before Internal vornik . . . A/before().", "Module A Public vornik . . . A/"}));
   EXPECT_EQ(symbol_id_rows(extract("func before() {}\n/* a \0 b */\nfunc after() {}\n"sv)),
             (Rows{"Function before Internal vornik . . . A/before().", "Function after Internal vornik . . . A/after().",
+                  "Module A Public vornik . . . A/"}));
+}
+
+// Reduced from a vapor source (HTTPFields+ContentRange.swift): the grammar lets a comment stand
+// between the parts of a string, so after an interpolation the `/*` of the string's text was read
+// as a comment to the end of the file, and every later symbol was lost.
+TEST(SwiftUnclosedComment, AnOpenerInAStringIsText) {
+  EXPECT_EQ(symbol_id_rows(extract("func f() -> String {\n  return \"\\(start)-\\(end)/*\"\n}\nfunc g() {}\n")),
+            (Rows{"Function f Internal vornik . . . A/f().", "Function g Internal vornik . . . A/g().",
                   "Module A Public vornik . . . A/"}));
 }
 
