@@ -134,6 +134,8 @@ std::vector<Shape> state_shapes() {
     add("php", "nowdoc word of " + size, "<?php\n$x = <<<'" + word + "'\nbody\n" + word + ";\n");
     add("hcl", "heredoc identifier of " + size, "x = <<" + word + "\nbody\n" + word + "\n");
     add("sql", "dollar tag of " + size, "SELECT $" + word + "$ body $" + word + "$;\n");
+    add("sql", "function body tagged by " + size,
+        "CREATE FUNCTION f() RETURNS int AS $" + word + "$ SELECT 1; $" + word + "$ LANGUAGE sql;\n");
     add("svelte", "tag name of " + size, "<C" + word + "><div></div></C" + word + ">\n");
     add("cpp", "raw string delimiter of " + size, "auto s = R\"" + word + "(x)" + word + "\";\n");
     const std::string hashes(n, '#');
