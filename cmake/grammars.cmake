@@ -197,7 +197,7 @@ set(VORNIK_GRAMMARS_LINK_OPTIONS "LINKER:--exclude-libs,ALL")
 #
 # Set VORNIK_GRAMMARS_LIB to an already built libvornik_grammars.a to import it instead of
 # compiling the grammars again (developer build directories, the wheel, the sanitizer build); the
-# checked copy, libvornik_grammars_checked.a, is taken from the same folder.
+# checked copy, libvornik_grammars_checked.a, is taken from the same folder when the tests are built.
 set(VORNIK_GRAMMARS_LIB "" CACHE FILEPATH
     "Prebuilt libvornik_grammars.a to import instead of compiling the grammars (its checked copy beside it)")
 
@@ -208,21 +208,21 @@ target_link_options(vornik_grammar_api INTERFACE ${VORNIK_GRAMMARS_LINK_OPTIONS}
 
 if(VORNIK_GRAMMARS_LIB)
   get_filename_component(grammars_dir "${VORNIK_GRAMMARS_LIB}" DIRECTORY)
-  set(checked_lib "${grammars_dir}/libvornik_grammars_checked.a")
-  foreach(lib IN ITEMS "${VORNIK_GRAMMARS_LIB}" "${checked_lib}")
+  set(imported vornik_grammars "${VORNIK_GRAMMARS_LIB}")
+  if(VORNIK_TESTS)  # only the tests and the sweep's module link the checked copy
+    list(APPEND imported vornik_grammars_checked "${grammars_dir}/libvornik_grammars_checked.a")
+  endif()
+  while(imported)
+    list(POP_FRONT imported target lib)
     if(NOT EXISTS "${lib}")
       message(FATAL_ERROR "${lib} does not exist; build it with `cmake --build <dir> --target "
                           "vornik_grammars vornik_grammars_checked` in another build directory.")
     endif()
-  endforeach()
-  message(STATUS "vornik: importing grammars from ${VORNIK_GRAMMARS_LIB} and ${checked_lib}")
-  add_library(vornik_grammars STATIC IMPORTED GLOBAL)
-  set_target_properties(vornik_grammars PROPERTIES IMPORTED_LOCATION "${VORNIK_GRAMMARS_LIB}")
-  add_library(vornik_grammars_checked STATIC IMPORTED GLOBAL)
-  set_target_properties(vornik_grammars_checked PROPERTIES IMPORTED_LOCATION "${checked_lib}")
-  foreach(lib IN ITEMS vornik_grammars vornik_grammars_checked)
-    set_property(TARGET ${lib} PROPERTY INTERFACE_LINK_LIBRARIES vornik_grammar_api)
-  endforeach()
+    message(STATUS "vornik: importing ${target} from ${lib}")
+    add_library(${target} STATIC IMPORTED GLOBAL)
+    set_target_properties(${target} PROPERTIES IMPORTED_LOCATION "${lib}"
+                                               INTERFACE_LINK_LIBRARIES vornik_grammar_api)
+  endwhile()
   return()
 endif()
 
