@@ -1,14 +1,12 @@
 # The tree-sitter runtime and every grammar, compiled as C from the crates pinned in
-# grammars/Cargo.toml and grammars/Cargo.lock into one static library, vornik_grammars.
+# grammars/Cargo.toml and grammars/Cargo.lock into static libraries: vornik_grammars, and its
+# copy with the asserts on, vornik_grammars_checked (see below).
 # Cargo only downloads: `cargo fetch --locked` checks every crate against the lockfile's
 # checksums, `cargo metadata` says where each one was unpacked. No Rust is compiled.
 #
 # Each grammar's parser.c and scanner.c are partially linked into one object that keeps
 # only tree_sitter_<name> global: several scanners define non-static helpers (token_name,
 # OPERATORS, ...) that would otherwise clash with each other or with our own code.
-#
-# Set VORNIK_GRAMMARS_LIB to an already built libvornik_grammars.a to import it instead of
-# compiling the grammars again (developer build directories, the sanitizer build).
 
 set(VORNIK_GRAMMAR_MANIFEST "${PROJECT_SOURCE_DIR}/grammars/Cargo.toml")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
@@ -191,28 +189,85 @@ endif()
 # final Python module must not re-export the language functions either.
 set(VORNIK_GRAMMARS_LINK_OPTIONS "LINKER:--exclude-libs,ALL")
 
+# Two copies of the runtime and the grammars. vornik_grammars, which the Python module and the
+# benchmarks link, is compiled with NDEBUG: an assert of bundled C that fails calls abort(), and
+# must never end the process that imported the module. vornik_grammars_checked keeps those asserts
+# on; the C++ tests and the module the sweep runs (build/python-checked/) link it, so that what they
+# guard is still found. The generated parsers hold no assert: one compile of them serves both.
+#
+# Set VORNIK_GRAMMARS_LIB to an already built libvornik_grammars.a to import it instead of
+# compiling the grammars again (developer build directories, the wheel, the sanitizer build); the
+# checked copy, libvornik_grammars_checked.a, is taken from the same folder when the tests are built.
 set(VORNIK_GRAMMARS_LIB "" CACHE FILEPATH
-    "Prebuilt libvornik_grammars.a to import instead of compiling the grammars")
+    "Prebuilt libvornik_grammars.a to import instead of compiling the grammars (its checked copy beside it)")
+
+# What every user of the runtime's API needs: its headers, and the grammars kept out of the exports.
+add_library(vornik_grammar_api INTERFACE)
+target_include_directories(vornik_grammar_api INTERFACE "${VORNIK_TS_INCLUDE}")
+target_link_options(vornik_grammar_api INTERFACE ${VORNIK_GRAMMARS_LINK_OPTIONS})
 
 if(VORNIK_GRAMMARS_LIB)
-  if(NOT EXISTS "${VORNIK_GRAMMARS_LIB}")
-    message(FATAL_ERROR "VORNIK_GRAMMARS_LIB=${VORNIK_GRAMMARS_LIB} does not exist; build it with "
-                        "`cmake --build <dir> --target vornik_grammars` in another build directory.")
+  get_filename_component(grammars_dir "${VORNIK_GRAMMARS_LIB}" DIRECTORY)
+  set(imported vornik_grammars "${VORNIK_GRAMMARS_LIB}")
+  if(VORNIK_TESTS)  # only the tests and the sweep's module link the checked copy
+    list(APPEND imported vornik_grammars_checked "${grammars_dir}/libvornik_grammars_checked.a")
   endif()
-  message(STATUS "vornik: importing grammars from ${VORNIK_GRAMMARS_LIB}")
-  add_library(vornik_grammars STATIC IMPORTED GLOBAL)
-  set_target_properties(vornik_grammars PROPERTIES
-    IMPORTED_LOCATION "${VORNIK_GRAMMARS_LIB}"
-    INTERFACE_INCLUDE_DIRECTORIES "${VORNIK_TS_INCLUDE}"
-    INTERFACE_LINK_OPTIONS "${VORNIK_GRAMMARS_LINK_OPTIONS}")
+  while(imported)
+    list(POP_FRONT imported target lib)
+    if(NOT EXISTS "${lib}")
+      message(FATAL_ERROR "${lib} does not exist; build it with `cmake --build <dir> --target "
+                          "vornik_grammars vornik_grammars_checked` in another build directory.")
+    endif()
+    message(STATUS "vornik: importing ${target} from ${lib}")
+    add_library(${target} STATIC IMPORTED GLOBAL)
+    set_target_properties(${target} PROPERTIES IMPORTED_LOCATION "${lib}"
+                                               INTERFACE_LINK_LIBRARIES vornik_grammar_api)
+  endwhile()
   return()
 endif()
 
 # Generated parsers are huge tables: -O2 costs little over -O0 and parsing is the hot path.
 # Debug info on them is useless and slows the build, so it is off whatever the build type.
 set(VORNIK_GRAMMAR_C_OPTIONS -O2 -g0 -w)
+# The asserts of each copy, given after the build type's flags so that they win over them.
+set(VORNIK_GRAMMARS_ASSERTS -DNDEBUG)
+set(VORNIK_GRAMMARS_CHECKED_ASSERTS -UNDEBUG)
+
+# An object library of one grammar source, compiled for the copy whose asserts are given.
+function(vornik_grammar_object target source dir asserts)
+  add_library(${target} OBJECT EXCLUDE_FROM_ALL "${source}")
+  # Each package ships its own tree_sitter/parser.h; scanners may include ../../common/*.h.
+  target_include_directories(${target} PRIVATE "${dir}")
+  target_compile_options(${target} PRIVATE ${VORNIK_GRAMMAR_C_OPTIONS} ${asserts})
+  set_target_properties(${target} PROPERTIES
+    C_STANDARD 11 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF
+    C_VISIBILITY_PRESET hidden POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+# Links a grammar's objects into grammars<suffix>/<name>.o, keeping only tree_sitter_<name>
+# global; sets `out` to that file.
+function(vornik_merge_grammar out name suffix)
+  set(parts ${ARGN})
+  set(objects "")
+  foreach(part IN LISTS parts)
+    list(APPEND objects "$<TARGET_OBJECTS:${part}>")
+  endforeach()
+  set(merged "${CMAKE_BINARY_DIR}/grammars${suffix}/${name}.o")
+  file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/grammars${suffix}")
+  add_custom_command(
+    OUTPUT "${merged}"
+    COMMAND "${CMAKE_LINKER}" -r -o "${merged}.partial" ${objects}
+    COMMAND "${CMAKE_OBJCOPY}" "--keep-global-symbol=tree_sitter_${name}" "${merged}.partial" "${merged}"
+    COMMAND "${CMAKE_COMMAND}" -E rm -f "${merged}.partial"
+    DEPENDS ${parts} ${objects}
+    COMMENT "Localizing grammar ${name}${suffix}"
+    COMMAND_EXPAND_LISTS VERBATIM)
+  set_source_files_properties("${merged}" PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+  set(${out} "${merged}" PARENT_SCOPE)
+endfunction()
 
 set(grammar_objects "")
+set(checked_grammar_objects "")
 foreach(entry IN LISTS VORNIK_GRAMMAR_SOURCES)
   string(REPLACE "|" ";" entry "${entry}")
   list(GET entry 0 name)
@@ -223,46 +278,42 @@ foreach(entry IN LISTS VORNIK_GRAMMAR_SOURCES)
     message(FATAL_ERROR "grammar ${name}: ${dir}/parser.c is missing; is ${crate} pinned in "
                         "grammars/Cargo.toml?")
   endif()
-  set(sources "${dir}/parser.c")
+  vornik_grammar_object(vornik_grammar_${name} "${dir}/parser.c" "${dir}" "${VORNIK_GRAMMARS_ASSERTS}")
   if(EXISTS "${dir}/scanner.c")
-    list(APPEND sources "${dir}/scanner.c")
+    vornik_grammar_object(vornik_scanner_${name} "${dir}/scanner.c" "${dir}" "${VORNIK_GRAMMARS_ASSERTS}")
+    vornik_grammar_object(vornik_scanner_${name}_checked "${dir}/scanner.c" "${dir}"
+                          "${VORNIK_GRAMMARS_CHECKED_ASSERTS}")
+    vornik_merge_grammar(merged ${name} "" vornik_grammar_${name} vornik_scanner_${name})
+    vornik_merge_grammar(checked_merged ${name} "-checked" vornik_grammar_${name} vornik_scanner_${name}_checked)
+  else()
+    vornik_merge_grammar(merged ${name} "" vornik_grammar_${name})
+    set(checked_merged "${merged}")
   endif()
-
-  set(obj_target vornik_grammar_${name})
-  add_library(${obj_target} OBJECT ${sources})
-  # Each package ships its own tree_sitter/parser.h; scanners may include ../../common/*.h.
-  target_include_directories(${obj_target} PRIVATE "${dir}")
-  target_compile_options(${obj_target} PRIVATE ${VORNIK_GRAMMAR_C_OPTIONS})
-  set_target_properties(${obj_target} PROPERTIES
-    C_STANDARD 11 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF
-    C_VISIBILITY_PRESET hidden POSITION_INDEPENDENT_CODE ON)
-
-  set(merged "${CMAKE_CURRENT_BINARY_DIR}/grammars/${name}.o")
-  add_custom_command(
-    OUTPUT "${merged}"
-    COMMAND "${CMAKE_LINKER}" -r -o "${merged}.partial" "$<TARGET_OBJECTS:${obj_target}>"
-    COMMAND "${CMAKE_OBJCOPY}" "--keep-global-symbol=tree_sitter_${name}" "${merged}.partial" "${merged}"
-    COMMAND "${CMAKE_COMMAND}" -E rm -f "${merged}.partial"
-    DEPENDS ${obj_target} "$<TARGET_OBJECTS:${obj_target}>"
-    COMMENT "Localizing grammar ${name}"
-    COMMAND_EXPAND_LISTS VERBATIM)
   list(APPEND grammar_objects "${merged}")
+  list(APPEND checked_grammar_objects "${checked_merged}")
 endforeach()
-file(MAKE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/grammars")
-set_source_files_properties(${grammar_objects} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
 
-add_library(vornik_grammars STATIC "${VORNIK_TS_RUNTIME}/src/lib.c" ${grammar_objects})
-target_include_directories(vornik_grammars
-  PUBLIC "${VORNIK_TS_INCLUDE}"
-  PRIVATE "${VORNIK_TS_RUNTIME}/src" "${VORNIK_TS_RUNTIME}/src/wasm")
-# Without these, le16toh and friends are undeclared in the runtime and fail at load time.
-target_compile_definitions(vornik_grammars PRIVATE _POSIX_C_SOURCE=200112L _DEFAULT_SOURCE)
-# Frame pointers let the sanitizers' fast unwinder see through the runtime's allocations. The
-# runtime is linked into the module and never interposed, so its small accessors (node, cursor,
-# subtree) may be inlined across its files: parsing and walking a tree cost about 4% less.
-target_compile_options(vornik_grammars PRIVATE -O2 -w -fno-omit-frame-pointer -fno-semantic-interposition)
-target_link_options(vornik_grammars INTERFACE ${VORNIK_GRAMMARS_LINK_OPTIONS})
-set_target_properties(vornik_grammars PROPERTIES
-  C_STANDARD 11 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF
-  POSITION_INDEPENDENT_CODE ON
-  ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+# The runtime (its lib.c includes every other source) and the grammars, as one static library.
+function(vornik_grammar_library target asserts)
+  add_library(${target} STATIC ${ARGN} "${VORNIK_TS_RUNTIME}/src/lib.c")
+  target_link_libraries(${target} INTERFACE vornik_grammar_api)
+  target_include_directories(${target} PRIVATE "${VORNIK_TS_INCLUDE}" "${VORNIK_TS_RUNTIME}/src"
+                                               "${VORNIK_TS_RUNTIME}/src/wasm")
+  # Without these, le16toh and friends are undeclared in the runtime and fail at load time.
+  target_compile_definitions(${target} PRIVATE _POSIX_C_SOURCE=200112L _DEFAULT_SOURCE)
+  # Frame pointers let the sanitizers' fast unwinder see through the runtime's allocations. The
+  # runtime is linked into the module and never interposed, so its small accessors (node, cursor,
+  # subtree) may be inlined across its files: parsing and walking a tree cost about 4% less.
+  target_compile_options(${target} PRIVATE -O2 -w -fno-omit-frame-pointer -fno-semantic-interposition
+                                           ${asserts})
+  set_target_properties(${target} PROPERTIES
+    C_STANDARD 11 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF
+    POSITION_INDEPENDENT_CODE ON
+    ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+endfunction()
+
+vornik_grammar_library(vornik_grammars "${VORNIK_GRAMMARS_ASSERTS}" ${grammar_objects})
+vornik_grammar_library(vornik_grammars_checked "${VORNIK_GRAMMARS_CHECKED_ASSERTS}" ${checked_grammar_objects})
+if(NOT VORNIK_TESTS)
+  set_target_properties(vornik_grammars_checked PROPERTIES EXCLUDE_FROM_ALL TRUE)  # built on demand
+endif()

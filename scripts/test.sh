@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the C++ tests (normal build), the Python tests against the module
-# in build/python/, the Python tests once more against a wheel built by `pip wheel .` and
-# installed into build-wheel/site/ (with the wheel's contents and mypy --strict over examples/
-# and the guide's code against its stubs), then the C++ tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-asan/. The wheel and sanitizer builds import the grammar
-# library of build/ instead of compiling the grammars again. Every build makes warnings in our
-# own C++ errors (VORNIK_WERROR; the grammars' C is not ours).
+# in build/python/ (and the sweep against build/python-checked/), the Python tests once more
+# against a wheel built by `pip wheel .` and installed into build-wheel/site/ (with the wheel's
+# contents and mypy --strict over examples/ and the guide's code against its stubs), then the C++
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/. The wheel and
+# sanitizer builds import the grammar libraries of build/ instead of compiling the grammars again:
+# the wheel the one without asserts, the sanitizer build's tests the checked one beside it. Every
+# build makes warnings in our own C++ errors (VORNIK_WERROR; the grammars' C is not ours).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -52,10 +53,12 @@ run_pytest_with() {
 log "Python tests (module in $BUILD_DIR/python)"
 run_pytest_with "$BUILD_DIR/python" -m "not sweep"
 
-# Every tiny input in every language and the real files at hand cut short, in $JOBS child
-# processes; once, against the build's module (the wheel holds the same code).
-log "Sweep of tiny and cut inputs (module in $BUILD_DIR/python)"
-VORNIK_SWEEP_JOBS="$JOBS" run_pytest_with "$BUILD_DIR/python" -m sweep
+# Every tiny input in every language, generated shapes and the real files at hand cut short, in
+# $JOBS child processes; once, against the build's module with the asserts of the runtime and the
+# grammars on (python-checked/: the same code as python/, whose grammars are built with NDEBUG),
+# so that an input tripping one of them is named.
+log "Sweep of tiny, generated and cut inputs (module in $BUILD_DIR/python-checked)"
+VORNIK_SWEEP_JOBS="$JOBS" run_pytest_with "$BUILD_DIR/python-checked" -m sweep
 
 # The cargo that setup.sh chose (it may not be the first on PATH).
 CARGO="$(sed -n 's/^VORNIK_CARGO:FILEPATH=//p' "$BUILD_DIR/CMakeCache.txt")"

@@ -47,6 +47,9 @@ def chunk_inputs(chunk):
     if "cuts" in chunk:
         for path, name, size in chunk["cuts"]:
             yield name, cut_text(path, size)
+    elif "inputs" in chunk:
+        for name, text in chunk["inputs"]:
+            yield name, text
     else:
         for index in range(chunk["lo"], chunk["hi"]):
             yield chunk["name"], tiny_input(index)

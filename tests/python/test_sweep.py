@@ -1,6 +1,6 @@
-"""Every input of 1-3 characters over a small alphabet in every language, and every real file at
-hand cut at a few seeded bytes: each gives facts or the parse error, never a crash, a hang, a
-runaway of memory or any other exception.
+"""Every input of 1-3 characters over a small alphabet in every language, generated shapes that
+stretch the scanners' saved states, and every real file at hand cut at a few seeded bytes: each
+gives facts or the parse error, never a crash, a hang, a runaway of memory or any other exception.
 
 The inputs run in child processes (sweep_worker.py), as many as the cores this process may use
 (VORNIK_SWEEP_JOBS overrides). A child that dies or stops answering names the input it was at;
@@ -33,6 +33,7 @@ ROOT = HERE.parent.parent
 CUTS_PER_FILE = 3
 TINY_CHUNK = 2_000
 CUT_CHUNK_BYTES = 200_000
+SHAPE_CHUNK = 50
 # Hang limits, far above what any input takes (tiny ones take microseconds, the parse budget
 # bounds the rest); a child just started first imports the module.
 TINY_LIMIT = 2.0
@@ -66,6 +67,74 @@ def cut_sizes(name, size):
     return sorted(rng.sample(range(1, size), min(CUTS_PER_FILE, size - 1))) if size > 1 else []
 
 
+# Lengths on both sides of what a scanner's saved state holds: a signed and an unsigned byte, and
+# the runtime's 1,024-byte buffer; counts of open heredocs and depths of nesting.
+SHAPE_LENGTHS = (127, 128, 255, 256, 300, 1_017, 1_019, 1_020, 1_100, 5_000)
+SHAPE_COUNTS = (100, 255, 256, 300, 1_000)
+# (file name, text before, opener, closer, text after) of literals nested in one another.
+SHAPE_NESTS = (
+    ("a.rb", "x = ", '"#{', '}"', "\n"),
+    ("a.rb", "x = ", "%w(", ")", "\n"),
+    ("a.py", "x = ", 'f"{', '}"', "\n"),
+    ("a.cs", "var s = ", '$"{', '}"', ";\n"),
+    ("a.cs", "var s = ", '$$"""{{', '}}"""', ";\n"),
+    ("a.tf", "x = ", '"${', '}"', "\n"),
+    ("a.scala", "val x = ", 's"${', '}"', "\n"),
+    ("a.sh", "x=", '"$(', ')"', "\n"),
+    ("a.sh", "x=", "${a:-", "}", "\n"),
+    ("a.swift", "let s = ", '"\\(', ')"', "\n"),
+    ("a.swift", "let s = ", '#"\\#(', ')"#', "\n"),
+    ("a.kt", "val s = ", '"${', '}"', "\n"),
+    ("a.dart", "var s = ", '"${', '}"', ";\n"),
+    ("a.ts", "let s = ", "`${", "}`", ";\n"),
+    ("a.php", "<?php $x = ", '"{$a[', ']}"', ";\n"),
+    ("a.svelte", "", "<div>", "</div>", "\n"),
+    ("a.svelte", "", "{#if a}", "{/if}", "\n"),
+)
+
+
+def shape_inputs():
+    """(file name, text) of generated shapes that stretch an external scanner's saved state: long
+    heredoc words and delimiters, long raw-string and bracket delimiters, many open heredocs, deep
+    interpolation and indentation, in every language that has them."""
+    shapes = []
+    for n in SHAPE_LENGTHS:
+        word, hashes, equals, quotes, spaces = "W" * n, "#" * n, "=" * n, '"' * n, " " * n
+        shapes += [
+            ("a.rb", f"x = <<{word}\nbody\n{word}\n"),
+            ("a.rb", f"x = <<~{word}\n  body\n  {word}\n"),
+            ("a.rb", f"x = <<-'{word}'\nbody\n{word}\n"),
+            ("a.rb", f'lines = []\nlines <<"{word}"\n'),
+            ("a.sh", f"cat <<{word}\nbody\n{word}\n"),
+            ("a.sh", f"cat <<-'{word}'\n\tbody\n\t{word}\n"),
+            ("a.php", f"<?php\n$x = <<<{word}\nbody {{$y}}\n{word};\n$z = <<<'{word}'\nbody\n{word};\n"),
+            ("a.tf", f"x = <<{word}\nbody\n{word}\n"),
+            ("a.sql", f"SELECT ${word}$ body ${word}$;\n"),
+            ("a.svelte", f"<C{word}><div></div></C{word}>\n"),
+            ("a.cpp", f'auto s = R"{word}(x){word}";\n'),
+            ("a.rs", f'let s = r{hashes}"x"{hashes};\n'),
+            ("a.swift", f'let s = {hashes}"a \\{hashes}(x) b"{hashes}\n'),
+            ("a.lua", f"s = [{equals}[ ]] ]{equals}]\n--[{equals}[ c ]{equals}]\n"),
+            ("a.luau", f"local s = [{equals}[ ]] ]{equals}]\n--[{equals}[ c ]{equals}]\n"),
+            ("a.cs", f"var s = {quotes}\nx\n{quotes};\nvar t = {'$' * n}\"\"\"{{x}}\"\"\";\n"),
+            ("a.py", f"def f():\n{spaces}x = 1\n{spaces}y = 2\nz = 3\n"),
+            ("a.scala", f"object A:\n{spaces}def f = 1\n{spaces}def g = 2\n"),
+            ("a.kt", f'val s = """{word}"""\n'),
+        ]
+    for n in SHAPE_COUNTS:
+        names = [f"H{i}" for i in range(n)]
+        bodies = "".join(f"x\n{name}\n" for name in names)
+        shapes += [
+            ("a.rb", "f(" + ", ".join("<<" + name for name in names) + ")\n" + bodies),
+            ("a.sh", "cat " + " ".join("<<" + name for name in names) + "\n" + bodies),
+            ("a.php", "<?php\nf(" + ", ".join(f"<<<{name}\nx\n{name}" for name in names) + ");\n"),
+        ]
+        if n <= 300:  # one block a level, each indented a column deeper than its parent
+            shapes.append(("a.py", "".join(" " * depth + "if a:\n" for depth in range(n)) + " " * n + "pass\nz = 1\n"))
+        shapes += [(name, before + opener * n + "1" + closer * n + after) for name, before, opener, closer, after in SHAPE_NESTS]
+    return shapes
+
+
 def make_chunks():
     cuts = [
         (path, name, cut)
@@ -82,6 +151,8 @@ def make_chunks():
         batch_bytes += item[2]
     if batch:
         chunks.append({"cuts": batch})
+    shapes = [list(shape) for shape in shape_inputs()]
+    chunks += [{"inputs": shapes[lo : lo + SHAPE_CHUNK]} for lo in range(0, len(shapes), SHAPE_CHUNK)]
     count = sweep_worker.tiny_count()
     for extension in language_extensions():
         for lo in range(0, count, TINY_CHUNK):
@@ -90,15 +161,19 @@ def make_chunks():
 
 
 def chunk_length(chunk):
-    return len(chunk["cuts"]) if "cuts" in chunk else chunk["hi"] - chunk["lo"]
+    for listed in ("cuts", "inputs"):
+        if listed in chunk:
+            return len(chunk[listed])
+    return chunk["hi"] - chunk["lo"]
 
 
 def chunk_rest(chunk, position):
     """The chunk's inputs after the one at `position`, or None."""
     if position + 1 >= chunk_length(chunk):
         return None
-    if "cuts" in chunk:
-        return {"cuts": chunk["cuts"][position + 1 :]}
+    for listed in ("cuts", "inputs"):
+        if listed in chunk:
+            return {listed: chunk[listed][position + 1 :]}
     return {"name": chunk["name"], "lo": chunk["lo"] + position + 1, "hi": chunk["hi"]}
 
 
@@ -107,6 +182,10 @@ def describe(chunk, position):
         path, name, size = chunk["cuts"][position]
         tail = sweep_worker.cut_text(path, size).encode()[-40:]
         return f"{vornik.language_of(name)} {name} cut at byte {size} of {os.path.getsize(path)} (ending {tail!r})"
+    if "inputs" in chunk:
+        name, text = chunk["inputs"][position]
+        data = text.encode()
+        return f"{vornik.language_of(name)} {name} generated, {len(data)} bytes: {data[:60]!r}...{data[-30:]!r}"
     name = chunk["name"]
     return f"{vornik.language_of(name)} {name} {sweep_worker.tiny_input(chunk['lo'] + position).encode()!r}"
 
@@ -114,6 +193,8 @@ def describe(chunk, position):
 def time_limit(chunk, position):
     if "cuts" in chunk:
         return CUT_LIMIT_BASE + CUT_LIMIT_PER_100KB * chunk["cuts"][position][2] / 100_000
+    if "inputs" in chunk:
+        return CUT_LIMIT_BASE + CUT_LIMIT_PER_100KB * len(chunk["inputs"][position][1].encode()) / 100_000
     return TINY_LIMIT
 
 

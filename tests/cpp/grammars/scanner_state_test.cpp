@@ -1,0 +1,273 @@
+// A grammar's external scanner saves its state after each token it gives and restores it before
+// each token it reads. Every bundled scanner gets back exactly the state it saved, for any heredoc
+// word, delimiter, nesting depth or indentation (grammars/patches/<crate>/ fix those that did not);
+// and the text after such a literal keeps its facts.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "extract/dispatch.hpp"
+#include "tools/grammar_table.hpp"
+
+#include VORNIK_TS_LANGUAGE_HEADER
+
+namespace {
+
+std::string repeat(std::string_view part, std::size_t count) {
+  std::string out;
+  out.reserve(part.size() * count);
+  for (std::size_t i = 0; i < count; ++i) out += part;
+  return out;
+}
+
+// --- the round trip --------------------------------------------------------------------------
+
+// The scanner of the grammar being watched. The runtime restores a state with deserialize before
+// each scan; the watch saves it again at once, and saves it from a new scanner given the same
+// state. A restored state must not depend on what the scanner held before, and must be saved as it
+// was given: a scanner that reads back another state than it wrote shows as other bytes. An empty
+// state stands for a new scanner's.
+struct Watch {
+  TSLanguage language{};
+  decltype(TSLanguage::external_scanner) real{};
+  bool saves_as_given = true;
+  std::vector<char> fresh;  // what a new scanner saves
+  int restores = 0;
+  std::vector<std::string> faults;
+};
+
+Watch* watching = nullptr;
+
+using StateBytes = std::vector<char>;
+
+std::string hex(const StateBytes& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size() && i < 24; ++i) {
+    out += kDigits[static_cast<unsigned char>(bytes[i]) >> 4];
+    out += kDigits[static_cast<unsigned char>(bytes[i]) & 15];
+  }
+  return out + (bytes.size() > 24 ? "..." : "") + " (" + std::to_string(bytes.size()) + " bytes)";
+}
+
+StateBytes save(const Watch& watch, void* payload) {
+  char bytes[TREE_SITTER_SERIALIZATION_BUFFER_SIZE + 64];
+  return StateBytes(bytes, bytes + watch.real.serialize(payload, bytes));
+}
+
+void watched_deserialize(void* payload, const char* buffer, unsigned length) {
+  Watch& watch = *watching;
+  ++watch.restores;
+  const StateBytes given = length == 0 ? watch.fresh : StateBytes(buffer, buffer + length);
+  watch.real.deserialize(payload, buffer, length);
+  const StateBytes saved = save(watch, payload);
+  void* other = watch.real.create();
+  watch.real.deserialize(other, buffer, length);
+  const StateBytes saved_by_new = save(watch, other);
+  watch.real.destroy(other);
+  std::string fault;
+  if (saved != saved_by_new) {
+    fault = "restored " + hex(given) + " over an older state: saved again as " + hex(saved) + ", by a new scanner as " +
+            hex(saved_by_new);
+  } else if (watch.saves_as_given && saved != given) {
+    fault = "restored " + hex(given) + ", saved again as " + hex(saved);
+  }
+  if (!fault.empty() && watch.faults.size() < 3) watch.faults.push_back(fault);
+  // Saving may change a scanner (SQL's gives its tag away): restore once more for the scan.
+  watch.real.deserialize(payload, buffer, length);
+}
+
+// Parses `text` with the grammar `name`, its scanner watched; the faults seen, or none.
+std::vector<std::string> round_trip_faults(std::string_view name, const TSLanguage* grammar, std::string_view text) {
+  Watch watch;
+  // A grammar of ABI 14 has none of the fields version 15 added at the end: they stay empty.
+  std::memcpy(&watch.language, grammar,
+              grammar->abi_version >= 15 ? sizeof(TSLanguage) : offsetof(TSLanguage, name));
+  watch.real = grammar->external_scanner;
+  watch.language.external_scanner.deserialize = &watched_deserialize;
+  // Svelte saves a tag it had no room for as a counted placeholder, and the placeholder as a tag
+  // of no name once there is room: the same state in other bytes.
+  watch.saves_as_given = name != "svelte";
+  void* fresh = watch.real.create();
+  watch.fresh = save(watch, fresh);
+  watch.real.destroy(fresh);
+  watching = &watch;
+  std::unique_ptr<TSParser, decltype(&ts_parser_delete)> parser(ts_parser_new(), ts_parser_delete);
+  EXPECT_TRUE(ts_parser_set_language(parser.get(), &watch.language));
+  std::unique_ptr<TSTree, decltype(&ts_tree_delete)> tree(
+      ts_parser_parse_string(parser.get(), nullptr, text.data(), static_cast<uint32_t>(text.size())), ts_tree_delete);
+  parser.reset();
+  watching = nullptr;
+  EXPECT_NE(tree, nullptr);
+  EXPECT_GT(watch.restores, 0);
+  return watch.faults;
+}
+
+struct Shape {
+  std::string grammar;
+  std::string what;
+  std::string text;
+};
+
+// Literals whose scanner state holds a length, a count or a word, at sizes on both sides of a
+// byte (255/256), of a signed byte (127/128) and of the runtime's 1,024-byte state buffer.
+std::vector<Shape> state_shapes() {
+  std::vector<Shape> shapes;
+  const auto add = [&](std::string grammar, std::string what, std::string text) {
+    shapes.push_back({std::move(grammar), std::move(what), std::move(text)});
+  };
+  for (std::size_t n : {1, 127, 128, 200, 255, 256, 300, 1'000, 1'016, 1'017, 1'018, 1'019, 1'020, 1'100}) {
+    const std::string size = std::to_string(n);
+    const std::string word(n, 'W');
+    add("ruby", "heredoc word of " + size, "x = <<~" + word + "\n  body\n" + word + "\ny = 1\n");
+    add("ruby", "quoted heredoc word of " + size, "x = <<\"" + word + "\"\nbody\n" + word + "\n");
+    add("ruby", "two heredocs, words of " + size, "f(<<A, <<" + word + ")\na\nA\nb\n" + word + "\n");
+    add("bash", "heredoc delimiter of " + size, "cat <<" + word + "\nbody\n" + word + "\necho done\n");
+    add("php", "heredoc word of " + size, "<?php\n$x = <<<" + word + "\nbody $y\n" + word + ";\n");
+    add("php", "nowdoc word of " + size, "<?php\n$x = <<<'" + word + "'\nbody\n" + word + ";\n");
+    add("hcl", "heredoc identifier of " + size, "x = <<" + word + "\nbody\n" + word + "\n");
+    add("sql", "dollar tag of " + size, "SELECT $" + word + "$ body $" + word + "$;\n");
+    add("sql", "function body tagged by " + size,
+        "CREATE FUNCTION f() RETURNS int AS $" + word + "$ SELECT 1; $" + word + "$ LANGUAGE sql;\n");
+    add("svelte", "tag name of " + size, "<C" + word + "><div></div></C" + word + ">\n");
+    add("cpp", "raw string delimiter of " + size, "auto s = R\"" + word + "(x)" + word + "\";\n");
+    const std::string hashes(n, '#');
+    add("rust", size + " hashes", "let s = r" + hashes + "\"x\"" + hashes + ";\n");
+    add("swift", size + " hashes", "let s = " + hashes + "\"a \\" + hashes + "(x) b\"" + hashes + "\n");
+    const std::string equals(n, '=');
+    add("lua", "long bracket of level " + size, "s = [" + equals + "[ ]] ]" + equals + "]\n");
+    add("luau", "long bracket of level " + size, "local s = [" + equals + "[ ]] ]" + equals + "]\n");
+    const std::string quotes(n < 3 ? 3 : n, '"');
+    add("c_sharp", size + " quotes", "var s = " + quotes + "\nx\n" + quotes + ";\n");
+    add("c_sharp", size + " dollars", "var s = " + std::string(n, '$') + "\"\"\"{x}\"\"\";\n");
+    add("python", "indentation of " + size, "def f():\n" + std::string(n, ' ') + "x = 1\n" +
+                                                  std::string(n, ' ') + "y = 2\nz = 3\n");
+    add("scala", "indentation of " + size, "object A:\n" + std::string(n, ' ') + "def f = 1\n" +
+                                                std::string(n, ' ') + "def g = 2\n");
+  }
+  for (std::size_t n : {100, 145, 146, 200, 255, 256, 300}) {
+    const std::string size = std::to_string(n);
+    std::string ruby = "f(", bash = "cat", php = "<?php\nf(", bodies, php_bodies;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string word = "H" + std::to_string(i);
+      ruby += (i ? ", <<" : "<<") + word;
+      bash += " <<" + word;
+      php += std::string(i ? ", " : "") + "<<<" + word + "\nx\n" + word;
+      bodies += "x\n" + word + "\n";
+    }
+    add("ruby", size + " open heredocs", ruby + ")\n" + bodies);
+    add("bash", size + " open heredocs", bash + "\n" + bodies);
+    add("php", size + " heredocs", php + ");\n");
+  }
+  for (std::size_t n : {100, 255, 256, 300, 1'000}) {
+    const std::string size = std::to_string(n);
+    add("ruby", "interpolation " + size + " deep", "x = " + repeat("\"#{", n) + "1" + repeat("}\"", n) + "\n");
+    add("ruby", "percent literal " + size + " deep", "x = %w(" + repeat("(", n) + " a " + repeat(")", n) + ")\n");
+    add("python", "f-string " + size + " deep", "x = " + repeat("f\"{", n) + "1" + repeat("}\"", n) + "\n");
+    add("python", size + " indented blocks",
+        [&] {
+          std::string text;
+          for (std::size_t i = 0; i < n; ++i) text += std::string(i, ' ') + "if a:\n";
+          return text + std::string(n, ' ') + "pass\nz = 1\n";
+        }());
+    add("c_sharp", "interpolation " + size + " deep", "var s = " + repeat("$\"{", n) + "1" + repeat("}\"", n) + ";\n");
+    add("hcl", "interpolation " + size + " deep", "x = " + repeat("\"${", n) + "1" + repeat("}\"", n) + "\n");
+    add("scala", "interpolation " + size + " deep", "val x = " + repeat("s\"${", n) + "1" + repeat("}\"", n) + "\n");
+    add("bash", "substitution " + size + " deep", "x=" + repeat("\"$(", n) + "1" + repeat(")\"", n) + "\n");
+    add("svelte", size + " nested tags", repeat("<div>", n) + repeat("</div>", n) + "\n");
+    add("swift", "interpolation " + size + " deep", "let s = " + repeat("\"\\(", n) + "1" + repeat(")\"", n) + "\n");
+    add("kotlin", "template " + size + " deep", "val s = " + repeat("\"${", n) + "1" + repeat("}\"", n) + "\n");
+    add("dart", "interpolation " + size + " deep", "var s = " + repeat("\"${", n) + "1" + repeat("}\"", n) + ";\n");
+    add("typescript", "template " + size + " deep", "let s = " + repeat("`${", n) + "1" + repeat("}`", n) + ";\n");
+  }
+  return shapes;
+}
+
+TEST(ScannerState, EveryScannerRestoresTheStateItSaved) {
+  for (const Shape& shape : state_shapes()) {
+    const auto* grammar = vornik::tools::find_grammar(shape.grammar);
+    ASSERT_NE(grammar, nullptr) << shape.grammar;
+    const std::vector<std::string> faults = round_trip_faults(shape.grammar, grammar->language(), shape.text);
+    EXPECT_TRUE(faults.empty()) << shape.grammar << ", " << shape.what << ": " << faults.front();
+  }
+}
+
+// --- the facts after such a literal ------------------------------------------------------------
+
+struct LiteralCase {
+  vornik::Language lang;
+  std::string path;
+  std::string what;
+  std::string text;
+};
+
+// Valid code with a literal a scanner once lost or misread: `after`, declared after it, keeps its
+// facts, and `inner`, text inside it, is no symbol.
+std::vector<LiteralCase> literal_cases() {
+  using vornik::Language;
+  std::vector<LiteralCase> cases;
+  const auto add = [&](Language lang, std::string path, std::string what, std::string text) {
+    cases.push_back({lang, std::move(path), std::move(what), std::move(text)});
+  };
+  for (std::size_t n : {255, 256, 300, 1'000}) {
+    const std::string size = std::to_string(n);
+    const std::string word(n, 'A');
+    add(Language::Ruby, "a.rb", "heredoc word of " + size,
+        "x = <<" + word + "\ndef inner; end\n" + word + "\ndef after; end\n");
+    add(Language::Ruby, "a.rb", "squiggly heredoc word of " + size,
+        "x = <<~" + word + "\n  def inner; end\n  " + word + "\ndef after; end\n");
+    add(Language::Ruby, "a.rb", "quoted heredoc word of " + size,
+        "x = <<\"" + word + "\"\ndef inner; end\n" + word + "\ndef after; end\n");
+  }
+  for (std::size_t n : {254, 255, 256, 300}) {
+    const std::string size = std::to_string(n);
+    const std::string indent(n, ' '), equals(n, '='), name(n, 'a'), quotes(n, '"');
+    add(Language::Ruby, "a.rb", size + " openers in a percent literal",
+        "x = %w(" + repeat("(", n) + " def inner; end " + repeat(")", n) + ")\ndef after; end\n");
+    add(Language::Python, "a.py", "a body indented by " + size,
+        "def f():\n" + indent + "x = 1\n" + indent + "y = 2\ndef after():\n    pass\n");
+    add(Language::Lua, "a.lua", "long bracket of level " + size,
+        "s = [" + equals + "[ ]] function inner() end ]" + equals + "]\nfunction after() end\n");
+    add(Language::Luau, "a.luau", "long bracket of level " + size,
+        "local s = [" + equals + "[ ]] function inner() end ]" + equals + "]\nfunction after() end\n");
+    add(Language::Svelte, "a.svelte", "component name of " + size,
+        "<C" + name + "><div></div></C" + name + ">\n<script>\nfunction after() {}\n</script>\n");
+    add(Language::CSharp, "a.cs", "raw string of " + size + " quotes",
+        "class A { string s = " + quotes + "\nvoid Inner() {}\n" + quotes + "; void after() {} }\n");
+  }
+  for (std::size_t n : {127, 128, 200, 255, 256, 300}) {
+    const std::string hashes(n, '#');
+    add(Language::Swift, "a.swift", std::to_string(n) + " hashes around an interpolation",
+        "let s = " + hashes + "\"a \\" + hashes + "(x) func inner() {} \"" + hashes + "\nfunc after() {}\n");
+  }
+  return cases;
+}
+
+std::vector<std::string> symbol_names(const LiteralCase& c) {
+  auto facts = vornik::extract::extract_file_with_bindings(c.lang, c.text, c.path, {});
+  if (!facts) {
+    ADD_FAILURE() << c.path << ", " << c.what << ": " << facts.error().text();
+    return {};
+  }
+  std::vector<std::string> names;
+  for (const auto& symbol : facts->symbols) names.push_back(symbol.name);
+  return names;
+}
+
+TEST(ScannerState, CodeAfterALongLiteralKeepsItsFacts) {
+  for (const LiteralCase& c : literal_cases()) {
+    const std::vector<std::string> names = symbol_names(c);
+    const auto has = [&](std::string_view name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+    EXPECT_TRUE(has("after")) << c.path << ", " << c.what;
+    EXPECT_FALSE(has("inner") || has("Inner")) << c.path << ", " << c.what;
+  }
+}
+
+}  // namespace
