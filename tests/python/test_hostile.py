@@ -28,8 +28,6 @@ GIVE_FACTS = {
 
 # Inputs that fail today while their fixes are under way; drop an entry once its input passes.
 EXPECTED_FAILURES = {
-    "ruby-heredoc-256.rb": "the Ruby scanner's assert on a heredoc word of 256 bytes or more aborts the process",
-    "ruby-shovel-long-word.rb": "the same assert of the Ruby scanner, reached through `<<\"` and a long string",
     "shell-327-heredocs.sh": "the scanner guard stops the bash scanner on a command with 327 heredocs: a parse error",
 }
 
