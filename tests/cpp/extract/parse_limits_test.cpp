@@ -49,6 +49,18 @@ TEST(ScannerGuard, AScannerLoopingAtTheEndEndsTheParse) {
   EXPECT_FALSE(ts_node_has_error(parsed->root()));
 }
 
+// The bash scanner reads the rest of the text again for each heredoc open on one command: a
+// scanner that reads, however often, is no scanner that loops, and valid bash gives its tree.
+TEST(ScannerGuard, AScannerStillReadingIsLeftToFinish) {
+  std::string command = "cat";
+  std::string bodies;
+  for (int i = 0; i < 327; ++i) {
+    command += " <<A" + std::to_string(i);
+    bodies += "x\nA" + std::to_string(i) + "\n";
+  }
+  EXPECT_TRUE(parse_text(tree_sitter_bash(), command + "\n" + bodies).has_value());
+}
+
 TEST(ParseLimits, MemoryBeyondTheBoundEndsTheParse) {
   std::string text;
   for (int i = 0; i < 500; ++i) text += "fun f" + std::to_string(i) + "(a: Int): Int { return g(a) + b.c[1] }\n";
