@@ -12,6 +12,8 @@ namespace vornik::ts {
 namespace {
 
 constexpr std::uint64_t kStepsPerCheck = 100;  // the runtime asks the progress callback once per 100 steps
+// A block the runtime allocates, resizes or frees counts as this many steps more (kParseLimits).
+constexpr std::uint64_t kStepsPerAllocation = 1;
 
 // What the runtime holds for the parse running on this thread: allocations add their usable
 // size and frees take it off (a free of memory from before the parse makes it smaller, never
@@ -19,6 +21,7 @@ constexpr std::uint64_t kStepsPerCheck = 100;  // the runtime asks the progress 
 struct ParseMemory {
   std::int64_t held = 0;
   std::int64_t peak = 0;
+  std::uint64_t allocations = 0;  // blocks allocated, resized or freed
 };
 
 thread_local ParseMemory* running_parse = nullptr;
@@ -27,6 +30,7 @@ void count_memory(std::int64_t bytes) noexcept {
   ParseMemory* memory = running_parse;
   if (memory == nullptr) return;
   memory->held += bytes;
+  ++memory->allocations;
   if (memory->held > memory->peak) memory->peak = memory->held;
 }
 
@@ -84,16 +88,23 @@ class CountedParse {
 };
 
 struct ParseBudget {
-  std::uint64_t checks_left;
+  std::uint64_t steps_left;
   std::int64_t memory_allowed;
   const ParseMemory* memory;
+  std::uint64_t allocations_seen = 0;
 };
 
 bool budget_spent(TSParseState* state) {
   auto* budget = static_cast<ParseBudget*>(state->payload);
-  if (budget->checks_left == 0 || budget->memory->held > budget->memory_allowed) return true;
-  --budget->checks_left;
-  return false;
+  const ParseMemory& memory = *budget->memory;
+  const std::uint64_t steps = kStepsPerCheck + kStepsPerAllocation * (memory.allocations - budget->allocations_seen);
+  budget->allocations_seen = memory.allocations;
+  if (steps > budget->steps_left) {
+    budget->steps_left = 0;
+    return true;
+  }
+  budget->steps_left -= steps;
+  return memory.held > budget->memory_allowed;
 }
 
 thread_local ParseUse last_use;
@@ -153,12 +164,15 @@ ChildCursorPool& child_cursors() noexcept {
 
 // Error recovery in some grammars can run for minutes on a kilobyte of odd text. The runtime
 // (grammars/patches/tree-sitter) counts the steps of work a parse does: parse actions, characters
-// lexed, stack paths walked, terminals tried by error recovery, an external scanner's advances.
-// Real code takes at most 130 steps per byte (C++'s stl_algobase.h read as C; generated Kotlin,
-// _UArrays.kt of kotlin-stdlib, 82; ordinary code under 30), and a parse may take 300 a byte: a
-// step costs 8-39 ns, so a parse that spends it all still ends within about 1 s per 100 KB. The
-// base gives a small text 1,000,000 steps (10-40 ms). Counting steps, not time, keeps the outcome
-// the same on every machine.
+// lexed, stack paths walked, terminals tried by error recovery, an external scanner's advances,
+// each weighed by what it costs (a character the generated lexer reads counts two, a child of a
+// reduce four, a freed subtree three); a block the runtime allocates, resizes or frees counts one
+// more here. Real code takes at most 123 steps per byte in a large file (C++'s stl_algobase.h
+// read as C; code in its own language under 25) and 196 in a small one (ranges_util.h read as C,
+// 22 KB: 70% of its budget), and a parse may take 300 a byte. The shapes that spend it all cost
+// 7-15 ns a step, so a parse that spends it all still ends within about 1 s per 100 KB. The base
+// gives a small text 1,000,000 steps (10-40 ms). Counting steps, not time, keeps the outcome the
+// same on every machine.
 //
 // The runtime's memory is bounded the same way: some inputs make a grammar hold memory growing
 // with the square of their length, and the runtime aborts the process when an allocation fails.
@@ -200,17 +214,16 @@ std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* gr
   if (!ts_parser_set_language(parser, language.get())) return std::nullopt;
   TextInput input_text{text};
   const TSInput input{&input_text, &read_text, TSInputEncodingUTF8, nullptr};
-  const std::uint64_t checks = (limits.base_steps + limits.steps_per_byte * text.size()) / kStepsPerCheck;
+  const std::uint64_t steps = limits.base_steps + limits.steps_per_byte * text.size();
+  const std::int64_t memory_bound = limits.base_memory + limits.memory_per_byte * static_cast<std::int64_t>(text.size());
   ParseMemory memory;
-  ParseBudget budget{checks, limits.base_memory + limits.memory_per_byte * static_cast<std::int64_t>(text.size()),
-                     &memory};
+  ParseBudget budget{.steps_left = steps, .memory_allowed = memory_bound, .memory = &memory};
   Tree tree;
   {
     CountedParse counted(memory);
     tree.reset(ts_parser_parse_with_options(parser, nullptr, input, TSParseOptions{&budget, &budget_spent}));
   }
-  last_use = {(checks - budget.checks_left) * kStepsPerCheck, checks * kStepsPerCheck, memory.peak,
-              budget.memory_allowed};
+  last_use = {steps - budget.steps_left, steps, memory.peak, budget.memory_allowed};
   if (!tree) return std::nullopt;
   return ParsedTree(std::move(language), std::move(tree));
 }

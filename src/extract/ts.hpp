@@ -138,7 +138,7 @@ extern const ParseLimits kParseLimits;
 /// What a parse used of its allowances of work and memory; benchmarks read it to check that real
 /// code stays far inside them.
 struct ParseUse {
-  std::uint64_t steps = 0;  // steps of work counted by the runtime, to the nearest 100
+  std::uint64_t steps = 0;  // steps of work counted by the runtime and for its allocations
   std::uint64_t steps_allowed = 0;
   std::int64_t peak_bytes = 0;  // the most the runtime held at once for the parse
   std::int64_t bytes_allowed = 0;
