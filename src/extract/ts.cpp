@@ -3,9 +3,12 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+
+#include "extract/memory_left.hpp"
 
 namespace vornik::ts {
 
@@ -87,12 +90,34 @@ class CountedParse {
   ParseMemory* outer_;
 };
 
+// What the process can get is first read once the parse holds this much (smaller parses, nearly
+// all real files, read no file), then again each time the parse has taken half the room left.
+constexpr std::int64_t kFirstMemoryLook = 16 << 20;
+// Kept free of what the process can get: a quarter of it, for the runtime's allocations between
+// two checks, plus this, and a quarter of what the parse holds, for the allocator's own overhead
+// on the runtime's small blocks and the front end's walk of the tree after the parse.
+constexpr std::int64_t kMemoryHeadroom = 32 << 20;
+
 struct ParseBudget {
   std::uint64_t steps_left;
-  std::int64_t memory_allowed;
+  std::int64_t memory_bound;    // the bound by the text's length
+  std::int64_t memory_allowed;  // that bound, lowered to what the process can get
   const ParseMemory* memory;
   std::uint64_t allocations_seen = 0;
+  std::int64_t next_memory_look = kFirstMemoryLook;
 };
+
+void look_at_memory_left(ParseBudget& budget) {
+  const std::int64_t held = budget.memory->held;
+  const std::optional<std::int64_t> left = memory_left();
+  if (!left) {
+    budget.next_memory_look = std::numeric_limits<std::int64_t>::max();  // no limit to be seen
+    return;
+  }
+  const std::int64_t room = *left - *left / 4 - kMemoryHeadroom - held / 4;
+  budget.memory_allowed = std::min(budget.memory_bound, held + room);
+  budget.next_memory_look = held + std::max<std::int64_t>(room / 2, 1 << 20);
+}
 
 bool budget_spent(TSParseState* state) {
   auto* budget = static_cast<ParseBudget*>(state->payload);
@@ -104,6 +129,7 @@ bool budget_spent(TSParseState* state) {
     return true;
   }
   budget->steps_left -= steps;
+  if (memory.held >= budget->next_memory_look) look_at_memory_left(*budget);
   return memory.held > budget->memory_allowed;
 }
 
@@ -177,9 +203,11 @@ ChildCursorPool& child_cursors() noexcept {
 // The runtime's memory is bounded the same way: some inputs make a grammar hold memory growing
 // with the square of their length, and the runtime aborts the process when an allocation fails.
 // Real code peaks at under 140 bytes per byte of text (large files under 90); a parse that holds
-// more than 400 a byte, plus 64 MiB, ends in the parse error at the next progress check. What one
-// parse action allocates is seen when it ends: the runtime's accept, the one action that could
-// take hundreds of megabytes, pops a bounded number of stack paths.
+// more than 400 a byte, plus 64 MiB, or more than the process can get less headroom (its
+// address-space limit, its cgroup's limit and the memory available: memory_left.hpp), ends in the
+// parse error at the next progress check. What one parse action allocates is seen when it ends:
+// the runtime's accept, the one action that could take hundreds of megabytes, pops a bounded
+// number of stack paths.
 const ParseLimits kParseLimits{
     .base_steps = 1'000'000,
     .steps_per_byte = 300,
@@ -217,7 +245,7 @@ std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* gr
   const std::uint64_t steps = limits.base_steps + limits.steps_per_byte * text.size();
   const std::int64_t memory_bound = limits.base_memory + limits.memory_per_byte * static_cast<std::int64_t>(text.size());
   ParseMemory memory;
-  ParseBudget budget{.steps_left = steps, .memory_allowed = memory_bound, .memory = &memory};
+  ParseBudget budget{.steps_left = steps, .memory_bound = memory_bound, .memory_allowed = memory_bound, .memory = &memory};
   Tree tree;
   {
     CountedParse counted(memory);
