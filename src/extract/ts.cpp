@@ -192,9 +192,9 @@ ChildCursorPool& child_cursors() noexcept {
 // (grammars/patches/tree-sitter) counts the steps of work a parse does: parse actions, characters
 // lexed, stack paths walked, terminals tried by error recovery, an external scanner's advances,
 // each weighed by what it costs (a character the generated lexer reads counts two, a child of a
-// reduce four, a freed subtree three); a block the runtime allocates, resizes or frees counts one
-// more here. Real code takes at most 123 steps per byte in a large file (C++'s stl_algobase.h
-// read as C; code in its own language under 25) and 196 in a small one (ranges_util.h read as C,
+// reduce six, a freed subtree four); a block the runtime allocates, resizes or frees counts one
+// more here. Real code takes at most 124 steps per byte in a large file (C++'s stl_algobase.h
+// read as C; code in its own language under 28) and 197 in a small one (ranges_util.h read as C,
 // 22 KB: 70% of its budget), and a parse may take 300 a byte. The shapes that spend it all cost
 // 7-15 ns a step, so a parse that spends it all still ends within about 1 s per 100 KB. The base
 // gives a small text 1,000,000 steps (10-40 ms). Counting steps, not time, keeps the outcome the
