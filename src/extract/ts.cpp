@@ -196,7 +196,7 @@ ChildCursorPool& child_cursors() noexcept {
 // more here. Real code takes at most 124 steps per byte in a large file (C++'s stl_algobase.h
 // read as C; code in its own language under 28) and 197 in a small one (ranges_util.h read as C,
 // 22 KB: 70% of its budget), and a parse may take 300 a byte. The shapes that spend it all cost
-// 7-15 ns a step, so a parse that spends it all still ends within about 1 s per 100 KB. The base
+// 7-16 ns a step, so a parse that spends it all still ends within about 1 s per 100 KB. The base
 // gives a small text 1,000,000 steps (10-40 ms). Counting steps, not time, keeps the outcome the
 // same on every machine.
 //
