@@ -81,6 +81,11 @@ const std::vector<Construct>& constructs() {
       {"svelte/else_blocks_memory", Language::Svelte, tree_sitter_svelte, "{#if a}{:else}{/if}\n", {}, {}, 250,
        "A.svelte"},
       {"dart/one_line_calls", Language::Dart, tree_sitter_dart, "print(1); ", "void g() { ", "}\n", 1000, "a.dart"},
+      // Every line an error the stack versions pile up over: steps that allocate and read every
+      // child, once counted as cheaply as a step of stack walking (13 s at 1 MB).
+      {"python/comment_openers", Language::Python, tree_sitter_python, "<!--\n", {}, {}, 20000, "a.py"},
+      {"go/comment_openers", Language::Go, tree_sitter_go, "<!--\n", {}, {}, 20000, "a.go"},
+      {"c/comment_openers", Language::C, tree_sitter_c, "<!--\n", {}, {}, 20000, "a.c"},
       {"java/one_bad_member", Language::Java, tree_sitter_java,
        "class W{n} extends B {\n  int run{n}(String v) { if (v.size() > 3) { f(v); } return 1; }\n}\n",
        "class A {\n  native Widg]^iIz-p\"BI)j+rl0`ovOLc#'mO@GWet1 helper1(String v);\n}\n", {}, 300, "Gen.java"},

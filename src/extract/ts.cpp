@@ -3,15 +3,20 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+
+#include "extract/memory_left.hpp"
 
 namespace vornik::ts {
 
 namespace {
 
 constexpr std::uint64_t kStepsPerCheck = 100;  // the runtime asks the progress callback once per 100 steps
+// A block the runtime allocates, resizes or frees counts as this many steps more (kParseLimits).
+constexpr std::uint64_t kStepsPerAllocation = 1;
 
 // What the runtime holds for the parse running on this thread: allocations add their usable
 // size and frees take it off (a free of memory from before the parse makes it smaller, never
@@ -19,6 +24,7 @@ constexpr std::uint64_t kStepsPerCheck = 100;  // the runtime asks the progress 
 struct ParseMemory {
   std::int64_t held = 0;
   std::int64_t peak = 0;
+  std::uint64_t allocations = 0;  // blocks allocated, resized or freed
 };
 
 thread_local ParseMemory* running_parse = nullptr;
@@ -27,6 +33,7 @@ void count_memory(std::int64_t bytes) noexcept {
   ParseMemory* memory = running_parse;
   if (memory == nullptr) return;
   memory->held += bytes;
+  ++memory->allocations;
   if (memory->held > memory->peak) memory->peak = memory->held;
 }
 
@@ -83,17 +90,47 @@ class CountedParse {
   ParseMemory* outer_;
 };
 
+// What the process can get is first read once the parse holds this much (smaller parses, nearly
+// all real files, read no file), then again each time the parse has taken half the room left.
+constexpr std::int64_t kFirstMemoryLook = 16 << 20;
+// Kept free of what the process can get: a quarter of it, for the runtime's allocations between
+// two checks, plus this, and a quarter of what the parse holds, for the allocator's own overhead
+// on the runtime's small blocks and the front end's walk of the tree after the parse.
+constexpr std::int64_t kMemoryHeadroom = 32 << 20;
+
 struct ParseBudget {
-  std::uint64_t checks_left;
-  std::int64_t memory_allowed;
+  std::uint64_t steps_left;
+  std::int64_t memory_bound;    // the bound by the text's length
+  std::int64_t memory_allowed;  // that bound, lowered to what the process can get
   const ParseMemory* memory;
+  std::uint64_t allocations_seen = 0;
+  std::int64_t next_memory_look = kFirstMemoryLook;
 };
+
+void look_at_memory_left(ParseBudget& budget) {
+  const std::int64_t held = budget.memory->held;
+  const std::optional<std::int64_t> left = memory_left();
+  if (!left) {
+    budget.next_memory_look = std::numeric_limits<std::int64_t>::max();  // no limit to be seen
+    return;
+  }
+  const std::int64_t room = *left - *left / 4 - kMemoryHeadroom - held / 4;
+  budget.memory_allowed = std::min(budget.memory_bound, held + room);
+  budget.next_memory_look = held + std::max<std::int64_t>(room / 2, 1 << 20);
+}
 
 bool budget_spent(TSParseState* state) {
   auto* budget = static_cast<ParseBudget*>(state->payload);
-  if (budget->checks_left == 0 || budget->memory->held > budget->memory_allowed) return true;
-  --budget->checks_left;
-  return false;
+  const ParseMemory& memory = *budget->memory;
+  const std::uint64_t steps = kStepsPerCheck + kStepsPerAllocation * (memory.allocations - budget->allocations_seen);
+  budget->allocations_seen = memory.allocations;
+  if (steps > budget->steps_left) {
+    budget->steps_left = 0;
+    return true;
+  }
+  budget->steps_left -= steps;
+  if (memory.held >= budget->next_memory_look) look_at_memory_left(*budget);
+  return memory.held > budget->memory_allowed;
 }
 
 thread_local ParseUse last_use;
@@ -153,19 +190,24 @@ ChildCursorPool& child_cursors() noexcept {
 
 // Error recovery in some grammars can run for minutes on a kilobyte of odd text. The runtime
 // (grammars/patches/tree-sitter) counts the steps of work a parse does: parse actions, characters
-// lexed, stack paths walked, terminals tried by error recovery, an external scanner's advances.
-// Real code takes at most 130 steps per byte (C++'s stl_algobase.h read as C; generated Kotlin,
-// _UArrays.kt of kotlin-stdlib, 82; ordinary code under 30), and a parse may take 300 a byte: a
-// step costs 8-39 ns, so a parse that spends it all still ends within about 1 s per 100 KB. The
-// base gives a small text 1,000,000 steps (10-40 ms). Counting steps, not time, keeps the outcome
-// the same on every machine.
+// lexed, stack paths walked, terminals tried by error recovery, an external scanner's advances,
+// each weighed by what it costs (a character the generated lexer reads counts two, a child of a
+// reduce six, a freed subtree four); a block the runtime allocates, resizes or frees counts one
+// more here. Real code takes at most 124 steps per byte in a large file (C++'s stl_algobase.h
+// read as C; code in its own language under 28) and 197 in a small one (ranges_util.h read as C,
+// 22 KB: 70% of its budget), and a parse may take 300 a byte. The shapes that spend it all cost
+// 7-16 ns a step, so a parse that spends it all still ends within about 1 s per 100 KB. The base
+// gives a small text 1,000,000 steps (10-40 ms). Counting steps, not time, keeps the outcome the
+// same on every machine.
 //
 // The runtime's memory is bounded the same way: some inputs make a grammar hold memory growing
 // with the square of their length, and the runtime aborts the process when an allocation fails.
 // Real code peaks at under 140 bytes per byte of text (large files under 90); a parse that holds
-// more than 400 a byte, plus 64 MiB, ends in the parse error at the next progress check. What one
-// parse action allocates is seen when it ends: the runtime's accept, the one action that could
-// take hundreds of megabytes, pops a bounded number of stack paths.
+// more than 400 a byte, plus 64 MiB, or more than the process can get less headroom (its
+// address-space limit, its cgroup's limit and the memory available: memory_left.hpp), ends in the
+// parse error at the next progress check. What one parse action allocates is seen when it ends:
+// the runtime's accept, the one action that could take hundreds of megabytes, pops a bounded
+// number of stack paths.
 const ParseLimits kParseLimits{
     .base_steps = 1'000'000,
     .steps_per_byte = 300,
@@ -200,17 +242,16 @@ std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* gr
   if (!ts_parser_set_language(parser, language.get())) return std::nullopt;
   TextInput input_text{text};
   const TSInput input{&input_text, &read_text, TSInputEncodingUTF8, nullptr};
-  const std::uint64_t checks = (limits.base_steps + limits.steps_per_byte * text.size()) / kStepsPerCheck;
+  const std::uint64_t steps = limits.base_steps + limits.steps_per_byte * text.size();
+  const std::int64_t memory_bound = limits.base_memory + limits.memory_per_byte * static_cast<std::int64_t>(text.size());
   ParseMemory memory;
-  ParseBudget budget{checks, limits.base_memory + limits.memory_per_byte * static_cast<std::int64_t>(text.size()),
-                     &memory};
+  ParseBudget budget{.steps_left = steps, .memory_bound = memory_bound, .memory_allowed = memory_bound, .memory = &memory};
   Tree tree;
   {
     CountedParse counted(memory);
     tree.reset(ts_parser_parse_with_options(parser, nullptr, input, TSParseOptions{&budget, &budget_spent}));
   }
-  last_use = {(checks - budget.checks_left) * kStepsPerCheck, checks * kStepsPerCheck, memory.peak,
-              budget.memory_allowed};
+  last_use = {steps - budget.steps_left, steps, memory.peak, budget.memory_allowed};
   if (!tree) return std::nullopt;
   return ParsedTree(std::move(language), std::move(tree));
 }

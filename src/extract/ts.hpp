@@ -116,7 +116,8 @@ class ParsedTree {
 /// Parses the whole text once as UTF-8 with no previous tree. None when the grammar's ABI
 /// version is outside 13..15, when the text is 4 GiB or longer (tree-sitter offsets are
 /// 32-bit), when the parser gives no tree, or when the parse exceeds its budget of work or of
-/// memory, both growing with the text's length. Takes over `grammar` in every case.
+/// memory, both growing with the text's length, the memory one also kept below what the
+/// process can get. Takes over `grammar` in every case.
 [[nodiscard]] std::optional<ParsedTree> parse_text(const TSLanguage* grammar, std::string_view text);
 
 /// What a parse may use before it is abandoned: steps of work counted by the runtime and bytes of
@@ -138,10 +139,10 @@ extern const ParseLimits kParseLimits;
 /// What a parse used of its allowances of work and memory; benchmarks read it to check that real
 /// code stays far inside them.
 struct ParseUse {
-  std::uint64_t steps = 0;  // steps of work counted by the runtime, to the nearest 100
+  std::uint64_t steps = 0;  // steps of work counted by the runtime and for its allocations
   std::uint64_t steps_allowed = 0;
   std::int64_t peak_bytes = 0;  // the most the runtime held at once for the parse
-  std::int64_t bytes_allowed = 0;
+  std::int64_t bytes_allowed = 0;  // the bound by length, or less where the process can get less
 };
 
 /// The use of the last parse_text or parse_text_with on this thread.

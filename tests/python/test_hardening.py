@@ -346,6 +346,19 @@ def test_sharing_within_the_bound_reads_as_copies():
     assert vornik.build_graph([facts]) == vornik.build_graph([json.loads(json.dumps(facts))])
 
 
+def test_a_long_name_shared_as_extract_shares_it_is_read():
+    """`extract` gives every reference to one name the same str: met again, it costs its copy only.
+
+    A 65,536-character name called 2,000 times counted as 2 million items read again, against
+    17 read once per reference, and build_graph refused the facts extract returned.
+    """
+    facts = vornik.extract("a.py", "def g():\n    fetch()\n")
+    name = "f" * 65_536
+    facts["references"] = [dict(facts["references"][0], name=name) for _ in range(2_000)]
+    graph = vornik.build_graph([facts])
+    assert sorted(symbol["name"] for symbol in graph["symbols"]) == ["a", "g"]
+
+
 class Interrupting(collections.abc.Mapping):
     """A mapping over `data` whose method `method` raises `exc`."""
 

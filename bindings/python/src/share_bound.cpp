@@ -35,7 +35,8 @@ graph::ReadResult<void> ShareBound::take(PyObject* item, bool repeat) {
 graph::ReadResult<void> ShareBound::take_text(PyObject* text, bool repeat) {
   const Py_ssize_t length = text_length(text);
   if (length < kLongText) return {};
-  return count(static_cast<std::uint64_t>(length / kTextPerItem), is_repeat(text, repeat));
+  if (is_repeat(text, repeat)) return copy_again(static_cast<std::uint64_t>(length));
+  return count(static_cast<std::uint64_t>(length / kTextPerItem), false);
 }
 
 graph::ReadResult<void> ShareBound::count(std::uint64_t units, bool repeat) {
@@ -47,7 +48,15 @@ graph::ReadResult<void> ShareBound::count(std::uint64_t units, bool repeat) {
   if (repeated_ <= kRepeatsPerItem * once_ + kRepeatAllowance) return {};
   return graph::read_error("value reaches its shared containers too often: " + std::to_string(repeated_) +
                            " items reached again through containers already read, against " +
-                           std::to_string(once_) + " read once (a container or long text is read once per path to it)");
+                           std::to_string(once_) + " read once (a container is read once per path to it)");
+}
+
+graph::ReadResult<void> ShareBound::copy_again(std::uint64_t characters) {
+  copied_again_ += characters;
+  if (copied_again_ <= kTextCopiedAgain) return {};
+  return graph::read_error("value reaches its shared containers too often: long texts already read would be copied again, " +
+                           std::to_string(copied_again_) + " characters past the " + std::to_string(kTextCopiedAgain) +
+                           " allowed (a long text is copied once per path to it)");
 }
 
 }  // namespace vornik::py

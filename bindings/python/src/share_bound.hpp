@@ -2,9 +2,13 @@
 // A value can hold one container in many places: `v = [v, v]` twenty-five times is 25 lists
 // and 2^25 paths, and a reader that follows every path works exponentially in what the value
 // holds. Items reached through a container met before are repeats; they may be many times the
-// items read once, plus a fixed allowance, and past that the read ends with its error. A long
-// text counts as an item per 64 characters, and one met before is a repeat wherever it lies
-// (one long str in every slot of a list is read in full each time).
+// items read once, plus a fixed allowance, and past that the read ends with its error.
+//
+// A long text counts as an item per 64 characters the first time it is met. Met again (the same
+// str object in another slot, as `extract` gives every reference to one name), it is no repeat:
+// only its copy costs, and the copies of texts met before may reach a fixed total, above what the
+// facts of any file the module parses hold, but far below one long str in every slot of a list
+// of a million (a terabyte).
 #pragma once
 
 #include <Python.h>
@@ -23,6 +27,8 @@ inline constexpr std::uint64_t kRepeatAllowance = std::uint64_t{1} << 20;
 /// Texts (str, bytes, bytearray) from this length on are long: weighed by length, known by identity.
 inline constexpr Py_ssize_t kLongText = 256;
 inline constexpr Py_ssize_t kTextPerItem = 64;
+/// Characters of long texts met before that one read may copy again.
+inline constexpr std::uint64_t kTextCopiedAgain = std::uint64_t{1} << 30;
 
 /// The length of a str (code points), bytes or bytearray; 0 for any other value.
 Py_ssize_t text_length(PyObject* value) noexcept;
@@ -42,7 +48,8 @@ class ShareBound {
   /// Counts one item about to be read from a container (`repeat` when the container is one);
   /// the read's error once the repeats pass the bound. The reader holds one reference to `item`.
   [[nodiscard]] graph::ReadResult<void> take(PyObject* item, bool repeat);
-  /// Counts what reading a text costs beyond its slot (only long texts cost more): for keys.
+  /// Counts what reading a text costs beyond its slot (only long texts cost more): for keys. A
+  /// long text met before, or inside a repeat, costs its copy only.
   [[nodiscard]] graph::ReadResult<void> take_text(PyObject* text, bool repeat);
 
   /// One container being read by a reader that recurses: its items count as repeats when it is one.
@@ -64,11 +71,13 @@ class ShareBound {
 
  private:
   graph::ReadResult<void> count(std::uint64_t units, bool repeat);
+  graph::ReadResult<void> copy_again(std::uint64_t characters);
 
   // Met containers, held: a freed container's address may come back as another one's.
   std::unordered_set<PyObject*> met_;
   std::uint64_t once_ = 0;
   std::uint64_t repeated_ = 0;
+  std::uint64_t copied_again_ = 0;  // characters of long texts met before
   std::size_t repeat_depth_ = 0;
 };
 

@@ -1,0 +1,22 @@
+// How much more memory this process can get before an allocation fails or the kernel ends it:
+// the parse's memory bound (ts.cpp) stays below it, as the runtime aborts the process when an
+// allocation fails.
+//
+//   if (std::optional<std::int64_t> left = ts::memory_left()) allowed = held + *left - headroom;
+//
+// The limits are read from /proc and /sys, where Linux shows them; a file that is missing or
+// unreadable means no such limit.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace vornik::ts {
+
+/// The bytes the process can still allocate: the smallest of its address-space limit
+/// (RLIMIT_AS) less the address space it maps, its memory cgroup's limit less the cgroup's
+/// working set (for the cgroup and each one above it), and the system's available memory
+/// (MemAvailable). None when no limit can be read.
+[[nodiscard]] std::optional<std::int64_t> memory_left() noexcept;
+
+}  // namespace vornik::ts
