@@ -26,11 +26,6 @@ GIVE_FACTS = {
     "svelte-else-blocks-1000.svelte",
 }
 
-# Inputs that fail today while their fixes are under way; drop an entry once its input passes.
-EXPECTED_FAILURES = {
-    "shell-327-heredocs.sh": "the scanner guard stops the bash scanner on a command with 327 heredocs: a parse error",
-}
-
 # Read as the bytes were found: UTF-8 with replacement, the JSX input as Latin-1 (it hung only so).
 CHILD = """
 import json, resource, sys
@@ -68,15 +63,7 @@ def extract_in_child(path, name):
     return json.loads(child.stdout), None
 
 
-@pytest.mark.parametrize(
-    "name",
-    [
-        pytest.param(name, marks=pytest.mark.xfail(reason=EXPECTED_FAILURES[name], strict=False))
-        if name in EXPECTED_FAILURES
-        else name
-        for name in INPUTS
-    ],
-)
+@pytest.mark.parametrize("name", INPUTS)
 def test_hostile_input_gives_facts_or_the_parse_error(name):
     answer, fault = extract_in_child(HOSTILE / name, name)
     if fault is not None:
@@ -92,4 +79,4 @@ def test_hostile_input_gives_facts_or_the_parse_error(name):
 def test_the_tables_name_inputs_that_exist():
     assert len(INPUTS) >= 20, f"the hostile inputs are missing from {HOSTILE}"
     assert all(vornik.language_of(name) for name in INPUTS)
-    assert GIVE_FACTS <= set(INPUTS) and set(EXPECTED_FAILURES) <= set(INPUTS)
+    assert GIVE_FACTS <= set(INPUTS)
