@@ -128,7 +128,8 @@ endforeach()
 # Fixes of our own to a crate's C (a scanner, the runtime) live in grammars/patches/<crate>/ as
 # patches against the crate's root, applied in name order with `patch -p1` to a copy of the
 # crate in the build directory; the copy then stands in for the crate. The registry's
-# folder is never written to.
+# folder is never written to. No fuzz: a hunk whose context no longer matches (a new version of
+# the crate) stops the configure with the patch's name instead of landing in the wrong place.
 file(GLOB VORNIK_PATCHED_CRATES CONFIGURE_DEPENDS LIST_DIRECTORIES true
      RELATIVE "${PROJECT_SOURCE_DIR}/grammars/patches" "${PROJECT_SOURCE_DIR}/grammars/patches/*")
 foreach(crate IN LISTS VORNIK_PATCHED_CRATES)
@@ -165,7 +166,7 @@ foreach(crate IN LISTS VORNIK_PATCHED_CRATES)
   file(TOUCH_NOCREATE ${copied_files})
   foreach(patch_file IN LISTS patches)
     execute_process(
-      COMMAND patch -p1 --batch --forward --quiet -i "${patch_file}"
+      COMMAND patch -p1 --fuzz=0 --batch --forward --quiet -i "${patch_file}"
       WORKING_DIRECTORY "${copy}" RESULT_VARIABLE patch_result OUTPUT_VARIABLE patch_output
       ERROR_VARIABLE patch_output)
     if(NOT patch_result EQUAL 0)

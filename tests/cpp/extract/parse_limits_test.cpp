@@ -1,14 +1,17 @@
 // What ends a parse that would not: an external scanner that loops at the end of the input, where
 // an advance does not move, is left by the runtime (grammars/patches/tree-sitter), and a parse
 // that holds more memory than its bound, or than the process can get, is abandoned
-// (src/extract/ts.cpp). Each ends in no tree, as the work budget does.
+// (src/extract/ts.cpp). Each ends in no tree, as the work budget does. And what keeps a parse
+// within them: accepting a parse pops a bounded number of stack paths.
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -64,6 +67,52 @@ TEST(ScannerGuard, AScannerStillReadingIsLeftToFinish) {
     bodies += "x\nA" + std::to_string(i) + "\n";
   }
   EXPECT_TRUE(parse_text(tree_sitter_bash(), command + "\n" + bodies).has_value());
+}
+
+// The Svelte scanner's tokens read here, by their place in the grammar's list of external tokens.
+enum SvelteToken { kSvelteText = 9, kSvelteTextEach = 10, kSvelteAt = 12, kSvelteHash = 13, kSvelteSlash = 14 };
+
+bool (*svelte_scan)(void*, TSLexer*, const bool*) = nullptr;
+
+// The Svelte grammar with its scanner's old reading of a closing block tag (before
+// grammars/patches/tree-sitter-svelte-ng/03): where the parser has taken `{` for the start of an
+// expression (in an else branch, beside the reading where it begins `{/if}`), `/if` is read as
+// the expression's text, and the block stays open. The fixture's text holds no string or comment.
+bool scan_closing_tag_as_text(void* scanner, TSLexer* lexer, const bool* valid) {
+  const bool in_template_text =
+      (valid[kSvelteText] || valid[kSvelteTextEach]) && (valid[kSvelteAt] || valid[kSvelteHash]);
+  if (!in_template_text || valid[kSvelteSlash] || lexer->lookahead != '/') return svelte_scan(scanner, lexer, valid);
+  lexer->result_symbol = valid[kSvelteTextEach] ? kSvelteTextEach : kSvelteText;
+  while (lexer->lookahead != '}' && !lexer->eof(lexer)) lexer->advance(lexer, false);
+  lexer->mark_end(lexer);
+  return lexer->lookahead == '}';
+}
+
+const TSLanguage* svelte_reading_closing_tags_as_text() {
+  static const TSLanguage language = [] {
+    const TSLanguage* svelte = tree_sitter_svelte();
+    TSLanguage copy{};
+    std::memcpy(&copy, svelte, svelte->abi_version >= 15 ? sizeof(TSLanguage) : offsetof(TSLanguage, name));
+    svelte_scan = svelte->external_scanner.scan;
+    copy.external_scanner.scan = &scan_closing_tag_as_text;
+    return copy;
+  }();
+  return &language;
+}
+
+// The open reading never fails before the end of the file and merges with the right one at every
+// line, so the stack branches at every line. Accepting the parse popped every path from its head
+// to the root and built a root from each: 500 lines left 8,070 paths, whose accept took 17
+// million steps and 98 MB, four times the budget (the parse error). The runtime pops at most 64
+// (grammars/patches/tree-sitter/05): the tree comes in 0.7 million steps and 2 MB.
+TEST(ParseLimits, AcceptingAStackOfManyMergedPathsGivesTheTree) {
+  constexpr int kBlocks = 500;
+  std::string text;
+  for (int i = 0; i < kBlocks; ++i) text += "{#if a}{:else}{/if}\n";
+  std::optional<ParsedTree> parsed = parse_text(svelte_reading_closing_tags_as_text(), text);
+  ASSERT_TRUE(parsed.has_value()) << last_parse_use().steps << " steps, " << last_parse_use().peak_bytes << " bytes";
+  EXPECT_FALSE(ts_node_has_error(parsed->root()));
+  EXPECT_EQ(ts_node_named_child_count(parsed->root()), static_cast<std::uint32_t>(kBlocks));
 }
 
 TEST(ParseLimits, MemoryBeyondTheBoundEndsTheParse) {
