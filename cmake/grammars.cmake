@@ -237,8 +237,9 @@ set(VORNIK_GRAMMARS_CHECKED_ASSERTS -UNDEBUG)
 # An object library of one grammar source, compiled for the copy whose asserts are given.
 function(vornik_grammar_object target source dir asserts)
   add_library(${target} OBJECT EXCLUDE_FROM_ALL "${source}")
-  # Each package ships its own tree_sitter/parser.h; scanners may include ../../common/*.h.
-  target_include_directories(${target} PRIVATE "${dir}")
+  # Each package ships its own tree_sitter/parser.h; scanners may include ../../common/*.h, and
+  # our patches make them include scanner_chars.h (grammars/chars/) to classify characters.
+  target_include_directories(${target} PRIVATE "${dir}" "${PROJECT_SOURCE_DIR}/grammars/chars")
   target_compile_options(${target} PRIVATE ${VORNIK_GRAMMAR_C_OPTIONS} ${asserts})
   set_target_properties(${target} PROPERTIES
     C_STANDARD 11 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF

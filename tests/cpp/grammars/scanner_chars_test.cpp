@@ -1,0 +1,91 @@
+// The scanners classify characters with grammars/chars/scanner_chars.h, not with the C library's
+// locale-dependent functions: the answers are glibc's under C.UTF-8, for any code point, under any
+// locale, and any int32_t lookahead is safe to ask about.
+#include <gnu/libc-version.h>
+#include <locale.h>
+#include <wctype.h>
+
+#include <clocale>
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "grammars/chars/scanner_chars.h"
+
+namespace {
+
+struct Classes {
+  bool alpha, alnum, space, digit, xdigit, upper, lower;
+};
+
+Classes classify(std::int32_t c) {
+  return {vk_is_alpha(c), vk_is_alnum(c), vk_is_space(c), vk_is_digit(c),
+          vk_is_xdigit(c), vk_is_upper(c), vk_is_lower(c)};
+}
+
+TEST(ScannerChars, KnownCharacters) {
+  struct Case {
+    std::int32_t c;
+    Classes want;
+  };
+  const Case cases[] = {
+      {'a', {true, true, false, false, true, false, true}},
+      {'Z', {true, true, false, false, false, true, false}},
+      {'7', {false, true, false, true, true, false, false}},
+      {'_', {false, false, false, false, false, false, false}},
+      {'\t', {false, false, true, false, false, false, false}},
+      {0xC9, {true, true, false, false, false, true, false}},      // É
+      {0x141, {true, true, false, false, false, true, false}},     // Ł
+      {0xE9, {true, true, false, false, false, false, true}},      // é
+      {0x661, {true, true, false, false, false, false, false}},    // Arabic-Indic one: alpha in glibc
+      {0xA0, {false, false, false, false, false, false, false}},   // no-break space
+      {0x3000, {false, false, true, false, false, false, false}},  // ideographic space
+      {0x1F600, {false, false, false, false, false, false, false}},
+      {0x10FFFF, {false, false, false, false, false, false, false}},
+      {0x110000, {false, false, false, false, false, false, false}},
+      {-1, {false, false, false, false, false, false, false}},
+      {INT32_MIN, {false, false, false, false, false, false, false}},
+      {INT32_MAX, {false, false, false, false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    const Classes got = classify(c.c);
+    SCOPED_TRACE("code point " + std::to_string(c.c));
+    EXPECT_EQ(got.alpha, c.want.alpha);
+    EXPECT_EQ(got.alnum, c.want.alnum);
+    EXPECT_EQ(got.space, c.want.space);
+    EXPECT_EQ(got.digit, c.want.digit);
+    EXPECT_EQ(got.xdigit, c.want.xdigit);
+    EXPECT_EQ(got.upper, c.want.upper);
+    EXPECT_EQ(got.lower, c.want.lower);
+  }
+}
+
+// The tables are glibc's C.UTF-8 classes, read when the header was generated: on the C library
+// they were read from, every code point gets the same answer from both, whatever the process's
+// own locale is.
+TEST(ScannerChars, EqualTheCUtf8LocaleTheyWereReadFrom) {
+  if (std::string(gnu_get_libc_version()) != VK_SCANNER_CHARS_GLIBC) {
+    GTEST_SKIP() << "tables read from glibc " << VK_SCANNER_CHARS_GLIBC << ", this is " << gnu_get_libc_version();
+  }
+  locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  if (utf8 == nullptr) GTEST_SKIP() << "no C.UTF-8 locale here";
+  std::setlocale(LC_CTYPE, "C");  // the answers below must not follow the process's locale
+  int differences = 0;
+  for (std::int32_t c = 0; c <= 0x10FFFF && differences < 10; ++c) {
+    const auto w = static_cast<wint_t>(c);
+    const Classes got = classify(c);
+    const Classes want{iswalpha_l(w, utf8) != 0, iswalnum_l(w, utf8) != 0, iswspace_l(w, utf8) != 0,
+                       iswdigit_l(w, utf8) != 0, iswxdigit_l(w, utf8) != 0, iswupper_l(w, utf8) != 0,
+                       iswlower_l(w, utf8) != 0};
+    if (got.alpha != want.alpha || got.alnum != want.alnum || got.space != want.space ||
+        got.digit != want.digit || got.xdigit != want.xdigit || got.upper != want.upper ||
+        got.lower != want.lower) {
+      ADD_FAILURE() << "code point " << c << " classified otherwise than glibc's C.UTF-8";
+      ++differences;
+    }
+  }
+  freelocale(utf8);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+"""The facts of a text never depend on the process's locale: the grammars' scanners classify
+characters with tables of their own, not with the C library's functions that follow LC_CTYPE. Each
+text is extracted in this process under "C" and under "C.UTF-8", the caller's locale restored
+after."""
+import contextlib
+import locale
+import pathlib
+import subprocess
+
+import pytest
+
+import vornik
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+DATA = ROOT / "tests" / "data"
+LOCALES = ("C", "C.UTF-8")
+
+
+@contextlib.contextmanager
+def ctype_locale(name):
+    before = locale.setlocale(locale.LC_CTYPE)
+    try:
+        locale.setlocale(locale.LC_CTYPE, name)
+    except locale.Error:
+        pytest.skip(f"no {name} locale on this machine")
+    try:
+        yield
+    finally:
+        locale.setlocale(locale.LC_CTYPE, before)
+
+
+def facts_under_each_locale(name, text):
+    """The facts (or the error's text) of `text`, by locale."""
+    answers = {}
+    for each in LOCALES:
+        with ctype_locale(each):
+            try:
+                answers[each] = vornik.extract(name, text)
+            except ValueError as error:
+                answers[each] = str(error)
+    return answers
+
+
+def names(facts, kind):
+    return sorted(symbol["name"] for symbol in facts["symbols"] if symbol["kind"] == kind)
+
+
+# (regression input, the symbols (kind, names) it gives): each reads one non-ASCII letter where the
+# language takes it as a letter.
+REGRESSIONS = [
+    ("ruby_heredoc_word_nonascii.rb", "Method", ["after"]),  # the body `def inner` is text
+    ("ruby_heredoc_word_truncated.rb", "Method", ["after"]),  # the word `Ł` is not `A`
+    ("svelte_tag_nonascii.svelte", "Function", ["after"]),
+]
+
+
+@pytest.mark.parametrize("name, kind, expected", REGRESSIONS)
+def test_non_ascii_letters_read_alike_under_any_locale(name, kind, expected):
+    text = (DATA / "regressions" / name).read_text(encoding="utf-8")
+    answers = facts_under_each_locale(name, text)
+    assert answers["C"] == answers["C.UTF-8"]
+    assert names(answers["C"], kind) == expected
+
+
+def tracked_files(max_bytes=60_000):
+    listed = subprocess.run(["git", "-C", str(ROOT), "ls-files", "-z", "tests/data", "scripts"],
+                            capture_output=True, check=True).stdout.decode().split("\0")
+    found = []
+    for name in listed:
+        path = ROOT / name
+        if name and vornik.language_of(name) and path.is_file() and path.stat().st_size <= max_bytes:
+            found.append(name)
+    return found
+
+
+# A real file with its letters put out of ASCII (`e` becomes `é`, `o` becomes `ö`, a `_` in a name
+# becomes `ñ`): every scanner meets letters past ASCII in words, names, tags and heredocs.
+@pytest.mark.parametrize("name", tracked_files())
+def test_a_file_with_non_ascii_letters_reads_alike_under_any_locale(name):
+    text = (ROOT / name).read_bytes().decode("utf-8", errors="replace")
+    text = text.replace("e", "é").replace("o", "ö").replace("_", "ñ")
+    answers = facts_under_each_locale(pathlib.PurePath(name).name, text)
+    assert answers["C"] == answers["C.UTF-8"]
+
+
+def test_the_callers_locale_is_left_as_it_was():
+    before = locale.setlocale(locale.LC_CTYPE)
+    facts_under_each_locale("a.rb", "x = <<ÉND\nÉND\n")
+    assert locale.setlocale(locale.LC_CTYPE) == before
