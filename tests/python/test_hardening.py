@@ -2,6 +2,8 @@
 import collections.abc
 import gc
 import json
+import os
+import subprocess
 import sys
 
 import pytest
@@ -470,3 +472,30 @@ def test_interrupts_from_arguments_and_exception_texts_leave_unchanged():
     assert not getattr(caught.value, "__notes__", None)
     with pytest.raises(KeyboardInterrupt):
         vornik.build_graph([facts_dict(symbols=[symbol_dict(line=Line())])])
+
+
+# --- memory: in a child process, where an address-space limit or failing allocations spare the
+# other tests
+
+def run_child(code):
+    """Runs `code` in a fresh interpreter that imports the vornik under test; what it printed."""
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join([os.path.dirname(vornik.__file__), os.path.dirname(__file__)]))
+    child = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env)
+    assert child.returncode == 0, child.stderr
+    return child.stdout
+
+
+def test_long_texts_copied_again_are_bounded_in_bytes():
+    """One str of a million characters of four UTF-8 bytes each, in 1,000 slots: the bound
+    counted characters, let 4 GB of copies through, and the process ran out of memory."""
+    out = run_child("""
+import resource
+resource.setrlimit(resource.RLIMIT_AS, (5 << 29,) * 2)  # 2.5 GiB: the bound stops the copies at 1 GiB
+import vornik
+text = "\\U0001F600" * 1_000_000
+try:
+    vornik.GraphIndex({"symbols": [], "edges": [], "meta": [text] * 1_000})
+except ValueError as error:
+    print(error)
+""")
+    assert "reaches its shared containers too often" in out
