@@ -1,6 +1,7 @@
 """Caller values that are deep, self-containing or misbehaving: clean errors, no crash, no leak."""
 import collections.abc
 import gc
+import importlib.util
 import json
 import os
 import subprocess
@@ -499,3 +500,36 @@ except ValueError as error:
     print(error)
 """)
     assert "reaches its shared containers too often" in out
+
+
+@pytest.mark.skipif(importlib.util.find_spec("_testcapi") is None, reason="needs CPython's _testcapi")
+def test_no_memory_to_decode_bytes_is_no_decode_error():
+    """bytes are read as text when they decode as UTF-8, else as their byte values. A decode
+    that failed for want of memory read a valid identifier as numbers, and the call reported
+    a wrong shape. Each allocation of the call fails in turn: the call gives its graph or a
+    memory error."""
+    out = run_child("""
+import _testcapi
+import vornik
+from conftest import facts_dict, symbol_dict
+
+def call():
+    symbol = symbol_dict()
+    symbol["id"] = b"vornik . . . a/f()."
+    return vornik.build_graph([facts_dict(symbols=[symbol])])
+
+graph = call()
+for start in range(300):
+    try:
+        _testcapi.set_nomemory(start, start + 1)
+        try:
+            outcome = "graph" if call() == graph else "another graph"
+        finally:
+            _testcapi.remove_mem_hooks()
+    except Exception as error:
+        outcome = f"{type(error).__name__}: {error}"
+    print(outcome)
+""")
+    outcomes = set(out.splitlines())
+    assert "graph" in outcomes and "ValueError: MemoryError: " in outcomes
+    assert outcomes <= {"graph", "MemoryError: ", "ValueError: MemoryError: "}
