@@ -533,3 +533,22 @@ for start in range(300):
     outcomes = set(out.splitlines())
     assert "graph" in outcomes and "ValueError: MemoryError: " in outcomes
     assert outcomes <= {"graph", "MemoryError: ", "ValueError: MemoryError: "}
+
+
+@pytest.mark.skipif(not os.path.exists("/proc/self/statm"), reason="reads the address space from /proc")
+def test_out_of_memory_in_vornik_says_so():
+    """A bad_alloc in the module reached Python as a MemoryError without a message."""
+    out = run_child("""
+import os, resource
+import vornik
+from conftest import symbol_dict
+graph = {"symbols": [symbol_dict(signature="x" * (128 << 20))], "edges": []}
+with open("/proc/self/statm") as statm:
+    used = int(statm.read().split()[0]) * os.sysconf("SC_PAGE_SIZE")
+resource.setrlimit(resource.RLIMIT_AS, (used + (48 << 20),) * 2)  # too little for a copy of the signature
+try:
+    vornik.GraphIndex(graph)
+except MemoryError as error:
+    print(error)
+""")
+    assert out == "out of memory in vornik\n"
