@@ -7,7 +7,9 @@ DIR defaults to this repository. Every file under DIR whose language vornik serv
 extracted under its path relative to ROOT, the import root: the folder that `import`
 statements start from (for a Python package, the folder holding the package). ROOT defaults to
 DIR. The paths decide the namespaces, and through them which imports the "scope" tier resolves
-(docs/GUIDE.md, "Paths and namespaces"). Files that are not UTF-8 are skipped and counted.
+(docs/GUIDE.md, "Paths and namespaces"). Only regular files are read, each once: symbolic
+links are not followed. A file that is not read (a link, a FIFO, a file that is not UTF-8 or
+that the parser gives up on) is named with the reason.
 
 Build output is skipped, not the source beside it: the folders build/, dist/, target/, _build/
 and wheelhouse/ directly under DIR, any folder holding a CMakeCache.txt, and, when DIR is in a
@@ -28,6 +30,7 @@ from __future__ import annotations
 import argparse
 import collections
 import os
+import stat
 import subprocess
 import sys
 import time
@@ -101,23 +104,38 @@ class Progress:
         print(f"{start}extracting: {done}/{self.total} files", end=end, file=sys.stderr, flush=True)
 
 
-def extract_tree(folder: Path, root: Path) -> tuple[list[vornik.FileFacts], collections.Counter[str]]:
+def skip_reason(path: Path) -> str | None:
+    """Why the file is not read, or None for a regular file. A symbolic link is not followed (one
+    into the tree would read its target twice), and a FIFO or a device is not read (it can block)."""
+    mode = path.lstat().st_mode
+    if stat.S_ISLNK(mode):
+        return "symbolic link"
+    return None if stat.S_ISREG(mode) else "not a regular file"
+
+
+def extract_tree(folder: Path, root: Path) -> tuple[list[vornik.FileFacts], list[tuple[str, str]]]:
+    """The facts of every file read, and the path and reason of every file skipped."""
     paths = list(source_files(folder))
     progress = Progress(len(paths))
     facts: list[vornik.FileFacts] = []
-    skipped: collections.Counter[str] = collections.Counter()
+    skipped: list[tuple[str, str]] = []
     for done, path in enumerate(paths, start=1):
         progress.update(done)
+        name = path.relative_to(root).as_posix()
         try:
-            # Bytes decoded as they are: no newline translation, so offsets are the file's.
-            source = path.read_bytes().decode("utf-8")
-        except (OSError, UnicodeDecodeError):
-            skipped["not readable as UTF-8"] += 1
-            continue
-        try:
-            facts.append(vornik.extract_with_bindings(path.relative_to(root).as_posix(), source))
+            reason = skip_reason(path)
+            if reason is None:
+                # Bytes decoded as they are: no newline translation, so offsets are the file's.
+                source = path.read_bytes().decode("utf-8")
+                facts.append(vornik.extract_with_bindings(name, source))
+        except OSError as error:
+            reason = error.strerror or str(error)
+        except UnicodeDecodeError:  # a ValueError too: caught before the parser's
+            reason = "not UTF-8"
         except ValueError as error:  # the parser gave up on the file
-            skipped[str(error).split("`")[0].strip()] += 1
+            reason = str(error)
+        if reason is not None:
+            skipped.append((name, reason))
     return facts, skipped
 
 
@@ -185,8 +203,10 @@ def main(argv: list[str]) -> int:
     print(f"  files: {len(facts)} extracted in {extracted - started:.3f}s")
     for lang, count in sorted(collections.Counter(f["lang"] for f in facts).items()):
         print(f"    {lang:<12} {count}")
-    for reason, count in sorted(skipped.items()):
-        print(f"    (skipped {count}: {reason})")
+    if skipped:
+        print(f"  files skipped: {len(skipped)}")
+    for path, reason in skipped:
+        print(f"    {path}: {reason}")
     print(f"  symbols: {sum(len(f['symbols']) for f in facts)}, "
           f"references: {sum(len(f['references']) for f in facts)}")
 

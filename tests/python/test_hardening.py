@@ -1,7 +1,10 @@
 """Caller values that are deep, self-containing or misbehaving: clean errors, no crash, no leak."""
 import collections.abc
 import gc
+import importlib.util
 import json
+import os
+import subprocess
 import sys
 
 import pytest
@@ -470,3 +473,82 @@ def test_interrupts_from_arguments_and_exception_texts_leave_unchanged():
     assert not getattr(caught.value, "__notes__", None)
     with pytest.raises(KeyboardInterrupt):
         vornik.build_graph([facts_dict(symbols=[symbol_dict(line=Line())])])
+
+
+# --- memory: in a child process, where an address-space limit or failing allocations spare the
+# other tests
+
+def run_child(code):
+    """Runs `code` in a fresh interpreter that imports the vornik under test; what it printed."""
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join([os.path.dirname(vornik.__file__), os.path.dirname(__file__)]))
+    child = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env)
+    assert child.returncode == 0, child.stderr
+    return child.stdout
+
+
+def test_long_texts_copied_again_are_bounded_in_bytes():
+    """One str of a million characters of four UTF-8 bytes each, in 1,000 slots: the bound
+    counted characters, let 4 GB of copies through, and the process ran out of memory."""
+    out = run_child("""
+import resource
+resource.setrlimit(resource.RLIMIT_AS, (5 << 29,) * 2)  # 2.5 GiB: the bound stops the copies at 1 GiB
+import vornik
+text = "\\U0001F600" * 1_000_000
+try:
+    vornik.GraphIndex({"symbols": [], "edges": [], "meta": [text] * 1_000})
+except ValueError as error:
+    print(error)
+""")
+    assert "reaches its shared containers too often" in out
+
+
+@pytest.mark.skipif(importlib.util.find_spec("_testcapi") is None, reason="needs CPython's _testcapi")
+def test_no_memory_to_decode_bytes_is_no_decode_error():
+    """bytes are read as text when they decode as UTF-8, else as their byte values. A decode
+    that failed for want of memory read a valid identifier as numbers, and the call reported
+    a wrong shape. Each allocation of the call fails in turn: the call gives its graph or a
+    memory error."""
+    out = run_child("""
+import _testcapi
+import vornik
+from conftest import facts_dict, symbol_dict
+
+def call():
+    symbol = symbol_dict()
+    symbol["id"] = b"vornik . . . a/f()."
+    return vornik.build_graph([facts_dict(symbols=[symbol])])
+
+graph = call()
+for start in range(300):
+    try:
+        _testcapi.set_nomemory(start, start + 1)
+        try:
+            outcome = "graph" if call() == graph else "another graph"
+        finally:
+            _testcapi.remove_mem_hooks()
+    except Exception as error:
+        outcome = f"{type(error).__name__}: {error}"
+    print(outcome)
+""")
+    outcomes = set(out.splitlines())
+    assert "graph" in outcomes and "ValueError: MemoryError: " in outcomes
+    assert outcomes <= {"graph", "MemoryError: ", "ValueError: MemoryError: "}
+
+
+@pytest.mark.skipif(not os.path.exists("/proc/self/statm"), reason="reads the address space from /proc")
+def test_out_of_memory_in_vornik_says_so():
+    """A bad_alloc in the module reached Python as a MemoryError without a message."""
+    out = run_child("""
+import os, resource
+import vornik
+from conftest import symbol_dict
+graph = {"symbols": [symbol_dict(signature="x" * (128 << 20))], "edges": []}
+with open("/proc/self/statm") as statm:
+    used = int(statm.read().split()[0]) * os.sysconf("SC_PAGE_SIZE")
+resource.setrlimit(resource.RLIMIT_AS, (used + (48 << 20),) * 2)  # too little for a copy of the signature
+try:
+    vornik.GraphIndex(graph)
+except MemoryError as error:
+    print(error)
+""")
+    assert out == "out of memory in vornik\n"

@@ -1,7 +1,12 @@
 """The type stubs (vornik-stubs) against the module: the same public names and signatures, and
 records, literals and defaults that match what the module writes and accepts."""
 import ast
+import collections
+import importlib.util
 import inspect
+import os
+import subprocess
+import sys
 import typing
 from pathlib import Path
 
@@ -161,3 +166,52 @@ def test_literals_are_the_values_the_module_accepts():
             index.incoming(node, 1, **{argument: "none"})
         listed = str(caught.value).split("expected ")[1].replace(", or ", ", ").split(", ")
         assert sorted(listed) == sorted(literal_values(alias))
+
+
+# The containers a caller may hand over as a list of records, and whether the module takes them:
+# a Sequence, a set or a frozenset, but no other Set (a dict's keys()) and no iterator.
+CONTAINERS = [
+    ("[]", True),
+    ("()", True),
+    ("collections.deque()", True),
+    ("set[Any]()", True),
+    ("frozenset[Any]()", True),
+    ("dict[str, Any]().keys()", False),
+    ("iter(list[Any]())", False),
+    ("dict[str, Any]()", False),
+]
+CALLS = {
+    "build_graph": "vornik.build_graph({})",
+    "custom_rules": 'vornik.extract_with_bindings("a.py", "", {})',
+}
+
+
+def module_takes(call):
+    try:
+        eval(call, {"Any": typing.Any, "collections": collections, "vornik": vornik})
+    except ValueError as error:
+        assert "unexpected type" in str(error)
+        return False
+    return True
+
+
+@pytest.mark.skipif(importlib.util.find_spec("mypy") is None, reason="needs mypy")
+def test_mypy_takes_the_containers_the_module_takes(tmp_path):
+    """The stubs once took any Set for build_graph's files: build_graph(d.keys()) passed mypy
+    --strict and was refused at run time."""
+    calls = [template.format(expression) for expression, _ in CONTAINERS for template in CALLS.values()]
+    program = tmp_path / "calls.py"
+    header = "import collections\nfrom typing import Any\n\nimport vornik\n\n"
+    program.write_text(header + "".join(f"{call}\n" for call in calls))
+    env = dict(os.environ, PYTHONPATH=str(Path(vornik.__file__).parent))
+    checked = subprocess.run(
+        [sys.executable, "-m", "mypy", "--strict", "--cache-dir", str(tmp_path / "cache"), str(program)],
+        capture_output=True, text=True, env=env, cwd=tmp_path,
+    )
+    refused_lines = {int(line.split(":")[1]) for line in checked.stdout.splitlines() if ": error:" in line}
+    first = header.count("\n") + 1
+    by_mypy = {call: first + i not in refused_lines for i, call in enumerate(calls)}
+    assert "Cannot find implementation or library stub" not in checked.stdout, checked.stdout
+    assert by_mypy == {call: module_takes(call) for call in calls}
+    assert by_mypy == {template.format(expression): taken for expression, taken in CONTAINERS
+                       for template in CALLS.values()}

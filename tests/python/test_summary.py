@@ -1,6 +1,7 @@
-"""examples/summary.py on small trees: what it skips as build output and what it keeps, the tiers
-it builds, and the stage lines it prints."""
+"""examples/summary.py on small trees: what it skips as build output and what it keeps, the files it
+does not read and why, the tiers it builds, and the stage lines it prints."""
 import importlib.util
+import os
 import shutil
 import subprocess
 from pathlib import Path
@@ -44,7 +45,7 @@ def test_reads_build_helpers_skips_build_output_and_builds_the_tiers_asked(tree,
     assert summary.main([str(tree), "--tier", tier, "--symbol", "assemble_all"]) == 0
     out, err = capsys.readouterr()
     assert "files: 2 extracted" in out
-    assert "(skipped 1: not readable as UTF-8)" in out
+    assert "files skipped: 1\n    app/not_utf8.py: not UTF-8\n" in out
     for name in built:
         assert f"tier {name!r}: vornik . . . app/build_helpers/assemble/assemble_all(). " in out
         assert "called from 1 places" in out
@@ -65,3 +66,36 @@ def test_git_ignored_files_are_skipped_and_no_git_is_no_error(tree, capsys, monk
     assert summary.main([str(tree), "--tier", "scope", "--symbol", "assemble_all"]) == 0
     out = capsys.readouterr().out
     assert f"files: {2 if git_on_path else 4} extracted" in out
+
+
+@pytest.mark.skipif(not hasattr(os, "mkfifo"), reason="needs FIFOs")
+def test_reads_regular_files_once_and_names_every_file_skipped(tree, capsys, monkeypatch):
+    """A FIFO named like a source file hung the read; a link to a file of the tree read it twice;
+    a dangling link or a loop was "not readable as UTF-8"; a parse error was counted unnamed."""
+    app = tree / "app"
+    os.mkfifo(app / "x.py")
+    (app / "alias.py").symlink_to("build_helpers/assemble.py")
+    (app / "dangling.py").symlink_to("missing.py")
+    (app / "loop.py").symlink_to("loop.py")
+    write(tree, {"app/broken.py": DEFINITION})
+    extract = summary.vornik.extract_with_bindings
+
+    def parser_gives_up_on_broken(name, source):
+        if name == "app/broken.py":
+            raise ValueError(f"parse error in `{name}`")
+        return extract(name, source)
+
+    monkeypatch.setattr(summary.vornik, "extract_with_bindings", parser_gives_up_on_broken)
+    assert summary.main([str(tree), "--tier", "scope", "--symbol", "assemble_all"]) == 0
+    out = capsys.readouterr().out
+    assert "files: 2 extracted" in out
+    assert "  symbols: 4," in out  # the helper's module and function once, not again through alias.py
+    assert out.split("files skipped: ")[1].split("\n  symbols")[0].splitlines() == [
+        "6",
+        "    app/alias.py: symbolic link",
+        "    app/broken.py: parse error in `app/broken.py`",
+        "    app/dangling.py: symbolic link",
+        "    app/loop.py: symbolic link",
+        "    app/not_utf8.py: not UTF-8",
+        "    app/x.py: not a regular file",
+    ]

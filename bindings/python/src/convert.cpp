@@ -44,7 +44,9 @@ void raise_caught_exception() noexcept {
   try {
     throw;
   } catch (const std::bad_alloc&) {
-    PyErr_NoMemory();
+    // The unwinding freed what the call held, so the message's str can mostly be made; when it
+    // cannot, that failure leaves the interpreter's own MemoryError set.
+    PyErr_SetString(PyExc_MemoryError, "out of memory in vornik");
   } catch (const std::exception& e) {
     raise_internal_fault(e.what());
   } catch (...) {

@@ -57,7 +57,7 @@ Ref raise(const ReadError& error);
 /// Sets the internal-fault exception (derived from BaseException, not registered in the module).
 void raise_internal_fault(std::string_view what) noexcept;
 /// Sets the Python error for the C++ exception being handled, in a catch block: bad_alloc
-/// becomes MemoryError, anything else the internal fault.
+/// becomes MemoryError "out of memory in vornik", anything else the internal fault.
 void raise_caught_exception() noexcept;
 
 /// Runs an entry point's body so that no C++ exception reaches Python: returns what the body

@@ -28,10 +28,14 @@ ReadResult<std::string> utf8_text(PyObject* text) {
   return std::string(data, static_cast<std::size_t>(size));
 }
 
-bool is_valid_utf8(std::string_view bytes) {
+// Whether the bytes decode as UTF-8. Only the decode's own refusal means no: any other failure
+// (no memory for the decoded str) is the read's error.
+ReadResult<bool> is_valid_utf8(std::string_view bytes) {
   Ref decoded = Ref::steal(PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "strict"));
-  if (!decoded) PyErr_Clear();
-  return static_cast<bool>(decoded);
+  if (decoded) return true;
+  if (!PyErr_ExceptionMatches(PyExc_UnicodeDecodeError)) return fail_pending();
+  PyErr_Clear();
+  return false;
 }
 
 ReadResult<Json> integer_json(PyObject* obj) {
@@ -179,7 +183,9 @@ class Converter {
     const Py_ssize_t size = is_bytes ? PyBytes_Size(obj) : PyByteArray_Size(obj);
     if (data == nullptr || size < 0) return fail_pending();
     const std::string_view content(data, static_cast<std::size_t>(size));
-    if (is_valid_utf8(content)) {
+    auto valid = is_valid_utf8(content);
+    if (!valid) return fail(std::move(valid.error()));
+    if (*valid) {
       leaf.emplace(std::string(content));
       return {};
     }

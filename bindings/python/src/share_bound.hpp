@@ -4,11 +4,12 @@
 // holds. Items reached through a container met before are repeats; they may be many times the
 // items read once, plus a fixed allowance, and past that the read ends with its error.
 //
-// A long text counts as an item per 64 characters the first time it is met. Met again (the same
-// str object in another slot, as `extract` gives every reference to one name), it is no repeat:
-// only its copy costs, and the copies of texts met before may reach a fixed total, above what the
+// A long text counts as an item per 64 bytes the first time it is met. Met again (the same str
+// object in another slot, as `extract` gives every reference to one name), it is no repeat: only
+// its copy costs, and the copies of texts met before may reach a fixed total, above what the
 // facts of any file the module parses hold, but far below one long str in every slot of a list
-// of a million (a terabyte).
+// of a million (a terabyte). A str is weighed by its UTF-8 form, which is what a copy takes: up
+// to four bytes a character.
 #pragma once
 
 #include <Python.h>
@@ -24,14 +25,16 @@ namespace vornik::py {
 /// Repeats allowed per item read once, and in any case.
 inline constexpr std::uint64_t kRepeatsPerItem = 16;
 inline constexpr std::uint64_t kRepeatAllowance = std::uint64_t{1} << 20;
-/// Texts (str, bytes, bytearray) from this length on are long: weighed by length, known by identity.
+/// Texts (str, bytes, bytearray) from this size in bytes on are long: weighed by size, known by identity.
 inline constexpr Py_ssize_t kLongText = 256;
 inline constexpr Py_ssize_t kTextPerItem = 64;
-/// Characters of long texts met before that one read may copy again.
+/// Bytes of long texts met before that one read may copy again.
 inline constexpr std::uint64_t kTextCopiedAgain = std::uint64_t{1} << 30;
 
-/// The length of a str (code points), bytes or bytearray; 0 for any other value.
-Py_ssize_t text_length(PyObject* value) noexcept;
+/// The size in bytes of a copy of a str (its UTF-8 form), bytes or bytearray, or some size below
+/// kLongText for a str that is short; 0 for any other value; -1 with the Python error set when a
+/// str has no UTF-8 form (a lone surrogate) or it cannot be made.
+Py_ssize_t text_size(PyObject* value) noexcept;
 
 class ShareBound {
  public:
@@ -49,7 +52,8 @@ class ShareBound {
   /// the read's error once the repeats pass the bound. The reader holds one reference to `item`.
   [[nodiscard]] graph::ReadResult<void> take(PyObject* item, bool repeat);
   /// Counts what reading a text costs beyond its slot (only long texts cost more): for keys. A
-  /// long text met before, or inside a repeat, costs its copy only.
+  /// long text met before, or inside a repeat, costs its copy only. A str without a UTF-8 form
+  /// gives the pending error.
   [[nodiscard]] graph::ReadResult<void> take_text(PyObject* text, bool repeat);
 
   /// One container being read by a reader that recurses: its items count as repeats when it is one.
@@ -71,13 +75,13 @@ class ShareBound {
 
  private:
   graph::ReadResult<void> count(std::uint64_t units, bool repeat);
-  graph::ReadResult<void> copy_again(std::uint64_t characters);
+  graph::ReadResult<void> copy_again(std::uint64_t bytes);
 
   // Met containers, held: a freed container's address may come back as another one's.
   std::unordered_set<PyObject*> met_;
   std::uint64_t once_ = 0;
   std::uint64_t repeated_ = 0;
-  std::uint64_t copied_again_ = 0;  // characters of long texts met before
+  std::uint64_t copied_again_ = 0;  // bytes of long texts met before
   std::size_t repeat_depth_ = 0;
 };
 

@@ -4,7 +4,7 @@
 # The module defines only the names of __all__. The records, literals and aliases below exist
 # for the type checker alone: name them in annotations (with `from __future__ import
 # annotations`, or under `if typing.TYPE_CHECKING:`), never at run time.
-from collections.abc import Sequence, Set as AbstractSet
+from collections.abc import Sequence
 from typing import Any, Literal, NotRequired, TypeAlias, TypedDict, final
 
 __all__ = ["extract", "extract_with_bindings", "build_graph", "language_of", "GraphIndex"]
@@ -161,11 +161,15 @@ class CustomRule(TypedDict):
     sql_arg: int
 
 def extract(file: str, source: str) -> FileFacts: ...
+# A list of records is a Sequence, or a set or frozenset (of hashable mappings: a dict is none),
+# but no other Set: a dict's keys() is refused.
 def extract_with_bindings(
-    file: str, source: str, custom_rules: Sequence[CustomRule] | None = None
+    file: str,
+    source: str,
+    custom_rules: Sequence[CustomRule] | set[Any] | frozenset[Any] | None = None,
 ) -> FileFacts: ...
 def build_graph(
-    files: Sequence[FileFacts | dict[str, Any]] | AbstractSet[Any], tier: Tier = "name"
+    files: Sequence[FileFacts | dict[str, Any]] | set[Any] | frozenset[Any], tier: Tier = "name"
 ) -> Graph: ...
 def language_of(path: str) -> LanguageTag | None: ...
 @final
