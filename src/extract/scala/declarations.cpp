@@ -1,7 +1,9 @@
 // Scala definitions: namespaces from the root's package clauses or the path, and the symbols of
 // the top level (looked for through every node that is no definition) and of type and enum
 // bodies, with visibility, signatures and the `main` entry point.
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "extract/frame/declaration_walk.hpp"
 #include "extract/frame/walk.hpp"
@@ -11,6 +13,7 @@
 namespace vornik::extract::scala {
 
 using symbol::Descriptor;
+using symbol::MethodDisambiguator;
 using graph::Symbol;
 using graph::SymbolKind;
 using graph::Visibility;
@@ -38,13 +41,25 @@ Visibility read_visibility(TSNode node, const Syntax& syntax, std::string_view s
 }
 
 // TopLevel: a child of the root or of a node that is no definition; Members: a child of a
-// type's or an enum's body, where nothing but definitions counts.
-enum class Mode : std::uint8_t { TopLevel, Members };
+// type's or an enum's body, where nothing but definitions counts; ExtensionMembers: a child of an
+// extension in such a body, a member too.
+enum class Mode : std::uint8_t { TopLevel, Members, ExtensionMembers };
+constexpr std::uint32_t kNoOwnMethods = UINT32_MAX;
 struct Item {
   TSNode node;
   Mode mode;
   std::size_t depth;  // descriptors of the namespaces and enclosing types
+  // Members and ExtensionMembers of a body holding an extension: the index of the names of the
+  // body's own methods.
+  std::uint32_t own_methods = kNoOwnMethods;
 };
+
+// An extension's method named as one of the type's own gets the next overload's identifier, so
+// that neither takes the other's; the member keeps the plain one wherever the two stand.
+MethodDisambiguator extension_overload() {
+  static const MethodDisambiguator overload = *MethodDisambiguator::make("+1");
+  return overload;
+}
 
 /// The definitions in document order, each type right before its members.
 class DefinitionWalk : frame::DeclarationWalk<Syntax, Item> {
@@ -57,8 +72,33 @@ class DefinitionWalk : frame::DeclarationWalk<Syntax, Item> {
   }
 
  private:
-  void push_items(TSNode container, Mode mode, std::size_t depth) {
-    push_children(container, [&](TSNode child) { return Item{child, mode, depth}; });
+  void push_items(TSNode container, Mode mode, std::size_t depth, std::uint32_t own_methods = kNoOwnMethods) {
+    push_children(container, [&](TSNode child) { return Item{child, mode, depth, own_methods}; });
+  }
+
+  // The members of a type's or an enum's body; where an extension stands among them, the names of
+  // the body's own methods are kept for its methods to check.
+  void push_members(TSNode body) {
+    bool has_extension = false;
+    std::vector<std::string> names;
+    for_each_child(body, [&](TSNode child, TSFieldId) {
+      const Kind kind = syntax_.kind(child);
+      if (kind == Kind::ExtensionDefinition) has_extension = true;
+      if (kind != Kind::FunctionDefinition) return;
+      if (std::optional<std::string> name = name_text(child)) names.push_back(std::move(*name));
+    });
+    std::uint32_t own_methods = kNoOwnMethods;
+    if (has_extension && !names.empty()) {
+      std::ranges::sort(names);
+      own_methods = static_cast<std::uint32_t>(own_methods_.size());
+      own_methods_.push_back(std::move(names));
+    }
+    push_items(body, Mode::Members, path_.size(), own_methods);
+  }
+
+  bool is_own_method(const Item& item, std::string_view name) const {
+    return item.mode == Mode::ExtensionMembers && item.own_methods != kNoOwnMethods &&
+           std::ranges::binary_search(own_methods_[item.own_methods], name);
   }
 
   // The text of the node's `name` child; none when it has none or it is MISSING or empty.
@@ -99,7 +139,8 @@ class DefinitionWalk : frame::DeclarationWalk<Syntax, Item> {
         std::optional<std::string> name = name_text(node);
         if (!name) return true;
         const bool is_main = *name == "main";
-        Descriptor own = Descriptor::method(*name);
+        Descriptor own = Descriptor::method(*name, is_own_method(item, *name) ? extension_overload()
+                                                                                : MethodDisambiguator{});
         if (!push(node, std::move(*name), SymbolKind::Method, std::move(own), kTermStops)) return false;
         if (is_main) symbols_.back().entry_points.push_back(graph::EntryPoint::main());
         return true;
@@ -107,10 +148,11 @@ class DefinitionWalk : frame::DeclarationWalk<Syntax, Item> {
       default:
         break;
     }
-    if (item.mode == Mode::Members) {
+    if (item.mode != Mode::TopLevel) {
       // An extension's methods are members of the type around it, as at the top level they are
       // definitions of the file: its body's definitions are its own children.
-      if (syntax_.kind(node) == Kind::ExtensionDefinition) push_items(node, Mode::Members, item.depth);
+      if (syntax_.kind(node) == Kind::ExtensionDefinition)
+        push_items(node, Mode::ExtensionMembers, item.depth, item.own_methods);
       return true;
     }
     switch (syntax_.kind(node)) {
@@ -134,7 +176,7 @@ class DefinitionWalk : frame::DeclarationWalk<Syntax, Item> {
     if (!push(node, std::move(*name), kind, own, kTypeStops)) return false;
     if (const std::optional<TSNode> body = frame::field_child(node, syntax_.body)) {
       path_.push_back(std::move(own));
-      push_items(*body, Mode::Members, path_.size());
+      push_members(*body);
     }
     return true;
   }
@@ -167,7 +209,7 @@ class DefinitionWalk : frame::DeclarationWalk<Syntax, Item> {
       });
     });
     if (!fits) return false;
-    push_items(*body, Mode::Members, path_.size());
+    push_members(*body);
     return true;
   }
 
@@ -189,6 +231,8 @@ class DefinitionWalk : frame::DeclarationWalk<Syntax, Item> {
     return add_symbol(node, std::move(name), kind, read_visibility(node, syntax_, ctx_.source), std::move(own),
                       one_line_signature(text_.text(node), stops));
   }
+
+  std::vector<std::vector<std::string>> own_methods_;  // sorted, one list per body with an extension
 };
 
 }  // namespace

@@ -276,9 +276,17 @@ class Walker : public frame::Walker<Syntax> {
     return child && ts_node_eq(*child, node);
   }
 
+  // A variable named `unsafe` followed by blanks, where an operand could follow, is one token
+  // with them: the grammar's operator `unsafe` takes its blanks (grammars/patches/tree-sitter-swift/03).
+  std::string_view name_text(TSNode name) const {
+    std::string_view text = text_.text(name);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+  }
+
   void add_read(TSNode node, const Frame* parent) {
     if (parent == nullptr) return;
-    const std::string_view name = text_.text(node);
+    const std::string_view name = name_text(node);
     if (!long_enough(name)) return;
     switch (parent->kind) {
       case Kind::Pattern:
@@ -309,7 +317,7 @@ class Walker : public frame::Walker<Syntax> {
     if (!target || ts_node_named_child_count(*target) == 0) return;
     const TSNode assigned = ts_node_named_child(*target, 0);
     if (syntax_.kind(assigned) != Kind::SimpleIdentifier) return;
-    const std::string_view name = text_.text(assigned);
+    const std::string_view name = name_text(assigned);
     if (long_enough(name)) push_ref(out_.writes, name, assigned, path_, RefRole::Write);
   }
 

@@ -74,6 +74,33 @@ TEST(ScalaSymbols, PackageBodiesKeepTheRootNamespaces) {
                   "Module a Public vornik . . . a/"}));
 }
 
+// The shared regression input scala_extension_shadows_member.scala and Scala 3's IArray: an
+// extension's method named as one of the type's own members, before or after it, never takes the
+// member's identifier; it is the next overload (and a second such one is dropped, as overloads
+// are). Names the type's own methods do not use, even another type's, stay plain.
+TEST(ScalaSymbols, ExtensionMethodsNeverTakeTheTypesOwnIdentifiers) {
+  const std::string source =
+      "object Box:\n"
+      "  extension (b: Box[Int]) def apply(n: Int): Int = n\n"
+      "  def apply[T](xs: T*): Box[T] = ???\n"
+      "  def get: Int = 1\n"
+      "  extension (b: Box[Int])\n"
+      "    def get: Int = 2\n"
+      "    def size: Int = 0\n"
+      "  extension (b: Box[Long]) def apply(n: Int): Long = n\n"
+      "class Other:\n"
+      "  def size: Int = 1\n"
+      "  extension (o: Other) { def size: Int = 2 }\n"
+      "  extension (o: Other) { def length: Int = 3 }\n";
+  Rows rows;
+  for (const graph::Symbol& symbol : extract(source, "A.scala").symbols)
+    rows.push_back(symbol.id.to_scip_string().substr(std::string_view("vornik . . . ").size()) + " " +
+                   std::to_string(symbol.line));
+  EXPECT_EQ(rows, (Rows{"A/Box# 1", "A/Box#apply(+1). 2", "A/Box#apply(). 3", "A/Box#get(). 4",
+                        "A/Box#get(+1). 6", "A/Box#size(). 7", "A/Other# 9",
+                        "A/Other#size(). 10", "A/Other#size(+1). 11", "A/Other#length(). 12", "A/ 1"}));
+}
+
 TEST(ScalaSymbols, Signatures) {
   const std::string source =
       "package com.example\n"

@@ -3,7 +3,8 @@
 // a compiler directive is read without the scanner going past its keyword
 // (grammars/patches/tree-sitter-swift/02), a call whose function the grammar reads as an operator
 // expression (`call(x + y.f, ())`) still names its callee, `fallthrough` stands anywhere in a case
-// and `copy.x` names a variable (patch 03, parse tables generated again).
+// and `copy.x` names a variable while `unsafe` and a blank are the operator (patch 03, parse tables
+// generated again).
 #include <string>
 #include <string_view>
 
@@ -140,6 +141,32 @@ TEST(SwiftGrammarShapes, CopyAndUnsafeBeforeADotAreVariables) {
       "}\n");
   EXPECT_EQ(refs_of(facts, RefRole::Call),
             (Rows{"append@46", "readInteger@96 q=copy", "check@136 q=unsafe", "setenv@153"}));
+}
+
+// The shared regression input swift_unsafe_operand.swift (reduced from real Swift code): `unsafe`
+// and a blank are the operator, so `&f(x)` and `.init(p)` are its operand and read as they do
+// alone. Where the next token touches `unsafe`, or no operand follows, it is a name, kept without
+// the blanks its token takes; `copy` before a blank stays a name, as the compiler reads it.
+TEST(SwiftGrammarShapes, UnsafeAndABlankAreTheOperator) {
+  const graph::FileFacts facts = extract(
+      "func f() -> Int {\n"
+      "  return unsafe &_unsafeAddressOfElement(uncheckedOffset: index).pointee\n"
+      "}\n"
+      "func g() -> Foo {\n"
+      "  unsafe .init(_pointer)\n"
+      "  unsafe\t.run()\n"
+      "}\n"
+      "func h() {\n"
+      "  unsafe(x)\n"
+      "  if unsafe { done() }\n"
+      "  unsafe = unsafe.next()\n"
+      "  copy .init(3)\n"
+      "}\n");
+  EXPECT_EQ(refs_of(facts, RefRole::Call), (Rows{"_unsafeAddressOfElement@35", "unsafe@167", "done@191",
+                                                  "next@218 q=unsafe", "init@233 q=copy"}));
+  EXPECT_EQ(front_end_testing::names_of(facts, RefRole::Read),
+            (Rows{"_unsafeAddressOfElement", "index", "init", "_pointer", "run", "unsafe", "unsafe", "copy"}));
+  EXPECT_EQ(front_end_testing::names_of(facts, RefRole::Write), (Rows{"unsafe"}));
 }
 
 }  // namespace
