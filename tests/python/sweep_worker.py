@@ -1,11 +1,13 @@
 """The sweep's inputs, and the child process that extracts them (test_sweep.py runs it).
 
 The child reads chunks from stdin, one JSON line each, and answers each with a "done" line;
-an input that gives anything but facts or the parse error gets a line of its own. Before each
+an input that gives anything but facts or the parse error gets a line of its own, and so does one
+of a chunk marked "locales" whose facts under "C" differ from those under "C.UTF-8". Before each
 input it writes the chunk's number and the input's position in it into a shared progress file,
 so that when the child dies or stops answering the parent knows which input did it.
 """
 import json
+import locale
 import mmap
 import struct
 import sys
@@ -70,6 +72,38 @@ def outcome(vornik, name, text):
     return None
 
 
+LOCALES = ("C", "C.UTF-8")
+
+
+def facts_or_error(vornik, name, text):
+    try:
+        return vornik.extract(name, text)
+    except Exception as error:
+        return f"{type(error).__name__}: {error}"
+
+
+def locale_fault(vornik, name, text):
+    """None when the input gives the same facts under each of LOCALES (or one is missing here),
+    else what differs; the locale is put back after."""
+    before = locale.setlocale(locale.LC_CTYPE)
+    answers = []
+    try:
+        for each in LOCALES:
+            locale.setlocale(locale.LC_CTYPE, each)
+            answers.append(facts_or_error(vornik, name, text))
+    except locale.Error:
+        return None
+    finally:
+        locale.setlocale(locale.LC_CTYPE, before)
+    first, second = answers
+    if first == second:
+        return None
+    if not isinstance(first, dict) or not isinstance(second, dict):
+        return f"under {LOCALES[0]}: {str(first)[:80]}; under {LOCALES[1]}: {str(second)[:80]}"
+    differ = [key for key in first if first[key] != second.get(key)]
+    return f"facts differ under {' and '.join(LOCALES)}: {', '.join(differ)}"
+
+
 def main(progress_path, module_path):
     import vornik
 
@@ -83,6 +117,8 @@ def main(progress_path, module_path):
         for position, (name, text) in enumerate(chunk_inputs(chunk)):
             PROGRESS.pack_into(progress, 0, seq, position)
             fault = outcome(vornik, name, text)
+            if fault is None and chunk.get("locales"):
+                fault = locale_fault(vornik, name, text)
             if fault is not None:
                 print(json.dumps({"seq": seq, "position": position, "fault": fault}), flush=True)
         print(json.dumps({"seq": seq, "done": True}), flush=True)

@@ -62,6 +62,32 @@ def test_non_ascii_letters_read_alike_under_any_locale(name, kind, expected):
     assert names(answers["C"], kind) == expected
 
 
+# (file name, text, a fact of its right reading, or "no " and one of the wrong reading) where a
+# scanner classed a character past ASCII by the locale: a name that begins with a keyword and goes
+# on past ASCII is that name, and a space past ASCII is a space, as under C.UTF-8.
+TEXTS = [
+    ("a.kt", "fun f() {\n    val x = a\n    inédit()\n}\n", "Call inédit"),  # not `in`
+    ("a.swift", "let total = count\nasíncrono()\n", "Call asíncrono"),  # not `as`
+    ("a.ts", "class A {\n  n = 1\n  inútil() {}\n}\n", "Method inútil"),  # not `in`
+    ("a.cs", 'class A { string s =\u3000"""\n  void Inner() {}\n  """; void After() {} }\n', "Method After"),
+    ("a.lua", "local t = {\u3000--[[ a ]]\n  n = 1,\n}\n", "Static n"),
+    ("a.luau", "local t = {\u3000--[[ a ]]\n  n = 1,\n}\n", "Static n"),
+    ("a.dart", "void f(int a,\u3000/* a */ int b) {}\n", "no TypeRef a"),  # the comment is no code
+]
+
+
+@pytest.mark.parametrize("name, text, fact", TEXTS)
+def test_names_and_spaces_past_ascii_read_alike_under_any_locale(name, text, fact):
+    answers = facts_under_each_locale(name, text)
+    assert answers["C"] == answers["C.UTF-8"]
+    facts = answers["C"]
+    read = [f"{s['kind']} {s['name']}" for s in facts["symbols"]] + [f"{r['role']} {r['name']}" for r in facts["references"]]
+    if fact.startswith("no "):
+        assert fact[3:] not in read
+    else:
+        assert fact in read
+
+
 def tracked_files(max_bytes=60_000):
     listed = subprocess.run(["git", "-C", str(ROOT), "ls-files", "-z", "tests/data", "scripts"],
                             capture_output=True, check=True).stdout.decode().split("\0")

@@ -1,6 +1,8 @@
 """Every input of 1-3 characters over a small alphabet in every language, generated shapes that
-stretch the scanners' saved states, and every real file at hand cut at a few seeded bytes: each
-gives facts or the parse error, never a crash, a hang, a runaway of memory or any other exception.
+stretch the scanners' saved states, characters past U+00FF right after every opener of every
+scanner, and every real file at hand cut at a few seeded bytes: each gives facts or the parse
+error, never a crash, a hang, a runaway of memory or any other exception; and the shapes past
+U+00FF give the same facts under the locales "C" and "C.UTF-8".
 
 The inputs run in child processes (sweep_worker.py), as many as the cores this process may use
 (VORNIK_SWEEP_JOBS overrides). A child that dies or stops answering names the input it was at;
@@ -135,6 +137,218 @@ def shape_inputs():
     return shapes
 
 
+# Characters past U+00FF put right after each opener of each scanner: a letter whose low byte is
+# NUL (U+0100), letters whose low byte or upper case is an ASCII letter (U+0173, U+017F), a
+# combining mark, a space glibc counts (U+3000) and a no-break one it does not (U+202F), the last
+# three-byte and the last code point.
+NON_ASCII_CHARS = ("\u0100", "\u0173", "\u017f", "\u0301", "\u3000", "\u202f", "\uffff", "\U0010ffff")
+
+# (file name, text) of what each scanner opens: literals, heredocs, interpolations, comments,
+# tags, delimiters, indentation and the words it reads after a line break. `{c}` stands for the
+# character; where it is twice it is the heredoc word, tag or delimiter on both ends.
+NON_ASCII_OPENERS = (
+    ("a.sh", "cat <<{c}\nbody\n{c}\n"),
+    ("a.sh", "cat <<-{c}x\n\tbody\n\t{c}x\n"),
+    ("a.sh", "cat <<'{c}'\nbody\n{c}\n"),
+    ("a.sh", 'cat <<"{c}"\nbody $x\n{c}\n'),
+    ("a.sh", "x=$({c})"),
+    ("a.sh", "x=$(({c}))"),
+    ("a.sh", "x=${{c}}"),
+    ("a.sh", "x=${#{c}}"),
+    ("a.sh", "x=${!{c}}"),
+    ("a.sh", "x=${a:-{c}}"),
+    ("a.sh", "x=${a/{c}/b}"),
+    ("a.sh", 'x="{c}$a"'),
+    ("a.sh", "x=`{c}`"),
+    ("a.sh", "x=$'{c}'"),
+    ("a.sh", "x=${c}"),
+    ("a.sh", "echo {{c}}"),
+    ("a.sh", "echo {1..{c}}"),
+    ("a.sh", "echo @({c})"),
+    ("a.sh", "echo 2{c}>&1"),
+    ("a.sh", "[[ a =~ {c} ]]"),
+    ("a.sh", "[[ -{c} a ]]"),
+    ("a.sh", "x[{c}]=1"),
+    ("a.sh", "case {c} in {c}) ;; esac"),
+    ("a.php", "<?php\n$x = <<<{c}\nbody {$y}\n{c};\n"),
+    ("a.php", "<?php\n$x = <<<'{c}'\nbody\n{c};\n"),
+    ("a.php", '<?php\n$x = <<<"{c}"\nbody\n{c};\n'),
+    ("a.php", '<?php\n$x = "{c}$a{c}";\n'),
+    ("a.php", '<?php\n$x = "{${c}}";\n'),
+    ("a.php", "<?php\n$x = `{c}$a`;\n"),
+    ("a.php", "<?php\n$x = 1 ?>{c}<?php\n"),
+    ("a.tf", "x = <<{c}\nbody\n{c}\n"),
+    ("a.tf", "x = <<-{c}\n  body\n  {c}\n"),
+    ("a.tf", 'x = "{c}"\n'),
+    ("a.tf", 'x = "${{c}}"\n'),
+    ("a.tf", 'x = "%{{c}}"\n'),
+    ("a.rb", "x = <<{c}\nbody\n{c}\n"),
+    ("a.rb", "x = <<~{c}\n  body\n  {c}\n"),
+    ("a.rb", "x = <<-'{c}'\nbody\n{c}\n"),
+    ("a.rb", 'x = <<"{c}"\nbody\n{c}\n'),
+    ("a.rb", 'x = "{c}#{{c}}#@{c}"\n'),
+    ("a.rb", "x = '{c}'\n"),
+    ("a.rb", "x = :{c}\n"),
+    ("a.rb", 'x = :"{c}"\n'),
+    ("a.rb", "x = %w({c})\n"),
+    ("a.rb", "x = %q({c})\n"),
+    ("a.rb", "x = %{c}a{c}\n"),
+    ("a.rb", "x = /{c}/\n"),
+    ("a.rb", "x = `{c}`\n"),
+    ("a.rb", "x = ?{c}\n"),
+    ("a.rb", "x = {{c}: 1}\n"),
+    ("a.rb", "x = a{c}\n"),
+    ("a.rb", "x = A{c}\n"),
+    ("a.rb", "x = @{c}\n"),
+    ("a.rb", "x = a -{c}\n"),
+    ("a.rb", "def {c}a; end\n"),
+    ("a.py", 'x = "{c}"\n'),
+    ("a.py", 'x = f"{c}{{c}}"\n'),
+    ("a.py", 'x = """{c}"""\n'),
+    ("a.py", "x = rb'{c}'\n"),
+    ("a.py", "x = 1  #{c}\n"),
+    ("a.py", "if a:\n{c}pass\n"),
+    ("a.py", "if a:\n    x = 1\n{c}\n"),
+    ("a.py", "x = ({c})\n"),
+    ("a.py", "def {c}a(): pass\n"),
+    ("a.scala", 'val x = "{c}"\n'),
+    ("a.scala", 'val x = s"{c}${c}${{c}}"\n'),
+    ("a.scala", 'val x = """{c}"""\n'),
+    ("a.scala", 'val x = raw"{c}"\n'),
+    ("a.scala", "/*{c}*/\n"),
+    ("a.scala", "val x = <{c}/>\n"),
+    ("a.scala", "val x = a {c} b\n"),
+    ("a.scala", "val x = a\n{c}\n"),
+    ("a.scala", "object A:\n{c}def f = 1\n"),
+    ("a.scala", "def {c}a = 1\n"),
+    ("a.cs", 'var s = """{c}""";\n'),
+    ("a.cs", 'var s = """\n{c}\n""";\n'),
+    ("a.cs", 'var s = $"{c}{{c}}";\n'),
+    ("a.cs", 'var s = $@"{c}{{c}}";\n'),
+    ("a.cs", 'var s = $$"""{c}{{{c}}}""";\n'),
+    ("a.cs", 'var s = {c}"""x""";\n'),
+    ("a.cs", 'var s = $"{a{c}}";\n'),
+    ("a.cpp", 'auto s = R"{c}(x){c}";\n'),
+    ("a.cpp", 'auto s = R"({c})";\n'),
+    ("a.cpp", 'auto s = R"a{c}(x)a";\n'),
+    ("a.dart", "var s = '{c}$a{c}';\n"),
+    ("a.dart", 'var s = "${{c}}";\n'),
+    ("a.dart", "var s = '''{c}''';\n"),
+    ("a.dart", 'var s = r"{c}";\n'),
+    ("a.dart", "/*{c}*/\n"),
+    ("a.dart", "/**{c}*/\n"),
+    ("a.dart", "@A{c}(1)\nvoid f() {}\n"),
+    ("a.kt", 'val s = """{c}$a{c}"""\n'),
+    ("a.kt", 'val s = """${c}"""\n'),
+    ("a.kt", 'val s = "${c}"\n'),
+    ("a.kt", "/*{c}*/\n"),
+    ("a.kt", "val x = a\n{c}()\n"),
+    ("a.kt", "val x = a\nel{c}e()\n"),
+    ("a.kt", "val x = a\nin{c}()\n"),
+    ("a.kt", "val x = a !is{c}\n"),
+    ("a.kt", "val x = a?{c}.b\n"),
+    ("a.kt", "class A @{c} constructor()\n"),
+    ("a.kt", "fun {c}a() {}\n"),
+    ("a.lua", "s = [[{c}]]\n"),
+    ("a.lua", "s = [=={c}[x]==]\n"),
+    ("a.lua", "--[[{c}]]\n"),
+    ("a.lua", "--{c}\n"),
+    ("a.lua", "function {c}a() end\n"),
+    ("a.luau", "local s = [[{c}]]\n"),
+    ("a.luau", "--[=[{c}]=]\n"),
+    ("a.luau", 'local s = "{c}\\z{c}x"\n'),
+    ("a.luau", "local s = `{c}{{c}}`\n"),
+    ("a.luau", "local function {c}a() end\n"),
+    ("a.rs", 'fn f() { let s = r#"{c}"#; }\n'),
+    ("a.rs", 'fn f() { let s = r{c}"x"; }\n'),
+    ("a.rs", 'fn f() { let s = b"{c}"; }\n'),
+    ("a.rs", 'fn f() { let s = "{c}"; }\n'),
+    ("a.rs", "fn f() { let x = 1.{c}; }\n"),
+    ("a.rs", "fn f() { let x = 1.0{c}; }\n"),
+    ("a.rs", "//!{c}\n"),
+    ("a.rs", "/*{c}*/\n"),
+    ("a.rs", "/**{c}*/\n"),
+    ("a.rs", "fn {c}a() {}\n"),
+    ("a.sql", "SELECT ${c}$ body ${c}$;\n"),
+    ("a.sql", "SELECT $$ {c} $$;\n"),
+    ("a.sql", "SELECT $a{c}$ body $a\u0100$;\n"),
+    ("a.sql", "CREATE TABLE {c}a (x int);\n"),
+    ("a.svelte", "<{c}>x</{c}>\n"),
+    ("a.svelte", "<a{c}>x</a{c}>\n"),
+    ("a.svelte", "<C{c}><div></div></C{c}>\n"),
+    ("a.svelte", "<div>x</{c}\n"),
+    ("a.svelte", "<!--{c}-->\n"),
+    ("a.svelte", "<p>{{c}}</p>\n"),
+    ("a.svelte", "{#{c}}\n"),
+    ("a.svelte", "{#if {c}}x{/if}\n"),
+    ("a.svelte", "{#each {c} as x}x{/each}\n"),
+    ("a.svelte", "{#snippet x({c})}x{/snippet}\n"),
+    ("a.svelte", "{@{c}}\n"),
+    ("a.svelte", "{#if a}x{:{c}}{/if}\n"),
+    ("a.svelte", "{#if a}x{/{c}}\n"),
+    ("a.svelte", "<script>{c}</script>\n"),
+    ("a.svelte", "<script>let x = 1</scr{c}ipt>\n</script>\n"),
+    ("a.svelte", "<style>{c}</st{c}yle></style>\n"),
+    ("a.swift", 'let s = #"{c}"#\n'),
+    ("a.swift", 'let s = #"\\#({c})"#\n'),
+    ("a.swift", 'let s = """\n{c}\n"""\n'),
+    ("a.swift", 'let s = "\\({c})"\n'),
+    ("a.swift", "/*{c}*/\n"),
+    ("a.swift", "let x = a\n{c}\n"),
+    ("a.swift", "let x = a {c} b\n"),
+    ("a.swift", "let x = a +{c} b\n"),
+    ("a.swift", "let x = /{c}/\n"),
+    ("a.swift", "#if {c}\n#endif\n"),
+    ("a.swift", "let x = a\nelse{c}()\n"),
+    ("a.swift", "func f() throws{c} {}\n"),
+    ("a.swift", "let x = a as{c}\n"),
+    ("a.swift", "func {c}a() {}\n"),
+    ("a.ts", "let s = `{c}${{c}}`;\n"),
+    ("a.ts", "let x = 1 //{c}\n"),
+    ("a.ts", "/*{c}*/\n"),
+    ("a.ts", "<!--{c}\n"),
+    ("a.ts", "let x = a{c}\ng()\n"),
+    ("a.ts", "let x = a\nin{c}\n"),
+    ("a.ts", "let x = a\ninstanceof{c}\n"),
+    ("a.ts", "let x = a ?{c} : b\n"),
+    ("a.ts", "let r = /{c}/;\n"),
+    ("a.ts", "function {c}a() {}\n"),
+    ("a.tsx", "let x = <div>{c}</div>;\n"),
+    ("a.tsx", "let x = <{c}>x</{c}>;\n"),
+)
+
+# A declaration after each shape, in its language: its facts show what the shape did to the rest.
+NON_ASCII_AFTER = {
+    "sh": "\nf_after() { :; }\n",
+    "php": "\nfunction after() {}\n",
+    "tf": '\nresource "a" "after" {}\n',
+    "rb": "\ndef after; end\n",
+    "py": "\ndef after(): pass\n",
+    "scala": "\ndef after = 1\n",
+    "cs": "\nclass After {}\n",
+    "cpp": "\nvoid after() {}\n",
+    "dart": "\nvoid after() {}\n",
+    "kt": "\nfun after() {}\n",
+    "lua": "\nfunction after() end\n",
+    "luau": "\nlocal function after() end\n",
+    "rs": "\nfn after() {}\n",
+    "sql": "\nCREATE TABLE after (x int);\n",
+    "svelte": "\n<script>function after() {}</script>\n",
+    "swift": "\nfunc after() {}\n",
+    "ts": "\nfunction after() {}\n",
+    "tsx": "\nfunction after() {}\n",
+}
+
+
+def non_ascii_inputs():
+    """(file name, text) of each opener with each of NON_ASCII_CHARS after it, and a declaration."""
+    return [
+        (name, template.replace("{c}", c) + NON_ASCII_AFTER[name.rsplit(".", 1)[1]])
+        for name, template in NON_ASCII_OPENERS
+        for c in NON_ASCII_CHARS
+    ]
+
+
 def make_chunks():
     cuts = [
         (path, name, cut)
@@ -153,6 +367,9 @@ def make_chunks():
         chunks.append({"cuts": batch})
     shapes = [list(shape) for shape in shape_inputs()]
     chunks += [{"inputs": shapes[lo : lo + SHAPE_CHUNK]} for lo in range(0, len(shapes), SHAPE_CHUNK)]
+    # Their facts must not follow the locale either: each is extracted under C and C.UTF-8 too.
+    non_ascii = [list(shape) for shape in non_ascii_inputs()]
+    chunks += [{"inputs": non_ascii[lo : lo + SHAPE_CHUNK], "locales": True} for lo in range(0, len(non_ascii), SHAPE_CHUNK)]
     count = sweep_worker.tiny_count()
     for extension in language_extensions():
         for lo in range(0, count, TINY_CHUNK):
@@ -173,7 +390,7 @@ def chunk_rest(chunk, position):
         return None
     for listed in ("cuts", "inputs"):
         if listed in chunk:
-            return {listed: chunk[listed][position + 1 :]}
+            return dict(chunk, **{listed: chunk[listed][position + 1 :]})
     return {"name": chunk["name"], "lo": chunk["lo"] + position + 1, "hi": chunk["hi"]}
 
 

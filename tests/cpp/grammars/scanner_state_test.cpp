@@ -137,6 +137,9 @@ std::vector<Shape> state_shapes() {
     add("sql", "function body tagged by " + size,
         "CREATE FUNCTION f() RETURNS int AS $" + word + "$ SELECT 1; $" + word + "$ LANGUAGE sql;\n");
     add("svelte", "tag name of " + size, "<C" + word + "><div></div></C" + word + ">\n");
+    const std::string letters = repeat("\u00c9", n);  // two bytes each in a saved name or tag
+    add("svelte", "tag name of " + size + " letters past ASCII", "<C" + letters + "><div></div></C" + letters + ">\n");
+    add("sql", "dollar tag of " + size + " letters past ASCII", "SELECT $" + letters + "$ body $" + letters + "$;\n");
     add("cpp", "raw string delimiter of " + size, "auto s = R\"" + word + "(x)" + word + "\";\n");
     const std::string hashes(n, '#');
     add("rust", size + " hashes", "let s = r" + hashes + "\"x\"" + hashes + ";\n");
@@ -239,6 +242,9 @@ std::vector<LiteralCase> literal_cases() {
         "local s = [" + equals + "[ ]] function inner() end ]" + equals + "]\nfunction after() end\n");
     add(Language::Svelte, "a.svelte", "component name of " + size,
         "<C" + name + "><div></div></C" + name + ">\n<script>\nfunction after() {}\n</script>\n");
+    const std::string letters = repeat("\u00e9", n);
+    add(Language::Svelte, "a.svelte", "component name of " + size + " letters past ASCII",
+        "<C" + letters + "><div></div></C" + letters + ">\n<script>\nfunction after() {}\n</script>\n");
     add(Language::CSharp, "a.cs", "raw string of " + size + " quotes",
         "class A { string s = " + quotes + "\nvoid Inner() {}\n" + quotes + "; void after() {} }\n");
   }
