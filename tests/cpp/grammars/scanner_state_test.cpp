@@ -202,14 +202,17 @@ std::vector<Shape> state_shapes() {
     add("ruby", "heredoc word of " + std::to_string(n) + " letters past ASCII",
         "x = <<" + word + "\nbody\n" + word + "\ny = 1\n", n <= 508);
   }
-  // Indentation is saved a level a byte while it rises by less than 128 columns: 1,022 levels fit.
-  const auto nested = [](std::size_t levels) {
+  // Indentation is saved by runs of levels that rise alike: blocks a column deeper each fit at
+  // any depth, and 1,022 levels rising by 1 and 2 columns in turn, a byte each.
+  const auto nested = [](std::size_t levels, std::size_t rises) {
     std::string text;
-    for (std::size_t i = 0; i < levels; ++i) text += std::string(i, ' ') + "if a:\n";
-    return text + std::string(levels, ' ') + "pass\nz = 1\n";
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < levels; ++i, column += 1 + i % rises) text += std::string(column, ' ') + "if a:\n";
+    return text + std::string(column, ' ') + "pass\nz = 1\n";
   };
-  add("python", "1,022 indented blocks", nested(1'022));
-  add("python", "1,023 indented blocks", nested(1'023), false);
+  add("python", "2,000 blocks a column deeper each", nested(2'000, 1));
+  add("python", "1,022 blocks rising by 1 and 2", nested(1'022, 2));
+  add("python", "1,023 blocks rising by 1 and 2", nested(1'023, 2), false);
   add("python", "indentation of 65,536 and more",
       "def f():\n" + std::string(65'536, ' ') + "if a:\n" + std::string(65'536 + 200'000, ' ') + "x = 1\nz = 3\n");
   return shapes;
@@ -277,9 +280,8 @@ std::vector<LiteralCase> literal_cases() {
     add(Language::Ruby, "a.rb", "quoted heredoc word " + word,
         "x = <<~\"" + word + "\"\n  A\n  def inner; end\n  " + word + "\ndef after; end\n");
   }
-  // Nesting a column deeper each level, up to the 1,022 levels a saved state holds; and a body
-  // indented past 16 bits.
-  for (std::size_t levels : {511, 512, 1'022}) {
+  // Nesting a column deeper each level; and a body indented past 16 bits.
+  for (std::size_t levels : {511, 512, 2'000}) {
     std::string text;
     for (std::size_t i = 0; i < levels; ++i) text += std::string(i, ' ') + "if a:\n";
     add(Language::Python, "a.py", std::to_string(levels) + " nested blocks",
