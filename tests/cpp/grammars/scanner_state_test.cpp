@@ -179,7 +179,7 @@ std::vector<Shape> state_shapes() {
     // Five bytes a literal: 204 fit.
     add("ruby", "interpolation " + size + " deep", "x = " + repeat("\"#{", n) + "1" + repeat("}\"", n) + "\n", n <= 204);
     add("ruby", "percent literal " + size + " deep", "x = %w(" + repeat("(", n) + " a " + repeat(")", n) + ")\n");
-    add("python", "f-string " + size + " deep", "x = " + repeat("f\"{", n) + "1" + repeat("}\"", n) + "\n", n <= 255);
+    add("python", "f-string " + size + " deep", "x = " + repeat("f\"{", n) + "1" + repeat("}\"", n) + "\n");
     add("python", size + " indented blocks",
         [&] {
           std::string text;
@@ -211,6 +211,9 @@ std::vector<Shape> state_shapes() {
     return text + std::string(column, ' ') + "pass\nz = 1\n";
   };
   add("python", "2,000 blocks a column deeper each", nested(2'000, 1));
+  // A Python state holds a flag, the count of open strings (two bytes past 127) and a byte each.
+  add("python", "f-string 1,021 deep", "x = " + repeat("f\"{", 1'021) + "1" + repeat("}\"", 1'021) + "\n");
+  add("python", "f-string 1,022 deep", "x = " + repeat("f\"{", 1'022) + "1" + repeat("}\"", 1'022) + "\n", false);
   add("python", "1,022 blocks rising by 1 and 2", nested(1'022, 2));
   add("python", "1,023 blocks rising by 1 and 2", nested(1'023, 2), false);
   add("python", "indentation of 65,536 and more",
@@ -286,6 +289,10 @@ std::vector<LiteralCase> literal_cases() {
     for (std::size_t i = 0; i < levels; ++i) text += std::string(i, ' ') + "if a:\n";
     add(Language::Python, "a.py", std::to_string(levels) + " nested blocks",
         text + std::string(levels, ' ') + "pass\ndef after():\n    pass\n");
+  }
+  for (std::size_t n : {255, 256, 1'021}) {
+    add(Language::Python, "a.py", "f-string " + std::to_string(n) + " deep",
+        "x = " + repeat("f\"{", n) + "1" + repeat("}\"", n) + "\ndef after():\n    pass\n");
   }
   for (std::size_t n : {65'535, 65'536, 70'000}) {
     const std::string indent(n, ' ');
