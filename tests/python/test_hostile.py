@@ -22,9 +22,13 @@ ADDRESS_SPACE = 4 << 30
 
 GIVE_FACTS = {
     "dart-one-line-calls.dart", "java-one-bad-member.java", "kotlin-eof-annotation.kt", "kotlin-eof-at.kt",
-    "kotlin-eof-getter-annotation.kt", "ruby-heredoc-256.rb", "ruby-shovel-long-word.rb", "shell-327-heredocs.sh",
-    "svelte-else-blocks-1000.svelte",
+    "kotlin-eof-getter-annotation.kt", "python-indent-65536.py", "python-nested-512.py", "ruby-heredoc-256.rb",
+    "ruby-shovel-long-word.rb", "shell-327-heredocs.sh", "svelte-else-blocks-1000.svelte",
 }
+
+# Inputs built around a long literal or a deep block name the text inside it `inside_marker`, which
+# is never a symbol, and the code after it `after_marker`, which these keep.
+KEEP_AFTER_MARKER = {"python-indent-65536.py", "python-nested-512.py"}
 
 # Read as the bytes were found: UTF-8 with replacement, the JSX input as Latin-1 (it hung only so).
 CHILD = """
@@ -41,7 +45,7 @@ try:
 except ValueError as error:
     print(json.dumps({"error": str(error)}))
 else:
-    print(json.dumps({"file": facts["file"], "lang": facts["lang"], "symbols": len(facts["symbols"])}))
+    print(json.dumps({"file": facts["file"], "lang": facts["lang"], "symbols": [s["name"] for s in facts["symbols"]]}))
 """
 
 
@@ -74,9 +78,11 @@ def test_hostile_input_gives_facts_or_the_parse_error(name):
         assert answer["error"].startswith("parse error in `"), answer["error"]
     else:
         assert (answer["file"], answer["lang"]) == (name, vornik.language_of(name))
+        assert "inside_marker" not in answer["symbols"]
+        assert name not in KEEP_AFTER_MARKER or "after_marker" in answer["symbols"]
 
 
 def test_the_tables_name_inputs_that_exist():
     assert len(INPUTS) >= 20, f"the hostile inputs are missing from {HOSTILE}"
     assert all(vornik.language_of(name) for name in INPUTS)
-    assert GIVE_FACTS <= set(INPUTS)
+    assert GIVE_FACTS | KEEP_AFTER_MARKER <= set(INPUTS)

@@ -1,6 +1,6 @@
 """Inputs that once ended the process inside a bundled scanner (a failed assert of the runtime or a
-grammar aborts it): each gives facts. Each runs in a child process, so that an abort fails its test
-instead of ending the run."""
+grammar aborts it): each gives facts, or the parse error where the scanner's state cannot be saved.
+Each runs in a child process, so that an abort fails its test instead of ending the run."""
 import os
 import subprocess
 import sys
@@ -11,18 +11,23 @@ import vornik
 
 CHILD = """
 import sys, vornik
-facts = vornik.extract(sys.argv[1], sys.stdin.read())
-print(" ".join(sorted(symbol["name"] for symbol in facts["symbols"])))
+try:
+    facts = vornik.extract(sys.argv[1], sys.stdin.read())
+except ValueError as error:
+    print(error)
+else:
+    print(" ".join(sorted(symbol["name"] for symbol in facts["symbols"])))
 """
 
 
-def symbols_in_a_child(name, text):
+def answer_in_a_child(name, text):
+    """The names of the symbols, space-separated, or the ValueError's text."""
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(filter(None, [os.path.dirname(vornik.__file__),
                                                                      os.environ.get("PYTHONPATH")])))
     child = subprocess.run([sys.executable, "-c", CHILD, name], input=text, capture_output=True, text=True,
                            env=env, timeout=60)
     assert child.returncode == 0, f"exit status {child.returncode}: {child.stderr.strip()[-300:]}"
-    return child.stdout.split()
+    return child.stdout.strip()
 
 
 @pytest.mark.parametrize(
@@ -32,10 +37,17 @@ def symbols_in_a_child(name, text):
         ("a.rb", "<<" + "A" * 256, []),
         ("a.rb", "x = <<~" + "A" * 300 + "\n  def inner; end\n  " + "A" * 300 + "\ndef after; end\n", ["after"]),
         ('a.rb', 'x = 1\nlines = []\nlines <<"' + "y" * 300 + '"\n', []),
-        # A word of 1,019 bytes wrote one byte past the runtime's buffer for a saved state.
-        ("a.rb", "x = <<" + "A" * 1_019 + "\nbody\n" + "A" * 1_019 + "\n", []),
     ],
-    ids=["heredoc-256", "squiggly-heredoc-300", "shovel-long-word", "heredoc-1019"],
+    ids=["heredoc-256", "squiggly-heredoc-300", "shovel-long-word"],
 )
 def test_long_heredoc_words_give_facts(name, text, symbols):
-    assert set(symbols) <= set(symbols_in_a_child(name, text))
+    assert set(symbols) <= set(answer_in_a_child(name, text).split())
+
+
+# A word of 1,019 bytes wrote one byte past the runtime's buffer for a saved state; past 1,017 bytes
+# the state does not fit, and the heredoc's body was read as code once the state was dropped.
+@pytest.mark.parametrize("length", [1_018, 1_019, 5_000])
+def test_a_heredoc_word_too_long_to_save_gives_the_parse_error(length):
+    word = "A" * length
+    text = f"x = <<{word}\ndef inner; end\n{word}\ndef after; end\n"
+    assert answer_in_a_child("a.rb", text) == "parse error in `a.rb`"

@@ -134,6 +134,16 @@ def shape_inputs():
         if n <= 300:  # one block a level, each indented a column deeper than its parent
             shapes.append(("a.py", "".join(" " * depth + "if a:\n" for depth in range(n)) + " " * n + "pass\nz = 1\n"))
         shapes += [(name, before + opener * n + "1" + closer * n + after) for name, before, opener, closer, after in SHAPE_NESTS]
+    # At and past what the Ruby and Python states hold: a heredoc word of two-byte letters (1,016
+    # and 1,018 bytes), 1,022 and 1,023 blocks rising by 1 and 2 columns in turn, 2,000 blocks a
+    # column deeper each, indentation past 16 bits.
+    for n in (508, 509):
+        shapes.append(("a.rb", f"x = <<{'É' * n}\nbody\n{'É' * n}\n"))
+    for n in (1_022, 1_023):
+        columns = [depth + depth // 2 for depth in range(n + 1)]
+        shapes.append(("a.py", "".join(" " * column + "if a:\n" for column in columns[:-1]) + " " * columns[-1] + "pass\nz = 1\n"))
+    shapes.append(("a.py", "".join(" " * depth + "if a:\n" for depth in range(2_000)) + " " * 2_000 + "pass\nz = 1\n"))
+    shapes.append(("a.py", f"def f():\n{' ' * 65_536}x = 1\n{' ' * 65_536}y = 2\nz = 3\n"))
     return shapes
 
 

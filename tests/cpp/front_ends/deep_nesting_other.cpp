@@ -185,7 +185,7 @@ std::vector<Nesting> python_rows() {
          EXPECT_EQ(facts.bindings[0].type_name, "List[" + repeated("List[", depth - 1) + "int" + repeated("]", depth));
        }});
   // Each level is indented one more space, alternating conditionals and functions. The grammar's
-  // scanner keeps some 250 indentation levels; deeper lines become error nodes.
+  // scanner saves levels that rise alike in a few bytes, at any depth.
   rows.push_back({.name = "Python_NestedStatements", .language = Language::Python, .path = "deep.py", .levels = {2'000},
                   .source = [](std::size_t depth) {
                     std::string source;

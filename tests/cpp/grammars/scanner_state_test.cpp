@@ -1,7 +1,8 @@
 // A grammar's external scanner saves its state after each token it gives and restores it before
 // each token it reads. Every bundled scanner gets back exactly the state it saved, for any heredoc
 // word, delimiter, nesting depth or indentation (grammars/patches/<crate>/ fix those that did not);
-// and the text after such a literal keeps its facts.
+// and the text after such a literal keeps its facts. Where a state does not fit in the runtime's
+// buffer, the Ruby and Python scanners end the parse rather than read back another.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -84,8 +85,14 @@ void watched_deserialize(void* payload, const char* buffer, unsigned length) {
   watch.real.deserialize(payload, buffer, length);
 }
 
-// Parses `text` with the grammar `name`, its scanner watched; the faults seen, or none.
-std::vector<std::string> round_trip_faults(std::string_view name, const TSLanguage* grammar, std::string_view text) {
+struct RoundTrip {
+  std::vector<std::string> faults;
+  bool has_tree = false;
+};
+
+// Parses `text` with the grammar `name`, its scanner watched: the faults seen, and whether the
+// parse gave a tree.
+RoundTrip round_trip(std::string_view name, const TSLanguage* grammar, std::string_view text) {
   Watch watch;
   // A grammar of ABI 14 has none of the fields version 15 added at the end: they stay empty.
   std::memcpy(&watch.language, grammar,
@@ -105,30 +112,31 @@ std::vector<std::string> round_trip_faults(std::string_view name, const TSLangua
       ts_parser_parse_string(parser.get(), nullptr, text.data(), static_cast<uint32_t>(text.size())), ts_tree_delete);
   parser.reset();
   watching = nullptr;
-  EXPECT_NE(tree, nullptr);
   EXPECT_GT(watch.restores, 0);
-  return watch.faults;
+  return {watch.faults, tree != nullptr};
 }
 
 struct Shape {
   std::string grammar;
   std::string what;
   std::string text;
+  bool fits = true;  // false: its state does not fit in the buffer, and the parse ends with no tree
 };
 
 // Literals whose scanner state holds a length, a count or a word, at sizes on both sides of a
 // byte (255/256), of a signed byte (127/128) and of the runtime's 1,024-byte state buffer.
 std::vector<Shape> state_shapes() {
   std::vector<Shape> shapes;
-  const auto add = [&](std::string grammar, std::string what, std::string text) {
-    shapes.push_back({std::move(grammar), std::move(what), std::move(text)});
+  const auto add = [&](std::string grammar, std::string what, std::string text, bool fits = true) {
+    shapes.push_back({std::move(grammar), std::move(what), std::move(text), fits});
   };
   for (std::size_t n : {1, 127, 128, 200, 255, 256, 300, 1'000, 1'016, 1'017, 1'018, 1'019, 1'020, 1'100}) {
     const std::string size = std::to_string(n);
     const std::string word(n, 'W');
-    add("ruby", "heredoc word of " + size, "x = <<~" + word + "\n  body\n" + word + "\ny = 1\n");
-    add("ruby", "quoted heredoc word of " + size, "x = <<\"" + word + "\"\nbody\n" + word + "\n");
-    add("ruby", "two heredocs, words of " + size, "f(<<A, <<" + word + ")\na\nA\nb\n" + word + "\n");
+    // A Ruby state holds two counts, then five bytes and the word for each open heredoc.
+    add("ruby", "heredoc word of " + size, "x = <<~" + word + "\n  body\n" + word + "\ny = 1\n", n <= 1'017);
+    add("ruby", "quoted heredoc word of " + size, "x = <<\"" + word + "\"\nbody\n" + word + "\n", n <= 1'017);
+    add("ruby", "two heredocs, words of " + size, "f(<<A, <<" + word + ")\na\nA\nb\n" + word + "\n", n <= 1'011);
     add("bash", "heredoc delimiter of " + size, "cat <<" + word + "\nbody\n" + word + "\necho done\n");
     add("php", "heredoc word of " + size, "<?php\n$x = <<<" + word + "\nbody $y\n" + word + ";\n");
     add("php", "nowdoc word of " + size, "<?php\n$x = <<<'" + word + "'\nbody\n" + word + ";\n");
@@ -165,13 +173,14 @@ std::vector<Shape> state_shapes() {
       php += std::string(i ? ", " : "") + "<<<" + word + "\nx\n" + word;
       bodies += "x\n" + word + "\n";
     }
-    add("ruby", size + " open heredocs", ruby + ")\n" + bodies);
+    add("ruby", size + " open heredocs", ruby + ")\n" + bodies, n <= 125);  // H0-H124: 1,017 bytes
     add("bash", size + " open heredocs", bash + "\n" + bodies);
     add("php", size + " heredocs", php + ");\n");
   }
   for (std::size_t n : {100, 255, 256, 300, 1'000}) {
     const std::string size = std::to_string(n);
-    add("ruby", "interpolation " + size + " deep", "x = " + repeat("\"#{", n) + "1" + repeat("}\"", n) + "\n");
+    // Five bytes a literal: 204 fit.
+    add("ruby", "interpolation " + size + " deep", "x = " + repeat("\"#{", n) + "1" + repeat("}\"", n) + "\n", n <= 204);
     add("ruby", "percent literal " + size + " deep", "x = %w(" + repeat("(", n) + " a " + repeat(")", n) + ")\n");
     add("python", "f-string " + size + " deep", "x = " + repeat("f\"{", n) + "1" + repeat("}\"", n) + "\n");
     add("python", size + " indented blocks",
@@ -190,6 +199,28 @@ std::vector<Shape> state_shapes() {
     add("dart", "interpolation " + size + " deep", "var s = " + repeat("\"${", n) + "1" + repeat("}\"", n) + ";\n");
     add("typescript", "template " + size + " deep", "let s = " + repeat("`${", n) + "1" + repeat("}`", n) + ";\n");
   }
+  // A heredoc word past ASCII is saved in UTF-8, two bytes a letter here.
+  for (std::size_t n : {1, 508, 509}) {
+    const std::string word = repeat("É", n);
+    add("ruby", "heredoc word of " + std::to_string(n) + " letters past ASCII",
+        "x = <<" + word + "\nbody\n" + word + "\ny = 1\n", n <= 508);
+  }
+  // Indentation is saved by runs of levels that rise alike: blocks a column deeper each fit at
+  // any depth, and 1,022 levels rising by 1 and 2 columns in turn, a byte each.
+  const auto nested = [](std::size_t levels, std::size_t rises) {
+    std::string text;
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < levels; ++i, column += 1 + i % rises) text += std::string(column, ' ') + "if a:\n";
+    return text + std::string(column, ' ') + "pass\nz = 1\n";
+  };
+  add("python", "2,000 blocks a column deeper each", nested(2'000, 1));
+  // A Python state holds a flag, the count of open strings (two bytes past 127) and a byte each.
+  add("python", "f-string 1,021 deep", "x = " + repeat("f\"{", 1'021) + "1" + repeat("}\"", 1'021) + "\n");
+  add("python", "f-string 1,022 deep", "x = " + repeat("f\"{", 1'022) + "1" + repeat("}\"", 1'022) + "\n", false);
+  add("python", "1,022 blocks rising by 1 and 2", nested(1'022, 2));
+  add("python", "1,023 blocks rising by 1 and 2", nested(1'023, 2), false);
+  add("python", "indentation of 65,536 and more",
+      "def f():\n" + std::string(65'536, ' ') + "if a:\n" + std::string(65'536 + 200'000, ' ') + "x = 1\nz = 3\n");
   return shapes;
 }
 
@@ -197,8 +228,10 @@ TEST(ScannerState, EveryScannerRestoresTheStateItSaved) {
   for (const Shape& shape : state_shapes()) {
     const auto* grammar = vornik::tools::find_grammar(shape.grammar);
     ASSERT_NE(grammar, nullptr) << shape.grammar;
-    const std::vector<std::string> faults = round_trip_faults(shape.grammar, grammar->language(), shape.text);
-    EXPECT_TRUE(faults.empty()) << shape.grammar << ", " << shape.what << ": " << faults.front();
+    const RoundTrip trip = round_trip(shape.grammar, grammar->language(), shape.text);
+    EXPECT_TRUE(trip.faults.empty()) << shape.grammar << ", " << shape.what << ": " << trip.faults.front();
+    EXPECT_EQ(trip.has_tree, shape.fits) << shape.grammar << ", " << shape.what
+                                         << (shape.fits ? ": no tree" : ": a tree from a state that does not fit");
   }
 }
 
@@ -247,6 +280,30 @@ std::vector<LiteralCase> literal_cases() {
         "<C" + letters + "><div></div></C" + letters + ">\n<script>\nfunction after() {}\n</script>\n");
     add(Language::CSharp, "a.cs", "raw string of " + size + " quotes",
         "class A { string s = " + quotes + "\nvoid Inner() {}\n" + quotes + "; void after() {} }\n");
+  }
+  // Heredoc words past ASCII: letters of two, three and four bytes, and `Ł` (U+0141), whose low
+  // byte is `A`. The body holds a line `A`, which closes none of them.
+  for (const std::string word : {"É", "ÉND", "Ł", "終", "𝔄"}) {
+    add(Language::Ruby, "a.rb", "heredoc word " + word,
+        "x = <<" + word + "\nA\ndef inner; end\n" + word + "\ndef after; end\n");
+    add(Language::Ruby, "a.rb", "quoted heredoc word " + word,
+        "x = <<~\"" + word + "\"\n  A\n  def inner; end\n  " + word + "\ndef after; end\n");
+  }
+  // Nesting a column deeper each level; and a body indented past 16 bits.
+  for (std::size_t levels : {511, 512, 2'000}) {
+    std::string text;
+    for (std::size_t i = 0; i < levels; ++i) text += std::string(i, ' ') + "if a:\n";
+    add(Language::Python, "a.py", std::to_string(levels) + " nested blocks",
+        text + std::string(levels, ' ') + "pass\ndef after():\n    pass\n");
+  }
+  for (std::size_t n : {255, 256, 1'021}) {
+    add(Language::Python, "a.py", "f-string " + std::to_string(n) + " deep",
+        "x = " + repeat("f\"{", n) + "1" + repeat("}\"", n) + "\ndef after():\n    pass\n");
+  }
+  for (std::size_t n : {65'535, 65'536, 70'000}) {
+    const std::string indent(n, ' ');
+    add(Language::Python, "a.py", "a body indented by " + std::to_string(n),
+        "def f():\n" + indent + "x = 1\n" + indent + "y = 2\ndef after():\n    pass\n");
   }
   for (std::size_t n : {127, 128, 200, 255, 256, 300}) {
     const std::string hashes(n, '#');

@@ -43,6 +43,13 @@ TEST(RubyCalls, CarryTheirReceiver) {
                   "each q=items", "puts"}));
 }
 
+// A character past ASCII is read whole, under any locale: `#Ĥx` (U+0124, whose low byte is `$`)
+// and `#ŀx` (U+0140, `@`) in a string are text, not interpolated variables, and `:Ā` (U+0100,
+// low byte 0) is a symbol.
+TEST(RubyCalls, NoneFromStringTextPastAscii) {
+  EXPECT_EQ(calls_of(extract("x = :Ā\ny = \"#Ĥx\"\nz = \"#ŀx\"\nrun()\n")), (Rows{"run"}));
+}
+
 // The walk must find exactly what the call query and the self marker find, in their order.
 TEST(RubyCalls, MatchTheQueriesTheyStandFor) {
   const std::string source =
