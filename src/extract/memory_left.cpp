@@ -2,7 +2,6 @@
 #include "extract/memory_left.hpp"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>

@@ -39,27 +39,23 @@ thread_local ParseMemory* running_parse = nullptr;
 // a thread's first parse on, and sized below.
 thread_local MemoryReserve reserve;
 
-void count_memory(std::int64_t bytes) noexcept {
-  ParseMemory* memory = running_parse;
-  if (memory == nullptr) return;
-  memory->held += bytes;
-  ++memory->allocations;
-  if (memory->held > memory->peak) memory->peak = memory->held;
-}
-
 std::int64_t usable_size(void* block) noexcept { return static_cast<std::int64_t>(malloc_usable_size(block)); }
 
+// A block allocated or resized from `size_before` bytes, or freed (to none).
 void count_block(void* block, std::int64_t size_before) noexcept {
-  const std::int64_t size = usable_size(block);
-  count_memory(size - size_before);
   ParseMemory* memory = running_parse;
-  if (memory != nullptr && size > memory->largest_block) memory->largest_block = size;
+  if (memory == nullptr) return;
+  const std::int64_t size = usable_size(block);  // none for null
+  memory->held += size - size_before;
+  ++memory->allocations;
+  if (memory->held > memory->peak) memory->peak = memory->held;
+  if (size > memory->largest_block) memory->largest_block = size;
 }
 
 // The runtime has no way out of an allocation that fails: it is tried again with the reserve
 // given back. With no reserve left the process aborts, as the runtime would crash on.
 template <typename Allocate>
-void* allocate_after_failure(std::size_t bytes, Allocate allocate) noexcept {
+[[gnu::cold, gnu::noinline]] void* allocate_after_failure(std::size_t bytes, Allocate allocate) noexcept {
   if (reserve.release()) {
     if (running_parse != nullptr) running_parse->allocation_failed = true;
     if (void* block = allocate()) return block;
@@ -85,7 +81,7 @@ void* counted_calloc(std::size_t count, std::size_t size) noexcept {
 }
 
 void* counted_realloc(void* block, std::size_t bytes) noexcept {
-  const std::int64_t before = usable_size(block);
+  const std::int64_t before = running_parse == nullptr ? 0 : usable_size(block);
   void* moved = std::realloc(block, bytes);
   if (moved == nullptr && bytes > 0) {
     moved = allocate_after_failure(bytes, [block, bytes] { return std::realloc(block, bytes); });
@@ -95,7 +91,7 @@ void* counted_realloc(void* block, std::size_t bytes) noexcept {
 }
 
 void counted_free(void* block) noexcept {
-  count_memory(-usable_size(block));
+  if (running_parse != nullptr) count_block(nullptr, usable_size(block));
   std::free(block);
 }
 
