@@ -41,15 +41,13 @@ thread_local MemoryReserve reserve;
 
 std::int64_t usable_size(void* block) noexcept { return static_cast<std::int64_t>(malloc_usable_size(block)); }
 
-// A block allocated or resized from `size_before` bytes, or freed (to none).
-void count_block(void* block, std::int64_t size_before) noexcept {
-  ParseMemory* memory = running_parse;
-  if (memory == nullptr) return;
-  const std::int64_t size = usable_size(block);  // none for null
-  memory->held += size - size_before;
-  ++memory->allocations;
-  if (memory->held > memory->peak) memory->peak = memory->held;
-  if (size > memory->largest_block) memory->largest_block = size;
+// A block of the running parse allocated, resized or freed: what it holds changes by `change`, and
+// the block is `size` bytes now (none when freed).
+[[gnu::always_inline]] inline void count_block(ParseMemory& memory, std::int64_t change, std::int64_t size) noexcept {
+  memory.held += change;
+  ++memory.allocations;
+  if (memory.held > memory.peak) memory.peak = memory.held;
+  if (size > memory.largest_block) memory.largest_block = size;
 }
 
 // The runtime has no way out of an allocation that fails: it is tried again with the reserve
@@ -67,7 +65,10 @@ template <typename Allocate>
 void* counted_malloc(std::size_t bytes) noexcept {
   void* block = std::malloc(bytes);
   if (block == nullptr && bytes > 0) block = allocate_after_failure(bytes, [bytes] { return std::malloc(bytes); });
-  count_block(block, 0);
+  if (ParseMemory* memory = running_parse) {
+    const std::int64_t size = usable_size(block);
+    count_block(*memory, size, size);
+  }
   return block;
 }
 
@@ -76,22 +77,29 @@ void* counted_calloc(std::size_t count, std::size_t size) noexcept {
   if (block == nullptr && count > 0 && size > 0) {
     block = allocate_after_failure(count * size, [count, size] { return std::calloc(count, size); });
   }
-  count_block(block, 0);
+  if (ParseMemory* memory = running_parse) {
+    const std::int64_t usable = usable_size(block);
+    count_block(*memory, usable, usable);
+  }
   return block;
 }
 
 void* counted_realloc(void* block, std::size_t bytes) noexcept {
-  const std::int64_t before = running_parse == nullptr ? 0 : usable_size(block);
+  ParseMemory* memory = running_parse;
+  const std::int64_t before = memory == nullptr ? 0 : usable_size(block);
   void* moved = std::realloc(block, bytes);
   if (moved == nullptr && bytes > 0) {
     moved = allocate_after_failure(bytes, [block, bytes] { return std::realloc(block, bytes); });
   }
-  count_block(moved, before);
+  if (memory != nullptr) {
+    const std::int64_t size = usable_size(moved);
+    count_block(*memory, size - before, size);
+  }
   return moved;
 }
 
 void counted_free(void* block) noexcept {
-  if (running_parse != nullptr) count_block(nullptr, usable_size(block));
+  if (ParseMemory* memory = running_parse) count_block(*memory, -usable_size(block), 0);
   std::free(block);
 }
 
