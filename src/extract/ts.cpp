@@ -253,21 +253,27 @@ ChildCursorPool& child_cursors() noexcept {
 // lexed, stack paths walked, terminals tried by error recovery, an external scanner's advances,
 // each weighed by what it costs (a character the generated lexer reads counts two, a child of a
 // reduce six, a freed subtree four); a block the runtime allocates, resizes or frees counts one
-// more here. Real code takes at most 124 steps per byte in a large file (C++'s stl_algobase.h
-// read as C; code in its own language under 28) and 197 in a small one (ranges_util.h read as C,
-// 22 KB: 70% of its budget), and a parse may take 300 a byte. The shapes that spend it all cost
-// 7-16 ns a step, so a parse that spends it all still ends within about 1 s per 100 KB. The base
-// gives a small text 1,000,000 steps (10-40 ms). Counting steps, not time, keeps the outcome the
-// same on every machine.
+// more here. Real code takes at most 137 steps per byte in a large file (C++'s stl_algobase.h,
+// 77 KB, read as C) and 243 in a small one (ranges_util.h read as C, 22 KB: 70% of its budget);
+// code in its own language at most 45 (42 in a file of 64 KB or more), texts under 1 KB aside,
+// which the base covers. That is `bench_parse_files use` over 26,000 files: the Python standard
+// library, the Dart, Swift and Scala corpus, the crates' sources, Go's, /usr/include. A parse may
+// take 300 a byte. The shapes that spend it all cost 7-16 ns a step, so a parse that spends it
+// all still ends within about 1 s per 100 KB. The base gives a small text 1,000,000 steps (10-40
+// ms). Counting steps, not time, keeps the outcome the same on every machine.
 //
 // The runtime's memory is bounded the same way: some inputs make a grammar hold memory growing
-// with the square of their length, and the runtime aborts the process when an allocation fails.
-// Real code peaks at under 140 bytes per byte of text (large files under 90); a parse that holds
-// more than 400 a byte, plus 64 MiB, or more than the process can get less headroom (its
-// address-space limit, its cgroup's limit and the memory available: memory_left.hpp), ends in the
-// parse error at the next progress check. What one parse action allocates is seen when it ends:
-// the runtime's accept, the one action that could take hundreds of megabytes, pops a bounded
-// number of stack paths.
+// with the square of their length. The same files peak at 237 bytes per byte of text (a Rust
+// table of numbers, 68 KB: 17% of its bound), those of 100 KB or more at 80; a parse that holds
+// more than 400 a byte, plus 64 MiB, or more than the process can use less headroom (its cgroup's
+// limit and the memory available: memory_left.hpp), ends in the parse error at the next progress
+// check. What one parse action allocates is seen when it ends: the runtime's accept, the one
+// action that could take hundreds of megabytes, pops a bounded number of stack paths.
+//
+// An allocation the process cannot get (an address-space or data limit, strict overcommit) ends
+// the parse too, in the same error: the runtime takes every allocation to succeed, so the one
+// that fails is served from a reserve given back for it (above), and the parse ends at its next
+// check. A tree is given back only when the reserve can also hold what walking it will ask for.
 const ParseLimits kParseLimits{
     .base_steps = 1'000'000,
     .steps_per_byte = 300,
