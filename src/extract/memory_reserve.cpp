@@ -18,7 +18,10 @@ std::size_t whole_pages(std::size_t bytes) noexcept {
 bool MemoryReserve::resize(std::size_t bytes) noexcept {
   bytes = whole_pages(bytes);
   if (bytes == size_) return true;
-  if (bytes == 0) return release() || true;
+  if (bytes == 0) {
+    release();
+    return true;
+  }
   void* moved = nullptr;
   if (base_ == nullptr) {
     // Writable and private, so that it counts where the C library's own mappings count (the data

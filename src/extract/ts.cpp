@@ -10,7 +10,6 @@
 
 #include "extract/memory_left.hpp"
 #include "extract/memory_reserve.hpp"
-#include "extract/memory_reserve.hpp"
 
 namespace vornik::ts {
 
@@ -51,7 +50,7 @@ std::int64_t usable_size(void* block) noexcept { return static_cast<std::int64_t
 }
 
 // The runtime has no way out of an allocation that fails: it is tried again with the reserve
-// given back. With no reserve left the process aborts, as the runtime would crash on.
+// given back. With no reserve left the process aborts: the runtime cannot go on without the block.
 template <typename Allocate>
 [[gnu::cold, gnu::noinline]] void* allocate_after_failure(std::size_t bytes, Allocate allocate) noexcept {
   if (reserve.release()) {
@@ -313,6 +312,7 @@ std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* gr
   // walked (embedded SQL).
   if (reserve.size() < kLeastReserve && !reserve.resize(kLeastReserve)) return std::nullopt;
 
+  // A parser handed in may hold a parse left part-way; this text starts afresh.
   ts_parser_reset(parser);
   if (!ts_parser_set_language(parser, language.get())) return std::nullopt;
   TextInput input_text{text};
