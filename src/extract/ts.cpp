@@ -40,8 +40,8 @@ thread_local MemoryReserve reserve;
 
 std::int64_t usable_size(void* block) noexcept { return static_cast<std::int64_t>(malloc_usable_size(block)); }
 
-// A block of the running parse allocated, resized or freed: what it holds changes by `change`, and
-// the block is `size` bytes now (none when freed).
+// A block of the running parse allocated or resized: what it holds changes by `change`, and the
+// block is `size` bytes now.
 [[gnu::always_inline]] inline void count_block(ParseMemory& memory, std::int64_t change, std::int64_t size) noexcept {
   memory.held += change;
   ++memory.allocations;
@@ -98,7 +98,10 @@ void* counted_realloc(void* block, std::size_t bytes) noexcept {
 }
 
 void counted_free(void* block) noexcept {
-  if (ParseMemory* memory = running_parse) count_block(*memory, -usable_size(block), 0);
+  if (ParseMemory* memory = running_parse) {
+    memory->held -= usable_size(block);  // a free sets no peak
+    ++memory->allocations;
+  }
   std::free(block);
 }
 
