@@ -2,7 +2,6 @@
 #include "extract/memory_left.hpp"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,15 +70,6 @@ constexpr std::int64_t kNoLimit = std::int64_t{1} << 60;
 void take_smaller(std::optional<std::int64_t>& left, std::int64_t candidate) noexcept {
   candidate = std::max<std::int64_t>(candidate, 0);
   left = left ? std::min(*left, candidate) : candidate;
-}
-
-std::optional<std::int64_t> address_space_left() noexcept {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
-  // /proc/self/statm: the size of the address space in pages first.
-  const std::optional<std::int64_t> pages = number_in("/proc/self/statm");
-  if (!pages) return std::nullopt;
-  return static_cast<std::int64_t>(limit.rlim_cur) - *pages * ::sysconf(_SC_PAGESIZE);
 }
 
 std::optional<std::int64_t> available_memory() noexcept {
@@ -173,7 +163,6 @@ std::optional<std::int64_t> v1_cgroup_left(const std::string& path) {
 
 std::optional<std::int64_t> memory_left() noexcept {
   std::optional<std::int64_t> left;
-  if (std::optional<std::int64_t> room = address_space_left()) take_smaller(left, *room);
   if (std::optional<std::int64_t> room = available_memory()) take_smaller(left, *room);
   try {
     const CgroupPaths paths = cgroup_paths();

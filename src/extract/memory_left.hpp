@@ -1,6 +1,7 @@
-// How much more memory this process can get before an allocation fails or the kernel ends it:
-// the parse's memory bound (ts.cpp) stays below it, as the runtime aborts the process when an
-// allocation fails.
+// How much more memory this process can get before the kernel ends it (a memory cgroup's limit,
+// the memory the system has): the parse's memory bound (ts.cpp) stays below it. An allocation that
+// fails (an address-space limit) ends the parse by itself (ts.cpp's reserve), so that limit is not
+// read here.
 //
 //   if (std::optional<std::int64_t> left = ts::memory_left()) allowed = held + *left - headroom;
 //
@@ -13,9 +14,8 @@
 
 namespace vornik::ts {
 
-/// The bytes the process can still allocate: the smallest of its address-space limit
-/// (RLIMIT_AS) less the address space it maps, its memory cgroup's limit less the cgroup's
-/// working set (for the cgroup and each one above it), and the system's available memory
+/// The bytes the process can still use: the smaller of its memory cgroup's limit less the
+/// cgroup's working set (for the cgroup and each one above it) and the system's available memory
 /// (MemAvailable). None when no limit can be read.
 [[nodiscard]] std::optional<std::int64_t> memory_left() noexcept;
 

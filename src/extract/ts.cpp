@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "extract/memory_left.hpp"
+#include "extract/memory_reserve.hpp"
 
 namespace vornik::ts {
 
@@ -24,50 +25,83 @@ constexpr std::uint64_t kStepsPerAllocation = 1;
 struct ParseMemory {
   std::int64_t held = 0;
   std::int64_t peak = 0;
-  std::uint64_t allocations = 0;  // blocks allocated, resized or freed
+  std::int64_t largest_block = 0;  // the largest block allocated or resized
+  std::uint64_t allocations = 0;   // blocks allocated, resized or freed
+  bool allocation_failed = false;  // one was served from the reserve, and the parse ends
 };
 
 thread_local ParseMemory* running_parse = nullptr;
 
-void count_memory(std::int64_t bytes) noexcept {
-  ParseMemory* memory = running_parse;
-  if (memory == nullptr) return;
-  memory->held += bytes;
-  ++memory->allocations;
-  if (memory->held > memory->peak) memory->peak = memory->held;
-}
+// Address space held back for the runtime (memory_reserve.hpp). An allocation the C library
+// refuses is tried again with the reserve given back, which then serves the rest of the parse
+// (it ends at its next progress check) and its cleanup, or the rest of a tree's walk. Held from
+// a thread's first parse on, and sized below.
+thread_local MemoryReserve reserve;
 
 std::int64_t usable_size(void* block) noexcept { return static_cast<std::int64_t>(malloc_usable_size(block)); }
 
-[[noreturn]] void allocation_failed(std::size_t bytes) noexcept {
+// A block of the running parse allocated or resized: what it holds changes by `change`, and the
+// block is `size` bytes now.
+[[gnu::always_inline]] inline void count_block(ParseMemory& memory, std::int64_t change, std::int64_t size) noexcept {
+  memory.held += change;
+  ++memory.allocations;
+  if (memory.held > memory.peak) memory.peak = memory.held;
+  if (size > memory.largest_block) memory.largest_block = size;
+}
+
+// The runtime has no way out of an allocation that fails: it is tried again with the reserve
+// given back. With no reserve left the process aborts: the runtime cannot go on without the block.
+template <typename Allocate>
+[[gnu::cold, gnu::noinline]] void* allocate_after_failure(std::size_t bytes, Allocate allocate) noexcept {
+  if (reserve.release()) {
+    if (running_parse != nullptr) running_parse->allocation_failed = true;
+    if (void* block = allocate()) return block;
+  }
   std::fprintf(stderr, "tree-sitter failed to allocate %zu bytes", bytes);
   std::abort();
 }
 
 void* counted_malloc(std::size_t bytes) noexcept {
   void* block = std::malloc(bytes);
-  if (block == nullptr && bytes > 0) allocation_failed(bytes);
-  count_memory(usable_size(block));
+  if (block == nullptr && bytes > 0) block = allocate_after_failure(bytes, [bytes] { return std::malloc(bytes); });
+  if (ParseMemory* memory = running_parse) {
+    const std::int64_t size = usable_size(block);
+    count_block(*memory, size, size);
+  }
   return block;
 }
 
 void* counted_calloc(std::size_t count, std::size_t size) noexcept {
   void* block = std::calloc(count, size);
-  if (block == nullptr && count > 0 && size > 0) allocation_failed(count * size);
-  count_memory(usable_size(block));
+  if (block == nullptr && count > 0 && size > 0) {
+    block = allocate_after_failure(count * size, [count, size] { return std::calloc(count, size); });
+  }
+  if (ParseMemory* memory = running_parse) {
+    const std::int64_t usable = usable_size(block);
+    count_block(*memory, usable, usable);
+  }
   return block;
 }
 
 void* counted_realloc(void* block, std::size_t bytes) noexcept {
-  const std::int64_t before = usable_size(block);
+  ParseMemory* memory = running_parse;
+  const std::int64_t before = memory == nullptr ? 0 : usable_size(block);
   void* moved = std::realloc(block, bytes);
-  if (moved == nullptr && bytes > 0) allocation_failed(bytes);
-  count_memory(usable_size(moved) - before);
+  if (moved == nullptr && bytes > 0) {
+    moved = allocate_after_failure(bytes, [block, bytes] { return std::realloc(block, bytes); });
+  }
+  if (memory != nullptr) {
+    const std::int64_t size = usable_size(moved);
+    count_block(*memory, size - before, size);
+  }
   return moved;
 }
 
 void counted_free(void* block) noexcept {
-  count_memory(-usable_size(block));
+  if (ParseMemory* memory = running_parse) {
+    memory->held -= usable_size(block);  // a free sets no peak
+    ++memory->allocations;
+  }
   std::free(block);
 }
 
@@ -90,6 +124,20 @@ class CountedParse {
   ParseMemory* outer_;
 };
 
+// The reserve's size. What the runtime allocates after a failed allocation, until the parse ends
+// and is cleaned up, is its small blocks of at most one parse action and 100 steps (a few
+// kilobytes), the failed block itself and the doubling of an array or two: at most 1.25 times
+// the largest block allocated before, at any of 30 failures made at points through each parse
+// of the hostile inputs and of files of a hundred thousand lines. The reserve holds the most of
+// the least below, 4 times the largest block, and what a walk of the tree asks (kWalkPerLevel).
+// The least also covers the C library's own step after a refused heap extension (it maps 1 MiB).
+constexpr std::size_t kLeastReserve = 2 << 20;
+constexpr std::int64_t kLargestBlocksInReserve = 4;
+// A tree cursor holds 32 bytes for each level below its node, in an array that doubles: one
+// walking a tree of height h asks for blocks of up to 64 (h + 1) bytes, 128 (h + 1) in all from
+// empty, and so do cursors nested along one path down (a walk of a subtree inside a walk).
+constexpr std::size_t kWalkPerLevel = 128;
+
 // What the process can get is first read once the parse holds this much (smaller parses, nearly
 // all real files, read no file), then again each time the parse has taken half the room left.
 constexpr std::int64_t kFirstMemoryLook = 16 << 20;
@@ -105,6 +153,7 @@ struct ParseBudget {
   const ParseMemory* memory;
   std::uint64_t allocations_seen = 0;
   std::int64_t next_memory_look = kFirstMemoryLook;
+  std::int64_t largest_block_covered;  // by the reserve
 };
 
 void look_at_memory_left(ParseBudget& budget) {
@@ -119,6 +168,14 @@ void look_at_memory_left(ParseBudget& budget) {
   budget.next_memory_look = held + std::max<std::int64_t>(room / 2, 1 << 20);
 }
 
+// Grows the reserve to cover the parse's largest block; false when the process cannot get that.
+bool reserve_covers_largest_block(ParseBudget& budget) {
+  const std::int64_t largest = budget.memory->largest_block;
+  if (!reserve.resize(static_cast<std::size_t>(kLargestBlocksInReserve * largest))) return false;
+  budget.largest_block_covered = largest;
+  return true;
+}
+
 bool budget_spent(TSParseState* state) {
   auto* budget = static_cast<ParseBudget*>(state->payload);
   const ParseMemory& memory = *budget->memory;
@@ -129,6 +186,11 @@ bool budget_spent(TSParseState* state) {
     return true;
   }
   budget->steps_left -= steps;
+  if (memory.allocation_failed || (memory.largest_block > budget->largest_block_covered &&
+                                   !reserve_covers_largest_block(*budget))) {
+    budget->memory_allowed = std::min(budget->memory_allowed, memory.held);  // all the process could give
+    return true;
+  }
   if (memory.held >= budget->next_memory_look) look_at_memory_left(*budget);
   return memory.held > budget->memory_allowed;
 }
@@ -193,21 +255,27 @@ ChildCursorPool& child_cursors() noexcept {
 // lexed, stack paths walked, terminals tried by error recovery, an external scanner's advances,
 // each weighed by what it costs (a character the generated lexer reads counts two, a child of a
 // reduce six, a freed subtree four); a block the runtime allocates, resizes or frees counts one
-// more here. Real code takes at most 124 steps per byte in a large file (C++'s stl_algobase.h
-// read as C; code in its own language under 28) and 197 in a small one (ranges_util.h read as C,
-// 22 KB: 70% of its budget), and a parse may take 300 a byte. The shapes that spend it all cost
-// 7-16 ns a step, so a parse that spends it all still ends within about 1 s per 100 KB. The base
-// gives a small text 1,000,000 steps (10-40 ms). Counting steps, not time, keeps the outcome the
-// same on every machine.
+// more here. Real code takes at most 137 steps per byte in a large file (C++'s stl_algobase.h,
+// 77 KB, read as C) and 243 in a small one (ranges_util.h read as C, 22 KB: 70% of its budget);
+// code in its own language at most 45 (42 in a file of 64 KB or more), texts under 1 KB aside,
+// which the base covers. That is `bench_parse_files use` over 26,000 files: the Python standard
+// library, the Dart, Swift and Scala corpus, the crates' sources, Go's, /usr/include. A parse may
+// take 300 a byte. The shapes that spend it all cost 7-16 ns a step, so a parse that spends it
+// all still ends within about 1 s per 100 KB. The base gives a small text 1,000,000 steps (10-40
+// ms). Counting steps, not time, keeps the outcome the same on every machine.
 //
 // The runtime's memory is bounded the same way: some inputs make a grammar hold memory growing
-// with the square of their length, and the runtime aborts the process when an allocation fails.
-// Real code peaks at under 140 bytes per byte of text (large files under 90); a parse that holds
-// more than 400 a byte, plus 64 MiB, or more than the process can get less headroom (its
-// address-space limit, its cgroup's limit and the memory available: memory_left.hpp), ends in the
-// parse error at the next progress check. What one parse action allocates is seen when it ends:
-// the runtime's accept, the one action that could take hundreds of megabytes, pops a bounded
-// number of stack paths.
+// with the square of their length. The same files peak at 237 bytes per byte of text (a Rust
+// table of numbers, 68 KB: 17% of its bound), those of 100 KB or more at 80; a parse that holds
+// more than 400 a byte, plus 64 MiB, or more than the process can use less headroom (its cgroup's
+// limit and the memory available: memory_left.hpp), ends in the parse error at the next progress
+// check. What one parse action allocates is seen when it ends: the runtime's accept, the one
+// action that could take hundreds of megabytes, pops a bounded number of stack paths.
+//
+// An allocation the process cannot get (an address-space or data limit, strict overcommit) ends
+// the parse too, in the same error: the runtime takes every allocation to succeed, so the one
+// that fails is served from a reserve given back for it (above), and the parse ends at its next
+// check. A tree is given back only when the reserve can also hold what walking it will ask for.
 const ParseLimits kParseLimits{
     .base_steps = 1'000'000,
     .steps_per_byte = 300,
@@ -220,9 +288,15 @@ ChildCursor::ChildCursor(TSNode node) noexcept : CursorMoves(child_cursors().tak
 ChildCursor::~ChildCursor() { child_cursors().give(cursor_); }
 
 std::optional<ParsedTree> parse_text(const TSLanguage* grammar, std::string_view text) {
+  // A text of its own, whose front end has walked the trees parsed before on this thread: the
+  // reserve goes back to the least from what such a walk took.
+  if (!reserve.resize(kLeastReserve)) {
+    LanguageHandle language(grammar);  // taken over on every path
+    return std::nullopt;
+  }
   Parser parser(ts_parser_new());
   if (!parser) {
-    LanguageHandle language(grammar);  // taken over on every path
+    LanguageHandle language(grammar);
     return std::nullopt;
   }
   return parse_text_with(parser.get(), grammar, text);
@@ -236,8 +310,12 @@ std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* gr
   if (abi < kMinAbiVersion || abi > kMaxAbiVersion) return std::nullopt;
   // Byte offsets in a tree are 32-bit: a longer text would wrap them.
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  // A process that cannot hold the least reserve parses nothing: it could not end a parse whose
+  // allocation fails. The reserve only grows here, as this may be a text inside a tree being
+  // walked (embedded SQL).
+  if (reserve.size() < kLeastReserve && !reserve.resize(kLeastReserve)) return std::nullopt;
 
-  // A parse abandoned by the budget leaves the parser ready to resume it; this text starts afresh.
+  // A parser handed in may hold a parse left part-way; this text starts afresh.
   ts_parser_reset(parser);
   if (!ts_parser_set_language(parser, language.get())) return std::nullopt;
   TextInput input_text{text};
@@ -245,12 +323,27 @@ std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* gr
   const std::uint64_t steps = limits.base_steps + limits.steps_per_byte * text.size();
   const std::int64_t memory_bound = limits.base_memory + limits.memory_per_byte * static_cast<std::int64_t>(text.size());
   ParseMemory memory;
-  ParseBudget budget{.steps_left = steps, .memory_bound = memory_bound, .memory_allowed = memory_bound, .memory = &memory};
+  ParseBudget budget{.steps_left = steps,
+                     .memory_bound = memory_bound,
+                     .memory_allowed = memory_bound,
+                     .memory = &memory,
+                     .largest_block_covered = static_cast<std::int64_t>(reserve.size()) / kLargestBlocksInReserve};
   Tree tree;
   {
     CountedParse counted(memory);
     tree.reset(ts_parser_parse_with_options(parser, nullptr, input, TSParseOptions{&budget, &budget_spent}));
+    // A tree completed on the reserve is given up like the parse it ends. One that came whole is
+    // kept only when the reserve can hold what its walk will ask for.
+    if (tree && memory.allocation_failed) tree.reset();
+    if (tree) {
+      const std::size_t walk = kWalkPerLevel * (std::size_t{ts_tree_height(tree.get())} + 1);
+      if (walk > reserve.size() && !reserve.resize(walk)) tree.reset();
+    }
+    // A parse that gave no tree leaves the parser holding its stack: freed now, while the reserve
+    // covers it, not at the parser's next text.
+    if (!tree) ts_parser_reset(parser);
   }
+  if (memory.allocation_failed) (void)reserve.resize(kLeastReserve);  // or the next parse refuses
   last_use = {steps - budget.steps_left, steps, memory.peak, budget.memory_allowed};
   if (!tree) return std::nullopt;
   return ParsedTree(std::move(language), std::move(tree));

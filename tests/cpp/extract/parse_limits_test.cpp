@@ -2,21 +2,27 @@
 // an advance does not move, is left by the runtime (grammars/patches/tree-sitter), and a parse
 // that holds more memory than its bound, or than the process can get, is abandoned
 // (src/extract/ts.cpp). Each ends in no tree, as the work budget does. And what keeps a parse
-// within them: accepting a parse pops a bounded number of stack paths.
+// within them: accepting a parse pops a bounded number of stack paths. A process that cannot get
+// the memory a parse or the walk of its tree asks for never aborts.
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "extract/dispatch.hpp"
 #include "extract/grammars.hpp"
 #include "extract/ts.hpp"
 
@@ -157,7 +163,143 @@ TEST(ParseLimitsDeathTest, MemoryTheProcessCannotGetEndsTheParse) {
   for (int i = 0; i < 200'000; ++i) text += "a\n";
   EXPECT_EXIT(parse_with_little_address_space(text), testing::ExitedWithCode(0), "");
 }
+
+enum class Outcome { Facts, ParseError, OutOfMemory, Aborted };
+
+std::string_view name(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Facts: return "facts";
+    case Outcome::ParseError: return "parse error";
+    case Outcome::OutOfMemory: return "std::bad_alloc";
+    case Outcome::Aborted: return "aborted";
+  }
+  return "";
+}
+
+// Extracts `text` in a child process whose address space may grow by `room` bytes past what it
+// maps when forked. bad_alloc is what our own code meets (the module turns it into MemoryError).
+Outcome extract_with_room(Language lang, std::string_view path, const std::string& text, std::int64_t room) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const rlimit limit{static_cast<rlim_t>(mapped_bytes() + room), RLIM_INFINITY};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(9);
+    try {
+      const Result<graph::FileFacts> facts = extract::extract_file_with_bindings(lang, text, path, {});
+      if (facts) std::_Exit(0);
+      std::_Exit(facts.error().kind() == VornikError::Kind::Parse ? 1 : 8);
+    } catch (const std::bad_alloc&) {
+      std::_Exit(2);
+    }
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return Outcome::Aborted;
+  if (!WIFEXITED(status)) return Outcome::Aborted;
+  switch (WEXITSTATUS(status)) {
+    case 0: return Outcome::Facts;
+    case 1: return Outcome::ParseError;
+    case 2: return Outcome::OutOfMemory;
+    default: return Outcome::Aborted;
+  }
+}
+
+constexpr std::int64_t kMiB = 1 << 20;
+
+// The most the runtime held for a parse of `text`, without a limit: measured in a child process, so
+// that this one's heap does not hold the memory freed after it, which the children would reuse.
+std::int64_t parse_peak(const TSLanguage* grammar, const std::string& text) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return 0;
+  const pid_t child = fork();
+  if (child == 0) {
+    std::int64_t peak = parse_text(grammar, text).has_value() ? last_parse_use().peak_bytes : 0;
+    std::_Exit(write(pipe_ends[1], &peak, sizeof peak) == sizeof peak ? 0 : 1);
+  }
+  close(pipe_ends[1]);
+  std::int64_t peak = 0;
+  if (read(pipe_ends[0], &peak, sizeof peak) != sizeof peak) peak = 0;
+  close(pipe_ends[0]);
+  waitpid(child, nullptr, 0);
+  return peak;
+}
+
+// 200 KB of valid Ruby whose parse peaks at 87 MiB. Where an allocation of the runtime failed,
+// the process aborted: with 16 MiB of room or less, before the parse first read what the process
+// could get. The parse now ends in the parse error whatever the room below its peak, and with
+// 1.3 times its peak the file gives its facts.
+TEST(ParseLimitsDeathTest, AParseThatCannotGetItsMemoryEndsInTheParseError) {
+  std::string text;
+  for (int i = 0; i < 100'000; ++i) text += "a\n";
+  const std::int64_t peak = parse_peak(tree_sitter_ruby(), text);
+  ASSERT_GT(peak, 64 * kMiB);
+  for (const std::int64_t room : {4 * kMiB, 8 * kMiB, 16 * kMiB, 17 * kMiB, 48 * kMiB, peak * 9 / 10}) {
+    EXPECT_EQ(name(extract_with_room(Language::Ruby, "a.rb", text, room)), name(Outcome::ParseError)) << room;
+  }
+  EXPECT_EQ(name(extract_with_room(Language::Ruby, "a.rb", text, peak * 13 / 10)), name(Outcome::Facts)) << peak;
+}
+
+// Python lists nested 30,000 deep: the tree is 120,000 levels high, and a cursor walking it asks
+// for blocks of up to 8 MiB. With room for the parse but not for that, the walk after it aborted
+// the process. The parse now ends in the parse error unless the walk can be had too; every room
+// in steps of 1 MiB up to three times the parse's peak gives the parse error, facts or bad_alloc,
+// and the most room gives facts.
+TEST(ParseLimitsDeathTest, RoomForTheParseButNotTheWalkNeverAborts) {
+  const std::string text = "x = " + std::string(30'000, '[') + std::string(30'000, ']') + "\n";
+  const std::int64_t peak = parse_peak(tree_sitter_python(), text);
+  ASSERT_GT(peak, 0);
+  std::vector<std::int64_t> aborted;
+  Outcome outcome = Outcome::Aborted;
+  for (std::int64_t room = 4 * kMiB; room <= 3 * peak; room += kMiB) {
+    outcome = extract_with_room(Language::Python, "a.py", text, room);
+    if (outcome == Outcome::Aborted) aborted.push_back(room / kMiB);
+  }
+  EXPECT_TRUE(aborted.empty()) << "aborted with " << testing::PrintToString(aborted) << " MiB of room";
+  EXPECT_EQ(name(outcome), name(Outcome::Facts));
+}
 #endif
+
+// The most levels below `root` a cursor reaches, counted on the way down.
+std::uint32_t deepest_level(TSNode root) {
+  Cursor cursor(root);
+  std::uint32_t depth = 0;
+  std::uint32_t deepest = 0;
+  for (;;) {
+    if (cursor.to_first_child()) {
+      deepest = std::max(deepest, ++depth);
+      continue;
+    }
+    while (!cursor.to_next_sibling()) {
+      if (depth == 0 || !cursor.to_parent()) return deepest;
+      --depth;
+    }
+  }
+}
+
+// The height bounds the levels a cursor walks through, hidden ones included; a repetition
+// balanced after the parse is about log n levels high, not n as it was parsed.
+TEST(ParseLimits, TreeHeightIsTheDeepestCursor) {
+  struct Case {
+    std::string text;
+    std::uint32_t least;
+    std::uint32_t most;
+  };
+  const std::vector<Case> cases{
+      {"x = " + std::string(1000, '[') + std::string(1000, ']') + "\n", 1000, 5000},
+      {"x = [" + [] {
+        std::string items;
+        for (int i = 0; i < 100'000; ++i) items += "1,";
+        return items;
+      }() + "]\n", 3, 100},
+  };
+  for (const Case& c : cases) {
+    std::optional<ParsedTree> parsed = parse_text(tree_sitter_python(), c.text);
+    ASSERT_TRUE(parsed.has_value());
+    const std::uint32_t height = ts_tree_height(parsed->tree());
+    const std::uint32_t deepest = deepest_level(parsed->root());
+    EXPECT_GE(height, deepest);
+    EXPECT_GE(height, c.least);
+    EXPECT_LE(height, c.most);
+  }
+}
 
 }  // namespace
 }  // namespace vornik::ts
