@@ -23,8 +23,12 @@ ADDRESS_SPACE = 4 << 30
 GIVE_FACTS = {
     "dart-one-line-calls.dart", "java-one-bad-member.java", "kotlin-eof-annotation.kt", "kotlin-eof-at.kt",
     "kotlin-eof-getter-annotation.kt", "ruby-heredoc-256.rb", "ruby-shovel-long-word.rb", "shell-327-heredocs.sh",
-    "svelte-else-blocks-1000.svelte",
+    "shell-brace-high-code-point.sh", "shell-brace-icons.sh", "svelte-else-blocks-1000.svelte",
 }
+
+# Inputs that faulted in some processes only, as the address layout fell (a lookahead past 255 given
+# to `isdigit` read outside the C library's table): each runs this many times.
+LAYOUT_RUNS = {"shell-brace-high-code-point.sh": 12, "shell-brace-icons.sh": 12}
 
 # Read as the bytes were found: UTF-8 with replacement, the JSX input as Latin-1 (it hung only so).
 CHILD = """
@@ -76,7 +80,17 @@ def test_hostile_input_gives_facts_or_the_parse_error(name):
         assert (answer["file"], answer["lang"]) == (name, vornik.language_of(name))
 
 
+# Address space layout randomisation places the library anew in each process.
+@pytest.mark.parametrize("name", sorted(LAYOUT_RUNS))
+def test_input_gives_facts_in_every_address_layout(name):
+    for run in range(LAYOUT_RUNS[name]):
+        answer, fault = extract_in_child(HOSTILE / name, name)
+        if fault is not None:
+            pytest.fail(f"{name}, run {run + 1}: {fault}", pytrace=False)
+        assert "error" not in answer, answer
+
+
 def test_the_tables_name_inputs_that_exist():
     assert len(INPUTS) >= 20, f"the hostile inputs are missing from {HOSTILE}"
     assert all(vornik.language_of(name) for name in INPUTS)
-    assert GIVE_FACTS <= set(INPUTS)
+    assert GIVE_FACTS | set(LAYOUT_RUNS) <= set(INPUTS)
