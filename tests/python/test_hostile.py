@@ -21,10 +21,15 @@ LIMIT_BASE, LIMIT_PER_100KB = 10.0, 30.0
 ADDRESS_SPACE = 4 << 30
 
 GIVE_FACTS = {
-    "dart-one-line-calls.dart", "java-one-bad-member.java", "kotlin-eof-annotation.kt", "kotlin-eof-at.kt",
-    "kotlin-eof-getter-annotation.kt", "ruby-heredoc-256.rb", "ruby-shovel-long-word.rb", "shell-327-heredocs.sh",
-    "shell-brace-high-code-point.sh", "shell-brace-icons.sh", "svelte-else-blocks-1000.svelte",
+    "dart-one-line-calls.dart", "hcl-heredoc-128.tf", "java-one-bad-member.java", "kotlin-eof-annotation.kt",
+    "kotlin-eof-at.kt", "kotlin-eof-getter-annotation.kt", "php-heredoc-255.php", "ruby-heredoc-256.rb",
+    "ruby-shovel-long-word.rb", "shell-327-heredocs.sh", "shell-brace-high-code-point.sh", "shell-brace-icons.sh",
+    "shell-heredoc-1017.sh", "svelte-else-blocks-1000.svelte",
 }
+
+# Inputs with a literal a scanner lost: `after_marker`, declared after it, is a symbol, and
+# `inside_marker`, text inside it, is none.
+KEEP_MARKERS = {"hcl-heredoc-128.tf", "php-heredoc-255.php", "shell-heredoc-1017.sh"}
 
 # Inputs that faulted in some processes only, as the address layout fell (a lookahead past 255 given
 # to `isdigit` read outside the C library's table): each runs this many times.
@@ -45,7 +50,8 @@ try:
 except ValueError as error:
     print(json.dumps({"error": str(error)}))
 else:
-    print(json.dumps({"file": facts["file"], "lang": facts["lang"], "symbols": len(facts["symbols"])}))
+    print(json.dumps({"file": facts["file"], "lang": facts["lang"],
+                      "symbols": sorted(symbol["name"] for symbol in facts["symbols"])}))
 """
 
 
@@ -78,6 +84,8 @@ def test_hostile_input_gives_facts_or_the_parse_error(name):
         assert answer["error"].startswith("parse error in `"), answer["error"]
     else:
         assert (answer["file"], answer["lang"]) == (name, vornik.language_of(name))
+        if name in KEEP_MARKERS:
+            assert "after_marker" in answer["symbols"] and "inside_marker" not in answer["symbols"], answer["symbols"]
 
 
 # Address space layout randomisation places the library anew in each process.
@@ -93,4 +101,4 @@ def test_input_gives_facts_in_every_address_layout(name):
 def test_the_tables_name_inputs_that_exist():
     assert len(INPUTS) >= 20, f"the hostile inputs are missing from {HOSTILE}"
     assert all(vornik.language_of(name) for name in INPUTS)
-    assert GIVE_FACTS | set(LAYOUT_RUNS) <= set(INPUTS)
+    assert GIVE_FACTS | KEEP_MARKERS | set(LAYOUT_RUNS) <= set(INPUTS)
