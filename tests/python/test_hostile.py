@@ -21,14 +21,20 @@ LIMIT_BASE, LIMIT_PER_100KB = 10.0, 30.0
 ADDRESS_SPACE = 4 << 30
 
 GIVE_FACTS = {
-    "dart-one-line-calls.dart", "java-one-bad-member.java", "kotlin-eof-annotation.kt", "kotlin-eof-at.kt",
-    "kotlin-eof-getter-annotation.kt", "python-indent-65536.py", "python-nested-512.py", "ruby-heredoc-256.rb",
-    "ruby-shovel-long-word.rb", "shell-327-heredocs.sh", "svelte-else-blocks-1000.svelte",
+    "dart-one-line-calls.dart", "hcl-heredoc-128.tf", "java-one-bad-member.java", "kotlin-eof-annotation.kt",
+    "kotlin-eof-at.kt", "kotlin-eof-getter-annotation.kt", "php-heredoc-255.php", "python-indent-65536.py",
+    "python-nested-512.py", "ruby-heredoc-256.rb", "ruby-shovel-long-word.rb", "shell-327-heredocs.sh",
+    "shell-brace-high-code-point.sh", "shell-brace-icons.sh", "shell-heredoc-1017.sh", "svelte-else-blocks-1000.svelte",
 }
 
 # Inputs built around a long literal or a deep block name the text inside it `inside_marker`, which
 # is never a symbol, and the code after it `after_marker`, which these keep.
-KEEP_AFTER_MARKER = {"python-indent-65536.py", "python-nested-512.py"}
+KEEP_AFTER_MARKER = {"hcl-heredoc-128.tf", "php-heredoc-255.php", "python-indent-65536.py", "python-nested-512.py",
+                     "shell-heredoc-1017.sh"}
+
+# Inputs that faulted in some processes only, as the address layout fell (a lookahead past 255 given
+# to `isdigit` read outside the C library's table): each runs this many times.
+LAYOUT_RUNS = {"shell-brace-high-code-point.sh": 12, "shell-brace-icons.sh": 12}
 
 # Read as the bytes were found: UTF-8 with replacement, the JSX input as Latin-1 (it hung only so).
 CHILD = """
@@ -45,7 +51,8 @@ try:
 except ValueError as error:
     print(json.dumps({"error": str(error)}))
 else:
-    print(json.dumps({"file": facts["file"], "lang": facts["lang"], "symbols": [s["name"] for s in facts["symbols"]]}))
+    print(json.dumps({"file": facts["file"], "lang": facts["lang"],
+                      "symbols": sorted(symbol["name"] for symbol in facts["symbols"])}))
 """
 
 
@@ -82,7 +89,17 @@ def test_hostile_input_gives_facts_or_the_parse_error(name):
         assert name not in KEEP_AFTER_MARKER or "after_marker" in answer["symbols"]
 
 
+# Address space layout randomisation places the library anew in each process.
+@pytest.mark.parametrize("name", sorted(LAYOUT_RUNS))
+def test_input_gives_facts_in_every_address_layout(name):
+    for run in range(LAYOUT_RUNS[name]):
+        answer, fault = extract_in_child(HOSTILE / name, name)
+        if fault is not None:
+            pytest.fail(f"{name}, run {run + 1}: {fault}", pytrace=False)
+        assert "error" not in answer, answer
+
+
 def test_the_tables_name_inputs_that_exist():
     assert len(INPUTS) >= 20, f"the hostile inputs are missing from {HOSTILE}"
     assert all(vornik.language_of(name) for name in INPUTS)
-    assert GIVE_FACTS | KEEP_AFTER_MARKER <= set(INPUTS)
+    assert GIVE_FACTS | KEEP_AFTER_MARKER | set(LAYOUT_RUNS) <= set(INPUTS)

@@ -88,6 +88,27 @@ def test_names_and_spaces_past_ascii_read_alike_under_any_locale(name, text, fac
         assert fact in read
 
 
+# A space or a letter past ASCII where the Shell, PHP and HCL scanners look for one. None of the
+# three languages reads an ideographic space as white space, so the line it opens ends no heredoc;
+# Shell reads no letter past ASCII in a variable's name, so `naïve=1` is a command.
+SPACES_AND_NAMES = [
+    pytest.param("a.sh", "cat <<EOF\n\u3000EOF\nfunction inner { :; }\nEOF\nfunction after { :; }\n", "Function",
+                 ["after"], id="shell-heredoc-end"),
+    pytest.param("a.sh", "naïve=1\nf() { :; }\n", "Function", ["f"], id="shell-name"),
+    pytest.param("a.php", "<?php\n$s = <<<END\n\u3000END;\nfunction inner() {}\nEND;\nfunction after() {}\n",
+                 "Function", ["after"], id="php-heredoc-end"),
+    pytest.param("a.tf", 'x = <<EOT\n\u3000EOT\nresource "a" "inner" {}\nEOT\nresource "a" "after" {}\n', "Resource",
+                 ["after"], id="hcl-heredoc-end"),
+]
+
+
+@pytest.mark.parametrize("name, text, kind, expected", SPACES_AND_NAMES)
+def test_spaces_and_names_past_ascii_read_alike_under_any_locale(name, text, kind, expected):
+    answers = facts_under_each_locale(name, text)
+    assert answers["C"] == answers["C.UTF-8"]
+    assert names(answers["C"], kind) == expected
+
+
 def tracked_files(max_bytes=60_000):
     listed = subprocess.run(["git", "-C", str(ROOT), "ls-files", "-z", "tests/data", "scripts"],
                             capture_output=True, check=True).stdout.decode().split("\0")

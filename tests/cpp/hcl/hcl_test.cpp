@@ -88,5 +88,17 @@ INSTANTIATE_TEST_SUITE_P(
 // A file of one bare object declares nothing: its Module symbol is all.
 TEST(HclFrontEnd, ABareObjectDeclaresNothing) { EXPECT_EQ(extract("{ \"a\" = 1 }").symbols.size(), 1u); }
 
+// A template directive the grammar does not know: in its error recovery the scanner opened a
+// heredoc at whatever came next, which no line closed, and every block after it was lost.
+TEST(HclFrontEnd, BlocksAfterABrokenDirectiveKeepTheirFacts) {
+  for (const char* broken : {"x = \"a%{ els }b\"", "x = \"${a}%{ x }\"", "x = \"a%{ else }b\"",
+                             "x = <<EOT\n%{ els }\nEOT"}) {
+    EXPECT_EQ(symbol_rows(extract(std::string(broken) + "\nresource \"a\" \"after\" {}\n")),
+              (Rows{"Resource after Public vornik . . . a/after# |resource \"a\" \"after\"|",
+                    "Module main Public vornik . . . main/ ||"}))
+        << broken;
+  }
+}
+
 }  // namespace
 }  // namespace vornik::extract
