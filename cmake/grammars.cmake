@@ -157,6 +157,13 @@ foreach(crate IN LISTS VORNIK_PATCHED_CRATES)
       continue()
     endif()
   endif()
+  # Without the program every patch would fail alike, and "does not apply" would point the wrong way.
+  find_program(VORNIK_PATCH patch)
+  if(NOT VORNIK_PATCH)
+    message(FATAL_ERROR "vornik applies its fixes to the grammar sources (grammars/patches/) with the "
+                        "program `patch`, which was not found on PATH: install it (Debian: apt install "
+                        "patch) and build again.")
+  endif()
   file(REMOVE_RECURSE "${copy}")
   file(REMOVE "${copy}.stamp")
   file(COPY "${source_dir}/" DESTINATION "${copy}")
@@ -166,7 +173,7 @@ foreach(crate IN LISTS VORNIK_PATCHED_CRATES)
   file(TOUCH_NOCREATE ${copied_files})
   foreach(patch_file IN LISTS patches)
     execute_process(
-      COMMAND patch -p1 --fuzz=0 --batch --forward --quiet -i "${patch_file}"
+      COMMAND "${VORNIK_PATCH}" -p1 --fuzz=0 --batch --forward --quiet -i "${patch_file}"
       WORKING_DIRECTORY "${copy}" RESULT_VARIABLE patch_result OUTPUT_VARIABLE patch_output
       ERROR_VARIABLE patch_output)
     if(NOT patch_result EQUAL 0)
