@@ -1,20 +1,22 @@
-"""Extraction from Python against a bare tree-sitter parse of the same files, per language, in one run:
-vornik.extract_with_bindings from Python, and bench_extract's bare parse and C++ extraction of the
-same files (its extract_vs_parse_files benchmarks).
+"""Extraction from Python and from C++ against a bare tree-sitter parse of the same files, per
+language, all three timed in this process, file by file.
 
-    python3 bench/extract_overhead.py [DIR ...] [--bench-bin build/bench/bench_extract] [--rounds 5]
+    python3 bench/extract_overhead.py [DIR ...] [--lib build/bench/libvornik_bench_in_process.so] [--rounds 5]
 
-Without DIR the files are bench_extract's generated units (one file per language); with DIRs, every
-file under them whose path names a served language and that is UTF-8 (both sides time the same
-files; how many were left out is printed). Each side extracts every file on its own with
-the built-in query-binding rules and reports its best round, in CPU time of the thread (a shared
-machine's waits for a core left out). Printed per language: the bare parse
-time, C++ extraction / parse, Python extraction / parse and Python / C++ (the boundary's cost).
+Without DIR the files are bench_extract's generated units (one file per language; --bench-bin
+writes them); with DIRs, every file under them whose path names a served language and that is
+UTF-8. For each file in turn: its bare parse and its C++ extraction with the built-in
+query-binding rules (the library, loaded with ctypes), then vornik.extract_with_bindings. Taking
+turns file by file, the three see the same load on the machine, and each is timed in CPU time of
+the thread (a shared machine's waits for a core left out). Each round extracts every file once;
+per language the best round of each side is kept. Printed per language: the bare parse time, C++
+extraction / parse, Python extraction / parse and Python / C++ (the boundary's cost).
 Targets: Python within 1.35x of the parse, C++ within 1.25x.
-Needs the module on PYTHONPATH (e.g. build/python) and bench_extract built (Google Benchmark).
+Needs the module on PYTHONPATH (e.g. build/python) and the library built (bench/, a target of
+every build with VORNIK_BENCH on).
 """
 import argparse
-import json
+import ctypes
 import os
 import shutil
 import subprocess
@@ -30,9 +32,8 @@ ROOT = Path(__file__).resolve().parent.parent
 
 
 def corpus(root):
-    """(language, path relative to root, text) of every served file under root that is UTF-8, and
-    {language: files skipped for not being UTF-8}. Python needs text, so those are left out; the
-    C++ side is given the same files (mirror)."""
+    """(language, path relative to root, text, bytes) of every served file under root that is
+    UTF-8, and {language: files skipped for not being UTF-8}: Python needs text."""
     files = []
     skipped = defaultdict(int)
     for dirpath, _, filenames in os.walk(root):
@@ -45,80 +46,77 @@ def corpus(root):
             with open(path, "rb") as handle:
                 data = handle.read()
             try:
-                files.append((lang, rel, data.decode("utf-8")))
+                files.append((lang, rel, data.decode("utf-8"), data))
             except UnicodeDecodeError:
                 skipped[lang] += 1
     return files, skipped
 
 
-def mirror(root, files, into):
-    """A copy of exactly `files` of root under `into`, for bench_extract to read (copies, not links:
-    it names a file by its resolved path)."""
-    for _, rel, _ in files:
-        copy = os.path.join(into, rel)
-        os.makedirs(os.path.dirname(copy), exist_ok=True)
-        shutil.copyfile(os.path.join(root, rel), copy)
+def load_library(path):
+    lib = ctypes.CDLL(str(path))
+    for name, extra in (("vornik_bench_parse", [ctypes.POINTER(ctypes.c_int)]), ("vornik_bench_extract", [])):
+        function = getattr(lib, name)
+        function.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_size_t, *extra]
+        function.restype = ctypes.c_longlong
+    lib.vornik_bench_settle.argtypes = []
+    lib.vornik_bench_settle.restype = None
+    return lib
 
 
-def python_round(files):
-    start = time.thread_time()
-    for path, source in files:
+def one_round(lib, files):
+    """Seconds of CPU time (parse, C++ extraction, Python extraction) over `files`, file by file."""
+    parsed = ctypes.c_int()
+    parse_ns = cpp_ns = 0
+    python = 0.0
+    for path, source, data in files:
+        name = path.encode()
+        parse_ns += lib.vornik_bench_parse(name, data, len(data), ctypes.byref(parsed))
+        cpp_ns += lib.vornik_bench_extract(name, data, len(data))
+        start = time.thread_time()
         try:
             vornik.extract_with_bindings(path, source)
         except ValueError:
             pass
-    return time.thread_time() - start
+        lib.vornik_bench_settle()  # as the library's calls end
+        python += time.thread_time() - start
+    return parse_ns / 1e9, cpp_ns / 1e9, python
 
 
-def cpp_rounds(bench_bin, root, rounds):
-    """{language: (parse_ms, extract_ms)}, each the best of the rounds."""
-    env = dict(os.environ, VORNIK_BENCH_FILES=str(root))
-    out = subprocess.run(
-        [str(bench_bin), "--benchmark_filter=extract_vs_parse_files/", "--benchmark_format=json",
-         f"--benchmark_repetitions={rounds}", "--benchmark_report_aggregates_only=false",
-         "--benchmark_min_time=0.01"],  # a round each repetition, as on the Python side
-        env=env, check=True, capture_output=True, text=True,
-    ).stdout
-    best = {}
-    for run in json.loads(out)["benchmarks"]:
-        if run.get("run_type") != "iteration":
-            continue
-        lang = run["name"].split("/")[1]
-        parse, extract = best.get(lang, (float("inf"), float("inf")))
-        best[lang] = (min(parse, run["parse_ms"]), min(extract, run["extract_ms"]))
-    return best
-
-
-def measure(root, bench_bin, rounds):
+def measure(lib, root, rounds):
+    """{language: (parse_ms, cpp_ms, python_ms)}, each the best of the rounds; sizes; skipped."""
     files, skipped = corpus(root)
     by_lang = defaultdict(list)
-    for lang, path, source in files:
-        by_lang[lang].append((path, source))
-    python_ms = {}
+    for lang, path, source, data in files:
+        by_lang[lang].append((path, source, data))
+    best = {}
     for lang, lang_files in sorted(by_lang.items()):
-        python_round(lang_files)  # warm caches
-        python_ms[lang] = min(python_round(lang_files) for _ in range(rounds)) * 1e3
-    sizes = {lang: (len(lang_files), sum(len(s.encode()) for _, s in lang_files))
+        one_round(lib, lang_files)  # warm caches
+        times = [one_round(lib, lang_files) for _ in range(rounds)]
+        best[lang] = tuple(min(side) * 1e3 for side in zip(*times))
+    sizes = {lang: (len(lang_files), sum(len(data) for _, _, data in lang_files))
              for lang, lang_files in by_lang.items()}
-    with tempfile.TemporaryDirectory(prefix="vornik-utf8-") as same_files:
-        mirror(root, files, same_files)
-        cpp = cpp_rounds(bench_bin, same_files, rounds)
-    return python_ms, cpp, sizes, skipped
+    return best, sizes, skipped
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("dirs", nargs="*")
-    parser.add_argument("--bench-bin", default=str(ROOT / "build" / "bench" / "bench_extract"))
+    parser.add_argument("--lib", default=str(ROOT / "build" / "bench" / "libvornik_bench_in_process.so"))
+    parser.add_argument("--bench-bin", default=str(ROOT / "build" / "bench" / "bench_extract"),
+                        help="writes the generated units used without DIR")
     parser.add_argument("--rounds", type=int, default=5)
     args = parser.parse_args()
-    if not Path(args.bench_bin).exists():
-        print(f"{args.bench_bin} not found: build the bench/ programs")
+    if not Path(args.lib).exists():
+        print(f"{args.lib} not found: build the bench/ targets")
         return 1
+    lib = load_library(args.lib)
 
     units = None
     dirs = args.dirs
     if not dirs:
+        if not Path(args.bench_bin).exists():
+            print(f"{args.bench_bin} not found: build the bench/ programs, or name DIRs")
+            return 1
         units = tempfile.mkdtemp(prefix="vornik-units-")
         env = dict(os.environ, VORNIK_BENCH_WRITE_UNITS=units)
         subprocess.run([args.bench_bin, "--benchmark_filter=^$"], env=env, check=True, capture_output=True)
@@ -127,17 +125,13 @@ def main():
         print(f"{'language':12} {'files':>6} {'MB':>7} {'parse ms':>9} {'c++/parse':>10} {'py/parse':>9} {'py/c++':>7}")
         totals = [0.0, 0.0, 0.0]
         for root in dirs:
-            python_ms, cpp, sizes, skipped = measure(root, args.bench_bin, args.rounds)
+            best, sizes, skipped = measure(lib, root, args.rounds)
             print(f"-- {root}")
             if skipped:
                 listed = ", ".join(f"{lang} {count}" for lang, count in sorted(skipped.items()))
-                print(f"   not UTF-8, left out on both sides: {sum(skipped.values())} files ({listed})")
-            for lang in sorted(python_ms):
-                if lang not in cpp:
-                    continue
-                parse, extract = cpp[lang]
+                print(f"   not UTF-8, left out: {sum(skipped.values())} files ({listed})")
+            for lang, (parse, extract, py) in sorted(best.items()):
                 files, size = sizes[lang]
-                py = python_ms[lang]
                 totals[0] += parse
                 totals[1] += extract
                 totals[2] += py

@@ -1,6 +1,6 @@
-// The bare parse of a list of files, the yardstick of bench/road.py: reads paths on stdin (one a
-// line), parses each whole file once with the grammar its language uses, and prints a JSON line
-// with the best of N rounds (the argument, default 3).
+// The bare parse of a list of files (bench/road.py times its own, beside each extraction): reads
+// paths on stdin (one a line), parses each whole file once with the grammar its language uses,
+// and prints a JSON line with the best of N rounds (the argument, default 3).
 //
 //   find lib -name '*.py' | build/bench/bench_parse_files 5
 //   {"files": 668, "bytes": 11300000, "failed": 0, "seconds": 0.91}

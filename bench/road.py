@@ -1,20 +1,23 @@
 """The whole road on a folder: extract every file, resolve (scope tier), index, then the name tier.
 
-    python3 bench/road.py [FOLDER] [--parse-bin build/bench/bench_parse_files] [--rounds 3]
+    python3 bench/road.py [FOLDER] [--lib build/bench/libvornik_bench_in_process.so] [--rounds 3]
 
 FOLDER defaults to the interpreter's standard library. Every file under it whose extension the
-module serves and whose bytes are UTF-8 is read (so that both sides see the same bytes); the bare
-parse of the same files is timed by bench_parse_files (in a child process run right before the
-road), since the module has no parse-only entry. Every stage, and the parse, is the best of
---rounds runs. Per stage the table shows the time, its ratio to the bare parse, and the peak
-memory the stage's first run added over the memory held when it started (Linux; resident
-pages, so memory an earlier stage freed and the allocator kept is reused without showing). Target: extract + build_graph scope + GraphIndex within 3x the parse.
-Needs the module on PYTHONPATH (e.g. build/python).
+module serves and whose bytes are UTF-8 is read (so that both sides see the same bytes). The
+module has no parse-only entry, so the bare parse of each file is made by a library of bench/
+(loaded with ctypes) in this process, right before the file's extraction: taking turns file by
+file, the two see the same load on the machine; and each of the --rounds rounds runs the whole
+road, so that the later stages span the same time as the parse. Every time is CPU time of the
+thread (a shared machine's waits for a core left out); the parse and each stage keep their best
+round. Per stage the table shows the time, its ratio to the bare parse, and the peak memory the
+stage's first run added over the memory held when it started (Linux; resident pages, so memory
+an earlier stage freed and the allocator kept is reused without showing). Target: extract + build_graph scope + GraphIndex within 3x the parse.
+Needs the module on PYTHONPATH (e.g. build/python) and the library built (bench/, a target of
+every build with VORNIK_BENCH on).
 """
 import argparse
-import json
+import ctypes
 import os
-import subprocess
 import sysconfig
 import time
 from pathlib import Path
@@ -30,7 +33,7 @@ def read_files(folder):
         dirs[:] = sorted(d for d in dirs if d not in {"__pycache__", "site-packages", ".git"})
         for name in sorted(names):
             path = os.path.join(dirpath, name)
-            if "\n" in path or vornik.language_of(path) is None or not os.path.isfile(path):
+            if vornik.language_of(path) is None or not os.path.isfile(path):
                 continue
             with open(path, "rb") as handle:
                 data = handle.read()
@@ -54,72 +57,97 @@ def peak_mb():
     return float("nan")
 
 
-def stage(run, rounds):
-    """(best seconds of `rounds` calls, peak MB the first call added, the last call's result).
+class Stages:
+    """Per stage, the best CPU seconds over the rounds and the peak MB its first run added over the
+    memory held when it started (the peak is reset to the current size before that run)."""
 
-    The peak is reset to the current size before the first call; a call's result is dropped
-    before the next call."""
-    with open("/proc/self/clear_refs", "w") as refs:
-        refs.write("5")
-    before = resident_mb()
-    best = float("inf")
-    peak = 0.0
-    for round_number in range(rounds):
-        start = time.perf_counter()
-        result = run()
-        best = min(best, time.perf_counter() - start)
-        if round_number == 0:
-            peak = peak_mb() - before
-        if round_number + 1 < rounds:
-            del result
-    return best, peak, result
+    def __init__(self):
+        self.best = {}
+        self.peak = {}
 
-
-def extract_all(files):
-    facts = []
-    for path, text in files:
-        try:
-            facts.append(vornik.extract(path, text))
-        except ValueError:
-            pass
-    return facts
+    def run(self, name, call, seconds_of=None):
+        """call()'s result; `seconds_of(result)` gives the seconds that count, when not the whole call."""
+        first = name not in self.best
+        if first:
+            with open("/proc/self/clear_refs", "w") as refs:
+                refs.write("5")
+            before = resident_mb()
+        start = time.thread_time()
+        result = call()
+        seconds = time.thread_time() - start if seconds_of is None else seconds_of(result)
+        if first:
+            self.peak[name] = peak_mb() - before
+        self.best[name] = min(self.best.get(name, float("inf")), seconds)
+        return result
 
 
-def bare_parse_seconds(parse_bin, files, rounds):
-    paths = "".join(path + "\n" for path, _ in files)
-    out = subprocess.run([str(parse_bin), str(rounds)], input=paths, capture_output=True, text=True, check=True)
-    return json.loads(out.stdout)
+class Road:
+    """The extraction, each file's bare parse made right before it; keeps the best parse time."""
+
+    def __init__(self, lib_path, files):
+        self.lib = ctypes.CDLL(str(lib_path))
+        self.lib.vornik_bench_parse.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_size_t,
+                                                ctypes.POINTER(ctypes.c_int)]
+        self.lib.vornik_bench_parse.restype = ctypes.c_longlong
+        self.lib.vornik_bench_settle.argtypes = []
+        self.lib.vornik_bench_settle.restype = None
+        self.files = [(path, text, path.encode(), text.encode()) for path, text in files]
+        self.parse_seconds = float("inf")
+        self.parse_failed = 0
+
+    def extract_all(self):
+        """(facts, CPU seconds of the extractions alone)."""
+        facts = []
+        parsed = ctypes.c_int()
+        parse_ns = failed = 0
+        extract_seconds = 0.0
+        for path, text, name, data in self.files:
+            parse_ns += self.lib.vornik_bench_parse(name, data, len(data), ctypes.byref(parsed))
+            failed += parsed.value == 0
+            start = time.thread_time()
+            try:
+                facts.append(vornik.extract(path, text))
+            except ValueError:
+                pass
+            self.lib.vornik_bench_settle()  # as the parse ends
+            extract_seconds += time.thread_time() - start
+        if parse_ns / 1e9 < self.parse_seconds:
+            self.parse_seconds, self.parse_failed = parse_ns / 1e9, failed
+        return facts, extract_seconds
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("folder", nargs="?", default=sysconfig.get_paths()["stdlib"])
-    parser.add_argument("--parse-bin", default=str(ROOT / "build" / "bench" / "bench_parse_files"))
+    parser.add_argument("--lib", default=str(ROOT / "build" / "bench" / "libvornik_bench_in_process.so"))
     parser.add_argument("--rounds", type=int, default=3)
     args = parser.parse_args()
 
     files = read_files(args.folder)
     size = sum(len(text.encode()) for _, text in files)
-    parse = bare_parse_seconds(args.parse_bin, files, args.rounds)
-    print(f"{args.folder}: {len(files)} files, {size / 2**20:.1f} MB; "
-          f"bare parse {parse['seconds']:.2f}s (best of {args.rounds}, {parse['failed']} failed)")
+    road = Road(args.lib, files)
 
-    rows = []
-    seconds, peak, facts = stage(lambda: extract_all(files), args.rounds)
-    rows.append(("extract", seconds, peak, f"{len(facts)} files"))
-    for tier in ("scope", "name"):
-        seconds, peak, graph = stage(lambda: vornik.build_graph(facts, tier), args.rounds)
-        rows.append((f"build_graph {tier}", seconds, peak, f"{len(graph['symbols'])} symbols, {len(graph['edges'])} edges"))
-        seconds, peak, index = stage(lambda: vornik.GraphIndex(graph), args.rounds)
-        rows.append((f"GraphIndex {tier}", seconds, peak, ""))
-        del graph, index
+    # Round by round through the whole road, so that every stage and the parse span the same time.
+    stages = Stages()
+    notes = {}
+    for _ in range(args.rounds):
+        facts = stages.run("extract", road.extract_all, seconds_of=lambda result: result[1])[0]
+        notes["extract"] = f"{len(facts)} files"
+        for tier in ("scope", "name"):
+            graph = stages.run(f"build_graph {tier}", lambda: vornik.build_graph(facts, tier))
+            notes[f"build_graph {tier}"] = f"{len(graph['symbols'])} symbols, {len(graph['edges'])} edges"
+            index = stages.run(f"GraphIndex {tier}", lambda: vornik.GraphIndex(graph))
+            del graph, index
+        del facts
 
-    base = parse["seconds"]
-    print(f"{'stage':<20} {'seconds':>8} {'x parse':>8} {'peak MB':>8}  note")
-    for name, seconds, peak, note in rows:
-        print(f"{name:<20} {seconds:8.2f} {seconds / base:8.2f} {peak:8.0f}  {note}")
-    road = sum(seconds for name, seconds, _, _ in rows[:3])
-    print(f"road (extract + build_graph scope + GraphIndex scope): {road:.2f}s = {road / base:.2f}x the parse "
+    base = road.parse_seconds
+    print(f"{args.folder}: {len(files)} files, {size / 2**20:.1f} MB; bare parse {base:.2f}s "
+          f"(CPU, best of {args.rounds}, file by file before each extraction, {road.parse_failed} failed)")
+    print(f"{'stage':<20} {'CPU s':>8} {'x parse':>8} {'peak MB':>8}  note")
+    for name, seconds in stages.best.items():
+        print(f"{name:<20} {seconds:8.2f} {seconds / base:8.2f} {stages.peak[name]:8.0f}  {notes.get(name, '')}")
+    total = sum(list(stages.best.values())[:3])
+    print(f"road (extract + build_graph scope + GraphIndex scope): {total:.2f}s = {total / base:.2f}x the parse "
           f"(target 3x)")
 
 

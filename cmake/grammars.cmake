@@ -157,6 +157,13 @@ foreach(crate IN LISTS VORNIK_PATCHED_CRATES)
       continue()
     endif()
   endif()
+  # Without the program every patch would fail alike, and "does not apply" would point the wrong way.
+  find_program(VORNIK_PATCH patch)
+  if(NOT VORNIK_PATCH)
+    message(FATAL_ERROR "vornik applies its fixes to the grammar sources (grammars/patches/) with the "
+                        "program `patch`, which was not found on PATH: install it (Debian: apt install "
+                        "patch) and build again.")
+  endif()
   file(REMOVE_RECURSE "${copy}")
   file(REMOVE "${copy}.stamp")
   file(COPY "${source_dir}/" DESTINATION "${copy}")
@@ -166,7 +173,7 @@ foreach(crate IN LISTS VORNIK_PATCHED_CRATES)
   file(TOUCH_NOCREATE ${copied_files})
   foreach(patch_file IN LISTS patches)
     execute_process(
-      COMMAND patch -p1 --fuzz=0 --batch --forward --quiet -i "${patch_file}"
+      COMMAND "${VORNIK_PATCH}" -p1 --fuzz=0 --batch --forward --quiet -i "${patch_file}"
       WORKING_DIRECTORY "${copy}" RESULT_VARIABLE patch_result OUTPUT_VARIABLE patch_output
       ERROR_VARIABLE patch_output)
     if(NOT patch_result EQUAL 0)
@@ -197,8 +204,13 @@ set(VORNIK_GRAMMARS_LINK_OPTIONS "LINKER:--exclude-libs,ALL")
 # guard is still found. The generated parsers hold no assert: one compile of them serves both.
 #
 # Set VORNIK_GRAMMARS_LIB to an already built libvornik_grammars.a to import it instead of
-# compiling the grammars again (developer build directories, the wheel, the sanitizer build); the
-# checked copy, libvornik_grammars_checked.a, is taken from the same folder when the tests are built.
+# compiling the grammars again (developer build directories, the wheel); the checked copy,
+# libvornik_grammars_checked.a, is taken from the same folder when the tests are built.
+#
+# The sanitizer build (VORNIK_SANITIZE) compiles the runtime and the scanners, the hand-written C,
+# with ASan and UBSan (VORNIK_SANITIZE_OPTIONS), so that a scanner reading or writing out of bounds
+# fails the tests that reach it. The parse tables are generated, huge and hold no hand-written
+# logic: they are compiled as in every build. Imported grammars are taken as they were built.
 set(VORNIK_GRAMMARS_LIB "" CACHE FILEPATH
     "Prebuilt libvornik_grammars.a to import instead of compiling the grammars (its checked copy beside it)")
 
@@ -220,6 +232,9 @@ if(VORNIK_GRAMMARS_LIB)
                           "vornik_grammars vornik_grammars_checked` in another build directory.")
     endif()
     message(STATUS "vornik: importing ${target} from ${lib}")
+    if(VORNIK_SANITIZE)
+      message(STATUS "vornik: ${target} is sanitized only if ${lib} was built with VORNIK_SANITIZE")
+    endif()
     add_library(${target} STATIC IMPORTED GLOBAL)
     set_target_properties(${target} PROPERTIES IMPORTED_LOCATION "${lib}"
                                                INTERFACE_LINK_LIBRARIES vornik_grammar_api)
@@ -234,13 +249,14 @@ set(VORNIK_GRAMMAR_C_OPTIONS -O2 -g0 -w)
 set(VORNIK_GRAMMARS_ASSERTS -DNDEBUG)
 set(VORNIK_GRAMMARS_CHECKED_ASSERTS -UNDEBUG)
 
-# An object library of one grammar source, compiled for the copy whose asserts are given.
-function(vornik_grammar_object target source dir asserts)
+# An object library of one grammar source; the options after `dir` (a copy's asserts, the
+# sanitizers) are given after the others, so that they win.
+function(vornik_grammar_object target source dir)
   add_library(${target} OBJECT EXCLUDE_FROM_ALL "${source}")
   # Each package ships its own tree_sitter/parser.h; scanners may include ../../common/*.h, and
   # our patches make them include scanner_chars.h (grammars/chars/) to classify characters.
   target_include_directories(${target} PRIVATE "${dir}" "${PROJECT_SOURCE_DIR}/grammars/chars")
-  target_compile_options(${target} PRIVATE ${VORNIK_GRAMMAR_C_OPTIONS} ${asserts})
+  target_compile_options(${target} PRIVATE ${VORNIK_GRAMMAR_C_OPTIONS} ${ARGN})
   set_target_properties(${target} PROPERTIES
     C_STANDARD 11 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF
     C_VISIBILITY_PRESET hidden POSITION_INDEPENDENT_CODE ON)
@@ -280,11 +296,12 @@ foreach(entry IN LISTS VORNIK_GRAMMAR_SOURCES)
     message(FATAL_ERROR "grammar ${name}: ${dir}/parser.c is missing; is ${crate} pinned in "
                         "grammars/Cargo.toml?")
   endif()
-  vornik_grammar_object(vornik_grammar_${name} "${dir}/parser.c" "${dir}" "${VORNIK_GRAMMARS_ASSERTS}")
+  vornik_grammar_object(vornik_grammar_${name} "${dir}/parser.c" "${dir}" ${VORNIK_GRAMMARS_ASSERTS})
   if(EXISTS "${dir}/scanner.c")
-    vornik_grammar_object(vornik_scanner_${name} "${dir}/scanner.c" "${dir}" "${VORNIK_GRAMMARS_ASSERTS}")
+    vornik_grammar_object(vornik_scanner_${name} "${dir}/scanner.c" "${dir}" ${VORNIK_GRAMMARS_ASSERTS}
+                          ${VORNIK_SANITIZE_OPTIONS})
     vornik_grammar_object(vornik_scanner_${name}_checked "${dir}/scanner.c" "${dir}"
-                          "${VORNIK_GRAMMARS_CHECKED_ASSERTS}")
+                          ${VORNIK_GRAMMARS_CHECKED_ASSERTS} ${VORNIK_SANITIZE_OPTIONS})
     vornik_merge_grammar(merged ${name} "" vornik_grammar_${name} vornik_scanner_${name})
     vornik_merge_grammar(checked_merged ${name} "-checked" vornik_grammar_${name} vornik_scanner_${name}_checked)
   else()
@@ -307,7 +324,7 @@ function(vornik_grammar_library target asserts)
   # runtime is linked into the module and never interposed, so its small accessors (node, cursor,
   # subtree) may be inlined across its files: parsing and walking a tree cost about 4% less.
   target_compile_options(${target} PRIVATE -O2 -w -fno-omit-frame-pointer -fno-semantic-interposition
-                                           ${asserts})
+                                           ${asserts} ${VORNIK_SANITIZE_OPTIONS})
   set_target_properties(${target} PROPERTIES
     C_STANDARD 11 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF
     POSITION_INDEPENDENT_CODE ON

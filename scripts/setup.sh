@@ -2,7 +2,8 @@
 # Installs whatever is missing (Debian packages, pytest, hypothesis, mypy and auditwheel, cargo and
 # the pinned grammar sources), configures and builds into build/ (the Python module lands in
 # build/python/), and runs the example, examples/summary.py, on this repository. Safe to run again:
-# each step is skipped when its result is already there.
+# each step is skipped when its result is already there. Warnings in our C++ are errors, as in
+# scripts/test.sh (VORNIK_WERROR=OFF in the environment makes them warnings).
 #
 #   ./scripts/setup.sh              set up, build, run the example
 #   ./scripts/setup.sh --no-example set up and build only (used by scripts/test.sh)
@@ -119,11 +120,12 @@ log "cargo fetch --locked (grammar sources, with $CARGO)"
 
 # --- configure and build ---------------------------------------------------------------------
 log "building in $BUILD_DIR"
-# VORNIK_WERROR=ON (scripts/test.sh, CI) makes warnings in our C++ errors; unset, the build
-# directory keeps what it had.
+# Warnings in our C++ are errors (VORNIK_WERROR), as scripts/test.sh builds: the same
+# configuration serves both, so test.sh after setup.sh compiles nothing again. With a compiler
+# that warns where Debian 12's g++ does not, VORNIK_WERROR=OFF builds anyway.
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja --no-warn-unused-cli \
       -DPython3_EXECUTABLE="$(command -v "$PYTHON")" -DVORNIK_CARGO="$CARGO" \
-      ${VORNIK_WERROR:+-DVORNIK_WERROR="$VORNIK_WERROR"} >/dev/null
+      -DVORNIK_WERROR="${VORNIK_WERROR:-ON}" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
 if ((RUN_EXAMPLE)); then

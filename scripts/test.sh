@@ -3,10 +3,10 @@
 # in build/python/ (and the sweep against build/python-checked/), the Python tests once more
 # against a wheel built by `pip wheel .` and installed into build-wheel/site/ (with the wheel's
 # contents and mypy --strict over examples/ and the guide's code against its stubs), then the C++
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/. The wheel and
-# sanitizer builds import the grammar libraries of build/ instead of compiling the grammars again:
-# the wheel the one without asserts, the sanitizer build's tests the checked one beside it. Every
-# build makes warnings in our own C++ errors (VORNIK_WERROR; the grammars' C is not ours).
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/. The wheel imports
+# the grammar library of build/ (the one without asserts) instead of compiling the grammars again;
+# the sanitizer build compiles them itself, the runtime and the scanners sanitized. Every build
+# makes warnings in our own C++ errors (VORNIK_WERROR; the grammars' C is not ours).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -93,9 +93,10 @@ log "mypy --strict: examples/ and docs/GUIDE.md against the wheel's stubs"
 (cd "$WHEEL_DIR" && PYTHONPATH="$WHEEL_DIR/site" "$PYTHON" -m mypy --strict "$ROOT/examples" "$WHEEL_DIR/guide.py")
 
 log "C++ tests under ASan and UBSan ($ASAN_DIR)"
+# The runtime and the scanners are compiled sanitized here (the parse tables as in build/): no
+# grammars imported, whatever an older configure of this directory kept.
 cmake -S "$ROOT" -B "$ASAN_DIR" -G Ninja -DVORNIK_SANITIZE=ON -DVORNIK_PYTHON=OFF -DVORNIK_BENCH=OFF \
-      -DVORNIK_GRAMMARS_LIB="$BUILD_DIR/libvornik_grammars.a" -DVORNIK_CARGO="$CARGO" \
-      -DVORNIK_WERROR="$VORNIK_WERROR" >/dev/null
+      -DVORNIK_GRAMMARS_LIB= -DVORNIK_CARGO="$CARGO" -DVORNIK_WERROR="$VORNIK_WERROR" >/dev/null
 cmake --build "$ASAN_DIR" -j "$JOBS"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

@@ -1,11 +1,40 @@
-"""Shared fixtures: record builders and a small extract-resolve-index road."""
+"""Shared fixtures: record builders and a small extract-resolve-index road; the per-test time limit."""
+import faulthandler
+import os
+import sys
+
 import pytest
 
 import vornik
 
+# A test that runs past faulthandler_timeout (pyproject.toml) ends the run with every thread's
+# traceback. Before pytest 9 (Debian 12 has 7.2) pytest's own timer only prints them and lets the
+# test run on, so the same limit is armed again, to exit, once the test has started: faulthandler
+# keeps one timer, the last armed. pytest's plugin cancels it after the test, and so does this.
+_time_limit = {"seconds": 0.0, "stderr": -1}
+
 
 def pytest_configure(config):
     config.addinivalue_line("markers", "sweep: the sweep of tiny and cut inputs (scripts/test.sh runs it once)")
+    _time_limit["seconds"] = float(config.getini("faulthandler_timeout") or 0)
+    # The real stderr: while a test runs, fd 2 may be the capture's file, which an exit loses.
+    _time_limit["stderr"] = os.dup(sys.__stderr__.fileno())
+
+
+def pytest_unconfigure():
+    if _time_limit["stderr"] >= 0:
+        os.close(_time_limit["stderr"])
+        _time_limit["stderr"] = -1
+
+
+def pytest_runtest_logstart():
+    if _time_limit["seconds"] > 0:
+        faulthandler.dump_traceback_later(_time_limit["seconds"], exit=True, file=_time_limit["stderr"])
+
+
+def pytest_runtest_logfinish():
+    if _time_limit["seconds"] > 0:
+        faulthandler.cancel_dump_traceback_later()
 
 
 def extract_all(sources):
