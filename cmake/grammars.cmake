@@ -249,13 +249,16 @@ set(VORNIK_GRAMMAR_C_OPTIONS -O2 -g0 -w)
 set(VORNIK_GRAMMARS_ASSERTS -DNDEBUG)
 set(VORNIK_GRAMMARS_CHECKED_ASSERTS -UNDEBUG)
 
+# A scanner allocates through the runtime's allocator, as the runtime does (scanner_alloc.h says why).
+set(VORNIK_SCANNER_OPTIONS -include "${PROJECT_SOURCE_DIR}/grammars/include/scanner_alloc.h")
+
 # An object library of one grammar source; the options after `dir` (a copy's asserts, the
 # sanitizers) are given after the others, so that they win.
 function(vornik_grammar_object target source dir)
   add_library(${target} OBJECT EXCLUDE_FROM_ALL "${source}")
   # Each package ships its own tree_sitter/parser.h; scanners may include ../../common/*.h, and
-  # our patches make them include scanner_chars.h (grammars/chars/) to classify characters.
-  target_include_directories(${target} PRIVATE "${dir}" "${PROJECT_SOURCE_DIR}/grammars/chars")
+  # our patches make them include scanner_chars.h (grammars/include/) to classify characters.
+  target_include_directories(${target} PRIVATE "${dir}" "${PROJECT_SOURCE_DIR}/grammars/include")
   target_compile_options(${target} PRIVATE ${VORNIK_GRAMMAR_C_OPTIONS} ${ARGN})
   set_target_properties(${target} PROPERTIES
     C_STANDARD 11 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF
@@ -298,9 +301,9 @@ foreach(entry IN LISTS VORNIK_GRAMMAR_SOURCES)
   endif()
   vornik_grammar_object(vornik_grammar_${name} "${dir}/parser.c" "${dir}" ${VORNIK_GRAMMARS_ASSERTS})
   if(EXISTS "${dir}/scanner.c")
-    vornik_grammar_object(vornik_scanner_${name} "${dir}/scanner.c" "${dir}" ${VORNIK_GRAMMARS_ASSERTS}
-                          ${VORNIK_SANITIZE_OPTIONS})
-    vornik_grammar_object(vornik_scanner_${name}_checked "${dir}/scanner.c" "${dir}"
+    vornik_grammar_object(vornik_scanner_${name} "${dir}/scanner.c" "${dir}" ${VORNIK_SCANNER_OPTIONS}
+                          ${VORNIK_GRAMMARS_ASSERTS} ${VORNIK_SANITIZE_OPTIONS})
+    vornik_grammar_object(vornik_scanner_${name}_checked "${dir}/scanner.c" "${dir}" ${VORNIK_SCANNER_OPTIONS}
                           ${VORNIK_GRAMMARS_CHECKED_ASSERTS} ${VORNIK_SANITIZE_OPTIONS})
     vornik_merge_grammar(merged ${name} "" vornik_grammar_${name} vornik_scanner_${name})
     vornik_merge_grammar(checked_merged ${name} "-checked" vornik_grammar_${name} vornik_scanner_${name}_checked)

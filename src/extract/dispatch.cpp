@@ -4,6 +4,7 @@
 #include "extract/dart/extractor.hpp"
 #include "extract/frontends.hpp"
 #include "extract/grammars.hpp"
+#include "extract/ts.hpp"
 #include "graph/id_set.hpp"
 #include "graph/validate.hpp"
 
@@ -70,7 +71,12 @@ Result<graph::FileFacts> run_front_end(Language lang, std::string_view source, s
 
 Result<graph::FileFacts> extract_file_with_bindings(Language lang, std::string_view source, std::string_view path,
                                                     const BindingRules& rules) {
+  const ts::MemoryWatch memory;
   Result<graph::FileFacts> facts = run_front_end(lang, source, path, rules);
+  // Memory the process could not get after the parse ends the extraction as it ends a parse: the
+  // runtime's allocation was served from its reserve, and what the front end made since may lack
+  // what a query or a walk gave up.
+  if (ts::memory_ran_out()) return std::unexpected(VornikError::parse(std::string(path)));
   if (!facts) return facts;
   return normalize_and_validate(std::move(*facts), lang, source, path);
 }

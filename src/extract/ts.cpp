@@ -38,6 +38,10 @@ thread_local ParseMemory* running_parse = nullptr;
 // a thread's first parse on, and sized below.
 thread_local MemoryReserve reserve;
 
+// Set when an allocation outside a parse (compiling a query, walking a tree) was served only with
+// the reserve given back: the extraction that made it ends in the parse error (memory_ran_out).
+thread_local bool ran_out_outside_parse = false;
+
 std::int64_t usable_size(void* block) noexcept { return static_cast<std::int64_t>(malloc_usable_size(block)); }
 
 // A block of the running parse allocated or resized: what it holds changes by `change`, and the
@@ -54,7 +58,11 @@ std::int64_t usable_size(void* block) noexcept { return static_cast<std::int64_t
 template <typename Allocate>
 [[gnu::cold, gnu::noinline]] void* allocate_after_failure(std::size_t bytes, Allocate allocate) noexcept {
   if (reserve.release()) {
-    if (running_parse != nullptr) running_parse->allocation_failed = true;
+    if (running_parse != nullptr) {
+      running_parse->allocation_failed = true;
+    } else {
+      ran_out_outside_parse = true;
+    }
     if (void* block = allocate()) return block;
   }
   std::fprintf(stderr, "tree-sitter failed to allocate %zu bytes", bytes);
@@ -350,6 +358,21 @@ std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* gr
 }
 
 ParseUse last_parse_use() noexcept { return last_use; }
+
+RuntimeRoom::RuntimeRoom(std::size_t bytes) noexcept
+    : before_(reserve.size()), held_(!ran_out_outside_parse && (before_ >= bytes || reserve.resize(bytes))) {
+  if (!held_) ran_out_outside_parse = true;
+}
+
+RuntimeRoom::~RuntimeRoom() {
+  if (reserve.size() > before_) (void)reserve.resize(before_);  // shrinking in place cannot fail
+}
+
+bool memory_ran_out() noexcept { return ran_out_outside_parse; }
+
+MemoryWatch::MemoryWatch() noexcept : outer_(ran_out_outside_parse) { ran_out_outside_parse = false; }
+
+MemoryWatch::~MemoryWatch() { ran_out_outside_parse = ran_out_outside_parse || outer_; }
 
 Result<ParsedTree> parse_file(const TSLanguage* grammar, std::string_view source, std::string_view path) {
   std::optional<ParsedTree> parsed = parse_text(grammar, source);

@@ -12,6 +12,7 @@
 
 #include <tree_sitter/api.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -147,6 +148,48 @@ struct ParseUse {
 
 /// The use of the last parse_text or parse_text_with on this thread.
 [[nodiscard]] ParseUse last_parse_use() noexcept;
+
+/// Room for a call into the runtime outside a parse (compiling a query): the runtime takes every
+/// allocation to succeed, and one the process cannot get is served by giving back a reserve of
+/// address space (ts.cpp), which this grows to `bytes` for the call and shrinks after. held() is
+/// false when the process cannot get that much, or has already run out: the call must not be made,
+/// and memory_ran_out() is true from then on.
+///
+///   ts::RuntimeRoom room(bytes);
+///   if (!room.held()) return error;
+///   TSQuery* query = ts_query_new(...);
+///   if (ts::memory_ran_out()) ...;  // served from the reserve: give up the extraction
+class RuntimeRoom {
+ public:
+  explicit RuntimeRoom(std::size_t bytes) noexcept;
+  RuntimeRoom(const RuntimeRoom&) = delete;
+  RuntimeRoom& operator=(const RuntimeRoom&) = delete;
+  ~RuntimeRoom();
+
+  [[nodiscard]] bool held() const noexcept { return held_; }
+
+ private:
+  std::size_t before_;
+  bool held_;
+};
+
+/// Whether an allocation of the runtime outside a parse (a query's compile or run, a tree's walk)
+/// had to be served from the reserve since the innermost MemoryWatch began: the process is out of
+/// memory, and the extraction must end, with the parse error, before it asks the runtime for more.
+[[nodiscard]] bool memory_ran_out() noexcept;
+
+/// Scopes memory_ran_out to one extraction: it starts false, and what it saw is kept for an
+/// extraction around this one.
+class MemoryWatch {
+ public:
+  MemoryWatch() noexcept;
+  MemoryWatch(const MemoryWatch&) = delete;
+  MemoryWatch& operator=(const MemoryWatch&) = delete;
+  ~MemoryWatch();
+
+ private:
+  bool outer_;
+};
 
 /// The front-end frame: parse_text, with every failure as the Parse error of `path`.
 [[nodiscard]] Result<ParsedTree> parse_file(const TSLanguage* grammar, std::string_view source,

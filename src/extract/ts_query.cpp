@@ -105,12 +105,30 @@ std::string query_error_message(std::string_view text, std::uint32_t error_offse
   return message;
 }
 
+// Stops at the first match after the process ran out of memory: the extraction ends in the parse
+// error, and the runtime must not be asked for more.
 void run_from(TSQueryCursor* cursor, const TSQuery* query, TSNode node, std::uint32_t max_start_depth,
               const std::function<void(const TSQueryMatch&)>& on_match) {
+  if (ts::memory_ran_out()) return;
   ts_query_cursor_set_max_start_depth(cursor, max_start_depth);
   ts_query_cursor_exec(cursor, query, node);
   TSQueryMatch match;
-  while (ts_query_cursor_next_match(cursor, &match)) on_match(match);
+  while (!ts::memory_ran_out() && ts_query_cursor_next_match(cursor, &match)) on_match(match);
+}
+
+// What compiling a query holds at most: the runtime's analysis of the patterns keeps two bytes for
+// each of up to 257 predecessors of every parse state (over 10 MB for Scala's grammar), and a
+// little more (at most 11% more, measured over every grammar's queries). The room leaves a quarter
+// of that and a MiB besides for the allocator.
+std::size_t query_compile_room(const TSLanguage* grammar) {
+  constexpr std::size_t kPredecessorsPerState = 257;
+  const std::size_t predecessors = std::size_t{ts_language_state_count(grammar)} * kPredecessorsPerState * 2;
+  return predecessors + predecessors / 4 + (std::size_t{1} << 20);
+}
+
+// A query that cannot be compiled for want of memory: the driver gives the parse error for it.
+VornikError out_of_memory(Language lang) {
+  return VornikError::invalid_query(std::string(lang.as_str()), "out of memory");
 }
 
 // The nodes at every depth that is a positive multiple of kBandDepth, in pre-order.
@@ -137,7 +155,10 @@ Result<ts::Query> compile_query(const TSLanguage* grammar, std::string_view text
   std::uint32_t error_offset = 0;
   TSQueryError error = TSQueryErrorNone;
   const char* data = text.empty() ? "" : text.data();
+  const ts::RuntimeRoom room(query_compile_room(grammar));
+  if (!room.held()) return std::unexpected(out_of_memory(lang));
   ts::Query query(ts_query_new(grammar, data, static_cast<std::uint32_t>(text.size()), &error_offset, &error));
+  if (ts::memory_ran_out()) return std::unexpected(out_of_memory(lang));
   if (query) return query;
   return std::unexpected(
       VornikError::invalid_query(std::string(lang.as_str()), query_error_message(text, error_offset, error)));

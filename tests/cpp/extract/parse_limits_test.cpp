@@ -255,6 +255,43 @@ TEST(ParseLimitsDeathTest, RoomForTheParseButNotTheWalkNeverAborts) {
   EXPECT_TRUE(aborted.empty()) << "aborted with " << testing::PrintToString(aborted) << " MiB of room";
   EXPECT_EQ(name(outcome), name(Outcome::Facts));
 }
+
+std::string repeated(std::string_view line, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += line;
+  return text;
+}
+
+// After the parse the runtime still allocates: compiling a front end's queries takes two bytes for
+// each of up to 257 predecessors of every parse state (10 MB for Scala's grammar, 3.9 MB for
+// Shell's), and the Ruby scanner restores states holding arrays of open literals. Where such a
+// block could not be had, the process aborted ("tree-sitter failed to allocate 10449106 bytes"),
+// or the scanner, given NULL by the C library, wrote through it. Every room in steps of 1 MiB
+// gives facts, the parse error or bad_alloc, and the most room gives facts.
+TEST(ParseLimitsDeathTest, RoomForTheParseButNotTheQueriesOrTheScannerNeverAborts) {
+  struct Case {
+    Language lang;
+    const char* path;
+    std::string text;
+    std::int64_t most_room;
+  };
+  const Case cases[] = {
+      {Language::Scala, "a.scala", repeated("object O:\n  def f(x: Int) = s\"a${x}\" + g(x)\n", 300), 40 * kMiB},
+      {Language::Shell, "a.sh", repeated("f() { cat <<EOF\nbody $x\nEOF\n g \"$x\"; }\n", 300), 24 * kMiB},
+      {Language::Ruby, "a.rb", repeated("x = " + repeated("\"#{", 150) + "1" + repeated("}\"", 150) + "\n", 200),
+       96 * kMiB},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::int64_t> aborted;
+    Outcome outcome = Outcome::Aborted;
+    for (std::int64_t room = 4 * kMiB; room <= c.most_room; room += kMiB) {
+      outcome = extract_with_room(c.lang, c.path, c.text, room);
+      if (outcome == Outcome::Aborted) aborted.push_back(room / kMiB);
+    }
+    EXPECT_TRUE(aborted.empty()) << c.path << " aborted with " << testing::PrintToString(aborted) << " MiB of room";
+    EXPECT_EQ(name(outcome), name(Outcome::Facts)) << c.path;
+  }
+}
 #endif
 
 // The most levels below `root` a cursor reaches, counted on the way down.
