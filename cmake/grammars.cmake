@@ -249,16 +249,16 @@ set(VORNIK_GRAMMAR_C_OPTIONS -O2 -g0 -w)
 set(VORNIK_GRAMMARS_ASSERTS -DNDEBUG)
 set(VORNIK_GRAMMARS_CHECKED_ASSERTS -UNDEBUG)
 
-# A scanner allocates through the runtime's allocator, as the runtime does (scanner_alloc.h says why).
-set(VORNIK_SCANNER_OPTIONS -include "${PROJECT_SOURCE_DIR}/grammars/include/scanner_alloc.h")
+# A block the C library refuses a scanner ends the parse, never reaches it as NULL (scanner_alloc.h).
+set(VORNIK_SCANNER_OPTIONS -include "${PROJECT_SOURCE_DIR}/grammars/scanners/scanner_alloc.h")
 
 # An object library of one grammar source; the options after `dir` (a copy's asserts, the
 # sanitizers) are given after the others, so that they win.
 function(vornik_grammar_object target source dir)
   add_library(${target} OBJECT EXCLUDE_FROM_ALL "${source}")
   # Each package ships its own tree_sitter/parser.h; scanners may include ../../common/*.h, and
-  # our patches make them include scanner_chars.h (grammars/include/) to classify characters.
-  target_include_directories(${target} PRIVATE "${dir}" "${PROJECT_SOURCE_DIR}/grammars/include")
+  # our patches make them include scanner_chars.h (grammars/scanners/) to classify characters.
+  target_include_directories(${target} PRIVATE "${dir}" "${PROJECT_SOURCE_DIR}/grammars/scanners")
   target_compile_options(${target} PRIVATE ${VORNIK_GRAMMAR_C_OPTIONS} ${ARGN})
   set_target_properties(${target} PROPERTIES
     C_STANDARD 11 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF
@@ -317,7 +317,8 @@ endforeach()
 
 # The runtime (its lib.c includes every other source) and the grammars, as one static library.
 function(vornik_grammar_library target asserts)
-  add_library(${target} STATIC ${ARGN} "${VORNIK_TS_RUNTIME}/src/lib.c")
+  add_library(${target} STATIC ${ARGN} "${VORNIK_TS_RUNTIME}/src/lib.c"
+                                "${PROJECT_SOURCE_DIR}/grammars/scanners/scanner_alloc.c")
   target_link_libraries(${target} INTERFACE vornik_grammar_api)
   target_include_directories(${target} PRIVATE "${VORNIK_TS_INCLUDE}" "${VORNIK_TS_RUNTIME}/src"
                                                "${VORNIK_TS_RUNTIME}/src/wasm")

@@ -1,4 +1,4 @@
-"""Write grammars/include/scanner_chars.h: the character classes the grammars' external scanners use,
+"""Write grammars/scanners/scanner_chars.h: the character classes the grammars' external scanners use,
 as tables, so that a scanner classifies a character the same way under any locale.
 
     python3 tools/gen_scanner_chars.py [OUT]
@@ -73,7 +73,7 @@ def table(name, ranges):
 
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
-        os.path.dirname(os.path.abspath(__file__)), "..", "grammars", "include", "scanner_chars.h")
+        os.path.dirname(os.path.abspath(__file__)), "..", "grammars", "scanners", "scanner_chars.h")
     libc, glibc_version = glibc_in_c_utf8()
     functions = []
     for name, glibc_name, what in CLASSES:

@@ -11,6 +11,10 @@
 #include "extract/memory_left.hpp"
 #include "extract/memory_reserve.hpp"
 
+// Asked by the grammar library's scanner allocator when the C library refuses a scanner a block
+// (grammars/scanners/scanner_alloc.c).
+extern "C" bool (*vornik_scanner_out_of_memory)(void);
+
 namespace vornik::ts {
 
 namespace {
@@ -55,14 +59,23 @@ std::int64_t usable_size(void* block) noexcept { return static_cast<std::int64_t
 
 // The runtime has no way out of an allocation that fails: it is tried again with the reserve
 // given back. With no reserve left the process aborts: the runtime cannot go on without the block.
+//
+// Gives the reserve back, for the block the C library just refused, and ends what asked for it: the
+// running parse at its next check, or, outside a parse, the extraction (memory_ran_out). False when
+// there was none left to give.
+bool give_back_reserve() noexcept {
+  if (!reserve.release()) return false;
+  if (running_parse != nullptr) {
+    running_parse->allocation_failed = true;
+  } else {
+    ran_out_outside_parse = true;
+  }
+  return true;
+}
+
 template <typename Allocate>
 [[gnu::cold, gnu::noinline]] void* allocate_after_failure(std::size_t bytes, Allocate allocate) noexcept {
-  if (reserve.release()) {
-    if (running_parse != nullptr) {
-      running_parse->allocation_failed = true;
-    } else {
-      ran_out_outside_parse = true;
-    }
+  if (give_back_reserve()) {
     if (void* block = allocate()) return block;
   }
   std::fprintf(stderr, "tree-sitter failed to allocate %zu bytes", bytes);
@@ -115,8 +128,11 @@ void counted_free(void* block) noexcept {
 
 // Installed as the library loads, before any parser exists (the grammars are compiled into it).
 // Blocks the runtime allocated before are plain malloc blocks too, so any of them can be freed.
+// The scanners allocate with the C library (grammars/scanners/scanner_alloc.c) and come here only
+// when it refuses them a block.
 [[maybe_unused]] const bool kAllocatorInstalled = [] {
   ts_set_allocator(&counted_malloc, &counted_calloc, &counted_realloc, &counted_free);
+  vornik_scanner_out_of_memory = &give_back_reserve;
   return true;
 }();
 

@@ -1,4 +1,4 @@
-// The scanners classify characters with grammars/include/scanner_chars.h, not with the C library's
+// The scanners classify characters with grammars/scanners/scanner_chars.h, not with the C library's
 // locale-dependent functions: the answers are glibc's under C.UTF-8, for any code point, under any
 // locale, and any int32_t lookahead is safe to ask about.
 #include <gnu/libc-version.h>
@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "grammars/include/scanner_chars.h"
+#include "grammars/scanners/scanner_chars.h"
 
 namespace {
 

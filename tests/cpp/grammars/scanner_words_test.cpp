@@ -1,7 +1,7 @@
 // The grammars' scanners read a name, a tag or a delimiter whole: a keyword followed by more of a
 // name (`_`, digits, letters past ASCII) is that name, and a character past ASCII is never cut to
 // the byte that happens to be its low one. The same under "C" and "C.UTF-8": the scanners ask
-// grammars/include/scanner_chars.h, not the C library's locale.
+// grammars/scanners/scanner_chars.h, not the C library's locale.
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
