@@ -18,9 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bare_parse.hpp"
 #include "extract/dispatch.hpp"
-#include "extract/ecmascript/ecmascript.hpp"
-#include "extract/frame/walk.hpp"
 #include "extract/grammars.hpp"
 #include "extract/ts.hpp"
 
@@ -30,7 +29,6 @@ using namespace vornik;
 
 struct BenchLanguage {
   Language lang;
-  const TSLanguage* (*grammar)();  // what a bare parse of the whole file uses
   std::string_view path;
   std::string_view unit;  // "{n}" becomes the unit's number
   std::string_view prologue = {};
@@ -367,43 +365,34 @@ end;
 )";
 
 constexpr BenchLanguage kLanguages[] = {
-    {Language::Python, tree_sitter_python, "bench/gen.py", kPython},
-    {Language::TypeScript, tree_sitter_typescript, "bench/gen.ts", kTypeScript},
-    {Language::JavaScript, tree_sitter_typescript, "bench/gen.js", kJavaScript},
-    {Language::Svelte, tree_sitter_svelte, "bench/Gen.svelte", kJavaScript, "<script>\n", "</script>\n<p>done</p>\n"},
-    {Language::Sql, tree_sitter_sql, "bench/gen.sql", kSql},
-    {Language::Go, tree_sitter_go, "bench/gen.go", kGo, "package bench\n"},
-    {Language::Rust, tree_sitter_rust, "bench/gen.rs", kRust},
-    {Language::C, tree_sitter_c, "bench/gen.c", kC},
-    {Language::Cpp, tree_sitter_cpp, "bench/gen.cpp", kCpp},
-    {Language::Java, tree_sitter_java, "bench/Gen.java", kJava, "package bench;\nimport java.util.List;\n"},
-    {Language::CSharp, tree_sitter_c_sharp, "bench/Gen.cs", kCSharp, "using System;\nnamespace Bench {\n", "}\n"},
-    {Language::Kotlin, tree_sitter_kotlin, "bench/Gen.kt", kKotlin, "package bench\nimport kotlin.collections.List\n"},
-    {Language::Scala, tree_sitter_scala, "bench/Gen.scala", kScala, "package bench\nimport scala.collection.immutable.List\n"},
-    {Language::Ruby, tree_sitter_ruby, "bench/gen.rb", kRuby},
-    {Language::Php, tree_sitter_php, "bench/gen.php", kPhp, "<?php\nnamespace Bench;\nuse App\\Models\\Item;\n"},
-    {Language::Swift, tree_sitter_swift, "bench/Gen.swift", kSwift},
-    {Language::Dart, tree_sitter_dart, "bench/lib/gen.dart", kDart, "import 'package:bench/base.dart' show Base0;\n"},
-    {Language::Lua, tree_sitter_lua, "bench/gen.lua", kLua},
-    {Language::Luau, tree_sitter_luau, "bench/gen.luau", kLuau},
-    {Language::Solidity, tree_sitter_solidity, "bench/Gen.sol", kSolidity,
+    {Language::Python, "bench/gen.py", kPython},
+    {Language::TypeScript, "bench/gen.ts", kTypeScript},
+    {Language::JavaScript, "bench/gen.js", kJavaScript},
+    {Language::Svelte, "bench/Gen.svelte", kJavaScript, "<script>\n", "</script>\n<p>done</p>\n"},
+    {Language::Sql, "bench/gen.sql", kSql},
+    {Language::Go, "bench/gen.go", kGo, "package bench\n"},
+    {Language::Rust, "bench/gen.rs", kRust},
+    {Language::C, "bench/gen.c", kC},
+    {Language::Cpp, "bench/gen.cpp", kCpp},
+    {Language::Java, "bench/Gen.java", kJava, "package bench;\nimport java.util.List;\n"},
+    {Language::CSharp, "bench/Gen.cs", kCSharp, "using System;\nnamespace Bench {\n", "}\n"},
+    {Language::Kotlin, "bench/Gen.kt", kKotlin, "package bench\nimport kotlin.collections.List\n"},
+    {Language::Scala, "bench/Gen.scala", kScala, "package bench\nimport scala.collection.immutable.List\n"},
+    {Language::Ruby, "bench/gen.rb", kRuby},
+    {Language::Php, "bench/gen.php", kPhp, "<?php\nnamespace Bench;\nuse App\\Models\\Item;\n"},
+    {Language::Swift, "bench/Gen.swift", kSwift},
+    {Language::Dart, "bench/lib/gen.dart", kDart, "import 'package:bench/base.dart' show Base0;\n"},
+    {Language::Lua, "bench/gen.lua", kLua},
+    {Language::Luau, "bench/gen.luau", kLuau},
+    {Language::Solidity, "bench/Gen.sol", kSolidity,
      "// SPDX-License-Identifier: MIT\npragma solidity ^0.8.0;\nimport {Base} from \"./Base.sol\";\n"},
-    {Language::Shell, tree_sitter_bash, "bench/gen.sh", kShell},
-    {Language::Hcl, tree_sitter_hcl, "bench/gen.tf", kHcl},
-    {Language::Pascal, tree_sitter_pascal, "bench/Gen.pas", kPascal,
+    {Language::Shell, "bench/gen.sh", kShell},
+    {Language::Hcl, "bench/gen.tf", kHcl},
+    {Language::Pascal, "bench/Gen.pas", kPascal,
      "program Bench;\nuses SysUtils, Classes;\n", "begin\nend.\n"},
 };
 
 constexpr int kUnits = 2000;
-
-// glibc sets a freed tree's small blocks aside and merges them only at the next large request,
-// which would bill one side's frees to the other. Each timed part ends with such a request, so a
-// parse and an extraction each pay for the memory they gave back.
-void settle_freed_blocks() {
-  void* block = std::malloc(4096);
-  benchmark::DoNotOptimize(block);
-  std::free(block);
-}
 
 std::string generate(const BenchLanguage& language) {
   std::mt19937 random(42);  // numbers are shuffled so names do not grow in source order
@@ -422,30 +411,6 @@ std::string generate(const BenchLanguage& language) {
   return out;
 }
 
-// The grammar extraction parses a file with: a `.tsx`/`.jsx` file takes tsx, as its front end does
-// (the typescript grammar only recovers from JSX, and slower).
-const TSLanguage* file_grammar(const BenchLanguage& language, std::string_view path) {
-  const bool ecmascript = language.lang == Language::TypeScript || language.lang == Language::JavaScript;
-  return ecmascript && extract::ecmascript::is_tsx_path(path) ? tree_sitter_tsx() : language.grammar();
-}
-
-// The bare parse of one file. A Svelte file's scripts are parsed again as TypeScript by its front
-// end, so their parse belongs to the bare parse too.
-void bare_parse(const BenchLanguage& language, std::string_view source, std::string_view path) {
-  std::optional<ts::ParsedTree> parsed = ts::parse_text(file_grammar(language, path), source);
-  if (!parsed || language.lang != Language::Svelte) return;
-  extract::walk_preorder(parsed->root(), [&](const extract::WalkNode& at) {
-    const bool raw_script = std::string_view(ts_node_type(at.node)) == "raw_text" && !ts_node_is_null(at.parent) &&
-                            std::string_view(ts_node_type(at.parent)) == "script_element";
-    if (raw_script) {
-      const std::string_view text = source.substr(
-          ts_node_start_byte(at.node), ts_node_end_byte(at.node) - ts_node_start_byte(at.node));
-      benchmark::DoNotOptimize(ts::parse_text(tree_sitter_typescript(), text));
-    }
-    return true;
-  });
-}
-
 void extract_vs_parse(benchmark::State& state, const BenchLanguage& language) {
   const std::string source = generate(language);
   const extract::BindingRules rules = extract::BindingRules::with_defaults();
@@ -459,13 +424,13 @@ void extract_vs_parse(benchmark::State& state, const BenchLanguage& language) {
   Clock::duration extract_time{};
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    bare_parse(language, source, language.path);  // the tree goes inside the timed part
-    settle_freed_blocks();
+    bench::bare_parse(language.lang, source, language.path);  // the tree goes inside the timed part
+    bench::settle_freed_blocks();
     const Clock::time_point parsed_at = Clock::now();
     Result<graph::FileFacts> facts = extract::extract_file_with_bindings(language.lang, source, language.path, rules);
     benchmark::DoNotOptimize(facts);
     facts = std::unexpected(VornikError::parse(""));
-    settle_freed_blocks();
+    bench::settle_freed_blocks();
     const Clock::time_point extracted_at = Clock::now();
     parse_time += parsed_at - start;
     extract_time += extracted_at - parsed_at;
@@ -522,13 +487,13 @@ void time_files(benchmark::State& state, Language lang, const std::vector<Corpus
     for (const CorpusFile& file : files) {
       const typename Clock::time_point start = Clock::now();
       bare_parse(file);
-      settle_freed_blocks();
+      bench::settle_freed_blocks();
       const typename Clock::time_point parsed_at = Clock::now();
       Result<graph::FileFacts> facts = extract::extract_file_with_bindings(lang, file.source, file.path, rules);
       if (!facts) ++failed;
       benchmark::DoNotOptimize(facts);
       facts = std::unexpected(VornikError::parse(""));
-      settle_freed_blocks();
+      bench::settle_freed_blocks();
       const typename Clock::time_point extracted_at = Clock::now();
       parse_time += parsed_at - start;
       extract_time += extracted_at - parsed_at;
@@ -598,7 +563,7 @@ struct ThreadCpuClock {
 
 void files_vs_parse(benchmark::State& state, const BenchLanguage& language, const char* root) {
   time_files<ThreadCpuClock>(state, language.lang, read_language_files(root, language.lang),
-                             [&](const CorpusFile& file) { bare_parse(language, file.source, file.path); });
+                             [&](const CorpusFile& file) { bench::bare_parse(language.lang, file.source, file.path); });
 }
 
 bool has_language_files(const char* root, Language lang) {

@@ -28,6 +28,8 @@ from pathlib import Path
 
 import vornik
 
+import in_process  # beside this script
+
 ROOT = Path(__file__).resolve().parent.parent
 
 
@@ -50,17 +52,6 @@ def corpus(root):
             except UnicodeDecodeError:
                 skipped[lang] += 1
     return files, skipped
-
-
-def load_library(path):
-    lib = ctypes.CDLL(str(path))
-    for name, extra in (("vornik_bench_parse", [ctypes.POINTER(ctypes.c_int)]), ("vornik_bench_extract", [])):
-        function = getattr(lib, name)
-        function.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_size_t, *extra]
-        function.restype = ctypes.c_longlong
-    lib.vornik_bench_settle.argtypes = []
-    lib.vornik_bench_settle.restype = None
-    return lib
 
 
 def one_round(lib, files):
@@ -109,7 +100,7 @@ def main():
     if not Path(args.lib).exists():
         print(f"{args.lib} not found: build the bench/ targets")
         return 1
-    lib = load_library(args.lib)
+    lib = in_process.load(args.lib)
 
     units = None
     dirs = args.dirs

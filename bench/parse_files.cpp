@@ -21,9 +21,9 @@
 #include <string_view>
 #include <vector>
 
-#include "extract/grammars.hpp"
-#include "extract/ts.hpp"
+#include "bare_parse.hpp"
 #include "core/lang.hpp"
+#include "extract/ts.hpp"
 
 namespace {
 
@@ -32,27 +32,6 @@ struct SourceFile {
   std::string text;
   const TSLanguage* grammar;
 };
-
-bool ends_with(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
-// The grammar a front end parses the file with: the language's own, except that TypeScript and
-// JavaScript take tsx for .tsx and .jsx.
-const TSLanguage* grammar_of(vornik::Language lang, std::string_view path) {
-  if ((lang == vornik::Language::TypeScript || lang == vornik::Language::JavaScript) &&
-      (ends_with(path, ".tsx") || ends_with(path, ".jsx"))) {
-    return tree_sitter_tsx();
-  }
-  switch (lang) {
-#define VORNIK_LANGUAGE(value, tag, grammar, ...) \
-  case vornik::Language::value:                   \
-    return tree_sitter_##grammar();
-#include "core/languages.def"
-#undef VORNIK_LANGUAGE
-  }
-  return nullptr;
-}
 
 // The file named on the next line of stdin whose language the module serves, read whole; none at
 // the end of the list.
@@ -63,7 +42,7 @@ std::optional<SourceFile> next_source_file() {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
-    const TSLanguage* grammar = grammar_of(*lang, path);
+    const TSLanguage* grammar = vornik::bench::grammar_of(*lang, path);
     return SourceFile{std::move(path), std::move(text).str(), grammar};
   }
   return std::nullopt;

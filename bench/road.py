@@ -24,6 +24,8 @@ from pathlib import Path
 
 import vornik
 
+import in_process  # beside this script
+
 ROOT = Path(__file__).resolve().parent.parent
 
 
@@ -85,12 +87,7 @@ class Road:
     """The extraction, each file's bare parse made right before it; keeps the best parse time."""
 
     def __init__(self, lib_path, files):
-        self.lib = ctypes.CDLL(str(lib_path))
-        self.lib.vornik_bench_parse.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_size_t,
-                                                ctypes.POINTER(ctypes.c_int)]
-        self.lib.vornik_bench_parse.restype = ctypes.c_longlong
-        self.lib.vornik_bench_settle.argtypes = []
-        self.lib.vornik_bench_settle.restype = None
+        self.lib = in_process.load(lib_path)
         self.files = [(path, text, path.encode(), text.encode()) for path, text in files]
         self.parse_seconds = float("inf")
         self.parse_failed = 0
