@@ -37,6 +37,13 @@ def pytest_runtest_logfinish():
         faulthandler.cancel_dump_traceback_later()
 
 
+def child_env(*more_paths):
+    """The environment of a child interpreter that imports the vornik under test: PYTHONPATH is the
+    module's folder, `more_paths`, then what this process was given."""
+    paths = [os.path.dirname(vornik.__file__), *map(str, more_paths), os.environ.get("PYTHONPATH")]
+    return dict(os.environ, PYTHONPATH=os.pathsep.join(filter(None, paths)))
+
+
 def extract_all(sources):
     return [vornik.extract(path, source) for path, source in sources.items()]
 

@@ -10,7 +10,7 @@ import sys
 import pytest
 
 import vornik
-from conftest import edge_dict, facts_dict, symbol_dict, wire
+from conftest import child_env, edge_dict, facts_dict, symbol_dict, wire
 
 
 def nested_list(depth):
@@ -480,8 +480,8 @@ def test_interrupts_from_arguments_and_exception_texts_leave_unchanged():
 
 def run_child(code):
     """Runs `code` in a fresh interpreter that imports the vornik under test; what it printed."""
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join([os.path.dirname(vornik.__file__), os.path.dirname(__file__)]))
-    child = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env)
+    child = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                           env=child_env(os.path.dirname(__file__)))
     assert child.returncode == 0, child.stderr
     return child.stdout
 

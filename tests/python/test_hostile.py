@@ -3,7 +3,6 @@ and an address-space limit: facts or the parse error, never a crash, a hang, a r
 or any other exception. Valid code, and the shapes whose parse error was itself the fault, give
 facts."""
 import json
-import os
 import pathlib
 import signal
 import subprocess
@@ -12,6 +11,7 @@ import sys
 import pytest
 
 import vornik
+from conftest import child_env
 
 HOSTILE = pathlib.Path(__file__).resolve().parents[1] / "data" / "hostile"
 INPUTS = sorted(path.name for path in HOSTILE.iterdir() if path.is_file()) if HOSTILE.is_dir() else []
@@ -59,11 +59,10 @@ else:
 def extract_in_child(path, name):
     """The child's answer as a dict, or the fault that stopped it."""
     limit = LIMIT_BASE + LIMIT_PER_100KB * path.stat().st_size / 100_000
-    module_dir = os.path.dirname(vornik.__file__)
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join(filter(None, [module_dir, os.environ.get("PYTHONPATH")])))
     command = [sys.executable, "-c", CHILD, str(path), name, vornik.__file__, str(ADDRESS_SPACE)]
     try:
-        child = subprocess.run(command, capture_output=True, text=True, errors="replace", timeout=limit, env=env)
+        child = subprocess.run(command, capture_output=True, text=True, errors="replace", timeout=limit,
+                               env=child_env())
     except subprocess.TimeoutExpired:
         return None, f"no answer within {limit:.0f} s"
     tail = " | ".join(child.stderr.strip().splitlines()[-3:])

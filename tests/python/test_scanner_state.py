@@ -1,13 +1,13 @@
 """Inputs that once ended the process inside a bundled scanner (a failed assert of the runtime or a
 grammar aborts it): each gives facts, or the parse error where the scanner's state cannot be saved.
 Each runs in a child process, so that an abort fails its test instead of ending the run."""
-import os
 import subprocess
 import sys
 
 import pytest
 
 import vornik
+from conftest import child_env
 
 CHILD = """
 import sys, vornik
@@ -22,10 +22,8 @@ else:
 
 def answer_in_a_child(name, text):
     """The names of the symbols, space-separated, or the ValueError's text."""
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join(filter(None, [os.path.dirname(vornik.__file__),
-                                                                     os.environ.get("PYTHONPATH")])))
     child = subprocess.run([sys.executable, "-c", CHILD, name], input=text, capture_output=True, text=True,
-                           env=env, timeout=60)
+                           env=child_env(), timeout=60)
     assert child.returncode == 0, f"exit status {child.returncode}: {child.stderr.strip()[-300:]}"
     return child.stdout.strip()
 

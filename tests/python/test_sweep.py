@@ -25,6 +25,7 @@ import time
 import pytest
 
 import vornik
+from conftest import child_env
 import sweep_worker
 
 pytestmark = pytest.mark.sweep
@@ -435,12 +436,10 @@ class Child:
             file.write(bytes(sweep_worker.PROGRESS.size))
         with open(progress_path, "r+b") as file:
             self.progress = mmap.mmap(file.fileno(), sweep_worker.PROGRESS.size)
-        module_dir = os.path.dirname(vornik.__file__)
-        env = dict(os.environ, PYTHONPATH=os.pathsep.join(filter(None, [module_dir, os.environ.get("PYTHONPATH")])))
         with open(self.stderr_path, "wb") as stderr:
             self.process = subprocess.Popen(
                 [sys.executable, str(HERE / "sweep_worker.py"), progress_path, vornik.__file__],
-                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=stderr, env=env,
+                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=stderr, env=child_env(),
             )
         os.set_blocking(self.process.stdout.fileno(), False)
         self.output = b""

@@ -1,9 +1,10 @@
 """The per-test time limit of conftest.py, with the pytest at hand: a test that runs past it ends the
 run with its traceback, whatever pytest's version (before 9 pytest's own timer lets it run on)."""
-import os
 import subprocess
 import sys
 from pathlib import Path
+
+from conftest import child_env
 
 TESTS = Path(__file__).resolve().parent
 REPO = TESTS.parents[1]
@@ -22,12 +23,11 @@ def test_after():
 
 def test_a_hanging_test_ends_the_run_with_its_traceback(tmp_path):
     (tmp_path / "test_hanging.py").write_text(HANGING, encoding="utf-8")
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join(filter(None, [str(TESTS), os.environ.get("PYTHONPATH")])))
     run = subprocess.run(
         [sys.executable, "-m", "pytest", "-q", "-p", "conftest", "-p", "no:cacheprovider",
          "-c", str(REPO / "pyproject.toml"), "--rootdir", str(tmp_path), "-o", "faulthandler_timeout=2",
          str(tmp_path / "test_hanging.py")],
-        env=env, capture_output=True, text=True, timeout=120)
+        env=child_env(TESTS), capture_output=True, text=True, timeout=120)
     output = run.stdout + run.stderr
     assert run.returncode != 0, output
     assert "Timeout (0:00:02)!" in output, output
