@@ -25,6 +25,7 @@
 #include "extract/dispatch.hpp"
 #include "extract/grammars.hpp"
 #include "extract/ts.hpp"
+#include "front_ends/fixture.hpp"
 
 #include VORNIK_TS_LANGUAGE_HEADER
 
@@ -256,11 +257,7 @@ TEST(ParseLimitsDeathTest, RoomForTheParseButNotTheWalkNeverAborts) {
   EXPECT_EQ(name(outcome), name(Outcome::Facts));
 }
 
-std::string repeated(std::string_view line, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += line;
-  return text;
-}
+using extract::front_end_testing::repeated;
 
 // After the parse the runtime still allocates: compiling a front end's queries takes two bytes for
 // each of up to 257 predecessors of every parse state (10 MB for Scala's grammar, 3.9 MB for
