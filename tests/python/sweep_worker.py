@@ -82,20 +82,29 @@ def facts_or_error(vornik, name, text):
         return f"{type(error).__name__}: {error}"
 
 
-def locale_fault(vornik, name, text):
-    """None when the input gives the same facts under each of LOCALES (or one is missing here),
-    else what differs; the locale is put back after."""
+def under_each_locale(call):
+    """{locale: call()} for each of LOCALES, the caller's LC_CTYPE put back after; None when one of
+    them is missing here."""
     before = locale.setlocale(locale.LC_CTYPE)
-    answers = []
+    answers = {}
     try:
         for each in LOCALES:
             locale.setlocale(locale.LC_CTYPE, each)
-            answers.append(facts_or_error(vornik, name, text))
+            answers[each] = call()
     except locale.Error:
         return None
     finally:
         locale.setlocale(locale.LC_CTYPE, before)
-    first, second = answers
+    return answers
+
+
+def locale_fault(vornik, name, text):
+    """None when the input gives the same facts under each of LOCALES (or one is missing here),
+    else what differs."""
+    answers = under_each_locale(lambda: facts_or_error(vornik, name, text))
+    if answers is None:
+        return None
+    first, second = (answers[each] for each in LOCALES)
     if first == second:
         return None
     if not isinstance(first, dict) or not isinstance(second, dict):

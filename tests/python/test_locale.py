@@ -2,7 +2,6 @@
 characters with tables of their own, not with the C library's functions that follow LC_CTYPE. Each
 text is extracted in this process under "C" and under "C.UTF-8", the caller's locale restored
 after."""
-import contextlib
 import locale
 import pathlib
 import subprocess
@@ -10,34 +9,24 @@ import subprocess
 import pytest
 
 import vornik
+from sweep_worker import LOCALES, under_each_locale
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 DATA = ROOT / "tests" / "data"
-LOCALES = ("C", "C.UTF-8")
-
-
-@contextlib.contextmanager
-def ctype_locale(name):
-    before = locale.setlocale(locale.LC_CTYPE)
-    try:
-        locale.setlocale(locale.LC_CTYPE, name)
-    except locale.Error:
-        pytest.skip(f"no {name} locale on this machine")
-    try:
-        yield
-    finally:
-        locale.setlocale(locale.LC_CTYPE, before)
 
 
 def facts_under_each_locale(name, text):
     """The facts (or the error's text) of `text`, by locale."""
-    answers = {}
-    for each in LOCALES:
-        with ctype_locale(each):
-            try:
-                answers[each] = vornik.extract(name, text)
-            except ValueError as error:
-                answers[each] = str(error)
+
+    def extract():
+        try:
+            return vornik.extract(name, text)
+        except ValueError as error:
+            return str(error)
+
+    answers = under_each_locale(extract)
+    if answers is None:
+        pytest.skip(f"a locale of {', '.join(LOCALES)} is missing on this machine")
     return answers
 
 
