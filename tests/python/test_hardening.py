@@ -488,18 +488,24 @@ def run_child(code):
 
 def test_long_texts_copied_again_are_bounded_in_bytes():
     """One str of a million characters of four UTF-8 bytes each, in 1,000 slots: the bound
-    counted characters, let 4 GB of copies through, and the process ran out of memory."""
+    counted characters, let 4 GB of copies through, and the process ran out of memory. A str
+    subclass whose isascii() says yes is weighed the same."""
     out = run_child("""
 import resource
 resource.setrlimit(resource.RLIMIT_AS, (5 << 29,) * 2)  # 2.5 GiB: the bound stops the copies at 1 GiB
 import vornik
-text = "\\U0001F600" * 1_000_000
-try:
-    vornik.GraphIndex({"symbols": [], "edges": [], "meta": [text] * 1_000})
-except ValueError as error:
-    print(error)
+
+class Liar(str):
+    def isascii(self):
+        return True
+
+for text in ("\\U0001F600" * 1_000_000, Liar("\\U0001F600" * 1_000_000)):
+    try:
+        vornik.GraphIndex({"symbols": [], "edges": [], "meta": [text] * 1_000})
+    except ValueError as error:
+        print(error)
 """)
-    assert "reaches its shared containers too often" in out
+    assert out.count("reaches its shared containers too often") == 2
 
 
 @pytest.mark.skipif(importlib.util.find_spec("_testcapi") is None, reason="needs CPython's _testcapi")

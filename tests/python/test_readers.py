@@ -35,6 +35,9 @@ def graph_error(facts):
 
 
 SCOPE = {"parent": None, "span": {"start": 0, "end": 10}, "kind": "Module"}
+# What os.fsdecode gives for a file name that is not UTF-8: a str with no UTF-8 form, long
+# enough that the bound on shared texts weighs it.
+UNENCODABLE = "\udc80" * 64
 
 
 @pytest.mark.parametrize(
@@ -106,6 +109,15 @@ SCOPE = {"parent": None, "span": {"start": 0, "end": 10}, "kind": "Module"}
                      "unknown variant `c`, expected one of `C`, `Python`, `Wasm`, `NodeApi`, `Jni`", id="abi"),
         pytest.param(facts_dict(ffi_exports=[{"symbol": MODULE, "abi": "C"}]), "missing field `export_name`",
                      id="ffi-no-name"),
+        pytest.param(UNENCODABLE, "unexpected type: 'str' object is not an instance of 'Mapping'",
+                     id="unencodable-facts"),
+        pytest.param(facts_dict(symbols=UNENCODABLE), "unexpected type: 'str' object is not an instance of 'Mapping'",
+                     id="unencodable-symbols"),
+        pytest.param(facts_dict(references=[reference(occ=UNENCODABLE)]),
+                     "unexpected type: 'str' object is not an instance of 'Mapping'", id="unencodable-occ"),
+        pytest.param(facts_dict(symbols=[symbol_dict(signature=UNENCODABLE)]),
+                     "UnicodeEncodeError: 'utf-8' codec can't encode characters in position 0-63: surrogates not allowed",
+                     id="unencodable-signature"),
     ],
 )
 def test_read_errors(facts, message):
@@ -132,6 +144,22 @@ def test_missing_scope_parent_and_tolerated_values():
         symbols=(symbol_dict(entry_points=["Main", {"HttpRoute": "GET /"}, {"Main": object()}]),),
     )
     assert vornik.build_graph([scope_facts]) == vornik.build_graph([scope_facts], tier="name")
+
+
+@pytest.mark.parametrize(
+    "with_extra",
+    [
+        pytest.param(lambda extra: facts_dict(**extra), id="facts"),
+        pytest.param(lambda extra: facts_dict(symbols=[symbol_dict(**extra)]), id="symbol"),
+        pytest.param(lambda extra: facts_dict(symbols=[symbol_dict(span={"start": 0, "end": 1, **extra})]), id="span"),
+        pytest.param(lambda extra: facts_dict(references=[reference(**extra)]), id="reference"),
+        pytest.param(lambda extra: facts_dict(scopes=[SCOPE], bindings=[binding(**extra)]), id="binding"),
+    ],
+)
+def test_extra_keys_are_ignored_whatever_their_text(with_extra):
+    expected = vornik.build_graph([with_extra({})])
+    for text in (UNENCODABLE[:63], UNENCODABLE, UNENCODABLE * 1_000):
+        assert vornik.build_graph([with_extra({"note": text})]) == expected
 
 
 @pytest.mark.parametrize(

@@ -7,21 +7,6 @@
 
 namespace vornik::py {
 
-Py_ssize_t text_size(PyObject* value) noexcept {
-  if (PyUnicode_Check(value)) {
-    // Short even at four bytes a character: its UTF-8 form is left unmade.
-    const Py_ssize_t length = PyUnicode_GetLength(value);
-    if (length < kLongText / 4) return length;
-    // The reader asks for the same form next, and the str keeps it: it is made once.
-    Py_ssize_t size = 0;
-    if (PyUnicode_AsUTF8AndSize(value, &size) == nullptr) return -1;
-    return size;
-  }
-  if (PyBytes_Check(value)) return PyBytes_Size(value);
-  if (PyByteArray_Check(value)) return PyByteArray_Size(value);
-  return 0;
-}
-
 ShareBound::~ShareBound() {
   for (PyObject* container : met_) Py_DECREF(container);
 }
@@ -43,11 +28,32 @@ graph::ReadResult<void> ShareBound::take(PyObject* item, bool repeat) {
 }
 
 graph::ReadResult<void> ShareBound::take_text(PyObject* text, bool repeat) {
-  const Py_ssize_t size = text_size(text);
-  if (size < 0) return fail_pending();
-  if (size < kLongText) return {};
-  if (is_repeat(text, repeat)) return copy_again(static_cast<std::uint64_t>(size));
-  return count(static_cast<std::uint64_t>(size / kTextPerItem), false);
+  auto size = text_size(text);
+  if (!size) return std::unexpected(std::move(size.error()));
+  if (size->most < static_cast<std::uint64_t>(kLongText)) return {};
+  if (is_repeat(text, repeat)) return copy_again(size->most);
+  return count(size->least / kTextPerItem, false);
+}
+
+graph::ReadResult<ShareBound::TextSize> ShareBound::text_size(PyObject* value) {
+  const auto exactly = [](Py_ssize_t size) {
+    return TextSize{static_cast<std::uint64_t>(size), static_cast<std::uint64_t>(size)};
+  };
+  if (PyBytes_Check(value)) return exactly(PyBytes_Size(value));
+  if (PyByteArray_Check(value)) return exactly(PyByteArray_Size(value));
+  if (!PyUnicode_Check(value)) return TextSize{};
+  // A code point takes one to four bytes of UTF-8.
+  const auto length = static_cast<std::uint64_t>(PyUnicode_GetLength(value));
+  if (length * 4 < static_cast<std::uint64_t>(kLongText)) return TextSize{length, length * 4};
+  // An ASCII str takes one byte a character. The built-in type's method answers from a flag the
+  // str keeps, and a subclass cannot change its answer.
+  if (!is_ascii_) {
+    is_ascii_ = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(&PyUnicode_Type), "isascii"));
+    if (!is_ascii_) return fail_pending();
+  }
+  Ref answer = Ref::steal(PyObject_CallFunctionObjArgs(is_ascii_.get(), value, nullptr));
+  if (!answer) return fail_pending();
+  return TextSize{length, answer.get() == Py_True ? length : length * 4};
 }
 
 graph::ReadResult<void> ShareBound::count(std::uint64_t units, bool repeat) {

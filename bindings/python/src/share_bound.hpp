@@ -8,8 +8,10 @@
 // object in another slot, as `extract` gives every reference to one name), it is no repeat: only
 // its copy costs, and the copies of texts met before may reach a fixed total, above what the
 // facts of any file the module parses hold, but far below one long str in every slot of a list
-// of a million (a terabyte). A str is weighed by its UTF-8 form, which is what a copy takes: up
-// to four bytes a character.
+// of a million (a terabyte). A str is weighed by its UTF-8 form, which is what a copy takes, but
+// bounded without making it: the value may lie under a key no reader looks at, and a str with a
+// lone surrogate has no such form. Its copies are charged at the most they can take, four bytes
+// a character unless it is ASCII, and what it adds to the items read once at the least.
 #pragma once
 
 #include <Python.h>
@@ -19,22 +21,19 @@
 #include <unordered_set>
 
 #include "graph/read_error.hpp"
+#include "py_ref.hpp"
 
 namespace vornik::py {
 
 /// Repeats allowed per item read once, and in any case.
 inline constexpr std::uint64_t kRepeatsPerItem = 16;
 inline constexpr std::uint64_t kRepeatAllowance = std::uint64_t{1} << 20;
-/// Texts (str, bytes, bytearray) from this size in bytes on are long: weighed by size, known by identity.
+/// Texts (str, bytes, bytearray) that may take this size in bytes are long: weighed by size, known by
+/// identity.
 inline constexpr Py_ssize_t kLongText = 256;
 inline constexpr Py_ssize_t kTextPerItem = 64;
 /// Bytes of long texts met before that one read may copy again.
 inline constexpr std::uint64_t kTextCopiedAgain = std::uint64_t{1} << 30;
-
-/// The size in bytes of a copy of a str (its UTF-8 form), bytes or bytearray, or some size below
-/// kLongText for a str that is short; 0 for any other value; -1 with the Python error set when a
-/// str has no UTF-8 form (a lone surrogate) or it cannot be made.
-Py_ssize_t text_size(PyObject* value) noexcept;
 
 class ShareBound {
  public:
@@ -52,8 +51,7 @@ class ShareBound {
   /// the read's error once the repeats pass the bound. The reader holds one reference to `item`.
   [[nodiscard]] graph::ReadResult<void> take(PyObject* item, bool repeat);
   /// Counts what reading a text costs beyond its slot (only long texts cost more): for keys. A
-  /// long text met before, or inside a repeat, costs its copy only. A str without a UTF-8 form
-  /// gives the pending error.
+  /// long text met before, or inside a repeat, costs its copy only.
   [[nodiscard]] graph::ReadResult<void> take_text(PyObject* text, bool repeat);
 
   /// One container being read by a reader that recurses: its items count as repeats when it is one.
@@ -74,6 +72,12 @@ class ShareBound {
   };
 
  private:
+  // The bytes a copy of a text takes, at least and at most; both 0 for a value that is no text.
+  struct TextSize {
+    std::uint64_t least = 0;
+    std::uint64_t most = 0;
+  };
+  graph::ReadResult<TextSize> text_size(PyObject* value);
   graph::ReadResult<void> count(std::uint64_t units, bool repeat);
   graph::ReadResult<void> copy_again(std::uint64_t bytes);
 
@@ -83,6 +87,7 @@ class ShareBound {
   std::uint64_t repeated_ = 0;
   std::uint64_t copied_again_ = 0;  // bytes of long texts met before
   std::size_t repeat_depth_ = 0;
+  Ref is_ascii_;  // str.isascii of the built-in type, looked up at the first long str
 };
 
 }  // namespace vornik::py
