@@ -7,6 +7,23 @@
 
 namespace vornik::py {
 
+namespace {
+
+// The bytes a copy of a text takes at the least: a str's code points; 0 for a value that is no text.
+std::uint64_t least_size(PyObject* value) noexcept {
+  Py_ssize_t size = 0;
+  if (PyUnicode_Check(value)) {
+    size = PyUnicode_GetLength(value);
+  } else if (PyBytes_Check(value)) {
+    size = PyBytes_Size(value);
+  } else if (PyByteArray_Check(value)) {
+    size = PyByteArray_Size(value);
+  }
+  return static_cast<std::uint64_t>(size);
+}
+
+}  // namespace
+
 ShareBound::~ShareBound() {
   for (PyObject* container : met_) Py_DECREF(container);
 }
@@ -28,32 +45,33 @@ graph::ReadResult<void> ShareBound::take(PyObject* item, bool repeat) {
 }
 
 graph::ReadResult<void> ShareBound::take_text(PyObject* text, bool repeat) {
-  auto size = text_size(text);
-  if (!size) return std::unexpected(std::move(size.error()));
-  if (size->most < static_cast<std::uint64_t>(kLongText)) return {};
-  if (is_repeat(text, repeat)) return copy_again(size->most);
-  return count(size->least / kTextPerItem, false);
+  // A code point takes one to four bytes of UTF-8.
+  const std::uint64_t least = least_size(text);
+  if ((PyUnicode_Check(text) ? least * 4 : least) < static_cast<std::uint64_t>(kLongText)) return {};
+  if (!is_repeat(text, repeat)) return count(least / kTextPerItem, false);
+  auto most = copy_size(text, least);
+  if (!most) return std::unexpected(std::move(most.error()));
+  return copy_again(*most);
 }
 
-graph::ReadResult<ShareBound::TextSize> ShareBound::text_size(PyObject* value) {
-  const auto exactly = [](Py_ssize_t size) {
-    return TextSize{static_cast<std::uint64_t>(size), static_cast<std::uint64_t>(size)};
-  };
-  if (PyBytes_Check(value)) return exactly(PyBytes_Size(value));
-  if (PyByteArray_Check(value)) return exactly(PyByteArray_Size(value));
-  if (!PyUnicode_Check(value)) return TextSize{};
-  // A code point takes one to four bytes of UTF-8.
-  const auto length = static_cast<std::uint64_t>(PyUnicode_GetLength(value));
-  if (length * 4 < static_cast<std::uint64_t>(kLongText)) return TextSize{length, length * 4};
-  // An ASCII str takes one byte a character. The built-in type's method answers from a flag the
+graph::ReadResult<std::uint64_t> ShareBound::copy_size(PyObject* text, std::uint64_t least) {
+  if (!PyUnicode_Check(text)) return least;
+  // A text held in met_ keeps its address for the read: its answer serves every later meeting.
+  const bool held = met_.contains(text);
+  if (held) {
+    if (auto known = copy_sizes_.find(text); known != copy_sizes_.end()) return known->second;
+  }
+  // An ASCII str takes one byte a code point. The built-in type's method answers from a flag the
   // str keeps, and a subclass cannot change its answer.
   if (!is_ascii_) {
     is_ascii_ = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(&PyUnicode_Type), "isascii"));
     if (!is_ascii_) return fail_pending();
   }
-  Ref answer = Ref::steal(PyObject_CallFunctionObjArgs(is_ascii_.get(), value, nullptr));
+  Ref answer = Ref::steal(PyObject_CallFunctionObjArgs(is_ascii_.get(), text, nullptr));
   if (!answer) return fail_pending();
-  return TextSize{length, answer.get() == Py_True ? length : length * 4};
+  const std::uint64_t most = answer.get() == Py_True ? least : least * 4;
+  if (held) copy_sizes_.emplace(text, most);
+  return most;
 }
 
 graph::ReadResult<void> ShareBound::count(std::uint64_t units, bool repeat) {

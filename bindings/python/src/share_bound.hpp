@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "graph/read_error.hpp"
@@ -72,12 +73,8 @@ class ShareBound {
   };
 
  private:
-  // The bytes a copy of a text takes, at least and at most; both 0 for a value that is no text.
-  struct TextSize {
-    std::uint64_t least = 0;
-    std::uint64_t most = 0;
-  };
-  graph::ReadResult<TextSize> text_size(PyObject* value);
+  // The bytes a copy of a long text met again takes at the most, from the least it takes.
+  graph::ReadResult<std::uint64_t> copy_size(PyObject* text, std::uint64_t least);
   graph::ReadResult<void> count(std::uint64_t units, bool repeat);
   graph::ReadResult<void> copy_again(std::uint64_t bytes);
 
@@ -87,7 +84,8 @@ class ShareBound {
   std::uint64_t repeated_ = 0;
   std::uint64_t copied_again_ = 0;  // bytes of long texts met before
   std::size_t repeat_depth_ = 0;
-  Ref is_ascii_;  // str.isascii of the built-in type, looked up at the first long str
+  std::unordered_map<PyObject*, std::uint64_t> copy_sizes_;  // of the long strs in met_
+  Ref is_ascii_;  // str.isascii of the built-in type, looked up at the first long str met again
 };
 
 }  // namespace vornik::py
