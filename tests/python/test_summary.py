@@ -157,7 +157,8 @@ SHAPES = [
     (b"searched/", 0o111, ["app/searched/: Permission denied"]),
     (b"locked.py", 0o000, ["app/locked.py: Permission denied"]),
     (b"caf\xe9.py", 0o644, [r"app/caf\xe9.py: path is not UTF-8"]),
-    (b"d\xe9j\xe0/", 0o755, [r"app/d\xe9j\xe0/inner.py: path is not UTF-8", r"app/d\xe9j\xe0/sub/inner.py: path is not UTF-8"]),
+    (b"d\xe9j\xe0/", 0o755,
+     [r"app/d\xe9j\xe0/inner.py: path is not UTF-8", r"app/d\xe9j\xe0/sub/inner.py: path is not UTF-8"]),
     (b"linked -> ../lib", None, ["app/linked/: symbolic link"]),
     (b"loop -> .", None, ["app/loop/: symbolic link"]),
 ]
