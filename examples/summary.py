@@ -8,8 +8,10 @@ extracted under its path relative to ROOT, the import root: the folder that `imp
 statements start from (for a Python package, the folder holding the package). ROOT defaults to
 DIR. The paths decide the namespaces, and through them which imports the "scope" tier resolves
 (docs/GUIDE.md, "Paths and namespaces"). Only regular files are read, each once: symbolic
-links are not followed. A file that is not read (a link, a FIFO, a file that is not UTF-8 or
-that the parser gives up on) is named with the reason.
+links, to files or folders, are not followed. What is not read is named with the reason: a link,
+a FIFO, a folder that cannot be listed, a file that cannot be read, that is not UTF-8, whose path
+is not UTF-8 (the path is the file's namespace, as text), that the parser gives up on or whose
+facts do not fit in memory. Paths print with the bytes that are not UTF-8 as \\x escapes.
 
 Build output is skipped, not the source beside it: the folders build/, dist/, target/, _build/
 and wheelhouse/ directly under DIR, any folder holding a CMakeCache.txt, and, when DIR is in a
@@ -29,12 +31,12 @@ from __future__ import annotations
 
 import argparse
 import collections
+import io
 import os
 import stat
 import subprocess
 import sys
 import time
-from collections.abc import Iterator
 from pathlib import Path
 
 import vornik
@@ -65,9 +67,30 @@ def git_ignored(folder: Path) -> set[Path]:
     return {folder / entry for entry in entries if entry not in ("", ".")}
 
 
-def source_files(folder: Path) -> Iterator[Path]:
+def shown(path: Path) -> str:
+    """The path as text under any locale: bytes of a name that are not UTF-8 stay visible as \\x
+    escapes instead of failing the print."""
+    return os.fsencode(path).decode("utf-8", "backslashreplace")
+
+
+def is_served(name: str) -> bool:
+    # A name that is not UTF-8 still has its extension; the path's own check comes at reading.
+    return vornik.language_of(os.fsencode(name).decode("utf-8", "replace")) is not None
+
+
+def walk_tree(folder: Path) -> tuple[list[Path], list[tuple[Path, str]]]:
+    """The source files under folder, and the folders not entered with the reason: one that cannot
+    be listed, or a symbolic link (not followed: one into the tree would read its files twice, or
+    loop, and one out of it would give its files paths that are not theirs). Build output, hidden
+    folders and node_modules/ are left out without a word."""
     ignored = git_ignored(folder)
-    for dirpath, dirnames, filenames in os.walk(folder):
+    files: list[Path] = []
+    skipped: list[tuple[Path, str]] = []
+
+    def not_listed(error: OSError) -> None:
+        skipped.append((Path(error.filename), error.strerror or str(error)))
+
+    for dirpath, dirnames, filenames in os.walk(folder, onerror=not_listed):
         here = Path(dirpath)
 
         def kept(name: str) -> bool:
@@ -75,12 +98,16 @@ def source_files(folder: Path) -> Iterator[Path]:
                 return False
             if here == folder and name in BUILD_OUTPUT_DIRS:
                 return False
-            return here / name not in ignored and not (here / name / "CMakeCache.txt").exists()
+            # os.path.exists is False where the folder cannot be searched: it is entered, and
+            # what it holds is named as unreadable.
+            return here / name not in ignored and not os.path.exists(here / name / "CMakeCache.txt")
 
         dirnames[:] = sorted(d for d in dirnames if kept(d))
-        for name in sorted(filenames):
-            if vornik.language_of(name) is not None and here / name not in ignored:
-                yield here / name
+        for name in [d for d in dirnames if os.path.islink(here / d)]:
+            skipped.append((here / name, "symbolic link"))
+            dirnames.remove(name)
+        files.extend(here / name for name in sorted(filenames) if is_served(name) and here / name not in ignored)
+    return files, skipped
 
 
 def stage(text: str) -> None:
@@ -114,14 +141,21 @@ def skip_reason(path: Path) -> str | None:
 
 
 def extract_tree(folder: Path, root: Path) -> tuple[list[vornik.FileFacts], list[tuple[str, str]]]:
-    """The facts of every file read, and the path and reason of every file skipped."""
-    paths = list(source_files(folder))
+    """The facts of every file read, and the path (relative to root, a folder's ending in /) and
+    reason of every file or folder skipped, in the order of their paths."""
+    paths, folders = walk_tree(folder)
     progress = Progress(len(paths))
     facts: list[vornik.FileFacts] = []
-    skipped: list[tuple[str, str]] = []
+    skipped = [(shown(path.relative_to(root)) + "/", reason) for path, reason in folders]
     for done, path in enumerate(paths, start=1):
         progress.update(done)
-        name = path.relative_to(root).as_posix()
+        relative = path.relative_to(root)
+        try:
+            # The path is the file's namespace: its bytes as UTF-8, whatever the locale decoded.
+            name = os.fsencode(relative.as_posix()).decode("utf-8")
+        except UnicodeDecodeError:
+            skipped.append((shown(relative), "path is not UTF-8"))
+            continue
         try:
             reason = skip_reason(path)
             if reason is None:
@@ -134,9 +168,11 @@ def extract_tree(folder: Path, root: Path) -> tuple[list[vornik.FileFacts], list
             reason = "not UTF-8"
         except ValueError as error:  # the parser gave up on the file
             reason = str(error)
+        except MemoryError as error:  # its text or facts do not fit; the next file may
+            reason = str(error) or "out of memory"
         if reason is not None:
             skipped.append((name, reason))
-    return facts, skipped
+    return facts, sorted(skipped)
 
 
 def most_called_name(graph: vornik.Graph, index: vornik.GraphIndex) -> str | None:
@@ -172,6 +208,17 @@ def show_symbol(index: vornik.GraphIndex, tier: vornik.Tier, name: str) -> None:
         print(f"    ... and {len(symbols) - 3} more symbols named {name!r}")
 
 
+def folder_problem(folder: Path) -> str | None:
+    """Why folder cannot be summarised, or None."""
+    try:
+        mode = folder.stat().st_mode
+    except (FileNotFoundError, NotADirectoryError):
+        return "does not exist"
+    except OSError as error:  # a folder on the way cannot be searched, or links loop
+        return f"cannot be reached ({error.strerror or error})"
+    return None if stat.S_ISDIR(mode) else "is not a folder"
+
+
 def parse_arguments(argv: list[str]) -> argparse.Namespace:
     parser = argparse.ArgumentParser(description="Summarise a source tree with vornik.")
     parser.add_argument("folder", nargs="?", type=Path, default=Path(__file__).resolve().parent.parent,
@@ -187,11 +234,13 @@ def main(argv: list[str]) -> int:
     arguments = parse_arguments(argv)
     folder: Path = arguments.folder.resolve()
     root: Path = arguments.root.resolve() if arguments.root is not None else folder
-    if not folder.is_dir():
-        print(f"summary.py: {arguments.folder} is not a folder", file=sys.stderr)
+    problem = folder_problem(folder)
+    if problem is not None:
+        print(f"summary.py: {shown(arguments.folder)} {problem}", file=sys.stderr)
         return 2
     if not folder.is_relative_to(root):
-        print(f"summary.py: {arguments.folder} is not inside the import root {arguments.root}", file=sys.stderr)
+        print(f"summary.py: {shown(arguments.folder)} is not inside the import root {shown(arguments.root)}",
+              file=sys.stderr)
         return 2
 
     started = time.perf_counter()
@@ -199,12 +248,12 @@ def main(argv: list[str]) -> int:
     facts, skipped = extract_tree(folder, root)
     extracted = time.perf_counter()
     stage(f"extract: done, {len(facts)} files in {extracted - started:.3f}s")
-    print(f"vornik summary of {folder} (paths relative to {root})")
+    print(f"vornik summary of {shown(folder)} (paths relative to {shown(root)})")
     print(f"  files: {len(facts)} extracted in {extracted - started:.3f}s")
     for lang, count in sorted(collections.Counter(f["lang"] for f in facts).items()):
         print(f"    {lang:<12} {count}")
     if skipped:
-        print(f"  files skipped: {len(skipped)}")
+        print(f"  skipped: {len(skipped)}")
     for path, reason in skipped:
         print(f"    {path}: {reason}")
     print(f"  symbols: {sum(len(f['symbols']) for f in facts)}, "
@@ -242,4 +291,8 @@ def main(argv: list[str]) -> int:
 
 
 if __name__ == "__main__":
+    # Names and text of the tree may hold characters the locale cannot encode: escaped, not fatal.
+    for stream in (sys.stdout, sys.stderr):
+        if isinstance(stream, io.TextIOWrapper):
+            stream.reconfigure(errors="backslashreplace")
     sys.exit(main(sys.argv[1:]))

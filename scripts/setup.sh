@@ -64,6 +64,20 @@ if ! "$PYTHON" -c 'import os, sysconfig, sys; sys.exit(not os.path.exists(os.pat
   apt_install python3-dev
 fi
 
+# Locales that tests/python/test_summary.py runs the example under besides C: a UTF-8 one and a
+# Latin-1 one. Made where missing; without them those cases are skipped, so a failure only warns.
+has_locale() { locale -a 2>/dev/null | grep -qix "$1"; }
+if ! has_locale en_US.utf8 || ! has_locale en_US.iso88591; then
+  if [[ ! -d /usr/share/i18n/locales ]] && command -v apt-get >/dev/null; then
+    apt_install locales
+  fi
+  for spec in UTF-8 ISO-8859-1; do
+    log "localedef en_US.$spec"
+    as_root localedef -i en_US -f "$spec" "en_US.$spec" ||
+      echo "setup: could not make the locale en_US.$spec; the tests that use it are skipped" >&2
+  done
+fi
+
 # --- Python test tools -----------------------------------------------------------------------
 # mypy checks examples/ and the guide's code against the wheel's stubs (scripts/test.sh).
 if ! "$PYTHON" -c 'import pytest, hypothesis, mypy' 2>/dev/null; then

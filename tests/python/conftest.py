@@ -16,7 +16,13 @@ _time_limit = {"seconds": 0.0, "stderr": -1}
 
 def pytest_configure(config):
     config.addinivalue_line("markers", "sweep: the sweep of tiny and cut inputs (scripts/test.sh runs it once)")
-    _time_limit["seconds"] = float(config.getini("faulthandler_timeout") or 0)
+    try:
+        seconds = config.getini("faulthandler_timeout")
+    except ValueError:
+        # `-p no:faulthandler` unregisters the option: no limit then, as pytest's own timer goes
+        # with the plugin (a test held in a debugger must not end the run).
+        seconds = 0
+    _time_limit["seconds"] = float(seconds or 0)
     # The real stderr: while a test runs, fd 2 may be the capture's file, which an exit loses.
     _time_limit["stderr"] = os.dup(sys.__stderr__.fileno())
 

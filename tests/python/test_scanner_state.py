@@ -1,6 +1,7 @@
 """Inputs that once ended the process inside a bundled scanner (a failed assert of the runtime or a
 grammar aborts it): each gives facts, or the parse error where the scanner's state cannot be saved.
 Each runs in a child process, so that an abort fails its test instead of ending the run."""
+import json
 import subprocess
 import sys
 
@@ -10,36 +11,43 @@ import vornik
 from conftest import child_env
 
 CHILD = """
-import sys, vornik
+import json, sys, vornik
 try:
     facts = vornik.extract(sys.argv[1], sys.stdin.read())
 except ValueError as error:
-    print(error)
+    print(json.dumps({"error": str(error)}))
 else:
-    print(" ".join(sorted(symbol["name"] for symbol in facts["symbols"])))
+    read = [f"{s['kind']} {s['name']}" for s in facts["symbols"]]
+    read += [f"{r['role']} {r['name']}" for r in facts["references"]]
+    print(json.dumps({"read": sorted(read)}))
 """
 
 
 def answer_in_a_child(name, text):
-    """The names of the symbols, space-separated, or the ValueError's text."""
+    """{"read": the symbols ("Kind name") and references ("Role name"), sorted}, or {"error": the
+    ValueError's text}."""
     child = subprocess.run([sys.executable, "-c", CHILD, name], input=text, capture_output=True, text=True,
                            env=child_env(), timeout=60)
     assert child.returncode == 0, f"exit status {child.returncode}: {child.stderr.strip()[-300:]}"
-    return child.stdout.strip()
+    return json.loads(child.stdout)
 
 
 @pytest.mark.parametrize(
-    "name, text, symbols",
+    "name, text, read",
     [
         # A heredoc word of 256 bytes or more was saved with a length of one byte.
-        ("a.rb", "<<" + "A" * 256, []),
-        ("a.rb", "x = <<~" + "A" * 300 + "\n  def inner; end\n  " + "A" * 300 + "\ndef after; end\n", ["after"]),
-        ('a.rb', 'x = 1\nlines = []\nlines <<"' + "y" * 300 + '"\n', []),
+        ("a.rb", "<<" + "A" * 256, ["Module a"]),
+        # The body, `def inner`, is text.
+        ("a.rb", "x = <<~" + "A" * 300 + "\n  def inner; end\n  " + "A" * 300 + "\ndef after; end\n",
+         ["Method after", "Module a"]),
+        # The grammar reads `lines <<"y"` as a call of `lines` with a heredoc, whatever the word's length
+        # (it does not know that `lines` is a local variable, which makes Ruby read `<<`).
+        ('a.rb', 'x = 1\nlines = []\nlines <<"' + "y" * 300 + '"\n', ["Call lines", "Module a", "Write lines"]),
     ],
     ids=["heredoc-256", "squiggly-heredoc-300", "shovel-long-word"],
 )
-def test_long_heredoc_words_give_facts(name, text, symbols):
-    assert set(symbols) <= set(answer_in_a_child(name, text).split())
+def test_long_heredoc_words_give_facts(name, text, read):
+    assert answer_in_a_child(name, text) == {"read": read}
 
 
 # A word of 1,019 bytes wrote one byte past the runtime's buffer for a saved state; past 1,017 bytes
@@ -48,4 +56,4 @@ def test_long_heredoc_words_give_facts(name, text, symbols):
 def test_a_heredoc_word_too_long_to_save_gives_the_parse_error(length):
     word = "A" * length
     text = f"x = <<{word}\ndef inner; end\n{word}\ndef after; end\n"
-    assert answer_in_a_child("a.rb", text) == "parse error in `a.rb`"
+    assert answer_in_a_child("a.rb", text) == {"error": "parse error in `a.rb`"}

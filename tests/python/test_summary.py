@@ -1,12 +1,21 @@
-"""examples/summary.py on small trees: what it skips as build output and what it keeps, the files it
-does not read and why, the tiers it builds, and the stage lines it prints."""
+"""examples/summary.py on small trees: what it skips as build output and what it keeps, the files and
+folders it does not read and why, the tiers it builds, and the stage lines it prints. The trees a
+user who is not root meets (folders they may not read, names that are not UTF-8, links, files too
+big for the memory) are run in a child process, under each locale at hand."""
 import importlib.util
+import locale
 import os
+import pwd
 import shutil
 import subprocess
+import sys
+import tempfile
 from pathlib import Path
 
 import pytest
+
+import vornik
+from conftest import child_env
 
 REPO = Path(__file__).resolve().parents[2]
 
@@ -45,7 +54,7 @@ def test_reads_build_helpers_skips_build_output_and_builds_the_tiers_asked(tree,
     assert summary.main([str(tree), "--tier", tier, "--symbol", "assemble_all"]) == 0
     out, err = capsys.readouterr()
     assert "files: 2 extracted" in out
-    assert "files skipped: 1\n    app/not_utf8.py: not UTF-8\n" in out
+    assert "skipped: 1\n    app/not_utf8.py: not UTF-8\n" in out
     for name in built:
         assert f"tier {name!r}: vornik . . . app/build_helpers/assemble/assemble_all(). " in out
         assert "called from 1 places" in out
@@ -90,7 +99,7 @@ def test_reads_regular_files_once_and_names_every_file_skipped(tree, capsys, mon
     out = capsys.readouterr().out
     assert "files: 2 extracted" in out
     assert "  symbols: 4," in out  # the helper's module and function once, not again through alias.py
-    assert out.split("files skipped: ")[1].split("\n  symbols")[0].splitlines() == [
+    assert out.split("  skipped: ")[1].split("\n  symbols")[0].splitlines() == [
         "6",
         "    app/alias.py: symbolic link",
         "    app/broken.py: parse error in `app/broken.py`",
@@ -99,3 +108,170 @@ def test_reads_regular_files_once_and_names_every_file_skipped(tree, capsys, mon
         "    app/not_utf8.py: not UTF-8",
         "    app/x.py: not a regular file",
     ]
+
+
+@pytest.mark.parametrize("argument, message", [
+    ("missing", "does not exist"),
+    ("app/main.py", "is not a folder"),
+    ("app/main.py/inner", "does not exist"),
+])
+def test_a_folder_that_cannot_be_summarised_is_said_why(tree, capsys, monkeypatch, argument, message):
+    monkeypatch.chdir(tree)
+    assert summary.main([argument]) == 2
+    assert capsys.readouterr().err == f"summary.py: {argument} {message}\n"
+
+
+@pytest.mark.skipif(not os.path.exists("/proc/self/statm"), reason="reads the address space from /proc")
+def test_a_file_whose_facts_do_not_fit_in_memory_is_named_and_the_rest_read(tmp_path):
+    """The module's MemoryError ended the run without naming the file."""
+    write(tmp_path, {"app/big.py": "names = [" + ", ".join(f"n{i}" for i in range(400_000)) + "]\n",
+                     "app/small.py": DEFINITION})
+    child = subprocess.run([sys.executable, "-c", """
+import importlib.util, os, resource, sys
+spec = importlib.util.spec_from_file_location("summary", sys.argv[1])
+summary = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(summary)
+with open("/proc/self/statm") as statm:
+    used = int(statm.read().split()[0]) * os.sysconf("SC_PAGE_SIZE")
+# Room for the parse of big.py (it needs about 280 MiB), not for its facts (about 430 MiB): with
+# less the parse ends in the parse error, with more the file is read.
+resource.setrlimit(resource.RLIMIT_AS, (used + (352 << 20),) * 2)
+sys.exit(summary.main([sys.argv[2], "--tier", "scope"]))
+""", str(REPO / "examples" / "summary.py"), str(tmp_path)], env=child_env(), capture_output=True, text=True,
+        timeout=300)
+    assert child.returncode == 0, child.stderr
+    assert "files: 1 extracted" in child.stdout
+    assert "skipped: 1\n    app/big.py: out of memory in vornik\n" in child.stdout
+
+
+# --- the trees a user who is not root meets, in a child process under each locale
+
+# scripts/setup.sh makes the last two where they are missing.
+LOCALES = ["C", "C.UTF-8", "en_US.UTF-8", "en_US.ISO-8859-1"]
+
+# (what is made under app/, its mode, the lines it gives under "skipped"): a name ending in / is a
+# folder holding inner.py and sub/inner.py, one with " -> " a symbolic link, else a file.
+SHAPES = [
+    (b"closed/", 0o000, ["app/closed/: Permission denied"]),
+    (b"listed/", 0o644, ["app/listed/inner.py: Permission denied", "app/listed/sub/: Permission denied"]),
+    (b"searched/", 0o111, ["app/searched/: Permission denied"]),
+    (b"locked.py", 0o000, ["app/locked.py: Permission denied"]),
+    (b"caf\xe9.py", 0o644, [r"app/caf\xe9.py: path is not UTF-8"]),
+    (b"d\xe9j\xe0/", 0o755,
+     [r"app/d\xe9j\xe0/inner.py: path is not UTF-8", r"app/d\xe9j\xe0/sub/inner.py: path is not UTF-8"]),
+    (b"linked -> ../lib", None, ["app/linked/: symbolic link"]),
+    (b"loop -> .", None, ["app/loop/: symbolic link"]),
+]
+
+
+def locale_at_hand(name):
+    before = locale.setlocale(locale.LC_CTYPE)
+    try:
+        locale.setlocale(locale.LC_CTYPE, name)
+        return True
+    except locale.Error:
+        return False
+    finally:
+        locale.setlocale(locale.LC_CTYPE, before)
+
+
+def remove(folder):
+    """Removes a tree whose folders may not be readable to its owner."""
+    for dirpath, dirnames, _ in os.walk(folder):
+        for name in dirnames:
+            if not os.path.islink(os.path.join(dirpath, name)):
+                os.chmod(os.path.join(dirpath, name), 0o700)
+    shutil.rmtree(folder)
+
+
+class Outsider:
+    """Runs examples/summary.py in a child process as a user who is not root, from a folder that
+    user can read: root reads every folder whatever its mode, so as root the child is `nobody`."""
+
+    def __init__(self, folder, ids):
+        self.folder, self.ids = folder, ids
+        self.python = self.interpreter()
+
+    def interpreter(self):
+        """One of 3.11 or newer that the user may run: root's own may sit in /root."""
+        for python in dict.fromkeys([sys.executable, "/usr/bin/python3"]):
+            try:
+                check = self.run_python(python, "-c", "import sys; sys.exit(sys.version_info < (3, 11))")
+            except OSError:
+                continue
+            if check.returncode == 0:
+                return python
+        pytest.skip("no Python 3.11 or newer that the user who is not root may run")
+
+    def run_python(self, python, *arguments, locale_name="C.UTF-8"):
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": locale_name,
+               "PYTHONPATH": str(self.folder / "module")}
+        return subprocess.run([python, *arguments], env=env, cwd=self.folder, capture_output=True, timeout=300,
+                              **self.ids)
+
+    def summary(self, *arguments, locale_name):
+        return self.run_python(self.python, str(self.folder / "summary.py"), *map(str, arguments),
+                               locale_name=locale_name)
+
+
+@pytest.fixture(scope="module")
+def outsider():
+    ids = {}
+    if os.geteuid() == 0:
+        try:
+            nobody = pwd.getpwnam("nobody")
+        except KeyError:
+            pytest.skip("as root, needs the user nobody to meet folders it may not read")
+        ids = {"user": nobody.pw_uid, "group": nobody.pw_gid, "extra_groups": []}
+    folder = Path(tempfile.mkdtemp(prefix="vornik-summary-"))
+    try:
+        folder.chmod(0o755)
+        (folder / "module").mkdir()
+        shutil.copy(vornik.__file__, folder / "module")
+        shutil.copy(REPO / "examples" / "summary.py", folder)
+        yield Outsider(folder, ids)
+    finally:
+        remove(folder)
+
+
+@pytest.fixture(scope="module")
+def odd_tree(outsider):
+    """The shapes under app/, beside a module that calls a function of 日本.py and a folder lib/
+    that app/linked points to."""
+    root = outsider.folder / "tree"
+    write(root, {"app/main.py": "from app.日本 import 日本\n\n\ndef run():\n    日本()\n",
+                 "app/日本.py": "def 日本():\n    return 1\n", "lib/shared.py": DEFINITION})
+    app = os.fsencode(root / "app")
+    for name, mode, _ in SHAPES:
+        path = os.path.join(app, name.split(b" -> ")[0].rstrip(b"/"))
+        if b" -> " in name:
+            os.symlink(name.split(b" -> ")[1], path)
+            continue
+        if name.endswith(b"/"):
+            os.makedirs(os.path.join(path, b"sub"))
+            for inner in (b"inner.py", b"sub/inner.py"):
+                with open(os.path.join(path, inner), "w", encoding="utf-8") as file:
+                    file.write(DEFINITION)
+        else:
+            with open(path, "w", encoding="utf-8") as file:
+                file.write(DEFINITION)
+        os.chmod(path, mode)
+    return root
+
+
+@pytest.mark.parametrize("locale_name", LOCALES)
+def test_a_user_who_is_not_root_gets_every_skip_named_under_any_locale(outsider, odd_tree, locale_name):
+    """Folders the user may not read ended the run or were left out unnamed, a name that is not
+    UTF-8 ended it, and printing such a path ended it under a locale that is not C."""
+    if not locale_at_hand(locale_name):
+        pytest.skip(f"no locale {locale_name} on this machine")
+    run = outsider.summary(odd_tree, "--tier", "scope", locale_name=locale_name)
+    encoding = "latin-1" if locale_name.endswith("8859-1") else "utf-8"
+    out = run.stdout.decode(encoding)
+    assert run.returncode == 0, run.stderr.decode(encoding, "replace")
+    assert "files: 3 extracted" in out  # app/main.py, app/日本.py and lib/shared.py
+    expected = sorted((line for _, _, lines in SHAPES for line in lines), key=lambda line: line.split(": ")[0])
+    assert out.split("  skipped: ")[1].split("\n  symbols")[0].splitlines() == [
+        str(len(expected)), *(f"    {line}" for line in expected)]
+    # The path is the name's UTF-8 whatever the locale decoded, printed as far as its encoding goes.
+    assert "(app/日本.py:1)".encode(encoding, "backslashreplace").decode(encoding) in out
