@@ -6,8 +6,9 @@
 // The scanner's arrays (tree_sitter/array.h, through ts_malloc and kin) and its own calls of
 // malloc and kin go to scanner_alloc.c. That asks the C library, and when it refuses, asks the
 // module (src/extract/ts.cpp) to give back the reserve it holds for the runtime, which also ends
-// the parse, and asks again. Unlike the runtime's, a scanner's blocks are not counted in the
-// parse's budgets, as they never were.
+// the parse, and asks again; refused again, it leaves the scan (the runtime's
+// ts_parser_leave_scanner), whatever the block's size. Unlike the runtime's, a scanner's blocks
+// are not counted in the parse's budgets, as they never were.
 #ifndef VORNIK_SCANNER_ALLOC_H_
 #define VORNIK_SCANNER_ALLOC_H_
 

@@ -59,7 +59,12 @@ void emit_embedded_sql_refs(TSNode argument, std::string_view content_kind, std:
   entities.clear();
   {
     const std::optional<ts::ParsedTree> parsed = ts::parse_text_with(parser.get(), tree_sitter_sql(), sql);
-    if (!parsed) return;
+    if (!parsed) {
+      // A text that spent its allowances gives no names, as the same text does everywhere; one the
+      // process had no memory for ends the file's extraction instead of leaving its names out.
+      if (ts::last_parse_use().out_of_memory) ts::note_out_of_memory();
+      return;
+    }
     collect_entity_refs(parsed->root(), sql, entities);
   }  // tree released here
   if (entities.empty()) return;

@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -11,9 +12,13 @@
 #include "extract/memory_left.hpp"
 #include "extract/memory_reserve.hpp"
 
-// Asked by the grammar library's scanner allocator when the C library refuses a scanner a block
-// (grammars/scanners/scanner_alloc.c).
-extern "C" bool (*vornik_scanner_out_of_memory)(void);
+// The grammar library's scanner allocator (grammars/scanners/scanner_alloc.c): it asks the first
+// when the C library refuses a scanner a block, and the runtime calls the others around each scan.
+extern "C" {
+extern bool (*vornik_scanner_out_of_memory)(void);
+void vornik_scanner_scan_begins(void);
+void vornik_scanner_scan_ends(bool left);
+}
 
 namespace vornik::ts {
 
@@ -43,8 +48,9 @@ thread_local ParseMemory* running_parse = nullptr;
 thread_local MemoryReserve reserve;
 
 // Set when an allocation outside a parse (compiling a query, walking a tree) was served only with
-// the reserve given back: the extraction that made it ends in the parse error (memory_ran_out).
-thread_local bool ran_out_outside_parse = false;
+// the reserve given back, or a nested parse had no memory (note_out_of_memory): the extraction
+// that made it ends in the parse error (memory_ran_out).
+thread_local bool extraction_ran_out = false;
 
 std::int64_t usable_size(void* block) noexcept { return static_cast<std::int64_t>(malloc_usable_size(block)); }
 
@@ -68,9 +74,16 @@ bool give_back_reserve() noexcept {
   if (running_parse != nullptr) {
     running_parse->allocation_failed = true;
   } else {
-    ran_out_outside_parse = true;
+    extraction_ran_out = true;
   }
   return true;
+}
+
+// A scanner's block the C library refused: the parse ends whether or not there is a reserve to
+// give back; without one (or when even that is too little) the scanner is left (scanner_alloc.c).
+bool scanner_refused() noexcept {
+  if (running_parse != nullptr) running_parse->allocation_failed = true;
+  return give_back_reserve();
 }
 
 template <typename Allocate>
@@ -132,7 +145,8 @@ void counted_free(void* block) noexcept {
 // when it refuses them a block.
 [[maybe_unused]] const bool kAllocatorInstalled = [] {
   ts_set_allocator(&counted_malloc, &counted_calloc, &counted_realloc, &counted_free);
-  vornik_scanner_out_of_memory = &give_back_reserve;
+  vornik_scanner_out_of_memory = &scanner_refused;
+  ts_set_scanner_hooks(&vornik_scanner_scan_begins, &vornik_scanner_scan_ends);
   return true;
 }();
 
@@ -163,8 +177,23 @@ constexpr std::int64_t kLargestBlocksInReserve = 4;
 constexpr std::size_t kWalkPerLevel = 128;
 
 // What the process can get is first read once the parse holds this much (smaller parses, nearly
-// all real files, read no file), then again each time the parse has taken half the room left.
+// all real files, read no file; a read costs about 0.1 ms), then again each time the parse has
+// taken half the room left. Where the last read, by any thread, found less than four times that
+// left, the first read comes at a quarter of what it found, and at least at kLeastFirstLook: in a
+// memory cgroup, memory another thread's parse freed may still be charged (the C library keeps it
+// in that thread's arena), and a parse that first looked at 16 MiB could pass the limit, and the
+// kernel end the process, before it looked.
 constexpr std::int64_t kFirstMemoryLook = 16 << 20;
+constexpr std::int64_t kLeastFirstLook = 1 << 20;
+
+// What the last read found the process could still get, or -1 before any read.
+std::atomic<std::int64_t> left_at_last_look{-1};
+
+std::int64_t first_memory_look() noexcept {
+  const std::int64_t left = left_at_last_look.load(std::memory_order_relaxed);
+  if (left < 0) return kFirstMemoryLook;
+  return std::clamp(left / 4, kLeastFirstLook, kFirstMemoryLook);
+}
 // Kept free of what the process can get: a quarter of it, for the runtime's allocations between
 // two checks, plus this, and a quarter of what the parse holds, for the allocator's own overhead
 // on the runtime's small blocks and the front end's walk of the tree after the parse.
@@ -176,8 +205,9 @@ struct ParseBudget {
   std::int64_t memory_allowed;  // that bound, lowered to what the process can get
   const ParseMemory* memory;
   std::uint64_t allocations_seen = 0;
-  std::int64_t next_memory_look = kFirstMemoryLook;
+  std::int64_t next_memory_look = first_memory_look();
   std::int64_t largest_block_covered;  // by the reserve
+  bool out_of_memory = false;  // ended for what the process could give, not for the bound by length
 };
 
 void look_at_memory_left(ParseBudget& budget) {
@@ -187,6 +217,7 @@ void look_at_memory_left(ParseBudget& budget) {
     budget.next_memory_look = std::numeric_limits<std::int64_t>::max();  // no limit to be seen
     return;
   }
+  left_at_last_look.store(*left, std::memory_order_relaxed);
   const std::int64_t room = *left - *left / 4 - kMemoryHeadroom - held / 4;
   budget.memory_allowed = std::min(budget.memory_bound, held + room);
   budget.next_memory_look = held + std::max<std::int64_t>(room / 2, 1 << 20);
@@ -213,10 +244,13 @@ bool budget_spent(TSParseState* state) {
   if (memory.allocation_failed || (memory.largest_block > budget->largest_block_covered &&
                                    !reserve_covers_largest_block(*budget))) {
     budget->memory_allowed = std::min(budget->memory_allowed, memory.held);  // all the process could give
+    budget->out_of_memory = true;
     return true;
   }
   if (memory.held >= budget->next_memory_look) look_at_memory_left(*budget);
-  return memory.held > budget->memory_allowed;
+  if (memory.held <= budget->memory_allowed) return false;
+  budget->out_of_memory = budget->memory_allowed < budget->memory_bound;
+  return true;
 }
 
 thread_local ParseUse last_use;
@@ -314,13 +348,11 @@ ChildCursor::~ChildCursor() { child_cursors().give(cursor_); }
 std::optional<ParsedTree> parse_text(const TSLanguage* grammar, std::string_view text) {
   // A text of its own, whose front end has walked the trees parsed before on this thread: the
   // reserve goes back to the least from what such a walk took.
-  if (!reserve.resize(kLeastReserve)) {
-    LanguageHandle language(grammar);  // taken over on every path
-    return std::nullopt;
-  }
-  Parser parser(ts_parser_new());
+  Parser parser;
+  if (reserve.resize(kLeastReserve)) parser.reset(ts_parser_new());
   if (!parser) {
-    LanguageHandle language(grammar);
+    LanguageHandle language(grammar);  // taken over on every path
+    last_use = ParseUse{.out_of_memory = true};
     return std::nullopt;
   }
   return parse_text_with(parser.get(), grammar, text);
@@ -329,6 +361,7 @@ std::optional<ParsedTree> parse_text(const TSLanguage* grammar, std::string_view
 std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* grammar, std::string_view text,
                                           const ParseLimits& limits) {
   LanguageHandle language(grammar);
+  last_use = ParseUse{};
   if (!language) return std::nullopt;
   const std::uint32_t abi = ts_language_abi_version(language.get());
   if (abi < kMinAbiVersion || abi > kMaxAbiVersion) return std::nullopt;
@@ -337,7 +370,10 @@ std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* gr
   // A process that cannot hold the least reserve parses nothing: it could not end a parse whose
   // allocation fails. The reserve only grows here, as this may be a text inside a tree being
   // walked (embedded SQL).
-  if (reserve.size() < kLeastReserve && !reserve.resize(kLeastReserve)) return std::nullopt;
+  if (reserve.size() < kLeastReserve && !reserve.resize(kLeastReserve)) {
+    last_use.out_of_memory = true;
+    return std::nullopt;
+  }
 
   // A parser handed in may hold a parse left part-way; this text starts afresh.
   ts_parser_reset(parser);
@@ -361,14 +397,22 @@ std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* gr
     if (tree && memory.allocation_failed) tree.reset();
     if (tree) {
       const std::size_t walk = kWalkPerLevel * (std::size_t{ts_tree_height(tree.get())} + 1);
-      if (walk > reserve.size() && !reserve.resize(walk)) tree.reset();
+      if (walk > reserve.size() && !reserve.resize(walk)) {
+        tree.reset();
+        budget.out_of_memory = true;
+      }
     }
     // A parse that gave no tree leaves the parser holding its stack: freed now, while the reserve
     // covers it, not at the parser's next text.
     if (!tree) ts_parser_reset(parser);
   }
   if (memory.allocation_failed) (void)reserve.resize(kLeastReserve);  // or the next parse refuses
-  last_use = {steps - budget.steps_left, steps, memory.peak, budget.memory_allowed};
+  last_use = {steps - budget.steps_left, steps, memory.peak, budget.memory_allowed,
+              !tree && (budget.out_of_memory || memory.allocation_failed)};
+  // What the parse freed stays with the C library, in this thread's arena, where a memory cgroup
+  // still charges it and a parse on another thread cannot use it: handed back to the system after a
+  // parse the process had no memory for, so that the next call finds the room this one had.
+  if (last_use.out_of_memory) (void)malloc_trim(0);
   if (!tree) return std::nullopt;
   return ParsedTree(std::move(language), std::move(tree));
 }
@@ -376,19 +420,21 @@ std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* gr
 ParseUse last_parse_use() noexcept { return last_use; }
 
 RuntimeRoom::RuntimeRoom(std::size_t bytes) noexcept
-    : before_(reserve.size()), held_(!ran_out_outside_parse && (before_ >= bytes || reserve.resize(bytes))) {
-  if (!held_) ran_out_outside_parse = true;
+    : before_(reserve.size()), held_(!extraction_ran_out && (before_ >= bytes || reserve.resize(bytes))) {
+  if (!held_) extraction_ran_out = true;
 }
 
 RuntimeRoom::~RuntimeRoom() {
   if (reserve.size() > before_) (void)reserve.resize(before_);  // shrinking in place cannot fail
 }
 
-bool memory_ran_out() noexcept { return ran_out_outside_parse; }
+bool memory_ran_out() noexcept { return extraction_ran_out; }
 
-MemoryWatch::MemoryWatch() noexcept : outer_(ran_out_outside_parse) { ran_out_outside_parse = false; }
+void note_out_of_memory() noexcept { extraction_ran_out = true; }
 
-MemoryWatch::~MemoryWatch() { ran_out_outside_parse = ran_out_outside_parse || outer_; }
+MemoryWatch::MemoryWatch() noexcept : outer_(extraction_ran_out) { extraction_ran_out = false; }
+
+MemoryWatch::~MemoryWatch() { extraction_ran_out = extraction_ran_out || outer_; }
 
 Result<ParsedTree> parse_file(const TSLanguage* grammar, std::string_view source, std::string_view path) {
   std::optional<ParsedTree> parsed = parse_text(grammar, source);

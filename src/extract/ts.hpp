@@ -144,6 +144,10 @@ struct ParseUse {
   std::uint64_t steps_allowed = 0;
   std::int64_t peak_bytes = 0;  // the most the runtime held at once for the parse
   std::int64_t bytes_allowed = 0;  // the bound by length, or less where the process can get less
+  // The parse gave no tree because the process could not get the memory it needed (an allocation
+  // failed, or it held all the process had room for), not because the text spent its allowances:
+  // on another host, or later, the same text may parse.
+  bool out_of_memory = false;
 };
 
 /// The use of the last parse_text or parse_text_with on this thread.
@@ -177,6 +181,10 @@ class RuntimeRoom {
 /// had to be served from the reserve since the innermost MemoryWatch began: the process is out of
 /// memory, and the extraction must end, with the parse error, before it asks the runtime for more.
 [[nodiscard]] bool memory_ran_out() noexcept;
+
+/// Ends the running extraction as when memory ran out: a nested parse (SQL in a string) that the
+/// process had no memory for must not leave the file's facts looking complete without its part.
+void note_out_of_memory() noexcept;
 
 /// Scopes memory_ran_out to one extraction: it starts false, and what it saw is kept for an
 /// extraction around this one.

@@ -23,8 +23,10 @@ constexpr frame::QueryCheck kQueries[] = {{kCallQuery, frame::QueryUse::Calls},
 // language asking.
 template <bool kTsx>
 Result<void> checked_queries(Language lang) {
-  static const Result<void> checked =
-      frame::check_queries(kTsx ? tree_sitter_tsx() : tree_sitter_typescript(), Language::TypeScript, kQueries);
+  static frame::QueriesCheckedOnce once;
+  const Result<void> checked = once.check([] {
+    return frame::check_queries(kTsx ? tree_sitter_tsx() : tree_sitter_typescript(), Language::TypeScript, kQueries);
+  });
   if (checked) return {};
   return std::unexpected(VornikError::invalid_query(std::string(lang.as_str()), checked.error().detail()));
 }

@@ -126,11 +126,12 @@ Result<graph::FileFacts> extract_facts(std::string_view source, std::string_view
   auto parsed = ts::parse_file(Traits::grammar(), source, path);
   if (!parsed) return std::unexpected(std::move(parsed.error()));
   // The walk finds what the queries match; their texts are fixed, so whether they compile and
-  // carry their captures is worked out once per process.
-  static const Result<void> queries = [] {
+  // carry their captures is worked out until it is known.
+  static QueriesCheckedOnce checked;
+  const Result<void> queries = checked.check([] {
     if constexpr (HasSharedQueryCheck<Traits>) return Traits::checked_queries();
     else return check_queries(Traits::grammar(), Traits::kLanguage, Traits::kQueries);
-  }();
+  });
   const SourceText text(source);
   const Input<typename Traits::Syntax> in{parsed->root(), Traits::syntax(), text,
                                           ExtractContext{source, path, Traits::kLanguage}};

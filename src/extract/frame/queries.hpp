@@ -3,8 +3,10 @@
 
 #include <tree_sitter/api.h>
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <mutex>
 #include <span>
 #include <string_view>
 
@@ -37,5 +39,28 @@ struct QueryCheck {
                                                 std::initializer_list<QueryCheck> queries) {
   return check_queries(grammar, lang, std::span<const QueryCheck>(queries.begin(), queries.size()));
 }
+
+/// Whether a front end's fixed query texts compile, asked until one check passes. A check that
+/// fails, for want of memory to compile in, is that caller's error only: the next caller checks
+/// again, so a call that ran out of memory leaves nothing behind it.
+///
+///   static QueriesCheckedOnce checked;
+///   if (Result<void> ok = checked.check([] { return check_queries(...); }); !ok) return ...;
+class QueriesCheckedOnce {
+ public:
+  template <class Check>
+  [[nodiscard]] Result<void> check(Check&& run_check) {
+    if (passed_.load(std::memory_order_acquire)) return {};
+    const std::lock_guard lock(mutex_);
+    if (passed_.load(std::memory_order_relaxed)) return {};
+    Result<void> checked = run_check();
+    if (checked) passed_.store(true, std::memory_order_release);
+    return checked;
+  }
+
+ private:
+  std::atomic<bool> passed_{false};
+  std::mutex mutex_;
+};
 
 }  // namespace vornik::extract::frame

@@ -25,12 +25,19 @@
 #include "extract/dispatch.hpp"
 #include "extract/grammars.hpp"
 #include "extract/ts.hpp"
+#include "extract/room.hpp"
 #include "front_ends/fixture.hpp"
 
 #include VORNIK_TS_LANGUAGE_HEADER
 
 namespace vornik::ts {
 namespace {
+
+using extract::room_testing::extract_with_room;
+using extract::room_testing::kMiB;
+using extract::room_testing::mapped_bytes;
+using extract::room_testing::name;
+using extract::room_testing::Outcome;
 
 // The Kotlin grammar with its scan replaced by the loop shape that once hung the real Kotlin
 // scanner on a file ending in an annotation: it skips to the next newline, and at the end of the
@@ -140,14 +147,6 @@ TEST(ParseLimits, MemoryBeyondTheBoundEndsTheParse) {
 
 // An address-space limit (the sanitizers map terabytes of shadow memory, so they run without it).
 #if !defined(__SANITIZE_ADDRESS__)
-// The bytes this process maps now: the first figure of /proc/self/statm, in pages.
-std::int64_t mapped_bytes() {
-  std::ifstream statm("/proc/self/statm");
-  std::int64_t pages = 0;
-  statm >> pages;
-  return pages * sysconf(_SC_PAGESIZE);
-}
-
 // Exits with 0 when `text` parses to no tree as Ruby with 96 MiB of address space left, 1 when
 // it parses.
 [[noreturn]] void parse_with_little_address_space(const std::string& text) {
@@ -165,45 +164,6 @@ TEST(ParseLimitsDeathTest, MemoryTheProcessCannotGetEndsTheParse) {
   EXPECT_EXIT(parse_with_little_address_space(text), testing::ExitedWithCode(0), "");
 }
 
-enum class Outcome { Facts, ParseError, OutOfMemory, Aborted };
-
-std::string_view name(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::Facts: return "facts";
-    case Outcome::ParseError: return "parse error";
-    case Outcome::OutOfMemory: return "std::bad_alloc";
-    case Outcome::Aborted: return "aborted";
-  }
-  return "";
-}
-
-// Extracts `text` in a child process whose address space may grow by `room` bytes past what it
-// maps when forked. bad_alloc is what our own code meets (the module turns it into MemoryError).
-Outcome extract_with_room(Language lang, std::string_view path, const std::string& text, std::int64_t room) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const rlimit limit{static_cast<rlim_t>(mapped_bytes() + room), RLIM_INFINITY};
-    if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(9);
-    try {
-      const Result<graph::FileFacts> facts = extract::extract_file_with_bindings(lang, text, path, {});
-      if (facts) std::_Exit(0);
-      std::_Exit(facts.error().kind() == VornikError::Kind::Parse ? 1 : 8);
-    } catch (const std::bad_alloc&) {
-      std::_Exit(2);
-    }
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return Outcome::Aborted;
-  if (!WIFEXITED(status)) return Outcome::Aborted;
-  switch (WEXITSTATUS(status)) {
-    case 0: return Outcome::Facts;
-    case 1: return Outcome::ParseError;
-    case 2: return Outcome::OutOfMemory;
-    default: return Outcome::Aborted;
-  }
-}
-
-constexpr std::int64_t kMiB = 1 << 20;
 
 // The most the runtime held for a parse of `text`, without a limit: measured in a child process, so
 // that this one's heap does not hold the memory freed after it, which the children would reuse.
