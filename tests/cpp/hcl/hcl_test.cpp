@@ -57,6 +57,13 @@ TEST(HclBlocks, ResourceDataAndModuleAtTheTop) {
                   "Module network Public vornik . . . network/ ||"}));
 }
 
+/// "name q=qualifier" per reference.
+Rows reference_rows(const graph::FileFacts& facts) {
+  Rows rows;
+  for (const graph::Reference& ref : facts.references) rows.push_back(ref.name + " q=" + ref.qualifier.value_or("-"));
+  return rows;
+}
+
 struct TraversalCase {
   std::string name, expression;
   Rows references;  // "name q=qualifier"
@@ -65,10 +72,7 @@ class HclTraversals : public testing::TestWithParam<TraversalCase> {};
 
 TEST_P(HclTraversals, NameTheirFirstStep) {
   const TraversalCase& c = GetParam();
-  Rows found;
-  for (const graph::Reference& ref : extract("x = " + c.expression + "\n").references)
-    found.push_back(ref.name + " q=" + ref.qualifier.value_or("-"));
-  EXPECT_EQ(found, c.references);
+  EXPECT_EQ(reference_rows(extract("x = " + c.expression + "\n")), c.references);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,11 +107,9 @@ TEST_P(HclBrokenTemplates, TheResourceAfterKeepsItsFacts) {
   const graph::FileFacts facts = extract(c.broken + "resource \"a\" \"after\" { v = var.kept }\n");
   EXPECT_EQ(symbol_rows(facts), (Rows{"Resource after Public vornik . . . a/after# |resource \"a\" \"after\"|",
                                       "Module main Public vornik . . . main/ ||"}));
-  Rows found;
-  for (const graph::Reference& ref : facts.references) found.push_back(ref.name + " q=" + ref.qualifier.value_or("-"));
   Rows expected = c.references;
   expected.push_back("kept q=var");
-  EXPECT_EQ(found, expected);
+  EXPECT_EQ(reference_rows(facts), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
