@@ -74,6 +74,8 @@ const std::vector<Construct>& constructs() {
       {"lua/run_of_brackets", Language::Lua, tree_sitter_lua, "[", {}, {}, 12500, "a.lua"},
       {"luau/run_of_brackets", Language::Luau, tree_sitter_luau, "[", {}, {}, 12500, "a.luau"},
       {"hcl/nested_templates", Language::Hcl, tree_sitter_hcl, "\"${|}\"", "a = ", "\n", 25000, "main.tf", true},
+      {"hcl/broken_heredoc_templates", Language::Hcl, tree_sitter_hcl, "x{n} = <<EOT\n${a(}\n${b +}\nEOT\n", {}, {}, 2000,
+       "main.tf"},
       {"java/lines_of_quotes", Language::Java, tree_sitter_java, "{q5000}\n", {}, {}, 5, "A.java"},
       {"jsx/lines_of_quotes", Language::JavaScript, tree_sitter_tsx, "{s1000}\n", {}, {}, 12, "a.jsx"},
       // Memory grew with the square of the length (peak_mb), almost all of it within one accept

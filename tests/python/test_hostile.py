@@ -21,16 +21,17 @@ LIMIT_BASE, LIMIT_PER_100KB = 10.0, 30.0
 ADDRESS_SPACE = 4 << 30
 
 GIVE_FACTS = {
-    "dart-one-line-calls.dart", "hcl-heredoc-128.tf", "java-one-bad-member.java", "kotlin-eof-annotation.kt",
-    "kotlin-eof-at.kt", "kotlin-eof-getter-annotation.kt", "php-heredoc-255.php", "python-indent-65536.py",
-    "python-nested-512.py", "ruby-heredoc-256.rb", "ruby-shovel-long-word.rb", "shell-327-heredocs.sh",
-    "shell-brace-high-code-point.sh", "shell-brace-icons.sh", "shell-heredoc-1017.sh", "svelte-else-blocks-1000.svelte",
+    "dart-one-line-calls.dart", "hcl-heredoc-128.tf", "hcl-heredoc-broken-template.tf", "java-one-bad-member.java",
+    "kotlin-eof-annotation.kt", "kotlin-eof-at.kt", "kotlin-eof-getter-annotation.kt", "php-heredoc-255.php",
+    "python-indent-65536.py", "python-nested-512.py", "ruby-heredoc-256.rb", "ruby-shovel-long-word.rb",
+    "shell-327-heredocs.sh", "shell-brace-high-code-point.sh", "shell-brace-icons.sh", "shell-heredoc-1017.sh",
+    "svelte-else-blocks-1000.svelte",
 }
 
 # Inputs built around a long literal or a deep block name the text inside it `inside_marker`, which
 # is never a symbol, and the code after it `after_marker`, which these keep.
-KEEP_AFTER_MARKER = {"hcl-heredoc-128.tf", "php-heredoc-255.php", "python-indent-65536.py", "python-nested-512.py",
-                     "shell-heredoc-1017.sh"}
+KEEP_AFTER_MARKER = {"hcl-heredoc-128.tf", "hcl-heredoc-broken-template.tf", "php-heredoc-255.php",
+                     "python-indent-65536.py", "python-nested-512.py", "shell-heredoc-1017.sh"}
 
 # Inputs that faulted in some processes only, as the address layout fell (a lookahead past 255 given
 # to `isdigit` read outside the C library's table): each runs this many times.

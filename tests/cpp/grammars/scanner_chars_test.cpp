@@ -5,6 +5,7 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <cctype>
 #include <clocale>
 #include <cstdint>
 #include <string>
@@ -86,6 +87,53 @@ TEST(ScannerChars, EqualTheCUtf8LocaleTheyWereReadFrom) {
     }
   }
   freelocale(utf8);
+}
+
+// The spaces the scanners take where their grammar's `\s` is ASCII: isspace's in the "C" locale, and
+// nothing past ASCII (U+0085, U+00A0 and U+3000 are part of a word there).
+TEST(ScannerChars, AsciiSpaceIsTheCLocalesIsspace) {
+  std::setlocale(LC_CTYPE, "C");
+  for (std::int32_t c = -1; c <= 0x10FFFF; ++c) {
+    const bool want = c >= 0 && c < 0x80 && std::isspace(c) != 0;
+    ASSERT_EQ(vk_is_ascii_space(c), want) << "code point " << c;
+  }
+}
+
+// A heredoc's word is kept, saved and matched in these bytes. A value that is no character (the
+// runtime's -1 for a byte it cannot decode; a surrogate or a value past U+10FFFF, which no decoder
+// gives) is U+FFFD, so the bytes are always valid UTF-8: a word saved in them decodes back in step.
+TEST(ScannerChars, Utf8EncodingWritesNoCharacterAsTheReplacementCharacter) {
+  struct Case {
+    std::int32_t c;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {0, std::string(1, '\0')},
+      {'a', "a"},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0x141, "\xC5\x81"},  // Ł
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0xD7FF, "\xED\x9F\xBF"},
+      {0xE000, "\xEE\x80\x80"},
+      {0xFFFD, "\xEF\xBF\xBD"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x1F600, "\xF0\x9F\x98\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+      {-1, "\xEF\xBF\xBD"},
+      {INT32_MIN, "\xEF\xBF\xBD"},
+      {0xD800, "\xEF\xBF\xBD"},
+      {0xDFFF, "\xEF\xBF\xBD"},
+      {0x110000, "\xEF\xBF\xBD"},
+      {INT32_MAX, "\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    char out[VK_UTF8_MAX_BYTES] = {};
+    const unsigned size = vk_utf8_encode(c.c, out);
+    EXPECT_EQ(std::string(out, size), c.bytes) << "code point " << c.c;
+  }
 }
 
 }  // namespace

@@ -63,6 +63,11 @@ std::vector<WordCase> word_cases() {
        "<style>a {} </\u017ftyle> b {}</style>\n<script>function after() {}</script>\n", {"after"}, {}, {}},
       {Language::Svelte, "a.svelte", "an end tag of a letter whose upper case cut to a byte is `R`",  // U+0153
        "<script>let x = 1 // </sc\u0153ipt>\nfunction after() {}</script>\n", {"x", "after"}, {}, {}},
+      // A byte the runtime cannot decode is kept in a heredoc's word as U+FFFD: the same byte ends it.
+      {Language::Shell, "a.sh", "a heredoc word holding an invalid byte",
+       "cat <<A\xFF\xFF" "B\ninside_marker() { :; }\nA\xFF\xFF" "B\nafter() { :; }\n", {"after"}, {}, {"inside_marker"}},
+      {Language::Ruby, "a.rb", "a quoted heredoc word holding an invalid byte",
+       "x = <<\"A\xFF" "B\"\ndef inside_marker; end\nA\xFF" "B\ndef after; end\n", {"after"}, {}, {"inside_marker"}},
       {Language::Sql, "a.sql", "dollar tags whose letters share their low byte",  // U+0100, U+0200
        "SELECT $\u0100$ a $\u0200$; CREATE TABLE inner (x int); $\u0100$;\nCREATE TABLE after (y int);\n",
        {"after"}, {}, {"inner"}},

@@ -57,6 +57,13 @@ TEST(HclBlocks, ResourceDataAndModuleAtTheTop) {
                   "Module network Public vornik . . . network/ ||"}));
 }
 
+/// "name q=qualifier" per reference.
+Rows reference_rows(const graph::FileFacts& facts) {
+  Rows rows;
+  for (const graph::Reference& ref : facts.references) rows.push_back(ref.name + " q=" + ref.qualifier.value_or("-"));
+  return rows;
+}
+
 struct TraversalCase {
   std::string name, expression;
   Rows references;  // "name q=qualifier"
@@ -65,10 +72,7 @@ class HclTraversals : public testing::TestWithParam<TraversalCase> {};
 
 TEST_P(HclTraversals, NameTheirFirstStep) {
   const TraversalCase& c = GetParam();
-  Rows found;
-  for (const graph::Reference& ref : extract("x = " + c.expression + "\n").references)
-    found.push_back(ref.name + " q=" + ref.qualifier.value_or("-"));
-  EXPECT_EQ(found, c.references);
+  EXPECT_EQ(reference_rows(extract("x = " + c.expression + "\n")), c.references);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,17 +92,47 @@ INSTANTIATE_TEST_SUITE_P(
 // A file of one bare object declares nothing: its Module symbol is all.
 TEST(HclFrontEnd, ABareObjectDeclaresNothing) { EXPECT_EQ(extract("{ \"a\" = 1 }").symbols.size(), 1u); }
 
-// A template directive the grammar does not know: in its error recovery the scanner opened a
-// heredoc at whatever came next, which no line closed, and every block after it was lost.
-TEST(HclFrontEnd, BlocksAfterABrokenDirectiveKeepTheirFacts) {
-  for (const char* broken : {"x = \"a%{ els }b\"", "x = \"${a}%{ x }\"", "x = \"a%{ else }b\"",
-                             "x = <<EOT\n%{ els }\nEOT"}) {
-    EXPECT_EQ(symbol_rows(extract(std::string(broken) + "\nresource \"a\" \"after\" {}\n")),
-              (Rows{"Resource after Public vornik . . . a/after# |resource \"a\" \"after\"|",
-                    "Module main Public vornik . . . main/ ||"}))
-        << broken;
-  }
+// A broken template before a resource. In a quoted template or a heredoc, an unknown directive made
+// the scanner open a heredoc in error recovery, which no line closed. In a heredoc, a broken
+// interpolation or directive left its context open (its `}` read as a bracket), so no line ended
+// the heredoc: the resource after it was lost either way, and so was a heredoc after it.
+struct BrokenTemplateCase {
+  std::string name, broken;
+  Rows references;  // "name q=qualifier"
+};
+class HclBrokenTemplates : public testing::TestWithParam<BrokenTemplateCase> {};
+
+TEST_P(HclBrokenTemplates, TheResourceAfterKeepsItsFacts) {
+  const BrokenTemplateCase& c = GetParam();
+  const graph::FileFacts facts = extract(c.broken + "resource \"a\" \"after\" { v = var.kept }\n");
+  EXPECT_EQ(symbol_rows(facts), (Rows{"Resource after Public vornik . . . a/after# |resource \"a\" \"after\"|",
+                                      "Module main Public vornik . . . main/ ||"}));
+  Rows expected = c.references;
+  expected.push_back("kept q=var");
+  EXPECT_EQ(reference_rows(facts), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HclBrokenTemplates,
+    testing::Values(
+        BrokenTemplateCase{"quoted_unknown_directive", "x = \"a%{ els }b\"\n", {}},
+        BrokenTemplateCase{"quoted_directive_after_interpolation", "x = \"${a}%{ x }\"\n", {}},
+        BrokenTemplateCase{"quoted_else_alone", "x = \"a%{ else }b\"\n", {}},
+        BrokenTemplateCase{"heredoc_unknown_directive", "x = <<EOT\n%{ els }\nEOT\n", {}},
+        BrokenTemplateCase{"heredoc_call", "x = <<EOT\nbody ${a(}\nEOT\n", {}},
+        BrokenTemplateCase{"heredoc_operator", "x = <<EOT\nbody ${a +}\nEOT\n", {}},
+        BrokenTemplateCase{"indented_heredoc_arguments", "x = <<-EOT\n  ${f(a,}\n  EOT\n", {}},
+        BrokenTemplateCase{"heredoc_if_without_condition", "x = <<EOT\n%{ if }\nEOT\n", {}},
+        BrokenTemplateCase{"text_after_the_break", "x = <<EOT\nbody ${a(} tail\nEOT\n", {}},
+        BrokenTemplateCase{"interpolation_after_the_break", "x = <<EOT\n${a(} tail ${var.q}\nEOT\n", {"q q=var"}},
+        BrokenTemplateCase{"two_breaks", "x = <<EOT\n${a(}\n${b +}\nEOT\n", {}},
+        BrokenTemplateCase{"locals_call", "locals {\n  x = <<EOT\nbody ${a(}\nEOT\n}\n", {}},
+        BrokenTemplateCase{"locals_operator", "locals {\n  x = <<EOT\nbody ${a +}\nEOT\n}\n", {}},
+        BrokenTemplateCase{"locals_indented_arguments", "locals {\n  x = <<-EOT\n    ${f(a,}\n    EOT\n}\n", {}},
+        BrokenTemplateCase{"locals_if_without_condition", "locals {\n  x = <<EOT\n%{ if }\nEOT\n}\n", {}},
+        BrokenTemplateCase{"heredoc_in_an_interpolation", "x = <<EOT\n${<<EOF\n${a(}\nEOF\n}\nEOT\n", {}},
+        BrokenTemplateCase{"a_heredoc_after", "x = <<EOT\n${a(}\nEOT\ny = <<EOF\n${var.z}\nEOF\n", {"z q=var"}}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace vornik::extract

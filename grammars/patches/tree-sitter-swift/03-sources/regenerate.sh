@@ -9,7 +9,8 @@
 # It is first run on the released grammar.json, whose released parser.c must come back byte for
 # byte; then on the crate with the patches before 03 and grammar.json.diff applied, beside
 # tree-sitter.json (the grammar's name and the crate's version for the ABI 15 metadata). The
-# parser.c, node-types.json and grammar.json it gives must be those the patch gives.
+# parser.c, node-types.json and grammar.json it gives must be those the patch gives, and the patch
+# the bytes --write writes (its file lines carry no times).
 set -euo pipefail
 
 CLI_VERSION=0.26.13
@@ -75,10 +76,15 @@ cp -r "$work/a" "$work/b"
 apply "$work/b" "$HERE/grammar.json.diff"
 generate "$work/b"
 
+# The patch: its note, then the diff with no times on its file lines (diff writes the files'
+# times, new at every run), so the same tables give the same bytes.
+note="$(sed -n '/^diff -ruN /q;p' "$table_patch")"
+{ printf '%s\n\n' "$note"
+  (cd "$work" && LC_ALL=C diff -ruN a/ b/ || [[ $? -eq 1 ]]) |
+    awk '/^diff -ruN / { files = 2 } files > 0 && /^(---|\+\+\+) / { sub(/\t.*/, ""); files-- } { print }'
+} >"$work/new.patch"
 if $write; then
-  note="$(sed -n '/^diff -ruN /q;p' "$table_patch")"
-  { printf '%s\n\n' "$note"; (cd "$work" && diff -ruN a/ b/ || [[ $? -eq 1 ]]); } >"$work/new.patch"
-  mv "$work/new.patch" "$table_patch"
+  cp "$work/new.patch" "$table_patch"
   echo "wrote $table_patch"
 fi
 
@@ -90,5 +96,6 @@ for f in grammar.json parser.c node-types.json; do
   same "src/$f made from grammar.json.diff and src/$f of $(basename "$table_patch")" \
     "$work/b/src/$f" "$work/c/src/$f" || status=1
 done
+same "$(basename "$table_patch"), as --write would write it," "$work/new.patch" "$table_patch" || status=1
 if [[ $status -eq 0 ]]; then echo "$(basename "$table_patch"): the tables are those $CLI_VERSION makes"; fi
 exit $status
