@@ -300,14 +300,11 @@ std::optional<graph::SymbolId> symbol_id_argument(PyObject* obj) {
     raise_value_error(
         "symbol id must be the lossless SymbolId dictionary ({\"version\": 1, \"scip\": ..., \"lang\" or "
         "\"file\": ...}), not a SCIP string or another value");
-    add_note("id");
     return std::nullopt;
   }
   auto id = read_symbol_id(obj);
   if (!id) {
-    // The reader's texts ("missing field `scip`", an encoding error) name no argument.
     raise(id.error());
-    add_note("id");
     return std::nullopt;
   }
   return std::move(*id);

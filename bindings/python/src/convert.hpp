@@ -187,8 +187,7 @@ Ref from_json(const graph::Json& value);
 
 // --- the arguments of the query methods -------------------------------------------------------
 
-/// The identifier argument of a query: only a dict, read as a wire record. ValueError otherwise,
-/// with the note "while processing 'id'", as the other arguments' failures carry theirs.
+/// The identifier argument of a query: only a dict, read as a wire record. ValueError otherwise.
 std::optional<graph::SymbolId> symbol_id_argument(PyObject* obj);
 /// min_confidence (none: Heuristic), then role, then provenance; ValueError on a bad name.
 std::optional<query::EdgeFilter> edge_filter(std::optional<std::string_view> role,
