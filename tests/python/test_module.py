@@ -6,7 +6,7 @@ import sys
 import pytest
 
 import vornik
-from conftest import facts_dict
+from conftest import facts_dict, symbol_dict
 
 
 def fresh_module():
@@ -85,6 +85,8 @@ def test_documentation_texts():
 
 INDEX = vornik.GraphIndex({"symbols": [], "edges": []})
 ID = {"version": 1, "scip": "vornik . . . a/", "lang": "python"}
+# The read error of the str "\udc80", which has no UTF-8 form.
+UNENCODABLE_TEXT = "UnicodeEncodeError: 'utf-8' codec can't encode character '\\udc80' in position 0: surrogates not allowed"
 
 
 @pytest.mark.parametrize(
@@ -142,6 +144,8 @@ def test_keywords_bind_like_positions():
         (lambda: INDEX.incoming(ID, "5"), TypeError, None, "limit"),
         (lambda: INDEX.incoming(ID, 1, role=3), TypeError, "'int' object is not an instance of 'str'", "role"),
         (lambda: vornik.language_of("\udc80.py"), UnicodeEncodeError, None, "path"),
+        (lambda: vornik.extract("a.py", "\udc80"), UnicodeEncodeError, None, "source"),
+        (lambda: INDEX.ids_with_scip("\udc80"), UnicodeEncodeError, None, "scip"),
     ],
 )
 def test_converted_parameters_carry_a_note(call, exception, message, parameter):
@@ -152,10 +156,25 @@ def test_converted_parameters_carry_a_note(call, exception, message, parameter):
     assert caught.value.__notes__ == [f"while processing '{parameter}'"]
 
 
-def test_value_errors_of_containers_carry_no_note():
+@pytest.mark.parametrize(
+    ("call", "message"),
+    [
+        (lambda: vornik.build_graph(5), "unexpected type: 'int' object is not an instance of 'Sequence'"),
+        (lambda: vornik.build_graph([facts_dict(symbols=[symbol_dict(line=-1)])]),
+         "OverflowError: out of range integral type conversion attempted"),
+        (lambda: vornik.extract_with_bindings("a.py", "", [{"lang": "python", "construct": "\udc80", "sql_arg": 0}]),
+         UNENCODABLE_TEXT),
+        (lambda: vornik.GraphIndex({"symbols": [], "edges": 5}),
+         "invalid type: integer `5`, expected a sequence"),
+        (lambda: INDEX.symbol(ID | {"scip": "a"}), "invalid SCIP symbol: malformed symbol header: not enough tokens"),
+        (lambda: INDEX.incoming(ID | {"scip": "\udc80"}, 1), UNENCODABLE_TEXT),
+    ],
+)
+def test_value_errors_of_records_are_the_readers_texts_alone(call, message):
+    """files, custom_rules, graph and ids fail with the reader's text as it is: no file, key or note added."""
     with pytest.raises(ValueError) as caught:
-        vornik.build_graph(5)
-    assert str(caught.value) == "unexpected type: 'int' object is not an instance of 'Sequence'"
+        call()
+    assert str(caught.value) == message
     assert not hasattr(caught.value, "__notes__")
 
 
