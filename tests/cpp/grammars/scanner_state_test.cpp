@@ -349,6 +349,12 @@ std::vector<LiteralCase> literal_cases() {
     add(Language::Hcl, "a.tf", what,
         "x = <<" + word + "\nA\nresource \"a\" \"inner\" {}\n" + word + "\nresource \"a\" \"after\" {}\n");
   }
+  // A raw string's delimiter of up to 16 characters, the most C++ allows: 16 read as code.
+  for (std::size_t n : {1, 15, 16}) {
+    const std::string delimiter(n, 'd');
+    add(Language::Cpp, "a.cpp", "raw string delimiter of " + std::to_string(n),
+        "auto s = R\"" + delimiter + "(int inner() {})" + delimiter + "\";\nint after() { return 0; }\n");
+  }
   for (std::size_t n : {127, 128, 200, 255, 256, 300}) {
     const std::string hashes(n, '#');
     add(Language::Swift, "a.swift", std::to_string(n) + " hashes around an interpolation",
