@@ -32,7 +32,7 @@ GIVE_FACTS = {
 # `inside_marker`, which is never a symbol nor a reference, and define a name after it, which is a
 # symbol wherever they give facts: a definition lost, or read as a reference, never is right.
 KEEP_AFTER_MARKER = {
-    "cpp-raw-delimiter-16.cpp": "marker_fn",
+    "cpp-raw-delimiter-16.cpp": "marker_fn", "csharp-interp-depth-256.cs": "marker_fn",
     "hcl-heredoc-128.tf": "after_marker", "php-heredoc-255.php": "after_marker",
     "python-indent-65536.py": "after_marker", "python-nested-512.py": "after_marker",
     "shell-heredoc-1017.sh": "after_marker",

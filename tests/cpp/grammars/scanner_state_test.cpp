@@ -2,9 +2,9 @@
 // each token it reads. Every bundled scanner gets back exactly the state it saved, for any heredoc
 // word, delimiter, nesting depth or indentation (grammars/patches/<crate>/ fix those that did not),
 // and saves a state too large for the runtime's buffer as a state of its own, never as none (which
-// the runtime restores as a new scanner's): the Ruby and Python scanners end the parse there, the
-// others read the rest as the literal's text. The text after such a literal keeps its facts, and
-// the text inside one too long to save is never read as code.
+// the runtime restores as a new scanner's): the Ruby, Python and C# scanners end the parse there,
+// the others read the rest as the literal's text. The text after such a literal keeps its facts,
+// and the text inside one too long to save is never read as code.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -42,7 +42,6 @@ struct Watch {
   decltype(TSLanguage::external_scanner) real{};
   bool saves_as_given = true;
   std::vector<char> fresh;  // what a new scanner saves
-  bool may_lose_a_state = false;
   int restores = 0;
   int states_lost = 0;  // states saved as none where a new scanner saves some
   std::vector<std::string> faults;
@@ -114,8 +113,6 @@ RoundTrip round_trip(std::string_view name, const TSLanguage* grammar, std::stri
   // Svelte saves a tag it had no room for as a counted placeholder, and the placeholder as a tag
   // of no name once there is room: the same state in other bytes.
   watch.saves_as_given = name != "svelte";
-  // C#'s scanner still saves as none a state too large for the buffer (deep interpolation).
-  watch.may_lose_a_state = name == "c_sharp";
   void* fresh = watch.real.create();
   watch.fresh = save(watch, fresh);
   watch.real.destroy(fresh);
@@ -127,7 +124,7 @@ RoundTrip round_trip(std::string_view name, const TSLanguage* grammar, std::stri
   parser.reset();
   watching = nullptr;
   EXPECT_GT(watch.restores, 0);
-  if (watch.states_lost > 0 && !watch.may_lose_a_state) {
+  if (watch.states_lost > 0) {
     watch.faults.push_back(std::to_string(watch.states_lost) + " states saved as none: restored as a new scanner's");
   }
   return {watch.faults, tree != nullptr};
@@ -214,7 +211,9 @@ std::vector<Shape> state_shapes() {
           for (std::size_t i = 0; i < n; ++i) text += std::string(i, ' ') + "if a:\n";
           return text + std::string(n, ' ') + "pass\nz = 1\n";
         }());
-    add("c_sharp", "interpolation " + size + " deep", "var s = " + repeat("$\"{", n) + "1" + repeat("}\"", n) + ";\n");
+    // Four bytes a string: 255 fit.
+    add("c_sharp", "interpolation " + size + " deep", "var s = " + repeat("$\"{", n) + "1" + repeat("}\"", n) + ";\n",
+        n <= 255);
     add("hcl", "interpolation " + size + " deep", "x = " + repeat("\"${", n) + "1" + repeat("}\"", n) + "\n");
     add("scala", "interpolation " + size + " deep", "val x = " + repeat("s\"${", n) + "1" + repeat("}\"", n) + "\n");
     add("bash", "substitution " + size + " deep", "x=" + repeat("\"$(", n) + "1" + repeat(")\"", n) + "\n");
@@ -354,6 +353,11 @@ std::vector<LiteralCase> literal_cases() {
     const std::string delimiter(n, 'd');
     add(Language::Cpp, "a.cpp", "raw string delimiter of " + std::to_string(n),
         "auto s = R\"" + delimiter + "(int inner() {})" + delimiter + "\";\nint after() { return 0; }\n");
+  }
+  // Interpolated strings up to the depth C#'s saved state holds.
+  for (std::size_t n : {254, 255}) {
+    add(Language::CSharp, "a.cs", "interpolation " + std::to_string(n) + " deep",
+        "class A { string s = " + repeat("$\"{", n) + "1" + repeat("}\"", n) + "; void after() {} }\n");
   }
   for (std::size_t n : {127, 128, 200, 255, 256, 300}) {
     const std::string hashes(n, '#');
