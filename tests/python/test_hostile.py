@@ -25,7 +25,7 @@ GIVE_FACTS = {
     "kotlin-eof-annotation.kt", "kotlin-eof-at.kt", "kotlin-eof-getter-annotation.kt", "php-heredoc-255.php",
     "python-indent-65536.py", "python-nested-512.py", "ruby-heredoc-256.rb", "ruby-shovel-long-word.rb",
     "shell-327-heredocs.sh", "shell-brace-high-code-point.sh", "shell-brace-icons.sh", "shell-heredoc-1017.sh",
-    "svelte-else-blocks-1000.svelte",
+    "svelte-element-depth-1020.svelte", "svelte-else-blocks-1000.svelte",
 }
 
 # Inputs built around a long literal, a deep block or deep nesting name the text inside it
@@ -35,7 +35,7 @@ KEEP_AFTER_MARKER = {
     "cpp-raw-delimiter-16.cpp": "marker_fn", "csharp-interp-depth-256.cs": "marker_fn",
     "hcl-heredoc-128.tf": "after_marker", "php-heredoc-255.php": "after_marker",
     "python-indent-65536.py": "after_marker", "python-nested-512.py": "after_marker",
-    "shell-heredoc-1017.sh": "after_marker",
+    "shell-heredoc-1017.sh": "after_marker", "svelte-element-depth-1020.svelte": "marker_fn",
 }
 
 # Inputs that faulted in some processes only, as the address layout fell (a lookahead past 255 given
