@@ -21,17 +21,23 @@ LIMIT_BASE, LIMIT_PER_100KB = 10.0, 30.0
 ADDRESS_SPACE = 4 << 30
 
 GIVE_FACTS = {
-    "dart-one-line-calls.dart", "hcl-heredoc-128.tf", "hcl-heredoc-broken-template.tf", "java-one-bad-member.java",
-    "kotlin-eof-annotation.kt", "kotlin-eof-at.kt", "kotlin-eof-getter-annotation.kt", "php-heredoc-255.php",
-    "python-indent-65536.py", "python-nested-512.py", "ruby-heredoc-256.rb", "ruby-shovel-long-word.rb",
-    "shell-327-heredocs.sh", "shell-brace-high-code-point.sh", "shell-brace-icons.sh", "shell-heredoc-1017.sh",
-    "svelte-else-blocks-1000.svelte",
+    "cpp-raw-delimiter-16.cpp", "dart-one-line-calls.dart", "hcl-heredoc-128.tf", "hcl-heredoc-broken-template.tf",
+    "java-one-bad-member.java", "kotlin-eof-annotation.kt", "kotlin-eof-at.kt", "kotlin-eof-getter-annotation.kt",
+    "php-heredoc-255.php", "python-indent-65536.py", "python-nested-512.py", "ruby-heredoc-256.rb",
+    "ruby-shovel-long-word.rb", "shell-327-heredocs.sh", "shell-brace-high-code-point.sh", "shell-brace-icons.sh",
+    "shell-heredoc-1017.sh", "svelte-element-depth-1020.svelte", "svelte-else-blocks-1000.svelte",
 }
 
-# Inputs built around a long literal or a deep block name the text inside it `inside_marker`, which
-# is never a symbol, and the code after it `after_marker`, which these keep.
-KEEP_AFTER_MARKER = {"hcl-heredoc-128.tf", "hcl-heredoc-broken-template.tf", "php-heredoc-255.php",
-                     "python-indent-65536.py", "python-nested-512.py", "shell-heredoc-1017.sh"}
+# Inputs built around a long literal, a deep block or deep nesting name the text inside it
+# `inside_marker`, which is never a symbol nor a reference, and define a name after it, which is a
+# symbol wherever they give facts: a definition lost, or read as a reference, never is right.
+KEEP_AFTER_MARKER = {
+    "cpp-raw-delimiter-16.cpp": "marker_fn", "csharp-interp-depth-256.cs": "marker_fn",
+    "hcl-heredoc-128.tf": "after_marker", "hcl-heredoc-broken-template.tf": "after_marker",
+    "php-heredoc-255.php": "after_marker", "python-indent-65536.py": "after_marker",
+    "python-nested-512.py": "after_marker", "shell-heredoc-1017.sh": "after_marker",
+    "svelte-element-depth-1020.svelte": "marker_fn",
+}
 
 # Inputs that faulted in some processes only, as the address layout fell (a lookahead past 255 given
 # to `isdigit` read outside the C library's table): each runs this many times.
@@ -53,7 +59,8 @@ except ValueError as error:
     print(json.dumps({"error": str(error)}))
 else:
     print(json.dumps({"file": facts["file"], "lang": facts["lang"],
-                      "symbols": sorted(symbol["name"] for symbol in facts["symbols"])}))
+                      "symbols": sorted(symbol["name"] for symbol in facts["symbols"]),
+                      "references": sorted({reference["name"] for reference in facts["references"]})}))
 """
 
 
@@ -85,8 +92,8 @@ def test_hostile_input_gives_facts_or_the_parse_error(name):
         assert answer["error"].startswith("parse error in `"), answer["error"]
     else:
         assert (answer["file"], answer["lang"]) == (name, vornik.language_of(name))
-        assert "inside_marker" not in answer["symbols"]
-        assert name not in KEEP_AFTER_MARKER or "after_marker" in answer["symbols"]
+        assert "inside_marker" not in answer["symbols"] + answer["references"]
+        assert name not in KEEP_AFTER_MARKER or KEEP_AFTER_MARKER[name] in answer["symbols"], answer
 
 
 # Address space layout randomisation places the library anew in each process.
@@ -102,4 +109,4 @@ def test_input_gives_facts_in_every_address_layout(name):
 def test_the_tables_name_inputs_that_exist():
     assert len(INPUTS) >= 20, f"the hostile inputs are missing from {HOSTILE}"
     assert all(vornik.language_of(name) for name in INPUTS)
-    assert GIVE_FACTS | KEEP_AFTER_MARKER | set(LAYOUT_RUNS) <= set(INPUTS)
+    assert GIVE_FACTS | set(KEEP_AFTER_MARKER) | set(LAYOUT_RUNS) <= set(INPUTS)

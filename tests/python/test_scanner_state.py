@@ -57,3 +57,15 @@ def test_a_heredoc_word_too_long_to_save_gives_the_parse_error(length):
     word = "A" * length
     text = f"x = <<{word}\ndef inner; end\n{word}\ndef after; end\n"
     assert answer_in_a_child("a.rb", text) == {"error": "parse error in `a.rb`"}
+
+
+# C# saves four bytes for each open interpolated string: 255 fit. A deeper state was saved as none,
+# and the declarations from the string on were lost, or read as references.
+@pytest.mark.parametrize("depth", [255, 256, 1_000])
+def test_interpolation_too_deep_to_save_gives_the_parse_error(depth):
+    text = "class A { string s = " + '$"{' * depth + "1" + '}"' * depth + "; }\nclass B { void after() {} }\n"
+    answer = answer_in_a_child("a.cs", text)
+    if depth <= 255:
+        assert {"Class A", "Method after"} <= set(answer["read"])
+    else:
+        assert answer == {"error": "parse error in `a.cs`"}

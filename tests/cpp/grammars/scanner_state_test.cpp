@@ -2,9 +2,9 @@
 // each token it reads. Every bundled scanner gets back exactly the state it saved, for any heredoc
 // word, delimiter, nesting depth or indentation (grammars/patches/<crate>/ fix those that did not),
 // and saves a state too large for the runtime's buffer as a state of its own, never as none (which
-// the runtime restores as a new scanner's): the Ruby and Python scanners end the parse there, the
-// others read the rest as the literal's text. The text after such a literal keeps its facts, and
-// the text inside one too long to save is never read as code.
+// the runtime restores as a new scanner's): the Ruby, Python, C# and Svelte scanners end the parse
+// there, the others read the rest as the literal's text. The text after such a literal keeps its
+// facts, and the text inside one too long to save is never read as code.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -40,9 +40,7 @@ std::string repeat(std::string_view part, std::size_t count) {
 struct Watch {
   TSLanguage language{};
   decltype(TSLanguage::external_scanner) real{};
-  bool saves_as_given = true;
   std::vector<char> fresh;  // what a new scanner saves
-  bool may_lose_a_state = false;
   int restores = 0;
   int states_lost = 0;  // states saved as none where a new scanner saves some
   std::vector<std::string> faults;
@@ -81,7 +79,7 @@ void watched_deserialize(void* payload, const char* buffer, unsigned length) {
   if (saved != saved_by_new) {
     fault = "restored " + hex(given) + " over an older state: saved again as " + hex(saved) + ", by a new scanner as " +
             hex(saved_by_new);
-  } else if (watch.saves_as_given && saved != given) {
+  } else if (saved != given) {
     fault = "restored " + hex(given) + ", saved again as " + hex(saved);
   }
   if (!fault.empty() && watch.faults.size() < 3) watch.faults.push_back(fault);
@@ -101,9 +99,9 @@ struct RoundTrip {
   bool has_tree = false;
 };
 
-// Parses `text` with the grammar `name`, its scanner watched: the faults seen, and whether the
-// parse gave a tree.
-RoundTrip round_trip(std::string_view name, const TSLanguage* grammar, std::string_view text) {
+// Parses `text` with `grammar`, its scanner watched: the faults seen, and whether the parse gave a
+// tree.
+RoundTrip round_trip(const TSLanguage* grammar, std::string_view text) {
   Watch watch;
   // A grammar of ABI 14 has none of the fields version 15 added at the end: they stay empty.
   std::memcpy(&watch.language, grammar,
@@ -111,11 +109,6 @@ RoundTrip round_trip(std::string_view name, const TSLanguage* grammar, std::stri
   watch.real = grammar->external_scanner;
   watch.language.external_scanner.deserialize = &watched_deserialize;
   watch.language.external_scanner.serialize = &watched_serialize;
-  // Svelte saves a tag it had no room for as a counted placeholder, and the placeholder as a tag
-  // of no name once there is room: the same state in other bytes.
-  watch.saves_as_given = name != "svelte";
-  // C#'s scanner still saves as none a state too large for the buffer (deep interpolation).
-  watch.may_lose_a_state = name == "c_sharp";
   void* fresh = watch.real.create();
   watch.fresh = save(watch, fresh);
   watch.real.destroy(fresh);
@@ -127,7 +120,7 @@ RoundTrip round_trip(std::string_view name, const TSLanguage* grammar, std::stri
   parser.reset();
   watching = nullptr;
   EXPECT_GT(watch.restores, 0);
-  if (watch.states_lost > 0 && !watch.may_lose_a_state) {
+  if (watch.states_lost > 0) {
     watch.faults.push_back(std::to_string(watch.states_lost) + " states saved as none: restored as a new scanner's");
   }
   return {watch.faults, tree != nullptr};
@@ -169,9 +162,12 @@ std::vector<Shape> state_shapes() {
     add("sql", "dollar tag of " + size, "SELECT $" + word + "$ body $" + word + "$;\n");
     add("sql", "function body tagged by " + size,
         "CREATE FUNCTION f() RETURNS int AS $" + word + "$ SELECT 1; $" + word + "$ LANGUAGE sql;\n");
-    add("svelte", "tag name of " + size, "<C" + word + "><div></div></C" + word + ">\n");
+    // A Svelte state holds a count, a byte, two of length and the name for a component, a byte
+    // for `div`.
+    add("svelte", "tag name of " + size, "<C" + word + "><div></div></C" + word + ">\n", n <= 1'018);
     const std::string letters = repeat("\u00c9", n);  // two bytes each in a saved name or tag
-    add("svelte", "tag name of " + size + " letters past ASCII", "<C" + letters + "><div></div></C" + letters + ">\n");
+    add("svelte", "tag name of " + size + " letters past ASCII", "<C" + letters + "><div></div></C" + letters + ">\n",
+        n <= 509);
     add("sql", "dollar tag of " + size + " letters past ASCII", "SELECT $" + letters + "$ body $" + letters + "$;\n");
     add("cpp", "raw string delimiter of " + size, "auto s = R\"" + word + "(x)" + word + "\";\n");
     const std::string hashes(n, '#');
@@ -214,7 +210,9 @@ std::vector<Shape> state_shapes() {
           for (std::size_t i = 0; i < n; ++i) text += std::string(i, ' ') + "if a:\n";
           return text + std::string(n, ' ') + "pass\nz = 1\n";
         }());
-    add("c_sharp", "interpolation " + size + " deep", "var s = " + repeat("$\"{", n) + "1" + repeat("}\"", n) + ";\n");
+    // Four bytes a string: 255 fit.
+    add("c_sharp", "interpolation " + size + " deep", "var s = " + repeat("$\"{", n) + "1" + repeat("}\"", n) + ";\n",
+        n <= 255);
     add("hcl", "interpolation " + size + " deep", "x = " + repeat("\"${", n) + "1" + repeat("}\"", n) + "\n");
     add("scala", "interpolation " + size + " deep", "val x = " + repeat("s\"${", n) + "1" + repeat("}\"", n) + "\n");
     add("bash", "substitution " + size + " deep", "x=" + repeat("\"$(", n) + "1" + repeat(")\"", n) + "\n");
@@ -246,6 +244,17 @@ std::vector<Shape> state_shapes() {
   add("python", "1,023 blocks rising by 1 and 2", nested(1'023, 2), false);
   add("python", "indentation of 65,536 and more",
       "def f():\n" + std::string(65'536, ' ') + "if a:\n" + std::string(65'536 + 200'000, ' ') + "x = 1\nz = 3\n");
+  // Svelte saves runs of equal tags: one run holds any depth, and 1,023 runs of one tag fit after
+  // the count of the outer tags there was no room for. A scan that needs one of those ends the
+  // parse; tags left open are never needed.
+  for (std::size_t n : {1'020, 70'000}) {
+    add("svelte", std::to_string(n) + " nested tags", repeat("<div>", n) + repeat("</div>", n) + "\n");
+  }
+  add("svelte", "1,020 unclosed tags", repeat("<div>", 1'020) + "\n");
+  add("svelte", "1,020 nested components", repeat("<Ab>", 1'020) + repeat("</Ab>", 1'020) + "\n");
+  add("svelte", "1,022 tags in turn", repeat("<div><span>", 511) + repeat("</span></div>", 511) + "\n");
+  add("svelte", "1,024 tags in turn", repeat("<div><span>", 512) + repeat("</span></div>", 512) + "\n", false);
+  add("svelte", "2,000 unclosed tags in turn", repeat("<div><span>", 1'000) + "\n");
   // Past the 4,088 contexts (two bits each; 2,044 levels here) that HCL's state holds.
   add("hcl", "interpolation 2,500 deep", "x = " + repeat("\"${", 2'500) + "1" + repeat("}\"", 2'500) + "\n");
   return shapes;
@@ -255,7 +264,7 @@ TEST(ScannerState, EveryScannerRestoresTheStateItSaved) {
   for (const Shape& shape : state_shapes()) {
     const auto* grammar = vornik::tools::find_grammar(shape.grammar);
     ASSERT_NE(grammar, nullptr) << shape.grammar;
-    const RoundTrip trip = round_trip(shape.grammar, grammar->language(), shape.text);
+    const RoundTrip trip = round_trip(grammar->language(), shape.text);
     EXPECT_TRUE(trip.faults.empty()) << shape.grammar << ", " << shape.what << ": " << trip.faults.front();
     EXPECT_EQ(trip.has_tree, shape.fits) << shape.grammar << ", " << shape.what
                                          << (shape.fits ? ": no tree" : ": a tree from a state that does not fit");
@@ -349,6 +358,25 @@ std::vector<LiteralCase> literal_cases() {
     add(Language::Hcl, "a.tf", what,
         "x = <<" + word + "\nA\nresource \"a\" \"inner\" {}\n" + word + "\nresource \"a\" \"after\" {}\n");
   }
+  // A raw string's delimiter of up to 16 characters, the most C++ allows: 16 read as code.
+  for (std::size_t n : {1, 15, 16}) {
+    const std::string delimiter(n, 'd');
+    add(Language::Cpp, "a.cpp", "raw string delimiter of " + std::to_string(n),
+        "auto s = R\"" + delimiter + "(int inner() {})" + delimiter + "\";\nint after() { return 0; }\n");
+  }
+  // Interpolated strings up to the depth C#'s saved state holds.
+  for (std::size_t n : {254, 255}) {
+    add(Language::CSharp, "a.cs", "interpolation " + std::to_string(n) + " deep",
+        "class A { string s = " + repeat("$\"{", n) + "1" + repeat("}\"", n) + "; void after() {} }\n");
+  }
+  // Elements nested past the 1,019 tags a state once held, and past 65,535 (a count of two bytes);
+  // tags left open past what a state holds.
+  for (std::size_t n : {1'019, 1'020, 65'536}) {
+    add(Language::Svelte, "a.svelte", "element " + std::to_string(n) + " deep",
+        repeat("<div>", n) + "x" + repeat("</div>", n) + "\n<script>\nfunction after() {}\n</script>\n");
+  }
+  add(Language::Svelte, "a.svelte", "2,000 tags in turn left open",
+      "<script>\nfunction after() {}\n</script>\n" + repeat("<div><span>", 1'000) + "x\n");
   for (std::size_t n : {127, 128, 200, 255, 256, 300}) {
     const std::string hashes(n, '#');
     add(Language::Swift, "a.swift", std::to_string(n) + " hashes around an interpolation",

@@ -1,6 +1,6 @@
-// Deep nesting and unclosed text in Svelte (grammars/patches/tree-sitter-svelte-ng): tags past what
-// a saved scanner state holds are counted, not stored, and an unclosed `{`, snippet argument list
-// or comment runs to the end of the file; each gives facts in time linear in its length.
+// Deep nesting and unclosed text in Svelte (grammars/patches/tree-sitter-svelte-ng): the open tags
+// are held and saved as runs of equal tags, and an unclosed `{`, snippet argument list or comment
+// runs to the end of the file; each gives facts in time linear in its length.
 #include <string>
 #include <string_view>
 
