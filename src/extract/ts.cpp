@@ -13,11 +13,11 @@
 #include "extract/memory_reserve.hpp"
 
 // The grammar library's scanner allocator (grammars/scanners/scanner_alloc.c): it asks the first
-// when the C library refuses a scanner a block, and the runtime calls the others around each scan.
+// when the C library refuses a scanner a block, and the runtime frees with the second the blocks
+// a scan that is left still held.
 extern "C" {
 extern bool (*vornik_scanner_out_of_memory)(void);
-void vornik_scanner_scan_begins(void);
-void vornik_scanner_scan_ends(bool left);
+void vornik_scanner_free(void* block);
 }
 
 namespace vornik::ts {
@@ -146,7 +146,7 @@ void counted_free(void* block) noexcept {
 [[maybe_unused]] const bool kAllocatorInstalled = [] {
   ts_set_allocator(&counted_malloc, &counted_calloc, &counted_realloc, &counted_free);
   vornik_scanner_out_of_memory = &scanner_refused;
-  ts_set_scanner_hooks(&vornik_scanner_scan_begins, &vornik_scanner_scan_ends);
+  ts_set_scanner_block_free(&vornik_scanner_free);
   return true;
 }();
 
