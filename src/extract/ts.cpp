@@ -194,6 +194,7 @@ std::int64_t first_memory_look() noexcept {
   if (left < 0) return kFirstMemoryLook;
   return std::clamp(left / 4, kLeastFirstLook, kFirstMemoryLook);
 }
+
 // Kept free of what the process can get: a quarter of it, for the runtime's allocations between
 // two checks, plus this, and a quarter of what the parse holds, for the allocator's own overhead
 // on the runtime's small blocks and the front end's walk of the tree after the parse.

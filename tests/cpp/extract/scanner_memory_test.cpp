@@ -26,16 +26,21 @@ using room_testing::Outcome;
 // tag's name.
 struct WordShape {
   Language lang;
+  const TSLanguage* (*grammar)();
   const char* path;
   std::string (*text)(const std::string& word);
 };
 
 const WordShape kWordShapes[] = {
-    {Language::Php, "a.php", [](const std::string& w) { return "<?php\n$x = <<<" + w + "\nbody\n" + w + ";\nf();\n"; }},
-    {Language::Ruby, "a.rb", [](const std::string& w) { return "x = <<" + w + "\nbody\n" + w + "\nf()\n"; }},
-    {Language::Shell, "a.sh", [](const std::string& w) { return "cat <<" + w + "\nbody\n" + w + "\nf\n"; }},
-    {Language::Hcl, "a.tf", [](const std::string& w) { return "a = <<" + w + "\nbody\n" + w + "\n"; }},
-    {Language::Svelte, "a.svelte", [](const std::string& w) { return "<" + w + ">x</" + w + ">\n"; }},
+    {Language::Php, tree_sitter_php, "a.php",
+     [](const std::string& w) { return "<?php\n$x = <<<" + w + "\nbody\n" + w + ";\nf();\n"; }},
+    {Language::Ruby, tree_sitter_ruby, "a.rb",
+     [](const std::string& w) { return "x = <<" + w + "\nbody\n" + w + "\nf()\n"; }},
+    {Language::Shell, tree_sitter_bash, "a.sh",
+     [](const std::string& w) { return "cat <<" + w + "\nbody\n" + w + "\nf\n"; }},
+    {Language::Hcl, tree_sitter_hcl, "a.tf", [](const std::string& w) { return "a = <<" + w + "\nbody\n" + w + "\n"; }},
+    {Language::Svelte, tree_sitter_svelte, "a.svelte",
+     [](const std::string& w) { return "<" + w + ">x</" + w + ">\n"; }},
 };
 
 #if !defined(__SANITIZE_ADDRESS__)
@@ -84,15 +89,10 @@ TEST(ScannerLimits, AScanLeftPartWayFreesWhatItHeld) {
   little_work.steps_per_byte = 0;
   for (const WordShape& shape : kWordShapes) {
     const std::string text = shape.text(std::string(1 << 20, 'a'));
-    const TSLanguage* grammar = shape.lang == Language::Php      ? tree_sitter_php()
-                                : shape.lang == Language::Ruby   ? tree_sitter_ruby()
-                                : shape.lang == Language::Shell  ? tree_sitter_bash()
-                                : shape.lang == Language::Hcl    ? tree_sitter_hcl()
-                                                                 : tree_sitter_svelte();
     const std::int64_t before = bytes_in_use();
     {
       const ts::Parser parser(ts_parser_new());
-      EXPECT_FALSE(ts::parse_text_with(parser.get(), grammar, text, little_work).has_value()) << shape.path;
+      EXPECT_FALSE(ts::parse_text_with(parser.get(), shape.grammar(), text, little_work).has_value()) << shape.path;
     }
     EXPECT_LT(bytes_in_use() - before, 64 * 1024) << shape.path;
   }
