@@ -1,14 +1,13 @@
-// Included before each grammar's external scanner (cmake/grammars.cmake): a block the C library
-// refuses a scanner ends the parse, as one it refuses the runtime does, instead of reaching the
-// scanner as NULL, which it writes through (Ruby's, restoring a state, under an address-space
-// limit).
+// Included before each grammar's external scanner (cmake/grammars.cmake): a block a scanner cannot
+// get ends the parse, as one the runtime cannot get does, instead of reaching the scanner as NULL,
+// which it writes through (Ruby's, restoring a state, under an address-space limit).
 //
 // The scanner's arrays (tree_sitter/array.h, through ts_malloc and kin) and its own calls of
-// malloc and kin go to scanner_alloc.c. That asks the C library, and when it refuses, asks the
-// module (src/extract/ts.cpp) to give back the reserve it holds for the runtime, which also ends
-// the parse, and asks again; refused again, it leaves the scan (the runtime's
-// ts_parser_leave_scanner), whatever the block's size. Unlike the runtime's, a scanner's blocks
-// are not counted in the parse's budgets, as they never were.
+// malloc and kin go to scanner_alloc.c. That asks the host's allocator (the module's, which serves
+// a block the C library refuses from memory it holds back, and ends the parse: src/extract/ts.cpp),
+// and when even that has no block, leaves the scanner call (the runtime's ts_parser_leave_scanner),
+// whatever the block's size. Unlike the runtime's, a scanner's blocks are not counted in the
+// parse's budgets, as they never were.
 #ifndef VORNIK_SCANNER_ALLOC_H_
 #define VORNIK_SCANNER_ALLOC_H_
 

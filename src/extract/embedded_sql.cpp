@@ -53,12 +53,12 @@ void emit_embedded_sql_refs(TSNode argument, std::string_view content_kind, std:
   const std::string_view sql = node_text(*content, source);
 
   // Literals are many and short: one parser and one list of names per thread serve them all.
-  thread_local const ts::Parser parser(ts_parser_new());
+  TSParser* parser = ts::kept_parser();
   thread_local std::vector<SqlEntityRef> entities;
-  if (!parser) return;
+  if (parser == nullptr) return;
   entities.clear();
   {
-    const std::optional<ts::ParsedTree> parsed = ts::parse_text_with(parser.get(), tree_sitter_sql(), sql);
+    const std::optional<ts::ParsedTree> parsed = ts::parse_text_with(parser, tree_sitter_sql(), sql);
     if (!parsed) {
       // A text that spent its allowances gives no names, as the same text does everywhere; one the
       // process had no memory for ends the file's extraction instead of leaving its names out.

@@ -1,49 +1,162 @@
-// Untouched anonymous mappings, grown and shrunk in place or moved by the kernel.
+// Anonymous mappings, grown and shrunk in place or moved by the kernel while they serve nothing,
+// cut into blocks one after the other once they do.
 #include "extract/memory_reserve.hpp"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 namespace vornik::ts {
 
 namespace {
+
+// Each block follows a header holding its usable size; both are multiples of this, so every
+// block is aligned for any type.
+constexpr std::size_t kUnit = 16;
 
 std::size_t whole_pages(std::size_t bytes) noexcept {
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   return (bytes + page - 1) / page * page;
 }
 
+std::size_t& header_of(const void* block) noexcept {
+  return *reinterpret_cast<std::size_t*>(static_cast<char*>(const_cast<void*>(block)) - kUnit);
+}
+
 }  // namespace
+
+MemoryReserve::~MemoryReserve() {
+  // A mapping still serving a block is left mapped: whoever holds the block may still free it.
+  for (Mapping& mapping : mappings_) {
+    if (mapping.base != nullptr && mapping.blocks == 0) ::munmap(mapping.base, mapping.size);
+  }
+}
 
 bool MemoryReserve::resize(std::size_t bytes) noexcept {
   bytes = whole_pages(bytes);
-  if (bytes == size_) return true;
-  if (bytes == 0) {
-    release();
-    return true;
-  }
-  void* moved = nullptr;
-  if (base_ == nullptr) {
+  Mapping& newest = mappings_[newest_];
+  if (newest.blocks == 0) {
+    if (bytes == newest.size) return true;
+    if (bytes == 0) {
+      ::munmap(newest.base, newest.size);
+      newest = Mapping{};
+      return true;
+    }
     // Writable and private, so that it counts where the C library's own mappings count (the data
     // limit and strict overcommit as well as the address space); MAP_NORESERVE keeps it out of the
-    // commit charge wherever overcommit is allowed.
-    moved = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  } else {
-    // Growing asks only the difference of the limits; the old mapping stays when it fails.
-    moved = ::mremap(base_, size_, bytes, MREMAP_MAYMOVE);
+    // commit charge wherever overcommit is allowed. Growing asks only the difference of the limits,
+    // and the old mapping stays when it fails.
+    void* moved = newest.base == nullptr
+                      ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)
+                      : ::mremap(newest.base, newest.size, bytes, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) return false;
+    newest = Mapping{.base = static_cast<char*>(moved), .size = bytes};
+    return true;
   }
-  if (moved == MAP_FAILED) return false;
-  base_ = moved;
-  size_ = bytes;
+  // The newest mapping serves blocks that must stay where they are: a new one takes over.
+  if (newest.size - newest.used >= bytes) return true;
+  const auto free_slot = std::find_if(std::begin(mappings_), std::end(mappings_),
+                                      [](const Mapping& mapping) { return mapping.base == nullptr; });
+  if (free_slot == std::end(mappings_)) return false;
+  void* fresh = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (fresh == MAP_FAILED) return false;
+  // The old one keeps the pages of its blocks only (shrinking never moves a mapping).
+  const std::size_t kept = whole_pages(newest.used);
+  if (kept < newest.size && ::mremap(newest.base, newest.size, kept, 0) != MAP_FAILED) newest.size = kept;
+  *free_slot = Mapping{.base = static_cast<char*>(fresh), .size = bytes};
+  newest_ = static_cast<std::size_t>(free_slot - std::begin(mappings_));
   return true;
 }
 
-bool MemoryReserve::release() noexcept {
-  if (base_ == nullptr) return false;
-  ::munmap(base_, size_);
-  base_ = nullptr;
-  size_ = 0;
+std::size_t MemoryReserve::size() const noexcept {
+  const Mapping& newest = mappings_[newest_];
+  return newest.size - newest.used;
+}
+
+void* MemoryReserve::allocate(std::size_t bytes) noexcept {
+  Mapping& newest = mappings_[newest_];
+  const std::size_t room = newest.size - newest.used;
+  if (room < kUnit || bytes > room - kUnit) return nullptr;
+  const std::size_t usable = std::max((bytes + kUnit - 1) / kUnit * kUnit, kUnit);
+  if (usable > room - kUnit) return nullptr;
+  char* block = newest.base + newest.used + kUnit;
+  header_of(block) = usable;
+  newest.used += kUnit + usable;
+  newest.touched = std::max(newest.touched, newest.used);
+  ++newest.blocks;
+  ++blocks_;
+  return block;
+}
+
+void* MemoryReserve::reallocate(void* block, std::size_t bytes) noexcept {
+  Mapping* mapping = owner_of(block);
+  if (mapping == nullptr) return nullptr;
+  const std::size_t usable = header_of(block);
+  char* end = static_cast<char*>(block) + usable;
+  // The last block cut from the newest mapping grows or shrinks where it is.
+  if (mapping == &mappings_[newest_] && end == mapping->base + mapping->used) {
+    const std::size_t start = static_cast<std::size_t>(static_cast<char*>(block) - mapping->base);
+    const std::size_t room = mapping->size - start;
+    const std::size_t wanted = std::max((bytes + kUnit - 1) / kUnit * kUnit, kUnit);
+    if (bytes <= room && wanted <= room) {
+      header_of(block) = wanted;
+      mapping->used = start + wanted;
+      mapping->touched = std::max(mapping->touched, mapping->used);
+      return block;
+    }
+    return nullptr;
+  }
+  void* moved = allocate(bytes);
+  if (moved == nullptr) return nullptr;
+  std::memcpy(moved, block, std::min(usable, bytes));
+  free(block);
+  return moved;
+}
+
+bool MemoryReserve::free(void* block) noexcept {
+  Mapping* mapping = owner_of(block);
+  if (mapping == nullptr) return false;
+  char* header = static_cast<char*>(block) - kUnit;
+  // The last block cut gives its room back at once.
+  if (static_cast<char*>(block) + header_of(block) == mapping->base + mapping->used) {
+    mapping->used = static_cast<std::size_t>(header - mapping->base);
+  }
+  --blocks_;
+  if (--mapping->blocks == 0) emptied(*mapping);
   return true;
+}
+
+bool MemoryReserve::holds(const void* block) const noexcept {
+  return const_cast<MemoryReserve*>(this)->owner_of(block) != nullptr;
+}
+
+std::size_t MemoryReserve::usable_size(const void* block) noexcept { return header_of(block); }
+
+std::size_t MemoryReserve::blocks_in_use() const noexcept { return blocks_; }
+
+MemoryReserve::Mapping* MemoryReserve::owner_of(const void* block) noexcept {
+  if (blocks_ == 0) return nullptr;
+  const char* at = static_cast<const char*>(block);
+  for (Mapping& mapping : mappings_) {
+    if (mapping.blocks > 0 && at >= mapping.base && at < mapping.base + mapping.used) return &mapping;
+  }
+  return nullptr;
+}
+
+// A mapping whose blocks are all freed: the newest serves again from its start, its pages given
+// back to the system (a memory cgroup stops charging them); one set aside is unmapped.
+void MemoryReserve::emptied(Mapping& mapping) noexcept {
+  if (&mapping != &mappings_[newest_]) {
+    ::munmap(mapping.base, mapping.size);
+    mapping = Mapping{};
+    return;
+  }
+  mapping.used = 0;
+  if (mapping.touched > 0) (void)::madvise(mapping.base, whole_pages(mapping.touched), MADV_DONTNEED);
+  mapping.touched = 0;
 }
 
 }  // namespace vornik::ts

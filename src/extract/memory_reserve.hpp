@@ -1,12 +1,23 @@
-// Address space held back for the tree-sitter runtime, which takes every allocation it asks for
-// to succeed: when one fails, the reserve is given back and the allocation tried again (ts.cpp).
+// Memory held back for the tree-sitter runtime and the grammars' scanners, which take every block
+// they ask for to succeed: a block the C library refuses them is served from here instead, and
+// what asked for it ends (ts.cpp).
 //
 //   MemoryReserve reserve;
-//   if (!reserve.resize(4 << 20)) ...;       // the process cannot get 4 MiB more
-//   if (malloc failed && reserve.release()) malloc again;
+//   if (!reserve.resize(4 << 20)) ...;            // the process cannot map 4 MiB more
+//   void* block = std::malloc(bytes);
+//   if (block == nullptr) block = reserve.allocate(bytes);  // and end the parse
+//   ...
+//   if (!reserve.free(block)) std::free(block);    // false: a block of the C library
 //
-// The reserve is mapped, never touched: it holds no memory, only room under the limits an
-// allocation can fail at (RLIMIT_AS, RLIMIT_DATA, the commit limit of strict overcommit).
+// The reserve is mapped ahead, so serving from it asks nothing of the C library or the kernel's
+// limits (RLIMIT_AS, RLIMIT_DATA, the commit limit of strict overcommit): it cannot be refused.
+// Its pages are untouched until a block is served, and given back to the system once its blocks
+// are all freed, so an unused reserve holds address space only.
+//
+// Blocks are cut one after the other from the newest mapping; freeing the last one cut, or every
+// one, makes its room usable again. A reserve whose blocks outlive what asked for them (a cursor a
+// thread keeps) is set aside when a larger one is needed, and unmapped when its last block is freed.
+// A reserve belongs to one thread: its blocks are freed on the thread that got them.
 #pragma once
 
 #include <cstddef>
@@ -18,20 +29,53 @@ class MemoryReserve {
   MemoryReserve() = default;
   MemoryReserve(const MemoryReserve&) = delete;
   MemoryReserve& operator=(const MemoryReserve&) = delete;
-  ~MemoryReserve() { release(); }
+  ~MemoryReserve();
 
-  /// Holds `bytes` (rounded up to whole pages), mapping, growing or shrinking the reserve; false,
-  /// with the reserve as it was, when the process cannot get them.
+  /// Makes `bytes` (rounded up to whole pages) the room left to serve blocks from: maps, grows or
+  /// shrinks the newest mapping while it serves no block, or maps a new one. False, with the reserve
+  /// as it was, when the process cannot map it.
   bool resize(std::size_t bytes) noexcept;
 
-  /// Gives the whole reserve back; false when none was held.
-  bool release() noexcept;
+  /// The room left to serve blocks from (a block takes its size and 16 bytes more).
+  [[nodiscard]] std::size_t size() const noexcept;
 
-  [[nodiscard]] std::size_t size() const noexcept { return size_; }
+  /// A block of `bytes`, aligned for any type, from the room left; nullptr when it does not fit.
+  [[nodiscard]] void* allocate(std::size_t bytes) noexcept;
+
+  /// `block` (one of this reserve's) resized to `bytes`, its contents kept up to the smaller size;
+  /// nullptr, with `block` untouched, when it does not fit.
+  [[nodiscard]] void* reallocate(void* block, std::size_t bytes) noexcept;
+
+  /// Frees `block` when it is one of this reserve's; false (nothing done) when it is not.
+  bool free(void* block) noexcept;
+
+  /// Whether `block` was served by this reserve.
+  [[nodiscard]] bool holds(const void* block) const noexcept;
+
+  /// The usable size of one of this reserve's blocks.
+  [[nodiscard]] static std::size_t usable_size(const void* block) noexcept;
+
+  /// Blocks served and not yet freed.
+  [[nodiscard]] std::size_t blocks_in_use() const noexcept;
 
  private:
-  void* base_ = nullptr;
-  std::size_t size_ = 0;
+  struct Mapping {
+    char* base = nullptr;
+    std::size_t size = 0;     // bytes mapped
+    std::size_t used = 0;     // bytes cut so far, from base
+    std::size_t touched = 0;  // the most ever cut since the pages were last given back
+    std::size_t blocks = 0;   // blocks in use
+  };
+  // The newest mapping serves; those set aside wait for their last block. A reserve set aside
+  // holds a block a thread keeps past a failed call (an idle cursor's stack): a few at most.
+  static constexpr std::size_t kMappings = 8;
+
+  Mapping* owner_of(const void* block) noexcept;
+  void emptied(Mapping& mapping) noexcept;
+
+  Mapping mappings_[kMappings];
+  std::size_t newest_ = 0;
+  std::size_t blocks_ = 0;  // in use, in every mapping: none nearly always, so a free looks no further
 };
 
 }  // namespace vornik::ts

@@ -7,17 +7,17 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "extract/memory_left.hpp"
 #include "extract/memory_reserve.hpp"
 
-// The grammar library's scanner allocator (grammars/scanners/scanner_alloc.c): it asks the first
-// when the C library refuses a scanner a block, and the runtime frees with the second the blocks
-// a scan that is left still held.
+// The grammar library's scanner allocator (grammars/scanners/scanner_alloc.c): it takes its blocks
+// from the allocator set here, and leaves the scanner call when that gives none.
 extern "C" {
-extern bool (*vornik_scanner_out_of_memory)(void);
-void vornik_scanner_free(void* block);
+void vornik_scanner_set_allocator(void* (*new_malloc)(std::size_t), void* (*new_realloc)(void*, std::size_t),
+                                  void (*new_free)(void*));
 }
 
 namespace vornik::ts {
@@ -41,18 +41,91 @@ struct ParseMemory {
 
 thread_local ParseMemory* running_parse = nullptr;
 
-// Address space held back for the runtime (memory_reserve.hpp). An allocation the C library
-// refuses is tried again with the reserve given back, which then serves the rest of the parse
-// (it ends at its next progress check) and its cleanup, or the rest of a tree's walk. Held from
-// a thread's first parse on, and sized below.
+// Memory held back for the runtime and the scanners (memory_reserve.hpp), which take every block
+// they ask for to succeed: a block the C library refuses is served from it, and what asked for it
+// ends: the running parse at its next progress check (having its cleanup served too), or, outside
+// a parse, the extraction, before it asks the runtime for more. Mapped from a thread's first parse
+// on, and sized below.
 thread_local MemoryReserve reserve;
 
-// Set when an allocation outside a parse (compiling a query, walking a tree) was served only with
-// the reserve given back, or a nested parse had no memory (note_out_of_memory): the extraction
-// that made it ends in the parse error (memory_ran_out).
+// Set when an allocation outside a parse (compiling a query, walking a tree) was served from the
+// reserve, or a nested parse had no memory (note_out_of_memory): the extraction that made it ends
+// in the parse error (memory_ran_out).
 thread_local bool extraction_ran_out = false;
 
-std::int64_t usable_size(void* block) noexcept { return static_cast<std::int64_t>(malloc_usable_size(block)); }
+// Blocks served from the reserve on this thread so far: a call that saw this change forgets what the
+// thread keeps, so that no block of the reserve outlives the call and holds it mapped.
+thread_local std::uint64_t reserve_blocks_served = 0;
+
+// The C library refused a block: what asked for it ends.
+[[gnu::cold]] void note_refusal() noexcept {
+  ++reserve_blocks_served;
+  if (running_parse != nullptr) {
+    running_parse->allocation_failed = true;
+  } else {
+    extraction_ran_out = true;
+  }
+}
+
+// The C library refused a block: the reserve serves it, if it can, and what asked for it ends.
+[[gnu::cold, gnu::noinline]] void* refused_block(std::size_t bytes) noexcept {
+  note_refusal();
+  return reserve.allocate(bytes);
+}
+
+// The runtime has no way out of an allocation that fails. The reserve is sized for what a parse
+// allocates from its first failure to its end, and a walk for what it asks (below), so this is
+// never reached.
+[[noreturn, gnu::cold, gnu::noinline]] void runtime_refused(std::size_t bytes) noexcept {
+  std::fprintf(stderr, "tree-sitter failed to allocate %zu bytes: the reserve is spent\n", bytes);
+  std::abort();
+}
+
+std::size_t usable_size(void* block) noexcept {
+  return reserve.holds(block) ? MemoryReserve::usable_size(block) : malloc_usable_size(block);
+}
+
+// The C library's allocator, with the reserve behind it; nullptr when neither has the block.
+void* reserved_malloc(std::size_t bytes) noexcept {
+  void* block = std::malloc(bytes);
+  if (block == nullptr) block = refused_block(bytes);
+  return block;
+}
+
+void* reserved_calloc(std::size_t count, std::size_t size) noexcept {
+  void* block = std::calloc(count, size);
+  if (block != nullptr || count == 0 || size == 0) return block;
+  if (count > SIZE_MAX / size) return nullptr;
+  block = refused_block(count * size);
+  if (block != nullptr) std::memset(block, 0, count * size);
+  return block;
+}
+
+void* reserved_realloc(void* block, std::size_t bytes) noexcept {
+  if (reserve.holds(block)) {
+    // Back to the C library when it has room, so that a block kept past the call (a pooled
+    // cursor's stack) does not hold the reserve.
+    if (void* moved = std::malloc(bytes)) {
+      std::memcpy(moved, block, std::min(MemoryReserve::usable_size(block), bytes));
+      reserve.free(block);
+      return moved;
+    }
+    note_refusal();
+    return reserve.reallocate(block, bytes);
+  }
+  void* moved = std::realloc(block, bytes);
+  if (moved != nullptr || bytes == 0) return moved;
+  moved = refused_block(bytes);
+  if (moved != nullptr) {
+    std::memcpy(moved, block, std::min(malloc_usable_size(block), bytes));
+    std::free(block);
+  }
+  return moved;
+}
+
+void reserved_free(void* block) noexcept {
+  if (!reserve.free(block)) std::free(block);
+}
 
 // A block of the running parse allocated or resized: what it holds changes by `change`, and the
 // block is `size` bytes now.
@@ -63,55 +136,21 @@ std::int64_t usable_size(void* block) noexcept { return static_cast<std::int64_t
   if (size > memory.largest_block) memory.largest_block = size;
 }
 
-// The runtime has no way out of an allocation that fails: it is tried again with the reserve
-// given back. With no reserve left the process aborts: the runtime cannot go on without the block.
-//
-// Gives the reserve back, for the block the C library just refused, and ends what asked for it: the
-// running parse at its next check, or, outside a parse, the extraction (memory_ran_out). False when
-// there was none left to give.
-bool give_back_reserve() noexcept {
-  if (!reserve.release()) return false;
-  if (running_parse != nullptr) {
-    running_parse->allocation_failed = true;
-  } else {
-    extraction_ran_out = true;
-  }
-  return true;
-}
-
-// A scanner's block the C library refused: the parse ends whether or not there is a reserve to
-// give back; without one (or when even that is too little) the scanner is left (scanner_alloc.c).
-bool scanner_refused() noexcept {
-  if (running_parse != nullptr) running_parse->allocation_failed = true;
-  return give_back_reserve();
-}
-
-template <typename Allocate>
-[[gnu::cold, gnu::noinline]] void* allocate_after_failure(std::size_t bytes, Allocate allocate) noexcept {
-  if (give_back_reserve()) {
-    if (void* block = allocate()) return block;
-  }
-  std::fprintf(stderr, "tree-sitter failed to allocate %zu bytes", bytes);
-  std::abort();
-}
-
 void* counted_malloc(std::size_t bytes) noexcept {
-  void* block = std::malloc(bytes);
-  if (block == nullptr && bytes > 0) block = allocate_after_failure(bytes, [bytes] { return std::malloc(bytes); });
+  void* block = reserved_malloc(bytes);
+  if (block == nullptr) runtime_refused(bytes);
   if (ParseMemory* memory = running_parse) {
-    const std::int64_t size = usable_size(block);
+    const auto size = static_cast<std::int64_t>(usable_size(block));
     count_block(*memory, size, size);
   }
   return block;
 }
 
 void* counted_calloc(std::size_t count, std::size_t size) noexcept {
-  void* block = std::calloc(count, size);
-  if (block == nullptr && count > 0 && size > 0) {
-    block = allocate_after_failure(count * size, [count, size] { return std::calloc(count, size); });
-  }
+  void* block = reserved_calloc(count, size);
+  if (block == nullptr) runtime_refused(count * size);
   if (ParseMemory* memory = running_parse) {
-    const std::int64_t usable = usable_size(block);
+    const auto usable = static_cast<std::int64_t>(usable_size(block));
     count_block(*memory, usable, usable);
   }
   return block;
@@ -119,13 +158,11 @@ void* counted_calloc(std::size_t count, std::size_t size) noexcept {
 
 void* counted_realloc(void* block, std::size_t bytes) noexcept {
   ParseMemory* memory = running_parse;
-  const std::int64_t before = memory == nullptr ? 0 : usable_size(block);
-  void* moved = std::realloc(block, bytes);
-  if (moved == nullptr && bytes > 0) {
-    moved = allocate_after_failure(bytes, [block, bytes] { return std::realloc(block, bytes); });
-  }
+  const std::int64_t before = memory == nullptr || block == nullptr ? 0 : static_cast<std::int64_t>(usable_size(block));
+  void* moved = reserved_realloc(block, bytes);
+  if (moved == nullptr && bytes > 0) runtime_refused(bytes);
   if (memory != nullptr) {
-    const std::int64_t size = usable_size(moved);
+    const auto size = static_cast<std::int64_t>(usable_size(moved));
     count_block(*memory, size - before, size);
   }
   return moved;
@@ -133,20 +170,18 @@ void* counted_realloc(void* block, std::size_t bytes) noexcept {
 
 void counted_free(void* block) noexcept {
   if (ParseMemory* memory = running_parse) {
-    memory->held -= usable_size(block);  // a free sets no peak
+    memory->held -= static_cast<std::int64_t>(usable_size(block));  // a free sets no peak
     ++memory->allocations;
   }
-  std::free(block);
+  reserved_free(block);
 }
 
 // Installed as the library loads, before any parser exists (the grammars are compiled into it).
 // Blocks the runtime allocated before are plain malloc blocks too, so any of them can be freed.
-// The scanners allocate with the C library (grammars/scanners/scanner_alloc.c) and come here only
-// when it refuses them a block.
+// The scanners take their blocks from the same allocator, uncounted.
 [[maybe_unused]] const bool kAllocatorInstalled = [] {
   ts_set_allocator(&counted_malloc, &counted_calloc, &counted_realloc, &counted_free);
-  vornik_scanner_out_of_memory = &scanner_refused;
-  ts_set_scanner_block_free(&vornik_scanner_free);
+  vornik_scanner_set_allocator(&reserved_malloc, &reserved_realloc, &reserved_free);
   return true;
 }();
 
@@ -277,15 +312,17 @@ class ChildCursorPool {
   ChildCursorPool() = default;
   ChildCursorPool(const ChildCursorPool&) = delete;
   ChildCursorPool& operator=(const ChildCursorPool&) = delete;
-  ~ChildCursorPool() {
-    for (std::size_t i = 0; i < idle_; ++i) ts_tree_cursor_delete(&cursors_[i]);
-  }
+  ~ChildCursorPool() { clear(); }
 
   TSTreeCursor take(TSNode node) noexcept {
     if (idle_ == 0) return ts_tree_cursor_new(node);
     TSTreeCursor cursor = cursors_[--idle_];
     ts_tree_cursor_reset(&cursor, node);
     return cursor;
+  }
+
+  void clear() noexcept {
+    for (; idle_ > 0; --idle_) ts_tree_cursor_delete(&cursors_[idle_ - 1]);
   }
 
   void give(TSTreeCursor& cursor) noexcept {
@@ -305,6 +342,20 @@ class ChildCursorPool {
 ChildCursorPool& child_cursors() noexcept {
   thread_local ChildCursorPool pool;
   return pool;
+}
+
+// What a thread keeps from call to call besides its idle child cursors.
+struct KeptObjects {
+  Parser parser;
+  std::optional<Cursor> cursor;
+};
+
+thread_local KeptObjects kept;
+
+void forget_kept_objects() noexcept {
+  child_cursors().clear();
+  kept.parser.reset();
+  kept.cursor.reset();
 }
 
 }  // namespace
@@ -345,6 +396,20 @@ const ParseLimits kParseLimits{
 ChildCursor::ChildCursor(TSNode node) noexcept : CursorMoves(child_cursors().take(node)) {}
 
 ChildCursor::~ChildCursor() { child_cursors().give(cursor_); }
+
+TSParser* kept_parser() noexcept {
+  if (!kept.parser) kept.parser.reset(ts_parser_new());
+  return kept.parser.get();
+}
+
+Cursor& kept_cursor(TSNode node) {
+  if (kept.cursor) {
+    kept.cursor->reset(node);
+  } else {
+    kept.cursor.emplace(node);
+  }
+  return *kept.cursor;
+}
 
 std::optional<ParsedTree> parse_text(const TSLanguage* grammar, std::string_view text) {
   // A text of its own, whose front end has walked the trees parsed before on this thread: the
@@ -407,7 +472,6 @@ std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* gr
     // covers it, not at the parser's next text.
     if (!tree) ts_parser_reset(parser);
   }
-  if (memory.allocation_failed) (void)reserve.resize(kLeastReserve);  // or the next parse refuses
   last_use = {steps - budget.steps_left, steps, memory.peak, budget.memory_allowed,
               !tree && (budget.out_of_memory || memory.allocation_failed)};
   // What the parse freed stays with the C library, in this thread's arena, where a memory cgroup
@@ -433,9 +497,14 @@ bool memory_ran_out() noexcept { return extraction_ran_out; }
 
 void note_out_of_memory() noexcept { extraction_ran_out = true; }
 
-MemoryWatch::MemoryWatch() noexcept : outer_(extraction_ran_out) { extraction_ran_out = false; }
+MemoryWatch::MemoryWatch() noexcept : outer_(extraction_ran_out), served_before_(reserve_blocks_served) {
+  extraction_ran_out = false;
+}
 
-MemoryWatch::~MemoryWatch() { extraction_ran_out = extraction_ran_out || outer_; }
+MemoryWatch::~MemoryWatch() {
+  extraction_ran_out = extraction_ran_out || outer_;
+  if (reserve_blocks_served != served_before_) forget_kept_objects();
+}
 
 Result<ParsedTree> parse_file(const TSLanguage* grammar, std::string_view source, std::string_view path) {
   std::optional<ParsedTree> parsed = parse_text(grammar, source);

@@ -99,6 +99,15 @@ class ChildCursor : public CursorMoves {
   ~ChildCursor();
 };
 
+/// A parser the calling thread keeps from text to text, for texts parsed many times a file (SQL in
+/// strings), made on first use; null when it cannot be made. What a thread keeps between calls is
+/// made anew after a call that ran out of memory, as it may hold blocks of the reserve (ts.cpp).
+[[nodiscard]] TSParser* kept_parser() noexcept;
+
+/// A tree cursor the calling thread keeps from walk to walk, for walks of many small trees, reset
+/// to `node`; kept as kept_parser is. One walk at a time uses it.
+[[nodiscard]] Cursor& kept_cursor(TSNode node);
+
 /// A syntax tree and the grammar it was parsed with, released together.
 class ParsedTree {
  public:
@@ -187,7 +196,8 @@ class RuntimeRoom {
 void note_out_of_memory() noexcept;
 
 /// Scopes memory_ran_out to one extraction: it starts false, and what it saw is kept for an
-/// extraction around this one.
+/// extraction around this one. When the extraction ran out of memory, what the thread keeps from
+/// call to call (kept_parser, kept_cursor, idle child cursors) is forgotten as it ends.
 class MemoryWatch {
  public:
   MemoryWatch() noexcept;
@@ -197,6 +207,7 @@ class MemoryWatch {
 
  private:
   bool outer_;
+  std::uint64_t served_before_;
 };
 
 /// The front-end frame: parse_text, with every failure as the Parse error of `path`.

@@ -273,18 +273,8 @@ std::string_view unquote_sql_identifier(std::string_view text) noexcept {
 
 void collect_entity_refs(TSNode root, std::string_view source, std::vector<SqlEntityRef>& out) {
   // SQL literals are many and short: the walk's cursor and stack stay with the thread.
-  struct Scratch {
-    std::optional<ts::Cursor> cursor;
-    std::vector<sql::Kind> ancestors;  // kinds of the nodes above the cursor's
-  };
-  thread_local Scratch scratch;
-  if (scratch.cursor) {
-    scratch.cursor->reset(root);
-  } else {
-    scratch.cursor.emplace(root);
-  }
-  ts::Cursor& cursor = *scratch.cursor;
-  std::vector<sql::Kind>& ancestors = scratch.ancestors;
+  ts::Cursor& cursor = ts::kept_cursor(root);
+  thread_local std::vector<sql::Kind> ancestors;  // kinds of the nodes above the cursor's
   ancestors.clear();
   const sql::Syntax& syntax = sql::syntax();
   // Pre-order over the nodes with children: a leaf is no object reference with a name.

@@ -1,0 +1,110 @@
+"""Every allocation the module makes refused in turn, as SQLite's tests do: a shim loaded with
+LD_PRELOAD (tests/support/fail_alloc.c) refuses the Nth allocation of the module's code (its own
+calls, and the runtime, the scanners and the C++ library compiled into it), alone or with every one
+after it, for every N over one extraction of a small real file. Each call must give the parse
+error or MemoryError (or, when no refusal reached it, the same facts as without the shim), never a
+signal or other facts; the call after it must give the same facts as a clean one; and the sweep
+must leave the module holding no more blocks than before it."""
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+
+import pytest
+
+from conftest import child_env
+
+DATA = pathlib.Path(__file__).resolve().parent.parent / "data" / "memory"
+SHIM_SOURCE = pathlib.Path(__file__).resolve().parent.parent / "support" / "fail_alloc.c"
+
+FILES = sorted(path.name for path in DATA.iterdir())
+
+# Child code: argv = file, refusals per point (-1: every allocation from the Nth on).
+SWEEP = r"""
+import ctypes, json, sys
+import vornik
+
+libc = ctypes.CDLL(None)
+libc.vornik_fail_aim.argtypes = [ctypes.c_size_t, ctypes.c_size_t]
+libc.vornik_fail_from.argtypes = [ctypes.c_long, ctypes.c_long]
+libc.vornik_fail_refused.restype = ctypes.c_long
+libc.vornik_fail_held.restype = ctypes.c_long
+
+def module_text():
+    for line in open("/proc/self/maps"):
+        fields = line.split()
+        if len(fields) >= 6 and fields[5] == vornik.__file__ and "x" in fields[1]:
+            return [int(bound, 16) for bound in fields[0].split("-")]
+    raise SystemExit("the module's text is not mapped")
+
+path, refusals = sys.argv[1], int(sys.argv[2])
+name = path.rsplit("/", 1)[-1]
+text = open(path, encoding="utf-8").read()
+libc.vornik_fail_aim(*module_text())
+
+def call():
+    try:
+        return vornik.extract_with_bindings(name, text)
+    except MemoryError:
+        return "MemoryError"
+    except ValueError as error:
+        return "parse error" if str(error).startswith("parse error in") else f"ValueError: {error}"
+
+clean = call()
+
+def sweep(check):  # refuses from every point in turn: the points, and what the calls gave
+    outcomes, wrong = {}, []
+    point = 0
+    while len(wrong) < 5:
+        libc.vornik_fail_from(point, refusals)
+        got = call()
+        libc.vornik_fail_off()
+        if libc.vornik_fail_refused() == 0:  # past the call's last allocation
+            if got != clean:
+                wrong.append([point, "without a refusal", "other facts" if isinstance(got, dict) else got])
+            break
+        outcome = got if isinstance(got, str) else "facts" if got == clean else "other facts"
+        outcomes[outcome] = outcomes.get(outcome, 0) + 1
+        if outcome not in {"parse error", "MemoryError"}:
+            wrong.append([point, "refused", outcome])
+        after = call()
+        if check and after != clean:
+            wrong.append([point, "the call after", "other facts" if isinstance(after, dict) else after])
+        point += 1
+    return point, outcomes, wrong
+
+points, outcomes, wrong = sweep(check=True)
+# The first sweep also fills what the module makes once; a second one shows what each refused call
+# leaves behind, in blocks of the C library and mappings of the module's own.
+held = libc.vornik_fail_held()
+sweep(check=False)
+print(json.dumps({"points": points, "outcomes": outcomes, "wrong": wrong, "grown": libc.vornik_fail_held() - held}))
+"""
+
+
+@pytest.fixture(scope="session")
+def shim(tmp_path_factory):
+    """The shim, compiled for this machine."""
+    compiler = shutil.which("cc") or shutil.which("gcc")
+    if compiler is None or not os.path.exists("/proc/self/maps"):
+        pytest.skip("needs a C compiler and /proc to build and aim the allocation shim")
+    library = tmp_path_factory.mktemp("shim") / "libfail_alloc.so"
+    subprocess.run([compiler, "-O2", "-shared", "-fPIC", "-o", str(library), str(SHIM_SOURCE)], check=True)
+    return library
+
+
+@pytest.mark.parametrize("refusals", [-1, 1], ids=["every-one-after", "one"])
+@pytest.mark.parametrize("name", FILES)
+def test_every_allocation_refused_in_turn(shim, name, refusals):
+    env = dict(child_env(), LD_PRELOAD=str(shim))
+    child = subprocess.run([sys.executable, "-c", SWEEP, str(DATA / name), str(refusals)], capture_output=True,
+                           text=True, env=env, timeout=900)
+    assert child.returncode == 0, f"exit {child.returncode}: {child.stderr[-2000:]}"
+    result = json.loads(child.stdout)
+    assert result["points"] > 500, result  # the shim saw the module's allocations
+    assert result["wrong"] == [], result
+    # What the refused calls of a whole sweep left behind: nothing, but for the few lists the module
+    # keeps for the next call (more or fewer as the calls end at other points).
+    assert result["grown"] < 16, result
