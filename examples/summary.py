@@ -60,6 +60,7 @@ TIERS: dict[str, tuple[vornik.Tier, ...]] = {"name": ("name",), "scope": ("scope
 
 
 def in_checkout(folder: Path) -> bool:
+    """Whether folder is in a git checkout: a .git in it or in a folder above it."""
     return any((parent / ".git").exists() for parent in (folder, *folder.parents))
 
 
