@@ -133,7 +133,7 @@ def test_reads_regular_files_once_and_names_every_file_skipped(tree, capsys, mon
 
 
 class Blocked(Exception):
-    pass
+    """The alarm's: not an OSError, which the example would take for the file's own."""
 
 
 @pytest.mark.skipif(not hasattr(os, "mkfifo"), reason="needs FIFOs")
@@ -170,9 +170,10 @@ def test_a_file_that_becomes_a_fifo_after_its_check_is_not_waited_on(tree, capsy
 def test_a_tree_a_thousand_folders_deep_is_read(tmp_path, capsys):
     """os.walk recurses on CPython 3.11: RecursionError."""
     deepest = tmp_path / "deep"
+    deepest.mkdir()
     for _ in range(1_000):
         deepest /= "d"
-        deepest.mkdir(parents=True)
+        deepest.mkdir()
     write(deepest, {"bottom.py": DEFINITION})
     try:
         assert summary.main([str(tmp_path / "deep"), "--tier", "scope", "--symbol", "assemble_all"]) == 0
