@@ -300,17 +300,21 @@ foreach(entry IN LISTS VORNIK_GRAMMAR_SOURCES)
                         "grammars/Cargo.toml?")
   endif()
   vornik_grammar_object(vornik_grammar_${name} "${dir}/parser.c" "${dir}" ${VORNIK_GRAMMARS_ASSERTS})
+  set(parts vornik_grammar_${name})
+  set(checked_parts vornik_grammar_${name})
   if(EXISTS "${dir}/scanner.c")
     vornik_grammar_object(vornik_scanner_${name} "${dir}/scanner.c" "${dir}" ${VORNIK_SCANNER_OPTIONS}
                           ${VORNIK_GRAMMARS_ASSERTS} ${VORNIK_SANITIZE_OPTIONS})
     vornik_grammar_object(vornik_scanner_${name}_checked "${dir}/scanner.c" "${dir}" ${VORNIK_SCANNER_OPTIONS}
                           ${VORNIK_GRAMMARS_CHECKED_ASSERTS} ${VORNIK_SANITIZE_OPTIONS})
-    vornik_merge_grammar(merged ${name} "" vornik_grammar_${name} vornik_scanner_${name})
-    vornik_merge_grammar(checked_merged ${name} "-checked" vornik_grammar_${name} vornik_scanner_${name}_checked)
-  else()
-    vornik_merge_grammar(merged ${name} "" vornik_grammar_${name})
-    set(checked_merged "${merged}")
+    list(APPEND parts vornik_scanner_${name})
+    list(APPEND checked_parts vornik_scanner_${name}_checked)
   endif()
+  # Each copy merges its own object, even of a grammar without a scanner, where the two are alike:
+  # Makefiles put a rule into every target that lists its output, and two makes of a rule shared by
+  # targets that do not depend on each other run at once, one deleting the other's .partial file.
+  vornik_merge_grammar(merged ${name} "" ${parts})
+  vornik_merge_grammar(checked_merged ${name} "-checked" ${checked_parts})
   list(APPEND grammar_objects "${merged}")
   list(APPEND checked_grammar_objects "${checked_merged}")
 endforeach()

@@ -15,14 +15,17 @@ facts do not fit in memory. Paths print with the bytes that are not UTF-8 as \\x
 
 Build output is skipped, not the source beside it: the folders build/, dist/, target/, _build/
 and wheelhouse/ directly under DIR, any folder holding a CMakeCache.txt, and, when DIR is in a
-git checkout, whatever git ignores there (without git, that test is left out). So are
+git checkout, whatever git ignores there (without git, that test is left out; when git refuses
+the checkout, as one owned by another user, it is left out with a word why). So are
 node_modules/, __pycache__/ and hidden folders. A folder is never skipped for a name that merely
 begins alike: build_helpers/ and operations/build/ are read.
 
 --tier picks the graphs to build (default: both). The name tier's graph is by far the largest
 thing built: on a big tree, --tier scope needs much less memory.
 A line on stderr marks the start and end of each stage: extraction, then per tier resolution
-and indexing.
+and indexing. A stage that runs out of memory is named, with what to do, and the exit status is 3
+(2 for a DIR or ROOT that cannot be summarised). A closed output (`summary.py | head -1`) ends the
+run quietly, as it does other command-line tools.
 
 NAME is the bare name of the symbol to query; by default, the defined symbol with the most
 incoming calls under the first tier built, not counting its NameOnly guesses.
@@ -31,13 +34,17 @@ from __future__ import annotations
 
 import argparse
 import collections
+import errno
 import io
 import os
+import signal
 import stat
 import subprocess
 import sys
 import time
+from collections.abc import Callable, Iterator
 from pathlib import Path
+from types import TracebackType
 
 import vornik
 
@@ -52,16 +59,28 @@ EDGE_LIMIT = 2**32 - 1
 TIERS: dict[str, tuple[vornik.Tier, ...]] = {"name": ("name",), "scope": ("scope",), "both": ("name", "scope")}
 
 
+def in_checkout(folder: Path) -> bool:
+    """Whether folder is in a git checkout: a .git in it or in a folder above it."""
+    return any((parent / ".git").exists() for parent in (folder, *folder.parents))
+
+
 def git_ignored(folder: Path) -> set[Path]:
     """The files and folders under folder that git ignores, when folder is in a git checkout; empty
-    when it is not or when git cannot be run."""
+    when it is not or when git cannot be run. When git refuses a checkout (one owned by another
+    user: "dubious ownership"), says so on stderr, as its files are then all read."""
     try:
         listing = subprocess.run(
             ["git", "-C", str(folder), "ls-files", "-z", "--others", "--ignored", "--exclude-standard", "--directory"],
             capture_output=True,
             check=True,
         ).stdout
-    except (OSError, subprocess.CalledProcessError):
+    except OSError:
+        return set()
+    except subprocess.CalledProcessError as error:
+        if in_checkout(folder):
+            said = error.stderr.decode("utf-8", "backslashreplace").strip().splitlines()
+            print(f"summary.py: git-ignored files are read too: git refused the checkout "
+                  f"({said[0] if said else f'exit status {error.returncode}'})", file=sys.stderr)
         return set()
     entries = (os.fsdecode(entry).rstrip("/") for entry in listing.split(b"\0"))
     return {folder / entry for entry in entries if entry not in ("", ".")}
@@ -78,6 +97,32 @@ def is_served(name: str) -> bool:
     return vornik.language_of(os.fsencode(name).decode("utf-8", "replace")) is not None
 
 
+def walk(top: Path, onerror: Callable[[OSError], None]) -> Iterator[tuple[str, list[str], list[str]]]:
+    """os.walk(top, onerror=onerror), top down, links to folders listed but not entered. A stack in
+    place of os.walk: on CPython 3.11 os.walk recurses, and a tree 1,000 folders deep raised
+    RecursionError."""
+    folders = [os.fspath(top)]
+    while folders:
+        here = folders.pop()
+        try:
+            with os.scandir(here) as listing:
+                entries = list(listing)
+        except OSError as error:
+            onerror(error)
+            continue
+        dirnames: list[str] = []
+        filenames: list[str] = []
+        for entry in entries:
+            try:
+                is_dir = entry.is_dir()  # a link to a folder too, as in os.walk
+            except OSError:
+                is_dir = False
+            (dirnames if is_dir else filenames).append(entry.name)
+        yield here, dirnames, filenames  # the caller may take names out of dirnames
+        inner = [os.path.join(here, name) for name in dirnames]
+        folders.extend(reversed([path for path in inner if not os.path.islink(path)]))
+
+
 def walk_tree(folder: Path) -> tuple[list[Path], list[tuple[Path, str]]]:
     """The source files under folder, and the folders not entered with the reason: one that cannot
     be listed, or a symbolic link (not followed: one into the tree would read its files twice, or
@@ -90,7 +135,7 @@ def walk_tree(folder: Path) -> tuple[list[Path], list[tuple[Path, str]]]:
     def not_listed(error: OSError) -> None:
         skipped.append((Path(error.filename), error.strerror or str(error)))
 
-    for dirpath, dirnames, filenames in os.walk(folder, onerror=not_listed):
+    for dirpath, dirnames, filenames in walk(folder, onerror=not_listed):
         here = Path(dirpath)
 
         def kept(name: str) -> bool:
@@ -110,8 +155,37 @@ def walk_tree(folder: Path) -> tuple[list[Path], list[tuple[Path, str]]]:
     return files, skipped
 
 
-def stage(text: str) -> None:
-    print(text, file=sys.stderr, flush=True)
+class OutOfMemory(Exception):
+    """A stage ran out of memory: its name, and what to do."""
+
+    def __init__(self, stage: str, advice: str) -> None:
+        super().__init__(stage, advice)
+        self.stage, self.advice = stage, advice
+
+
+class Stage:
+    """A stage of the run: a line on stderr marks its start, and one its end. A MemoryError in it
+    ends the run as OutOfMemory, with the stage's name and the advice given."""
+
+    def __init__(self, name: str, advice: str) -> None:
+        self.name, self.advice = name, advice
+        self.started = 0.0
+
+    def __enter__(self) -> Stage:
+        print(f"{self.name}: started", file=sys.stderr, flush=True)
+        self.started = time.perf_counter()
+        return self
+
+    def done(self, what: str = "") -> float:
+        """Marks the end, `what` said before the time it took; returns that time in seconds."""
+        seconds = time.perf_counter() - self.started
+        print(f"{self.name}: done{what} in {seconds:.3f}s", file=sys.stderr, flush=True)
+        return seconds
+
+    def __exit__(self, kind: type[BaseException] | None, error: BaseException | None,
+                 traceback: TracebackType | None) -> None:
+        if isinstance(error, MemoryError):
+            raise OutOfMemory(self.name, self.advice) from error
 
 
 class Progress:
@@ -131,13 +205,37 @@ class Progress:
         print(f"{start}extracting: {done}/{self.total} files", end=end, file=sys.stderr, flush=True)
 
 
-def skip_reason(path: Path) -> str | None:
-    """Why the file is not read, or None for a regular file. A symbolic link is not followed (one
-    into the tree would read its target twice), and a FIFO or a device is not read (it can block)."""
-    mode = path.lstat().st_mode
+def skip_reason(mode: int) -> str | None:
+    """Why a file of this mode is not read, or None for a regular file. A symbolic link is not
+    followed (one into the tree would read its target twice), and a FIFO or a device is not read
+    (it can block)."""
     if stat.S_ISLNK(mode):
         return "symbolic link"
     return None if stat.S_ISREG(mode) else "not a regular file"
+
+
+class NotRead(Exception):
+    """A file that is not read; the reason is the argument."""
+
+
+def read_regular(path: Path) -> bytes:
+    """The bytes of a regular file; NotRead for any other. The file is checked before it is opened,
+    and again once open: it is opened without following a link or waiting for a writer, so that
+    one that became a link or a FIFO in between is named, not followed or waited on."""
+    reason = skip_reason(path.lstat().st_mode)
+    if reason is None:
+        try:
+            descriptor = os.open(path, os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK | os.O_CLOEXEC)
+        except OSError as error:
+            if error.errno != errno.ELOOP:  # what O_NOFOLLOW gives for a link
+                raise
+            reason = "symbolic link"
+        else:
+            with open(descriptor, "rb") as file:
+                reason = skip_reason(os.fstat(file.fileno()).st_mode)
+                if reason is None:
+                    return file.read()
+    raise NotRead(reason)
 
 
 def extract_tree(folder: Path, root: Path) -> tuple[list[vornik.FileFacts], list[tuple[str, str]]]:
@@ -156,12 +254,13 @@ def extract_tree(folder: Path, root: Path) -> tuple[list[vornik.FileFacts], list
         except UnicodeDecodeError:
             skipped.append((shown(relative), "path is not UTF-8"))
             continue
+        reason: str | None = None
         try:
-            reason = skip_reason(path)
-            if reason is None:
-                # Bytes decoded as they are: no newline translation, so offsets are the file's.
-                source = path.read_bytes().decode("utf-8")
-                facts.append(vornik.extract_with_bindings(name, source))
+            # Bytes decoded as they are: no newline translation, so offsets are the file's.
+            source = read_regular(path).decode("utf-8")
+            facts.append(vornik.extract_with_bindings(name, source))
+        except NotRead as error:
+            reason = str(error)
         except OSError as error:
             reason = error.strerror or str(error)
         except UnicodeDecodeError:  # a ValueError too: caught before the parser's
@@ -230,26 +329,13 @@ def parse_arguments(argv: list[str]) -> argparse.Namespace:
     return parser.parse_args(argv)
 
 
-def main(argv: list[str]) -> int:
-    arguments = parse_arguments(argv)
-    folder: Path = arguments.folder.resolve()
-    root: Path = arguments.root.resolve() if arguments.root is not None else folder
-    problem = folder_problem(folder)
-    if problem is not None:
-        print(f"summary.py: {shown(arguments.folder)} {problem}", file=sys.stderr)
-        return 2
-    if not folder.is_relative_to(root):
-        print(f"summary.py: {shown(arguments.folder)} is not inside the import root {shown(arguments.root)}",
-              file=sys.stderr)
-        return 2
-
-    started = time.perf_counter()
-    stage("extract: started")
-    facts, skipped = extract_tree(folder, root)
-    extracted = time.perf_counter()
-    stage(f"extract: done, {len(facts)} files in {extracted - started:.3f}s")
+def summarise(folder: Path, root: Path, tiers: tuple[vornik.Tier, ...], name: str | None) -> None:
+    more_memory = "run it with more memory"
+    with Stage("extract", more_memory) as extracting:
+        facts, skipped = extract_tree(folder, root)
+        extract_seconds = extracting.done(f", {len(facts)} files")
     print(f"vornik summary of {shown(folder)} (paths relative to {shown(root)})")
-    print(f"  files: {len(facts)} extracted in {extracted - started:.3f}s")
+    print(f"  files: {len(facts)} extracted in {extract_seconds:.3f}s")
     for lang, count in sorted(collections.Counter(f["lang"] for f in facts).items()):
         print(f"    {lang:<12} {count}")
     if skipped:
@@ -259,25 +345,23 @@ def main(argv: list[str]) -> int:
     print(f"  symbols: {sum(len(f['symbols']) for f in facts)}, "
           f"references: {sum(len(f['references']) for f in facts)}")
 
+    # The name tier's graph is by far the largest thing built: the scope tier alone needs much less.
+    advice = more_memory if tiers == ("scope",) else f"try --tier scope, or {more_memory}"
     indexes: dict[vornik.Tier, vornik.GraphIndex] = {}
-    name: str | None = arguments.symbol
-    for tier in TIERS[arguments.tier]:
-        stage(f"resolve ({tier} tier): started")
-        t0 = time.perf_counter()
-        graph = vornik.build_graph(facts, tier=tier)
-        t1 = time.perf_counter()
-        stage(f"resolve ({tier} tier): done, {len(graph['edges'])} edges in {t1 - t0:.3f}s")
-        stage(f"index ({tier} tier): started")
-        indexes[tier] = vornik.GraphIndex(graph)
-        t2 = time.perf_counter()
-        stage(f"index ({tier} tier): done in {t2 - t1:.3f}s")
-        print(f"  tier {tier!r}: {len(graph['symbols'])} symbols, {len(graph['edges'])} edges "
-              f"(resolved in {t1 - t0:.3f}s, indexed in {t2 - t1:.3f}s)")
-        by_kind = collections.Counter((e["role"], e["provenance"]) for e in graph["edges"])
-        for (role, provenance), count in sorted(by_kind.items()):
-            print(f"    {role:<16} {provenance:<14} {count}")
-        if name is None:
-            name = most_called_name(graph, indexes[tier])
+    for tier in tiers:
+        with Stage(f"resolve ({tier} tier)", advice) as resolving:
+            graph = vornik.build_graph(facts, tier=tier)
+            resolve_seconds = resolving.done(f", {len(graph['edges'])} edges")
+        with Stage(f"index ({tier} tier)", advice) as indexing:
+            indexes[tier] = vornik.GraphIndex(graph)
+            index_seconds = indexing.done()
+            print(f"  tier {tier!r}: {len(graph['symbols'])} symbols, {len(graph['edges'])} edges "
+                  f"(resolved in {resolve_seconds:.3f}s, indexed in {index_seconds:.3f}s)")
+            by_kind = collections.Counter((e["role"], e["provenance"]) for e in graph["edges"])
+            for (role, provenance), count in sorted(by_kind.items()):
+                print(f"    {role:<16} {provenance:<14} {count}")
+            if name is None:
+                name = most_called_name(graph, indexes[tier])
         # The index holds its own copy; the graph dict is the bulk of the memory (GUIDE.md, 16).
         del graph
 
@@ -286,11 +370,37 @@ def main(argv: list[str]) -> int:
     else:
         for tier, index in indexes.items():
             show_symbol(index, tier, name)
+
+
+def main(argv: list[str]) -> int:
+    arguments = parse_arguments(argv)
+    # Looked at before they are resolved: resolving a link loop raises on CPython 3.11 and 3.12.
+    for given in (arguments.folder, arguments.root):
+        problem = None if given is None else folder_problem(given)
+        if problem is not None:
+            print(f"summary.py: {shown(given)} {problem}", file=sys.stderr)
+            return 2
+    folder: Path = arguments.folder.resolve()
+    root: Path = arguments.root.resolve() if arguments.root is not None else folder
+    if not folder.is_relative_to(root):
+        print(f"summary.py: {shown(arguments.folder)} is not inside the import root {shown(arguments.root)}",
+              file=sys.stderr)
+        return 2
+
+    started = time.perf_counter()
+    try:
+        summarise(folder, root, TIERS[arguments.tier], arguments.symbol)
+    except OutOfMemory as error:
+        print(f"summary.py: out of memory in {error.stage}: {error.advice}", file=sys.stderr)
+        return 3
     print(f"  total {time.perf_counter() - started:.3f}s")
     return 0
 
 
 if __name__ == "__main__":
+    # A closed output (`summary.py DIR | head -1`) ends the run at once and quietly, as it does any
+    # command-line tool, not with a BrokenPipeError.
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     # Names and text of the tree may hold characters the locale cannot encode: escaped, not fatal.
     for stream in (sys.stdout, sys.stderr):
         if isinstance(stream, io.TextIOWrapper):

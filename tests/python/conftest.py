@@ -1,11 +1,16 @@
-"""Shared fixtures: record builders and a small extract-resolve-index road; the per-test time limit."""
+"""Shared fixtures: record builders and a small extract-resolve-index road; the per-test time limit;
+the repository's tracked files."""
 import faulthandler
 import os
+import pathlib
+import subprocess
 import sys
 
 import pytest
 
 import vornik
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
 
 # A test that runs past faulthandler_timeout (pyproject.toml) ends the run with every thread's
 # traceback. Before pytest 9 (Debian 12 has 7.2) pytest's own timer only prints them and lets the
@@ -48,6 +53,24 @@ def child_env(*more_paths):
     module's folder, `more_paths`, then what this process was given."""
     paths = [os.path.dirname(vornik.__file__), *map(str, more_paths), os.environ.get("PYTHONPATH")]
     return dict(os.environ, PYTHONPATH=os.pathsep.join(filter(None, paths)))
+
+
+class NotTracked(Exception):
+    """git cannot list the repository's files; the argument says why."""
+
+
+def tracked_files(*paths):
+    """The names, relative to the repository, of the files git tracks (under `paths` when given).
+    NotTracked outside a git checkout, as in a copy made with `git archive` (a source package), or
+    without git: the tests that need the list skip with its reason."""
+    try:
+        listed = subprocess.run(["git", "-C", str(ROOT), "ls-files", "-z", "--", *paths], capture_output=True)
+    except OSError as error:
+        raise NotTracked(f"needs git to list the repository's files ({error.strerror or error})") from error
+    if listed.returncode != 0:
+        said = listed.stderr.decode(errors="replace").strip().splitlines()
+        raise NotTracked(f"needs a git checkout to list the repository's files ({said[0] if said else listed.returncode})")
+    return [name for name in listed.stdout.decode().split("\0") if name]
 
 
 def extract_all(sources):

@@ -4,11 +4,11 @@ text is extracted in this process under "C" and under "C.UTF-8", the caller's lo
 after."""
 import locale
 import pathlib
-import subprocess
 
 import pytest
 
 import vornik
+from conftest import NotTracked, tracked_files
 from sweep_worker import LOCALES, under_each_locale
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -98,20 +98,22 @@ def test_spaces_and_names_past_ascii_read_alike_under_any_locale(name, text, kin
     assert names(answers["C"], kind) == expected
 
 
-def tracked_files(max_bytes=60_000):
-    listed = subprocess.run(["git", "-C", str(ROOT), "ls-files", "-z", "tests/data", "scripts"],
-                            capture_output=True, check=True).stdout.decode().split("\0")
+def small_tracked_files(max_bytes=60_000):
+    try:
+        listed = tracked_files("tests/data", "scripts")
+    except NotTracked as error:
+        return [pytest.param(None, marks=pytest.mark.skip(reason=str(error)), id="untracked")]
     found = []
     for name in listed:
         path = ROOT / name
-        if name and vornik.language_of(name) and path.is_file() and path.stat().st_size <= max_bytes:
+        if vornik.language_of(name) and path.is_file() and path.stat().st_size <= max_bytes:
             found.append(name)
     return found
 
 
 # A real file with its letters put out of ASCII (`e` becomes `é`, `o` becomes `ö`, a `_` in a name
 # becomes `ñ`): every scanner meets letters past ASCII in words, names, tags and heredocs.
-@pytest.mark.parametrize("name", tracked_files())
+@pytest.mark.parametrize("name", small_tracked_files())
 def test_a_file_with_non_ascii_letters_reads_alike_under_any_locale(name):
     text = (ROOT / name).read_bytes().decode("utf-8", errors="replace")
     text = text.replace("e", "é").replace("o", "ö").replace("_", "ñ")

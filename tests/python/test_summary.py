@@ -7,6 +7,7 @@ import locale
 import os
 import pwd
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -77,6 +78,27 @@ def test_git_ignored_files_are_skipped_and_no_git_is_no_error(tree, capsys, monk
     assert f"files: {2 if git_on_path else 4} extracted" in out
 
 
+@pytest.mark.skipif(shutil.which("git") is None, reason="needs git")
+@pytest.mark.skipif(os.geteuid() != 0, reason="needs root, to give the checkout to another user")
+def test_a_checkout_git_refuses_is_read_whole_and_said_why(tree, capsys, monkeypatch):
+    """git refuses a checkout owned by another user; its ignored files were read without a word."""
+    write(tree, {".gitignore": "*.gen.py\n", "app/parts.gen.py": DEFINITION})
+    subprocess.run(["git", "init", "-q", str(tree)], check=True)
+    nobody = pwd.getpwnam("nobody")
+    for path in [tree, *tree.rglob("*")]:
+        os.lchown(path, nobody.pw_uid, nobody.pw_gid)
+    # Neither this machine's configuration (safe.directory) nor sudo's user may vouch for it.
+    monkeypatch.setenv("GIT_CONFIG_GLOBAL", os.devnull)
+    monkeypatch.setenv("GIT_CONFIG_NOSYSTEM", "1")
+    monkeypatch.delenv("SUDO_UID", raising=False)
+    monkeypatch.setenv("LC_ALL", "C")
+    assert summary.main([str(tree), "--tier", "scope", "--symbol", "assemble_all"]) == 0
+    out, err = capsys.readouterr()
+    assert "files: 3 extracted" in out
+    assert (f"summary.py: git-ignored files are read too: git refused the checkout (fatal: detected dubious "
+            f"ownership in repository at '{tree}')\n") in err
+
+
 @pytest.mark.skipif(not hasattr(os, "mkfifo"), reason="needs FIFOs")
 def test_reads_regular_files_once_and_names_every_file_skipped(tree, capsys, monkeypatch):
     """A FIFO named like a source file hung the read; a link to a file of the tree read it twice;
@@ -110,15 +132,88 @@ def test_reads_regular_files_once_and_names_every_file_skipped(tree, capsys, mon
     ]
 
 
-@pytest.mark.parametrize("argument, message", [
-    ("missing", "does not exist"),
-    ("app/main.py", "is not a folder"),
-    ("app/main.py/inner", "does not exist"),
-])
-def test_a_folder_that_cannot_be_summarised_is_said_why(tree, capsys, monkeypatch, argument, message):
+class Blocked(Exception):
+    """The alarm's: not an OSError, which the example would take for the file's own."""
+
+
+@pytest.mark.skipif(not hasattr(os, "mkfifo"), reason="needs FIFOs")
+def test_a_file_that_becomes_a_fifo_after_its_check_is_not_waited_on(tree, capsys, monkeypatch):
+    """The file was checked, then opened for reading as it was by then: a FIFO blocked the run for
+    ever. Here it becomes one as soon as it has been looked at."""
+    raced = tree / "app" / "raced.py"
+    write(tree, {"app/raced.py": DEFINITION})
+    lstat = Path.lstat
+
+    def lstat_then_swap(path):
+        status = lstat(path)
+        if path == raced and not raced.is_fifo():
+            raced.unlink()
+            os.mkfifo(raced)
+        return status
+
+    def blocked(signum, frame):
+        raise Blocked("the run waited on the FIFO")
+
+    monkeypatch.setattr(Path, "lstat", lstat_then_swap)
+    previous = signal.signal(signal.SIGALRM, blocked)
+    signal.alarm(20)
+    try:
+        assert summary.main([str(tree), "--tier", "scope", "--symbol", "assemble_all"]) == 0
+    finally:
+        signal.alarm(0)
+        signal.signal(signal.SIGALRM, previous)
+    out = capsys.readouterr().out
+    assert "files: 2 extracted" in out
+    assert "    app/raced.py: not a regular file\n" in out
+
+
+def test_a_tree_a_thousand_folders_deep_is_read(tmp_path, capsys):
+    """os.walk recurses on CPython 3.11: RecursionError."""
+    deepest = tmp_path / "deep"
+    deepest.mkdir()
+    for _ in range(1_000):
+        deepest /= "d"
+        deepest.mkdir()
+    write(deepest, {"bottom.py": DEFINITION})
+    try:
+        assert summary.main([str(tmp_path / "deep"), "--tier", "scope", "--symbol", "assemble_all"]) == 0
+        out = capsys.readouterr().out
+        assert "files: 1 extracted" in out
+        assert f"({'d/' * 1_000}bottom.py:1)" in out
+    finally:  # shutil.rmtree, which pytest's own clean-up uses, recurses too
+        subprocess.run(["rm", "-rf", str(tmp_path / "deep")], check=True)
+
+
+LOOPS = "cannot be reached (Too many levels of symbolic links)"
+
+
+@pytest.mark.parametrize("arguments, message", [
+    (["missing"], "does not exist"),
+    (["app/main.py"], "is not a folder"),
+    (["app/main.py/inner"], "does not exist"),
+    (["loop"], LOOPS),
+    (["app", "--root", "loop"], LOOPS),
+    (["app", "--root", "missing"], "does not exist"),
+], ids=["missing", "a-file", "under-a-file", "link-loop", "root-link-loop", "root-missing"])
+def test_a_folder_that_cannot_be_summarised_is_said_why(tree, capsys, monkeypatch, arguments, message):
+    """A link loop was resolved before it was looked at: RuntimeError or OSError on 3.11 and 3.12."""
+    (tree / "loop").symlink_to("loop")
     monkeypatch.chdir(tree)
-    assert summary.main([argument]) == 2
-    assert capsys.readouterr().err == f"summary.py: {argument} {message}\n"
+    assert summary.main(arguments) == 2
+    assert capsys.readouterr().err == f"summary.py: {arguments[-1]} {message}\n"
+
+
+def test_a_closed_output_ends_the_run_quietly(tree):
+    """`summary.py DIR | head -1` ended in a BrokenPipeError and its traceback."""
+    read_end, write_end = os.pipe()
+    os.close(read_end)  # the reader is gone before the first line is written
+    try:
+        child = subprocess.run([sys.executable, str(REPO / "examples" / "summary.py"), str(tree), "--tier", "scope"],
+                               stdout=write_end, stderr=subprocess.PIPE, env=child_env(), text=True, timeout=300)
+    finally:
+        os.close(write_end)
+    assert child.returncode == -signal.SIGPIPE, child.stderr
+    assert "Error" not in child.stderr
 
 
 @pytest.mark.skipif(not os.path.exists("/proc/self/statm"), reason="reads the address space from /proc")
@@ -142,6 +237,33 @@ sys.exit(summary.main([sys.argv[2], "--tier", "scope"]))
     assert child.returncode == 0, child.stderr
     assert "files: 1 extracted" in child.stdout
     assert "skipped: 1\n    app/big.py: out of memory in vornik\n" in child.stdout
+
+
+# Room for the facts of the tree below and its scope tier, not for its name tier (about 2 GiB).
+SMALL_MEMORY = 900 << 20
+
+
+@pytest.mark.skipif(shutil.which("prlimit") is None, reason="needs prlimit")
+def test_a_graph_that_does_not_fit_in_memory_names_its_stage_and_what_to_do(tmp_path):
+    """Every file's facts fit, the name tier's graph does not (64 definitions of one name, each
+    called 500 times: 2 million edges): MemoryError and its traceback ended the run."""
+    calls = "".join("    fetch_data()\n" for _ in range(500))
+    write(tmp_path, {f"app/m{i}.py": f"def fetch_data():\n    return 1\n\n\ndef use():\n{calls}" for i in range(64)})
+
+    def run(tier):
+        return subprocess.run(["prlimit", f"--as={SMALL_MEMORY}", sys.executable, str(REPO / "examples" / "summary.py"),
+                               str(tmp_path), "--tier", tier], env=child_env(), capture_output=True, text=True,
+                              timeout=300)
+
+    # The advice holds: the scope tier fits where the name tier does not.
+    assert run("scope").returncode == 0
+    child = run("name")
+    assert child.returncode == 3, child.stderr
+    assert "files: 64 extracted" in child.stdout
+    assert child.stderr.splitlines()[-2:] == [
+        "resolve (name tier): started",
+        "summary.py: out of memory in resolve (name tier): try --tier scope, or run it with more memory",
+    ]
 
 
 # --- the trees a user who is not root meets, in a child process under each locale

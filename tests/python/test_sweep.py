@@ -7,6 +7,7 @@ U+00FF give the same facts under the locales "C" and "C.UTF-8".
 The inputs run in child processes (sweep_worker.py), as many as the cores this process may use
 (VORNIK_SWEEP_JOBS overrides). A child that dies or stops answering names the input it was at;
 the sweep goes on in a fresh child from the next input, and the test lists every offending one.
+The real files are those git tracks: outside a git checkout their cuts are skipped.
 """
 import collections
 import json
@@ -25,7 +26,7 @@ import time
 import pytest
 
 import vornik
-from conftest import child_env
+from conftest import NotTracked, child_env, tracked_files
 import sweep_worker
 
 pytestmark = pytest.mark.sweep
@@ -37,11 +38,16 @@ CUTS_PER_FILE = 3
 TINY_CHUNK = 2_000
 CUT_CHUNK_BYTES = 200_000
 SHAPE_CHUNK = 50
-# Hang limits, far above what any input takes (tiny ones take microseconds, the parse budget
-# bounds the rest); a child just started first imports the module.
+# Hang limits in CPU seconds of the child, far above what any input takes (tiny ones take
+# microseconds, the parse budget bounds the rest): a machine busy with other work stretches an
+# input's wall time, not its CPU time. A child just started first imports the module.
 TINY_LIMIT = 2.0
 CUT_LIMIT_BASE, CUT_LIMIT_PER_100KB = 3.0, 30.0
 START_GRACE = 10.0
+# A child that uses no CPU time and gives no answer (blocked) is stopped after this many times its
+# limit in wall time.
+WALL_LIMIT_FACTOR = 30
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 MEMORY_LIMIT = 4 << 30  # resident bytes of one child
 POLL = 0.05
 
@@ -59,8 +65,7 @@ def language_extensions():
 def real_files():
     """(path, name) of the repository's tracked files of a language the module serves: its own
     code and fixtures, and the real code, regression and hostile inputs of tests/data/."""
-    listed = subprocess.run(["git", "-C", str(ROOT), "ls-files", "-z"], capture_output=True, check=True).stdout
-    found = [(ROOT / name, name) for name in listed.decode().split("\0") if name]
+    found = [(ROOT / name, name) for name in tracked_files()]
     return [(str(path), name) for path, name in found if vornik.language_of(name) and path.is_file()]
 
 
@@ -360,7 +365,8 @@ def non_ascii_inputs():
     ]
 
 
-def make_chunks():
+def cut_chunks():
+    """The chunks of the real files' cuts, and the number of cuts; NotTracked outside a checkout."""
     cuts = [
         (path, name, cut)
         for path, name in real_files()
@@ -376,8 +382,13 @@ def make_chunks():
         batch_bytes += item[2]
     if batch:
         chunks.append({"cuts": batch})
+    return chunks, len(cuts)
+
+
+def generated_chunks():
+    """The chunks of the generated shapes, of the characters past U+00FF and of the tiny inputs."""
     shapes = [list(shape) for shape in shape_inputs()]
-    chunks += [{"inputs": shapes[lo : lo + SHAPE_CHUNK]} for lo in range(0, len(shapes), SHAPE_CHUNK)]
+    chunks = [{"inputs": shapes[lo : lo + SHAPE_CHUNK]} for lo in range(0, len(shapes), SHAPE_CHUNK)]
     # Their facts must not follow the locale either: each is extracted under C and C.UTF-8 too.
     non_ascii = [list(shape) for shape in non_ascii_inputs()]
     chunks += [{"inputs": non_ascii[lo : lo + SHAPE_CHUNK], "locales": True} for lo in range(0, len(non_ascii), SHAPE_CHUNK)]
@@ -385,7 +396,7 @@ def make_chunks():
     for extension in language_extensions():
         for lo in range(0, count, TINY_CHUNK):
             chunks.append({"name": "a." + extension, "lo": lo, "hi": min(lo + TINY_CHUNK, count)})
-    return chunks, len(cuts)
+    return chunks
 
 
 def chunk_length(chunk):
@@ -445,11 +456,12 @@ class Child:
         self.output = b""
         self.chunk, self.seq = None, 0
         self.started = False  # whether it has imported the module and begun its first chunk
-        self.seen, self.seen_at = None, 0.0
+        # The progress last seen, and the wall and CPU times at which it was first seen.
+        self.seen, self.seen_at, self.seen_cpu = None, 0.0, 0.0
 
     def give(self, chunk, seq):
         self.chunk, self.seq = chunk, seq
-        self.seen, self.seen_at = None, time.monotonic()
+        self.seen, self.seen_at, self.seen_cpu = None, time.monotonic(), self.cpu_seconds()
         self.process.stdin.write((json.dumps(dict(chunk, seq=seq)) + "\n").encode())
         self.process.stdin.flush()
 
@@ -470,14 +482,29 @@ class Child:
         *complete, self.output = (self.output + data).split(b"\n")
         return [json.loads(line) for line in complete]
 
-    def is_stuck(self, now):
-        """Whether the child sat on one input past its limit; notes its progress."""
+    def stuck(self, now):
+        """How the child is stuck on one input, past its limit of CPU time or, using none, far past
+        it in wall time; None while it is not. Notes its progress."""
         current = sweep_worker.PROGRESS.unpack_from(self.progress, 0)
+        cpu = self.cpu_seconds()
         if current != self.seen:
-            self.seen, self.seen_at = current, now
+            self.seen, self.seen_at, self.seen_cpu = current, now, cpu
             self.started = self.started or self.has_begun()
         limit = time_limit(self.chunk, self.position()) + (0.0 if self.started else START_GRACE)
-        return now - self.seen_at > limit
+        if cpu - self.seen_cpu > limit:
+            return f"no answer within {limit:.0f} s of CPU time"
+        if now - self.seen_at > limit * WALL_LIMIT_FACTOR:
+            return f"no answer within {limit * WALL_LIMIT_FACTOR:.0f} s of wall time"
+        return None
+
+    def cpu_seconds(self):
+        """The CPU time the child has used, user and system; 0 once it has ended."""
+        try:
+            with open(f"/proc/{self.process.pid}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()  # after the command's name
+            return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+        except (OSError, IndexError, ValueError):
+            return 0.0
 
     def resident_bytes(self):
         try:
@@ -565,8 +592,9 @@ class Sweep:
                         self.read(key.data)
                 now = time.monotonic()
                 for child in list(self.children):
-                    if child.is_stuck(now):
-                        self.replace(child, f"no answer within {time_limit(child.chunk, child.position()):.0f} s")
+                    stuck = child.stuck(now)
+                    if stuck is not None:
+                        self.replace(child, stuck)
                     elif child.resident_bytes() > MEMORY_LIMIT:
                         self.replace(child, f"more than {MEMORY_LIMIT >> 30} GB resident")
         finally:  # a child left on a hanging input would spin on after the test
@@ -576,13 +604,24 @@ class Sweep:
         return sorted(self.faults)
 
 
-def test_tiny_and_cut_inputs_give_facts_or_the_parse_error():
-    chunks, cut_count = make_chunks()
+def sweep(chunks, what):
     jobs = int(os.environ.get("VORNIK_SWEEP_JOBS") or len(os.sched_getaffinity(0)))
     started = time.monotonic()
     with tempfile.TemporaryDirectory(prefix="vornik-sweep-") as folder:
         faults = Sweep(chunks, jobs, folder).run()
     inputs = sum(chunk_length(chunk) for chunk in chunks)
-    print(f"sweep: {inputs} inputs ({cut_count} cuts of real files) in {time.monotonic() - started:.1f} s, {jobs} children")
+    print(f"sweep: {inputs} inputs ({what}) in {time.monotonic() - started:.1f} s, {jobs} children")
     if faults:
         pytest.fail(f"{len(faults)} inputs failed:\n" + "\n".join(faults), pytrace=False)
+
+
+def test_tiny_and_generated_inputs_give_facts_or_the_parse_error():
+    sweep(generated_chunks(), "tiny and generated")
+
+
+def test_cuts_of_real_files_give_facts_or_the_parse_error():
+    try:
+        chunks, cut_count = cut_chunks()
+    except NotTracked as error:
+        pytest.skip(str(error))
+    sweep(chunks, f"{cut_count} cuts of real files")
