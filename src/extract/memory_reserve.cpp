@@ -9,12 +9,14 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/memory_blocks.hpp"
+
 namespace vornik::ts {
 
 namespace {
 
-// Each block follows a header holding its usable size; both are multiples of this, so every
-// block is aligned for any type.
+// Each block follows a header holding its usable size and the word that tells its kind
+// (core/memory_blocks.hpp); both are multiples of this, so every block is aligned for any type.
 constexpr std::size_t kUnit = 16;
 
 std::size_t whole_pages(std::size_t bytes) noexcept {
@@ -84,6 +86,7 @@ void* MemoryReserve::allocate(std::size_t bytes) noexcept {
   if (usable > room - kUnit) return nullptr;
   char* block = newest.base + newest.used + kUnit;
   header_of(block) = usable;
+  memory::mark_reserve_block(block);
   newest.used += kUnit + usable;
   newest.touched = std::max(newest.touched, newest.used);
   ++newest.blocks;

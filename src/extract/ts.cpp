@@ -4,13 +4,13 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
-#include "extract/memory_left.hpp"
+#include "core/memory_blocks.hpp"
+#include "core/memory_room.hpp"
 #include "extract/memory_reserve.hpp"
 
 // The grammar library's scanner allocator (grammars/scanners/scanner_alloc.c): it takes its blocks
@@ -53,13 +53,11 @@ thread_local MemoryReserve reserve;
 // in the parse error (memory_ran_out).
 thread_local bool extraction_ran_out = false;
 
-// Blocks served from the reserve on this thread so far: a call that saw this change forgets what the
-// thread keeps, so that no block of the reserve outlives the call and holds it mapped.
-thread_local std::uint64_t reserve_blocks_served = 0;
+// Extractions running on this thread, one inside another (a Svelte file's scripts).
+thread_local int watches = 0;
 
 // The C library refused a block: what asked for it ends.
 [[gnu::cold]] void note_refusal() noexcept {
-  ++reserve_blocks_served;
   if (running_parse != nullptr) {
     running_parse->allocation_failed = true;
   } else {
@@ -67,7 +65,8 @@ thread_local std::uint64_t reserve_blocks_served = 0;
   }
 }
 
-// The C library refused a block: the reserve serves it, if it can, and what asked for it ends.
+// The system mapped no memory for a block: the reserve serves it, if it can, and what asked for it
+// ends.
 [[gnu::cold, gnu::noinline]] void* refused_block(std::size_t bytes) noexcept {
   note_refusal();
   return reserve.allocate(bytes);
@@ -81,50 +80,105 @@ thread_local std::uint64_t reserve_blocks_served = 0;
   std::abort();
 }
 
-std::size_t usable_size(void* block) noexcept {
-  return reserve.holds(block) ? MemoryReserve::usable_size(block) : malloc_usable_size(block);
+// The room the process has is spent (core/memory_room.hpp): the block is served, as the runtime
+// cannot do without it, and what asked for it ends as for a block the system refused.
+[[gnu::cold, gnu::noinline]] void room_refused() noexcept {
+  if (running_parse != nullptr) {
+    running_parse->allocation_failed = true;
+  } else {
+    extraction_ran_out = true;
+  }
 }
 
-// The C library's allocator, with the reserve behind it; nullptr when neither has the block.
+// Memory the runtime or a scanner maps anew, counted against the room the process has.
+void take(std::size_t bytes) noexcept {
+  if (bytes > 0 && !memory::take(bytes)) room_refused();
+}
+
+// The runtime's and the scanners' blocks are the module's own (core/memory_blocks.hpp): a thread's
+// small ones are cut from chunks that go back to the process's pool once the call has freed them
+// all, and a large one is a mapping of its own.
+thread_local memory::SmallHeap small_blocks;
+
+// A block of the module's memory, all zero when `zeroed`; nullptr when the system maps no more (an
+// address-space or data limit, strict overcommit).
+void* heap_allocate(std::size_t bytes, bool zeroed = false) noexcept {
+  if (bytes < memory::kLargeBlock) {
+    std::size_t fresh = 0;
+    void* block = small_blocks.allocate(bytes, fresh);
+    take(fresh);
+    if (block != nullptr && zeroed) std::memset(block, 0, bytes);
+    return block;
+  }
+  take(bytes);
+  return memory::large_allocate(bytes, zeroed);
+}
+
+std::size_t usable_size(const void* block) noexcept {
+  switch (memory::kind_of(block)) {
+    case memory::BlockKind::Small: return memory::SmallHeap::usable_size(block);
+    case memory::BlockKind::Large: return memory::large_usable_size(block);
+    case memory::BlockKind::Reserve: return MemoryReserve::usable_size(block);
+    case memory::BlockKind::CLibrary: return malloc_usable_size(const_cast<void*>(block));
+  }
+  return 0;
+}
+
+void reserved_free(void* block) noexcept {
+  if (block == nullptr) return;
+  switch (memory::kind_of(block)) {
+    case memory::BlockKind::Small: small_blocks.free(block); return;
+    case memory::BlockKind::Large: memory::large_free(block); return;
+    case memory::BlockKind::Reserve: reserve.free(block); return;
+    case memory::BlockKind::CLibrary: std::free(block); return;  // allocated before the allocator was set
+  }
+}
+
+// The module's memory, with the reserve behind it; nullptr when neither has the block.
 void* reserved_malloc(std::size_t bytes) noexcept {
-  void* block = std::malloc(bytes);
+  void* block = heap_allocate(bytes);
   if (block == nullptr) block = refused_block(bytes);
   return block;
 }
 
 void* reserved_calloc(std::size_t count, std::size_t size) noexcept {
-  void* block = std::calloc(count, size);
-  if (block != nullptr || count == 0 || size == 0) return block;
-  if (count > SIZE_MAX / size) return nullptr;
-  block = refused_block(count * size);
-  if (block != nullptr) std::memset(block, 0, count * size);
+  if (size != 0 && count > SIZE_MAX / size) return nullptr;
+  const std::size_t bytes = count * size;
+  void* block = heap_allocate(bytes, true);
+  if (block == nullptr) {
+    block = refused_block(bytes);
+    if (block != nullptr) std::memset(block, 0, bytes);
+  }
   return block;
 }
 
 void* reserved_realloc(void* block, std::size_t bytes) noexcept {
-  if (reserve.holds(block)) {
-    // Back to the C library when it has room, so that a block kept past the call (a pooled
-    // cursor's stack) does not hold the reserve.
-    if (void* moved = std::malloc(bytes)) {
-      std::memcpy(moved, block, std::min(MemoryReserve::usable_size(block), bytes));
-      reserve.free(block);
-      return moved;
+  if (block == nullptr) return reserved_malloc(bytes);
+  if (bytes == 0) {  // as the C library's realloc
+    reserved_free(block);
+    return nullptr;
+  }
+  const memory::BlockKind kind = memory::kind_of(block);
+  const std::size_t usable = usable_size(block);
+  if (kind == memory::BlockKind::Small && bytes <= usable) return block;
+  if (kind == memory::BlockKind::Large && bytes >= memory::kLargeBlock) {
+    if (bytes > usable) take(bytes - usable);
+    if (void* moved = memory::large_reallocate(block, bytes)) return moved;
+  }
+  // A block of the reserve goes back to the module's memory when that has room again, so that a
+  // block kept past the call (a pooled cursor's stack) does not hold the reserve.
+  void* moved = heap_allocate(bytes);
+  if (moved == nullptr) {
+    if (kind == memory::BlockKind::Reserve) {
+      note_refusal();
+      return reserve.reallocate(block, bytes);
     }
-    note_refusal();
-    return reserve.reallocate(block, bytes);
+    moved = refused_block(bytes);
+    if (moved == nullptr) return nullptr;
   }
-  void* moved = std::realloc(block, bytes);
-  if (moved != nullptr || bytes == 0) return moved;
-  moved = refused_block(bytes);
-  if (moved != nullptr) {
-    std::memcpy(moved, block, std::min(malloc_usable_size(block), bytes));
-    std::free(block);
-  }
+  std::memcpy(moved, block, std::min(usable, bytes));
+  reserved_free(block);
   return moved;
-}
-
-void reserved_free(void* block) noexcept {
-  if (!reserve.free(block)) std::free(block);
 }
 
 // A block of the running parse allocated or resized: what it holds changes by `change`, and the
@@ -162,13 +216,14 @@ void* counted_realloc(void* block, std::size_t bytes) noexcept {
   void* moved = reserved_realloc(block, bytes);
   if (moved == nullptr && bytes > 0) runtime_refused(bytes);
   if (memory != nullptr) {
-    const auto size = static_cast<std::int64_t>(usable_size(moved));
+    const std::int64_t size = moved == nullptr ? 0 : static_cast<std::int64_t>(usable_size(moved));
     count_block(*memory, size - before, size);
   }
   return moved;
 }
 
 void counted_free(void* block) noexcept {
+  if (block == nullptr) return;
   if (ParseMemory* memory = running_parse) {
     memory->held -= static_cast<std::int64_t>(usable_size(block));  // a free sets no peak
     ++memory->allocations;
@@ -211,53 +266,15 @@ constexpr std::int64_t kLargestBlocksInReserve = 4;
 // empty, and so do cursors nested along one path down (a walk of a subtree inside a walk).
 constexpr std::size_t kWalkPerLevel = 128;
 
-// What the process can get is first read once the parse holds this much (smaller parses, nearly
-// all real files, read no file; a read costs about 0.1 ms), then again each time the parse has
-// taken half the room left. Where the last read, by any thread, found less than four times that
-// left, the first read comes at a quarter of what it found, and at least at kLeastFirstLook: in a
-// memory cgroup, memory another thread's parse freed may still be charged (the C library keeps it
-// in that thread's arena), and a parse that first looked at 16 MiB could pass the limit, and the
-// kernel end the process, before it looked.
-constexpr std::int64_t kFirstMemoryLook = 16 << 20;
-constexpr std::int64_t kLeastFirstLook = 1 << 20;
-
-// What the last read found the process could still get, or -1 before any read.
-std::atomic<std::int64_t> left_at_last_look{-1};
-
-std::int64_t first_memory_look() noexcept {
-  const std::int64_t left = left_at_last_look.load(std::memory_order_relaxed);
-  if (left < 0) return kFirstMemoryLook;
-  return std::clamp(left / 4, kLeastFirstLook, kFirstMemoryLook);
-}
-
-// Kept free of what the process can get: a quarter of it, for the runtime's allocations between
-// two checks, plus this, and a quarter of what the parse holds, for the allocator's own overhead
-// on the runtime's small blocks and the front end's walk of the tree after the parse.
-constexpr std::int64_t kMemoryHeadroom = 32 << 20;
-
 struct ParseBudget {
   std::uint64_t steps_left;
   std::int64_t memory_bound;    // the bound by the text's length
-  std::int64_t memory_allowed;  // that bound, lowered to what the process can get
+  std::int64_t memory_allowed;  // that bound, lowered to what the parse held when the process had no more
   const ParseMemory* memory;
   std::uint64_t allocations_seen = 0;
-  std::int64_t next_memory_look = first_memory_look();
   std::int64_t largest_block_covered;  // by the reserve
   bool out_of_memory = false;  // ended for what the process could give, not for the bound by length
 };
-
-void look_at_memory_left(ParseBudget& budget) {
-  const std::int64_t held = budget.memory->held;
-  const std::optional<std::int64_t> left = memory_left();
-  if (!left) {
-    budget.next_memory_look = std::numeric_limits<std::int64_t>::max();  // no limit to be seen
-    return;
-  }
-  left_at_last_look.store(*left, std::memory_order_relaxed);
-  const std::int64_t room = *left - *left / 4 - kMemoryHeadroom - held / 4;
-  budget.memory_allowed = std::min(budget.memory_bound, held + room);
-  budget.next_memory_look = held + std::max<std::int64_t>(room / 2, 1 << 20);
-}
 
 // Grows the reserve to cover the parse's largest block; false when the process cannot get that.
 bool reserve_covers_largest_block(ParseBudget& budget) {
@@ -283,10 +300,7 @@ bool budget_spent(TSParseState* state) {
     budget->out_of_memory = true;
     return true;
   }
-  if (memory.held >= budget->next_memory_look) look_at_memory_left(*budget);
-  if (memory.held <= budget->memory_allowed) return false;
-  budget->out_of_memory = budget->memory_allowed < budget->memory_bound;
-  return true;
+  return memory.held > budget->memory_bound;
 }
 
 thread_local ParseUse last_use;
@@ -377,15 +391,16 @@ void forget_kept_objects() noexcept {
 // The runtime's memory is bounded the same way: some inputs make a grammar hold memory growing
 // with the square of their length. The same files peak at 237 bytes per byte of text (a Rust
 // table of numbers, 68 KB: 17% of its bound), those of 100 KB or more at 80; a parse that holds
-// more than 400 a byte, plus 64 MiB, or more than the process can use less headroom (its cgroup's
-// limit and the memory available: memory_left.hpp), ends in the parse error at the next progress
-// check. What one parse action allocates is seen when it ends: the runtime's accept, the one
-// action that could take hundreds of megabytes, pops a bounded number of stack paths.
+// more than 400 a byte, plus 64 MiB, ends in the parse error at the next progress check. What one
+// parse action allocates is seen when it ends: the runtime's accept, the one action that could
+// take hundreds of megabytes, pops a bounded number of stack paths.
 //
-// An allocation the process cannot get (an address-space or data limit, strict overcommit) ends
-// the parse too, in the same error: the runtime takes every allocation to succeed, so the one
-// that fails is served from a reserve given back for it (above), and the parse ends at its next
-// check. A tree is given back only when the reserve can also hold what walking it will ask for.
+// An allocation the process cannot get ends the parse too, in the same error: one the C library
+// refuses (an address-space or data limit, strict overcommit), and one the room the process has
+// does not allow (a memory cgroup's limit, the memory the system has: core/memory_room.hpp). The
+// runtime takes every allocation to succeed, so the block is served all the same, from the
+// reserve when the C library refused it (above), and the parse ends at its next check. A tree is
+// given back only when the reserve can also hold what walking it will ask for.
 const ParseLimits kParseLimits{
     .base_steps = 1'000'000,
     .steps_per_byte = 300,
@@ -476,16 +491,21 @@ std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* gr
               !tree && (budget.out_of_memory || memory.allocation_failed)};
   // What the parse freed stays with the C library, in this thread's arena, where a memory cgroup
   // still charges it and a parse on another thread cannot use it: handed back to the system after a
-  // parse the process had no memory for, so that the next call finds the room this one had.
-  if (last_use.out_of_memory) (void)malloc_trim(0);
+  // parse the process had no memory for.
+  if (last_use.out_of_memory) memory::give_back();
   if (!tree) return std::nullopt;
   return ParsedTree(std::move(language), std::move(tree));
 }
 
 ParseUse last_parse_use() noexcept { return last_use; }
 
+void runtime_free(void* block) noexcept { counted_free(block); }
+
+// The room is read for the whole of what the call takes: compiling a query cannot be stopped
+// part-way, and holds most of what it asks for until it ends.
 RuntimeRoom::RuntimeRoom(std::size_t bytes) noexcept
-    : before_(reserve.size()), held_(!extraction_ran_out && (before_ >= bytes || reserve.resize(bytes))) {
+    : before_(reserve.size()),
+      held_(!extraction_ran_out && memory::room_for(bytes) && (before_ >= bytes || reserve.resize(bytes))) {
   if (!held_) extraction_ran_out = true;
 }
 
@@ -497,13 +517,16 @@ bool memory_ran_out() noexcept { return extraction_ran_out; }
 
 void note_out_of_memory() noexcept { extraction_ran_out = true; }
 
-MemoryWatch::MemoryWatch() noexcept : outer_(extraction_ran_out), served_before_(reserve_blocks_served) {
+MemoryWatch::MemoryWatch() noexcept : outer_(extraction_ran_out) {
   extraction_ran_out = false;
+  ++watches;
 }
 
 MemoryWatch::~MemoryWatch() {
   extraction_ran_out = extraction_ran_out || outer_;
-  if (reserve_blocks_served != served_before_) forget_kept_objects();
+  // What the thread kept for the call goes with it, so that its runtime blocks are all freed and
+  // their memory goes back to the process's pool (and no block of the reserve outlives the call).
+  if (--watches == 0) forget_kept_objects();
 }
 
 Result<ParsedTree> parse_file(const TSLanguage* grammar, std::string_view source, std::string_view path) {

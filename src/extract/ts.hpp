@@ -53,6 +53,10 @@ using QueryCursor = Owned<TSQueryCursor, &ts_query_cursor_delete>;
 /// A grammar handle; deleting a compiled-in grammar is a no-op, a wasm one is reference counted.
 using LanguageHandle = Owned<const TSLanguage, &ts_language_delete>;
 
+/// Frees a block the runtime hands out for its caller to free (ts_node_string's text): the
+/// runtime's blocks are the module's own memory (core/memory_blocks.hpp), not the C library's.
+void runtime_free(void* block) noexcept;
+
 /// The grammar ABI versions this runtime accepts.
 inline constexpr std::uint32_t kMinAbiVersion = 13;
 inline constexpr std::uint32_t kMaxAbiVersion = 15;
@@ -100,8 +104,8 @@ class ChildCursor : public CursorMoves {
 };
 
 /// A parser the calling thread keeps from text to text, for texts parsed many times a file (SQL in
-/// strings), made on first use; null when it cannot be made. What a thread keeps between calls is
-/// made anew after a call that ran out of memory, as it may hold blocks of the reserve (ts.cpp).
+/// strings), made on first use; null when it cannot be made. Kept until the extraction ends
+/// (MemoryWatch).
 [[nodiscard]] TSParser* kept_parser() noexcept;
 
 /// A tree cursor the calling thread keeps from walk to walk, for walks of many small trees, reset
@@ -125,9 +129,9 @@ class ParsedTree {
 
 /// Parses the whole text once as UTF-8 with no previous tree. None when the grammar's ABI
 /// version is outside 13..15, when the text is 4 GiB or longer (tree-sitter offsets are
-/// 32-bit), when the parser gives no tree, or when the parse exceeds its budget of work or of
-/// memory, both growing with the text's length, the memory one also kept below what the
-/// process can get. Takes over `grammar` in every case.
+/// 32-bit), when the parser gives no tree, when the parse exceeds its budget of work or of
+/// memory, both growing with the text's length, or when the process cannot get the memory the
+/// parse asks for (core/memory_room.hpp). Takes over `grammar` in every case.
 [[nodiscard]] std::optional<ParsedTree> parse_text(const TSLanguage* grammar, std::string_view text);
 
 /// What a parse may use before it is abandoned: steps of work counted by the runtime and bytes of
@@ -152,7 +156,7 @@ struct ParseUse {
   std::uint64_t steps = 0;  // steps of work counted by the runtime and for its allocations
   std::uint64_t steps_allowed = 0;
   std::int64_t peak_bytes = 0;  // the most the runtime held at once for the parse
-  std::int64_t bytes_allowed = 0;  // the bound by length, or less where the process can get less
+  std::int64_t bytes_allowed = 0;  // the bound by length, or what it held where the process had no more
   // The parse gave no tree because the process could not get the memory it needed (an allocation
   // failed, or it held all the process had room for), not because the text spent its allowances:
   // on another host, or later, the same text may parse.
@@ -196,8 +200,8 @@ class RuntimeRoom {
 void note_out_of_memory() noexcept;
 
 /// Scopes memory_ran_out to one extraction: it starts false, and what it saw is kept for an
-/// extraction around this one. When the extraction ran out of memory, what the thread keeps from
-/// call to call (kept_parser, kept_cursor, idle child cursors) is forgotten as it ends.
+/// extraction around this one. What the thread keeps for the extraction (kept_parser, kept_cursor,
+/// idle child cursors) is forgotten as the outermost one ends.
 class MemoryWatch {
  public:
   MemoryWatch() noexcept;
@@ -207,7 +211,6 @@ class MemoryWatch {
 
  private:
   bool outer_;
-  std::uint64_t served_before_;
 };
 
 /// The front-end frame: parse_text, with every failure as the Parse error of `path`.

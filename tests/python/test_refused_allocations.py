@@ -5,6 +5,7 @@ after it, for every N over one extraction of a small real file. Each call must g
 error or MemoryError (or, when no refusal reached it, the same facts as without the shim), never a
 signal or other facts; the call after it must give the same facts as a clean one; and the sweep
 must leave the module holding no more blocks than before it."""
+import hashlib
 import json
 import os
 import pathlib
@@ -13,6 +14,7 @@ import subprocess
 import sys
 
 import pytest
+import vornik
 
 from conftest import child_env
 
@@ -27,7 +29,7 @@ import ctypes, json, sys
 import vornik
 
 libc = ctypes.CDLL(None)
-libc.vornik_fail_aim.argtypes = [ctypes.c_size_t, ctypes.c_size_t]
+libc.vornik_fail_aim.argtypes = [ctypes.c_size_t, ctypes.c_size_t, ctypes.c_int]
 libc.vornik_fail_from.argtypes = [ctypes.c_long, ctypes.c_long]
 libc.vornik_fail_refused.restype = ctypes.c_long
 libc.vornik_fail_held.restype = ctypes.c_long
@@ -39,10 +41,10 @@ def module_text():
             return [int(bound, 16) for bound in fields[0].split("-")]
     raise SystemExit("the module's text is not mapped")
 
-path, refusals = sys.argv[1], int(sys.argv[2])
+path, refusals, mappings_only = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 name = path.rsplit("/", 1)[-1]
 text = open(path, encoding="utf-8").read()
-libc.vornik_fail_aim(*module_text())
+libc.vornik_fail_aim(*module_text(), mappings_only)
 
 def call():
     try:
@@ -67,7 +69,8 @@ def sweep(check):  # refuses from every point in turn: the points, and what the 
             break
         outcome = got if isinstance(got, str) else "facts" if got == clean else "other facts"
         outcomes[outcome] = outcomes.get(outcome, 0) + 1
-        if outcome not in {"parse error", "MemoryError"}:
+        # Facts only when the module got the memory another way (a block moved instead of grown).
+        if outcome not in {"parse error", "MemoryError", "facts"}:
             wrong.append([point, "refused", outcome])
         after = call()
         if check and after != clean:
@@ -95,16 +98,81 @@ def shim(tmp_path_factory):
     return library
 
 
-@pytest.mark.parametrize("refusals", [-1, 1], ids=["every-one-after", "one"])
-@pytest.mark.parametrize("name", FILES)
-def test_every_allocation_refused_in_turn(shim, name, refusals):
+def sweep(shim, path, refusals, mappings_only=False):
     env = dict(child_env(), LD_PRELOAD=str(shim))
-    child = subprocess.run([sys.executable, "-c", SWEEP, str(DATA / name), str(refusals)], capture_output=True,
-                           text=True, env=env, timeout=900)
+    child = subprocess.run([sys.executable, "-c", SWEEP, str(path), str(refusals), str(int(mappings_only))],
+                           capture_output=True, text=True, env=env, timeout=900)
     assert child.returncode == 0, f"exit {child.returncode}: {child.stderr[-2000:]}"
     result = json.loads(child.stdout)
-    assert result["points"] > 500, result  # the shim saw the module's allocations
     assert result["wrong"] == [], result
     # What the refused calls of a whole sweep left behind: nothing, but for the few lists the module
     # keeps for the next call (more or fewer as the calls end at other points).
     assert result["grown"] < 16, result
+    return result
+
+
+@pytest.mark.parametrize("refusals", [-1, 1], ids=["every-one-after", "one"])
+@pytest.mark.parametrize("name", FILES)
+def test_every_allocation_refused_in_turn(shim, name, refusals):
+    result = sweep(shim, DATA / name, refusals)
+    assert result["points"] > 20, result  # the shim saw the module's allocations
+
+
+# The parser's blocks come from chunks the module maps, and chunks a call freed serve the next
+# calls: a process that has run a call maps few. In a fresh process a file maps chunks all through
+# its parse, and each mapping refused (with those after it) ends the parse at another point: in a
+# scan, a reduction, error recovery, a nested parse of SQL. One process a point.
+LARGE = {
+    "a.py": "".join(f"def load{i}(cur, key):\n    cur.execute(\"SELECT a.id, b.total FROM accounts{i} a "
+                    f"JOIN orders b ON b.account = a.id WHERE a.key = %s\", (key,))\n"
+                    f"    return [row[0] + {i} for row in cur.fetchall()]\n\n" for i in range(600)),
+    "a.rb": "".join(f"class Report{i} < Base\n  def body(rows)\n    <<~TEXT\n      #{{rows.size}} rows for {i}\n"
+                    f"      #{{rows.map {{ |r| r[:name] }}.join(\", \")}}\n    TEXT\n  end\nend\n" for i in range(600)),
+}
+
+ONE_POINT = r"""
+import ctypes, hashlib, json, sys
+import vornik
+libc = ctypes.CDLL(None)
+libc.vornik_fail_aim.argtypes = [ctypes.c_size_t, ctypes.c_size_t, ctypes.c_int]
+libc.vornik_fail_from.argtypes = [ctypes.c_long, ctypes.c_long]
+libc.vornik_fail_refused.restype = ctypes.c_long
+for line in open("/proc/self/maps"):
+    fields = line.split()
+    if len(fields) >= 6 and fields[5] == vornik.__file__ and "x" in fields[1]:
+        libc.vornik_fail_aim(*[int(bound, 16) for bound in fields[0].split("-")], 1)
+path, point = sys.argv[1], int(sys.argv[2])
+name = path.rsplit("/", 1)[-1]
+text = open(path, encoding="utf-8").read()
+def call():
+    try:
+        facts = vornik.extract_with_bindings(name, text)
+        return hashlib.sha256(json.dumps(facts, sort_keys=True).encode()).hexdigest()
+    except MemoryError:
+        return "MemoryError"
+    except ValueError as error:
+        return "parse error" if str(error).startswith("parse error in") else f"ValueError: {error}"
+libc.vornik_fail_from(point, -1)
+got = call()
+libc.vornik_fail_off()
+print(json.dumps({"refused": libc.vornik_fail_refused(), "got": got, "after": call()}))
+"""
+
+
+@pytest.mark.parametrize("name", sorted(LARGE))
+def test_every_mapping_refused_in_turn_in_a_fresh_process(shim, tmp_path, name):
+    path = tmp_path / name
+    path.write_text(LARGE[name], encoding="utf-8")
+    clean = hashlib.sha256(json.dumps(vornik.extract_with_bindings(name, LARGE[name]), sort_keys=True).encode()).hexdigest()
+    env = dict(child_env(), LD_PRELOAD=str(shim))
+    wrong = []
+    for point in range(1_000):
+        child = subprocess.run([sys.executable, "-c", ONE_POINT, str(path), str(point)], capture_output=True, text=True,
+                               env=env, timeout=300)
+        assert child.returncode == 0, f"point {point}: exit {child.returncode}: {child.stderr[-2000:]}"
+        result = json.loads(child.stdout)
+        if result["refused"] == 0:
+            break
+        if result["got"] not in {"parse error", "MemoryError", clean} or result["after"] != clean:
+            wrong.append([point, result])
+    assert point > 10 and not wrong, (point, wrong)

@@ -4,7 +4,7 @@
 // that has run out of memory does. Blocks come from the C library's own entry points, so no lookup
 // of the next definition (which may itself allocate) is needed.
 //
-//   vornik_fail_aim(text_start, text_end);  // whose allocations count
+//   vornik_fail_aim(text_start, text_end, 0);  // whose allocations count (1: only its mappings)
 //   vornik_fail_from(n, -1);                // the nth counted allocation on fails (0: the first)
 //   ... the call under test ...
 //   vornik_fail_off();                      // vornik_fail_refused(): how many were refused
@@ -34,10 +34,12 @@ static long countdown = -1;  // counted allocations still allowed; -1: not armed
 static long to_refuse;       // refusals still to make; -1: every allocation from the nth on
 static long refusals;
 static long held;
+static int mappings_only;  // only mmap and mremap are counted and refused
 
-void vornik_fail_aim(uintptr_t start, uintptr_t end) {
+void vornik_fail_aim(uintptr_t start, uintptr_t end, int only_mappings) {
   text_start = start;
   text_end = end;
+  mappings_only = only_mappings;
 }
 
 void vornik_fail_from(long n, long count) {
@@ -55,8 +57,8 @@ long vornik_fail_held(void) { return held; }
 static int aimed(void *caller) { return (uintptr_t)caller >= text_start && (uintptr_t)caller < text_end; }
 
 // Whether the aimed code's allocation is refused.
-static int refuse(void *caller) {
-  if (countdown < 0 || !aimed(caller)) return 0;
+static int refuse_any(void *caller, int mapping) {
+  if (countdown < 0 || !aimed(caller) || (mappings_only && !mapping)) return 0;
   if (countdown > 0) {
     countdown--;
     return 0;
@@ -67,6 +69,8 @@ static int refuse(void *caller) {
   errno = ENOMEM;
   return 1;
 }
+
+static int refuse(void *caller) { return refuse_any(caller, 0); }
 
 static void *got(void *caller, void *block) {
   if (block != NULL && aimed(caller)) held++;
@@ -115,17 +119,17 @@ int posix_memalign(void **block, size_t alignment, size_t size) {
   return 0;
 }
 
-// The module maps memory of its own (the reserve it serves refused blocks from): that can be
-// refused too.
+// The module maps memory of its own (its parser's blocks, the reserve it serves refused blocks
+// from): that can be refused too.
 void *mmap(void *address, size_t length, int protection, int flags, int fd, off_t offset) {
   void *caller = __builtin_return_address(0);
-  if (refuse(caller)) return MAP_FAILED;
+  if (refuse_any(caller, 1)) return MAP_FAILED;
   void *mapped = (void *)syscall(SYS_mmap, address, length, protection, flags, fd, offset);
   return mapped == MAP_FAILED ? mapped : got(caller, mapped);
 }
 
 void *mremap(void *address, size_t old_length, size_t new_length, int flags, ...) {
-  if (new_length > old_length && refuse(__builtin_return_address(0))) return MAP_FAILED;
+  if (new_length > old_length && refuse_any(__builtin_return_address(0), 1)) return MAP_FAILED;
   return (void *)syscall(SYS_mremap, address, old_length, new_length, flags, NULL);
 }
 

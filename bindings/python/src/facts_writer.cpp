@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "convert.hpp"
+#include "core/memory_room.hpp"
 
 namespace vornik::py {
 
@@ -444,9 +445,34 @@ class FactsWriter {
   std::string& scip_;
 };
 
+// What the facts take as Python objects, at most: a record's dictionary, its keys' values and the
+// objects they share came to 870 bytes at most, besides its texts (over the 944 files of 200
+// records or more among 2,000 files of 20 languages; median 640), and its texts a little more
+// than their length.
+std::size_t python_bytes(const graph::FileFacts& facts) noexcept {
+  constexpr std::size_t kPerRecord = 900;
+  std::size_t texts = 0;
+  for (const graph::Symbol& symbol : facts.symbols) texts += symbol.name.size() + symbol.signature.size();
+  for (const graph::Reference& reference : facts.references) {
+    texts += reference.name.size() + (reference.qualifier ? reference.qualifier->size() : 0);
+  }
+  for (const graph::Binding& binding : facts.bindings) {
+    texts += binding.name.size() + binding.target.import_path.size() + (binding.type_name ? binding.type_name->size() : 0);
+  }
+  const std::size_t records = facts.symbols.size() + facts.references.size() + facts.scopes.size() +
+                              facts.bindings.size() + facts.ffi_exports.size() + 1;
+  return kPerRecord * records + texts;
+}
+
 }  // namespace
 
 Ref write_facts(const graph::FileFacts& facts) {
+  // The result is the call's to give even where the process has no room left for it (a memory
+  // cgroup's limit, where the kernel would end the process instead of refusing an allocation).
+  if (!memory::take(python_bytes(facts))) {
+    PyErr_SetString(PyExc_MemoryError, "out of memory in vornik");
+    return {};
+  }
   CollectorPause pause;
   Shared* shared = shared_objects();
   if (shared == nullptr) return {};

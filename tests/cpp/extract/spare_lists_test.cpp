@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/memory_room.hpp"
 #include "extract/dispatch.hpp"
 #include "extract/frame/spare_lists.hpp"
 
@@ -14,7 +15,7 @@ using frame::give_back;
 using frame::spare_reference_list;
 using References = std::vector<graph::Reference>;
 
-// Runs `body` on a thread of its own, whose spare lists start empty.
+// Runs `body` on a thread of its own.
 template <class Body>
 void on_fresh_thread(Body body) {
   std::thread(body).join();
@@ -27,7 +28,14 @@ References list_with_room(std::size_t room) {
   return list;
 }
 
+// Takes every list kept, so that a test starts with none (the process keeps them, not the thread).
+void take_all() {
+  while (spare_reference_list().capacity() > 0) {
+  }
+}
+
 TEST(SpareReferenceLists, GiveBackTheirRoomEmptyUpToTheLimits) {
+  take_all();
   on_fresh_thread([] {
     EXPECT_EQ(spare_reference_list().capacity(), 0u);
 
@@ -46,6 +54,17 @@ TEST(SpareReferenceLists, GiveBackTheirRoomEmptyUpToTheLimits) {
     for (int i = 0; i < 8; ++i) EXPECT_GE(spare_reference_list().capacity(), 10u) << i;
     EXPECT_EQ(spare_reference_list().capacity(), 0u);
   });
+  // Kept by the process: a list one thread gave back serves another.
+  on_fresh_thread([] { give_back(list_with_room(100)); });
+  EXPECT_GE(spare_reference_list().capacity(), 100u);
+}
+
+// Memory short: the lists kept go back to the system with what the C library holds free.
+TEST(SpareReferenceLists, AreDroppedWhenMemoryIsGivenBack) {
+  take_all();
+  give_back(list_with_room(100));
+  memory::give_back();
+  EXPECT_EQ(spare_reference_list().capacity(), 0u);
 }
 
 struct Sample {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "extract/ts.hpp"
 #include "grammars/grammar_samples.hpp"
 #include "tools/grammar_table.hpp"
 
@@ -40,7 +41,7 @@ TEST_P(GrammarLoad, ParsesASampleWithoutErrors) {
   TSNode root = ts_tree_root_node(tree.get());
   char* sexp = ts_node_string(root);
   const std::string printed = sexp;
-  std::free(sexp);
+  vornik::ts::runtime_free(sexp);
   EXPECT_FALSE(ts_node_has_error(root)) << printed;
   EXPECT_GT(ts_node_named_child_count(root), 0u) << printed;
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "extract/dispatch.hpp"
+#include "extract/ts.hpp"
 #include "tools/grammar_table.hpp"
 
 namespace {
@@ -121,7 +122,7 @@ TEST(ScannerWords, TheTreeReadsTheLanguagesWay) {
       const TSNode root = ts_tree_root_node(tree.get());
       char* printed = ts_node_string(root);
       const std::string sexp = printed;
-      std::free(printed);
+      vornik::ts::runtime_free(printed);
       EXPECT_FALSE(ts_node_has_error(root)) << sexp;
       EXPECT_NE(sexp.find(c.node), std::string::npos) << sexp;
     });

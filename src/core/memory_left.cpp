@@ -1,5 +1,5 @@
 // The memory this process can still get, from the limits Linux shows in /proc and /sys.
-#include "extract/memory_left.hpp"
+#include "core/memory_left.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace vornik::ts {
+namespace vornik::memory {
 
 namespace {
 
@@ -177,4 +177,4 @@ std::optional<std::int64_t> memory_left() noexcept {
   return left;
 }
 
-}  // namespace vornik::ts
+}  // namespace vornik::memory

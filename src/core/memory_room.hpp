@@ -1,0 +1,64 @@
+// What the module may still allocate, where the kernel would end the process rather than refuse
+// it a block (a memory cgroup's limit) or has little left (the memory the system has): the room is
+// read from the limits the kernel shows (memory_left.hpp), and an allocation that finds too little
+// of it is refused, as one the C library refuses is.
+//
+//   if (!memory::take(bytes)) throw std::bad_alloc();  // operator new (new_delete.cpp)
+//   if (!memory::take(grown)) end_the_parse();          // the runtime's blocks (extract/ts.cpp)
+//
+// Every allocation of the module's code is counted: its C++ (operator new), the parser's runtime
+// and scanners, and the Python objects a result is about to be written as (their estimate). The
+// room is read once the bytes counted since the last reading reach a step: 4 MiB, and less as the
+// room left shrinks, so that a reading always comes before the bytes taken since the one before
+// could pass the limit; a reading takes about 20 us. A count of bytes taken, not of bytes held:
+// memory freed stays with the C library, often where the next call does not reuse it, and is
+// charged until it is given back.
+//
+// One rule, whatever came before: an allocation is refused when, after what the module keeps
+// freed or cached has been given back to the system, the process has less than `kMargin` left
+// beyond it. So what earlier calls left behind them is never the reason for a refusal, only what
+// the process holds.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace vornik::memory {
+
+/// Left free of what the module takes: the step between two readings (what may be taken unseen)
+/// and as much again for what is not counted (the C library's own overhead, the interpreter).
+inline constexpr std::int64_t kMargin = std::int64_t{8} << 20;
+
+namespace detail {
+// Bytes counted since the last reading, and the count at which the next is made. Calls hold the
+// interpreter's lock, so one thread counts at a time: plain stores suffice (a lost count under
+// threads that do not hold it only delays a reading by the bytes lost).
+inline std::atomic<std::int64_t> counted{0};
+inline std::atomic<std::int64_t> next_reading{std::int64_t{4} << 20};
+
+[[gnu::cold, gnu::noinline]] bool read_room(std::int64_t bytes) noexcept;
+}  // namespace detail
+
+/// Counts `bytes` the module is about to take, and says whether the process has room for them:
+/// false when the room read says it has not, even after what the module could give back.
+[[nodiscard]] inline bool take(std::size_t bytes) noexcept {
+  const std::int64_t counted = detail::counted.load(std::memory_order_relaxed) + static_cast<std::int64_t>(bytes);
+  detail::counted.store(counted, std::memory_order_relaxed);
+  if (counted < detail::next_reading.load(std::memory_order_relaxed)) return true;
+  return detail::read_room(static_cast<std::int64_t>(bytes));
+}
+
+/// Reads the room now, and says whether the process has `bytes` more beyond the margin: for a block
+/// of work that cannot be stopped once begun, and will take about that much (compiling a query).
+[[nodiscard]] bool room_for(std::size_t bytes) noexcept;
+
+/// Adds a way to give memory back to the system that the module holds and may drop (lists kept
+/// for a later call): tried, with the C library's free memory, before a refusal.
+void add_giver_back(void (*give_back)() noexcept) noexcept;
+
+/// Gives back to the system what the module and the C library hold and need not: the C library's
+/// freed memory, in every thread's arena, and what the givers added drop.
+void give_back() noexcept;
+
+}  // namespace vornik::memory
