@@ -143,9 +143,10 @@ struct SvelteCase {
 // Svelte's open tags, saved as runs of equal tags after the count of the outer tags there was no
 // room for: a byte for an element's run of one, a component's run three and its name, or where the
 // name does not fit its length and digest (13 to 16 bytes), which close it as the name did. A scan
-// that needs an outer tag without room (closing it, or opening a tag right inside it) ends the
-// parse: 1,024 bytes hold the count and 1,023 runs of one element, so 1,023 tags in turn and any
-// tag opened inside them end it. The text carries no script: the facts' table adds one.
+// that needs an outer tag without room ends the parse: an end tag that closes no inner tag, and
+// once the inner tags are closed, what follows (a tag, the end of the file). 1,024 bytes hold the
+// count and 1,023 runs of one element, so 1,023 tags in turn and any tag opened inside them end
+// it. The text carries no script: the facts' table adds one.
 std::vector<SvelteCase> svelte_cases() {
   std::vector<SvelteCase> cases;
   const auto add = [&](std::string what, std::string text, bool fits = true) {
@@ -160,10 +161,14 @@ std::vector<SvelteCase> svelte_cases() {
     add("component name of " + size + " bytes, nested in itself",
         "<" + name + "><" + name + ">x</" + name + "></" + name + ">\n");
   }
-  // Alternating tags, `<div><span>...` to `n` tags, with `inside` in the innermost.
-  const auto in_turn = [](std::size_t n, std::string_view inside) {
-    return repeat("<div><span>", n / 2) + (n % 2 ? "<div>" : "") + std::string(inside) + (n % 2 ? "</div>" : "") +
-           repeat("</span></div>", n / 2) + "\n";
+  // Alternating tags, `<div><span>...` to `n` tags, with `inside` in the innermost; the outermost
+  // `left_open` of them never close.
+  const auto in_turn = [](std::size_t n, std::string_view inside, std::size_t left_open = 0) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += i % 2 ? "<span>" : "<div>";
+    text += inside;
+    for (std::size_t i = n; i-- > left_open;) text += i % 2 ? "</span>" : "</div>";
+    return text + "\n";
   };
   add("1,022 tags in turn", in_turn(1'022, ""));
   add("1,022 tags in turn, a tag inside", in_turn(1'022, "<b>x</b>"));
@@ -172,6 +177,11 @@ std::vector<SvelteCase> svelte_cases() {
   add("1,023 tags in turn, one like the innermost inside", in_turn(1'023, "<div>x</div>"), false);
   add("1,023 tags in turn, a self-closing tag inside", in_turn(1'023, "<br/>"), false);
   add("1,024 tags in turn", in_turn(1'024, ""), false);
+  // Outer tags left open: the end of the file needs the outermost once the inner ones close.
+  add("1,023 tags in turn, a tag inside, the outermost left open", in_turn(1'023, "<b>x</b>", 1), false);
+  add("1,023 tags in turn, a tag inside, two left open", in_turn(1'023, "<b>x</b>", 2));
+  add("1,023 tags in turn, a stray end tag inside", in_turn(1'023, "<b>x</b></p>"), false);
+  add("1,022 tags in turn, a stray end tag inside", in_turn(1'022, "<b>x</b></p>"));
   // A component named by 2,000 bytes takes 13: 1,010 tags in turn and it fit.
   const std::string component = "<C" + std::string(1'999, 'b') + ">x</C" + std::string(1'999, 'b') + ">";
   add("1,010 tags in turn around a component of 2,000 bytes", in_turn(1'010, component));
