@@ -76,6 +76,11 @@ const std::vector<Construct>& constructs() {
       {"hcl/nested_templates", Language::Hcl, tree_sitter_hcl, "\"${|}\"", "a = ", "\n", 25000, "main.tf", true},
       {"hcl/broken_heredoc_templates", Language::Hcl, tree_sitter_hcl, "x{n} = <<EOT\n${a(}\n${b +}\nEOT\n", {}, {}, 2000,
        "main.tf"},
+      // Error recovery opened interpolations in quoted strings that nothing closed: superlinear.
+      {"hcl/quoted_missing_braces", Language::Hcl, tree_sitter_hcl, "b{n} = \"${local.a-cluster${var.suffix}\"\n", {}, {},
+       4000, "main.tf"},
+      {"hcl/heredoc_ifs_left_open", Language::Hcl, tree_sitter_hcl, "x{n} = <<EOT\n%{ if a }\nEOT\n", {}, {}, 4000,
+       "main.tf"},
       {"java/lines_of_quotes", Language::Java, tree_sitter_java, "{q5000}\n", {}, {}, 5, "A.java"},
       {"jsx/lines_of_quotes", Language::JavaScript, tree_sitter_tsx, "{s1000}\n", {}, {}, 12, "a.jsx"},
       // Memory grew with the square of the length (peak_mb), almost all of it within one accept

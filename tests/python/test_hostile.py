@@ -22,10 +22,11 @@ ADDRESS_SPACE = 4 << 30
 
 GIVE_FACTS = {
     "cpp-raw-delimiter-16.cpp", "dart-one-line-calls.dart", "hcl-heredoc-128.tf", "hcl-heredoc-broken-template.tf",
-    "java-one-bad-member.java", "kotlin-eof-annotation.kt", "kotlin-eof-at.kt", "kotlin-eof-getter-annotation.kt",
-    "php-heredoc-255.php", "python-indent-65536.py", "python-nested-512.py", "ruby-heredoc-256.rb",
-    "ruby-shovel-long-word.rb", "shell-327-heredocs.sh", "shell-brace-high-code-point.sh", "shell-brace-icons.sh",
-    "shell-heredoc-1017.sh", "svelte-element-depth-1020.svelte", "svelte-else-blocks-1000.svelte",
+    "hcl-nested-interp-unclosed.tf", "hcl-quoted-missing-brace.tf", "java-one-bad-member.java",
+    "kotlin-eof-annotation.kt", "kotlin-eof-at.kt", "kotlin-eof-getter-annotation.kt", "php-heredoc-255.php",
+    "python-indent-65536.py", "python-nested-512.py", "ruby-heredoc-256.rb", "ruby-shovel-long-word.rb",
+    "shell-327-heredocs.sh", "shell-brace-high-code-point.sh", "shell-brace-icons.sh", "shell-heredoc-1017.sh",
+    "svelte-element-depth-1020.svelte", "svelte-else-blocks-1000.svelte",
 }
 
 # Inputs built around a long literal, a deep block or deep nesting name the text inside it
@@ -34,6 +35,7 @@ GIVE_FACTS = {
 KEEP_AFTER_MARKER = {
     "cpp-raw-delimiter-16.cpp": "marker_fn", "csharp-interp-depth-256.cs": "marker_fn",
     "hcl-heredoc-128.tf": "after_marker", "hcl-heredoc-broken-template.tf": "after_marker",
+    "hcl-nested-interp-unclosed.tf": "this", "hcl-quoted-missing-brace.tf": "after",
     "php-heredoc-255.php": "after_marker", "python-indent-65536.py": "after_marker",
     "python-nested-512.py": "after_marker", "shell-heredoc-1017.sh": "after_marker",
     "svelte-element-depth-1020.svelte": "marker_fn",

@@ -7,6 +7,7 @@
 // facts, and the text inside one too long to save is never read as code.
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -133,6 +134,61 @@ struct Shape {
   bool fits = true;  // false: its state does not fit in the buffer, and the parse ends with no tree
 };
 
+struct SvelteCase {
+  std::string what;
+  std::string text;
+  bool fits = true;
+};
+
+// Svelte's open tags, saved as runs of equal tags after the count of the outer tags there was no
+// room for: a byte for an element's run of one, a component's run three and its name, or where the
+// name does not fit its length and digest (13 to 16 bytes), which close it as the name did. A scan
+// that needs an outer tag without room ends the parse: an end tag that closes no inner tag, and
+// once the inner tags are closed, what follows (a tag, the end of the file). 1,024 bytes hold the
+// count and 1,023 runs of one element, so 1,023 tags in turn and any tag opened inside them end
+// it. The text carries no script: the facts' table adds one.
+std::vector<SvelteCase> svelte_cases() {
+  std::vector<SvelteCase> cases;
+  const auto add = [&](std::string what, std::string text, bool fits = true) {
+    cases.push_back({std::move(what), std::move(text), fits});
+  };
+  for (std::size_t n : {1'019, 1'020, 1'021, 1'022, 2'000, 70'000}) {
+    const std::string name = "C" + std::string(n - 1, 'b'), size = std::to_string(n);
+    add("component name of " + size + " bytes, text inside", "<" + name + ">x</" + name + ">\n");
+    add("component name of " + size + " bytes, nothing inside", "<" + name + "></" + name + ">\n");
+    add("component name of " + size + " bytes, a tag inside", "<" + name + "><div></div></" + name + ">\n");
+    add("component name of " + size + " bytes, self-closing", "<" + name + "/>\n");
+    add("component name of " + size + " bytes, nested in itself",
+        "<" + name + "><" + name + ">x</" + name + "></" + name + ">\n");
+  }
+  // Alternating tags, `<div><span>...` to `n` tags, with `inside` in the innermost; the outermost
+  // `left_open` of them never close.
+  const auto in_turn = [](std::size_t n, std::string_view inside, std::size_t left_open = 0) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += i % 2 ? "<span>" : "<div>";
+    text += inside;
+    for (std::size_t i = n; i-- > left_open;) text += i % 2 ? "</span>" : "</div>";
+    return text + "\n";
+  };
+  add("1,022 tags in turn", in_turn(1'022, ""));
+  add("1,022 tags in turn, a tag inside", in_turn(1'022, "<b>x</b>"));
+  add("1,023 tags in turn", in_turn(1'023, "x"));
+  add("1,023 tags in turn, a tag inside", in_turn(1'023, "<b>x</b>"), false);
+  add("1,023 tags in turn, one like the innermost inside", in_turn(1'023, "<div>x</div>"), false);
+  add("1,023 tags in turn, a self-closing tag inside", in_turn(1'023, "<br/>"), false);
+  add("1,024 tags in turn", in_turn(1'024, ""), false);
+  // Outer tags left open: the end of the file needs the outermost once the inner ones close.
+  add("1,023 tags in turn, a tag inside, the outermost left open", in_turn(1'023, "<b>x</b>", 1), false);
+  add("1,023 tags in turn, a tag inside, two left open", in_turn(1'023, "<b>x</b>", 2));
+  add("1,023 tags in turn, a stray end tag inside", in_turn(1'023, "<b>x</b></p>"), false);
+  add("1,022 tags in turn, a stray end tag inside", in_turn(1'022, "<b>x</b></p>"));
+  // A component named by 2,000 bytes takes 13: 1,010 tags in turn and it fit.
+  const std::string component = "<C" + std::string(1'999, 'b') + ">x</C" + std::string(1'999, 'b') + ">";
+  add("1,010 tags in turn around a component of 2,000 bytes", in_turn(1'010, component));
+  add("1,011 tags in turn around a component of 2,000 bytes", in_turn(1'011, component), false);
+  return cases;
+}
+
 // Literals whose scanner state holds a length, a count or a word, at sizes on both sides of a
 // byte (255/256), of a signed byte (127/128) and of the runtime's 1,024-byte state buffer.
 std::vector<Shape> state_shapes() {
@@ -162,12 +218,11 @@ std::vector<Shape> state_shapes() {
     add("sql", "dollar tag of " + size, "SELECT $" + word + "$ body $" + word + "$;\n");
     add("sql", "function body tagged by " + size,
         "CREATE FUNCTION f() RETURNS int AS $" + word + "$ SELECT 1; $" + word + "$ LANGUAGE sql;\n");
-    // A Svelte state holds a count, a byte, two of length and the name for a component, a byte
-    // for `div`.
-    add("svelte", "tag name of " + size, "<C" + word + "><div></div></C" + word + ">\n", n <= 1'018);
+    // A Svelte state holds a count, a byte, two of length and the name for a component (its
+    // length and digest where the name does not fit), a byte for `div`.
+    add("svelte", "tag name of " + size, "<C" + word + "><div></div></C" + word + ">\n");
     const std::string letters = repeat("\u00c9", n);  // two bytes each in a saved name or tag
-    add("svelte", "tag name of " + size + " letters past ASCII", "<C" + letters + "><div></div></C" + letters + ">\n",
-        n <= 509);
+    add("svelte", "tag name of " + size + " letters past ASCII", "<C" + letters + "><div></div></C" + letters + ">\n");
     add("sql", "dollar tag of " + size + " letters past ASCII", "SELECT $" + letters + "$ body $" + letters + "$;\n");
     add("cpp", "raw string delimiter of " + size, "auto s = R\"" + word + "(x)" + word + "\";\n");
     const std::string hashes(n, '#');
@@ -252,9 +307,8 @@ std::vector<Shape> state_shapes() {
   }
   add("svelte", "1,020 unclosed tags", repeat("<div>", 1'020) + "\n");
   add("svelte", "1,020 nested components", repeat("<Ab>", 1'020) + repeat("</Ab>", 1'020) + "\n");
-  add("svelte", "1,022 tags in turn", repeat("<div><span>", 511) + repeat("</span></div>", 511) + "\n");
-  add("svelte", "1,024 tags in turn", repeat("<div><span>", 512) + repeat("</span></div>", 512) + "\n", false);
   add("svelte", "2,000 unclosed tags in turn", repeat("<div><span>", 1'000) + "\n");
+  for (const SvelteCase& c : svelte_cases()) add("svelte", c.what, c.text, c.fits);
   // Past the 4,088 contexts (two bits each; 2,044 levels here) that HCL's state holds.
   add("hcl", "interpolation 2,500 deep", "x = " + repeat("\"${", 2'500) + "1" + repeat("}\"", 2'500) + "\n");
   return shapes;
@@ -268,6 +322,31 @@ TEST(ScannerState, EveryScannerRestoresTheStateItSaved) {
     EXPECT_TRUE(trip.faults.empty()) << shape.grammar << ", " << shape.what << ": " << trip.faults.front();
     EXPECT_EQ(trip.has_tree, shape.fits) << shape.grammar << ", " << shape.what
                                          << (shape.fits ? ": no tree" : ": a tree from a state that does not fit");
+  }
+}
+
+// A Svelte component whose name a state has no room for is saved by its name's length and digest:
+// its end tag closes it, one of another name of that length does not, as with short names.
+TEST(ScannerState, AComponentKnownByItsDigestClosesAtItsOwnEndTag) {
+  const auto tree = [](const std::string& text) {
+    std::unique_ptr<TSParser, decltype(&ts_parser_delete)> parser(ts_parser_new(), ts_parser_delete);
+    EXPECT_TRUE(ts_parser_set_language(parser.get(), vornik::tools::find_grammar("svelte")->language()));
+    std::unique_ptr<TSTree, decltype(&ts_tree_delete)> parsed(
+        ts_parser_parse_string(parser.get(), nullptr, text.data(), static_cast<uint32_t>(text.size())), ts_tree_delete);
+    if (!parsed) return std::string("no tree");
+    char* sexp = ts_node_string(ts_tree_root_node(parsed.get()));
+    std::string out = sexp;
+    std::free(sexp);
+    return out;
+  };
+  for (std::size_t n : {1'021, 2'000}) {
+    const std::string name = "C" + std::string(n - 1, 'b');
+    std::string last_differs = name;
+    last_differs.back() = 'c';
+    const std::string shorter = name.substr(0, n - 1);
+    EXPECT_EQ(tree("<" + name + ">x</" + name + ">\n"), tree("<Cb>x</Cb>\n")) << n;
+    EXPECT_EQ(tree("<" + name + ">x</" + last_differs + ">\n"), tree("<Cb>x</Cc>\n")) << n;
+    EXPECT_EQ(tree("<" + name + "><" + name + ">x</" + shorter + ">\n"), tree("<Cbb><Cbb>x</Cb>\n")) << n;
   }
 }
 
@@ -377,6 +456,12 @@ std::vector<LiteralCase> literal_cases() {
   }
   add(Language::Svelte, "a.svelte", "2,000 tags in turn left open",
       "<script>\nfunction after() {}\n</script>\n" + repeat("<div><span>", 1'000) + "x\n");
+  const std::string script = "<script>\nfunction after() {}\n</script>\n";
+  for (const SvelteCase& c : svelte_cases()) {
+    if (!c.fits) continue;
+    add(Language::Svelte, "a.svelte", c.what + ", before the script", c.text + script);
+    add(Language::Svelte, "a.svelte", c.what + ", after the script", script + c.text);
+  }
   for (std::size_t n : {127, 128, 200, 255, 256, 300}) {
     const std::string hashes(n, '#');
     add(Language::Swift, "a.swift", std::to_string(n) + " hashes around an interpolation",

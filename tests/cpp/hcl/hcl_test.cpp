@@ -95,7 +95,10 @@ TEST(HclFrontEnd, ABareObjectDeclaresNothing) { EXPECT_EQ(extract("{ \"a\" = 1 }
 // A broken template before a resource. In a quoted template or a heredoc, an unknown directive made
 // the scanner open a heredoc in error recovery, which no line closed. In a heredoc, a broken
 // interpolation or directive left its context open (its `}` read as a bracket), so no line ended
-// the heredoc: the resource after it was lost either way, and so was a heredoc after it.
+// the heredoc: the resource after it was lost either way, and so was a heredoc after it. A heredoc
+// whose `%{ if }` or `%{ for }` never ends read its own end as text. In a quoted template, an
+// interpolation that recovery opened inside one left open was never closed, and strings and code
+// changed places to the end of the block.
 struct BrokenTemplateCase {
   std::string name, broken;
   Rows references;  // "name q=qualifier"
@@ -131,7 +134,19 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenTemplateCase{"locals_indented_arguments", "locals {\n  x = <<-EOT\n    ${f(a,}\n    EOT\n}\n", {}},
         BrokenTemplateCase{"locals_if_without_condition", "locals {\n  x = <<EOT\n%{ if }\nEOT\n}\n", {}},
         BrokenTemplateCase{"heredoc_in_an_interpolation", "x = <<EOT\n${<<EOF\n${a(}\nEOF\n}\nEOT\n", {}},
-        BrokenTemplateCase{"a_heredoc_after", "x = <<EOT\n${a(}\nEOT\ny = <<EOF\n${var.z}\nEOF\n", {"z q=var"}}),
+        BrokenTemplateCase{"a_heredoc_after", "x = <<EOT\n${a(}\nEOT\ny = <<EOF\n${var.z}\nEOF\n", {"z q=var"}},
+        BrokenTemplateCase{"heredoc_if_left_open", "x = <<EOT\n%{ if a }\nEOT\n", {}},
+        BrokenTemplateCase{"heredoc_for_left_open", "x = <<EOT\n%{ for x in a }\nEOT\n", {}},
+        BrokenTemplateCase{"heredoc_else_left_open", "x = <<EOT\n%{ if a }b%{ else }\nEOT\n", {}},
+        BrokenTemplateCase{"indented_heredoc_if_left_open", "x = <<-EOT\n  %{ if a }\n  EOT\n", {}},
+        BrokenTemplateCase{"locals_for_left_open", "locals {\n  x = <<EOT\n%{ for x in a }\nEOT\n}\n", {}},
+        BrokenTemplateCase{"quoted_missing_brace", "name = \"${local.a-cluster${var.suffix}\"\n", {"a-cluster q=local"}},
+        BrokenTemplateCase{"quoted_interpolation_left_open", "a = \"x:${b.c:d:${e}:f\"\n", {"c q=b"}},
+        BrokenTemplateCase{"locals_quoted_missing_brace",
+                           "locals {\n  name = \"${local.a-cluster${var.suffix}\"\n  sa = var.sa\n}\n",
+                           {"a-cluster q=local", "sa q=var"}},
+        BrokenTemplateCase{"locals_quoted_interpolation_left_open",
+                           "locals {\n  a = \"x:${b.c:d:${e}:f\"\n  sa = var.sa\n}\n", {"c q=b", "sa q=var"}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
