@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "extract/dispatch.hpp"
+#include "extract/ts.hpp"
 #include "tools/grammar_table.hpp"
 
 #include VORNIK_TS_LANGUAGE_HEADER
@@ -336,7 +337,7 @@ TEST(ScannerState, AComponentKnownByItsDigestClosesAtItsOwnEndTag) {
     if (!parsed) return std::string("no tree");
     char* sexp = ts_node_string(ts_tree_root_node(parsed.get()));
     std::string out = sexp;
-    std::free(sexp);
+    vornik::ts::runtime_free(sexp);
     return out;
   };
   for (std::size_t n : {1'021, 2'000}) {
