@@ -38,8 +38,12 @@ inline constexpr std::uint64_t kSmall = 1;
 inline constexpr std::uint64_t kLarge = 2;
 inline constexpr std::uint64_t kReserve = 3;
 
+// The word is the allocator's, outside the block as the compiler knows it: the barrier keeps the
+// compiler from taking the read for one out of the block's bounds.
 inline std::uint64_t& word_before(const void* block) noexcept {
-  return *reinterpret_cast<std::uint64_t*>(static_cast<char*>(const_cast<void*>(block)) - sizeof(std::uint64_t));
+  char* at = static_cast<char*>(const_cast<void*>(block));
+  asm("" : "+r"(at));
+  return *reinterpret_cast<std::uint64_t*>(at - sizeof(std::uint64_t));
 }
 }  // namespace detail
 

@@ -1,18 +1,19 @@
 // Memory held back for the tree-sitter runtime and the grammars' scanners, which take every block
-// they ask for to succeed: a block the C library refuses them is served from here instead, and
-// what asked for it ends (ts.cpp).
+// they ask for to succeed: a block the system refuses to map for them is served from here
+// instead, and what asked for it ends (ts.cpp).
 //
 //   MemoryReserve reserve;
 //   if (!reserve.resize(4 << 20)) ...;            // the process cannot map 4 MiB more
-//   void* block = std::malloc(bytes);
+//   void* block = heap_allocate(bytes);
 //   if (block == nullptr) block = reserve.allocate(bytes);  // and end the parse
 //   ...
-//   if (!reserve.free(block)) std::free(block);    // false: a block of the C library
+//   if (!reserve.free(block)) heap_free(block);    // false: not one of the reserve's
 //
 // The reserve is mapped ahead, so serving from it asks nothing of the C library or the kernel's
 // limits (RLIMIT_AS, RLIMIT_DATA, the commit limit of strict overcommit): it cannot be refused.
 // Its pages are untouched until a block is served, and given back to the system once its blocks
-// are all freed, so an unused reserve holds address space only.
+// are all freed, so an unused reserve holds address space only. Its blocks carry the word that
+// tells their kind (core/memory_blocks.hpp).
 //
 // Blocks are cut one after the other from the newest mapping; freeing the last one cut, or every
 // one, makes its room usable again. A reserve whose blocks outlive what asked for them (a cursor a

@@ -36,16 +36,16 @@ struct ParseMemory {
   std::int64_t peak = 0;
   std::int64_t largest_block = 0;  // the largest block allocated or resized
   std::uint64_t allocations = 0;   // blocks allocated, resized or freed
-  bool allocation_failed = false;  // one was served from the reserve, and the parse ends
+  bool allocation_failed = false;  // the process had no memory for one, and the parse ends
 };
 
 thread_local ParseMemory* running_parse = nullptr;
 
 // Memory held back for the runtime and the scanners (memory_reserve.hpp), which take every block
-// they ask for to succeed: a block the C library refuses is served from it, and what asked for it
-// ends: the running parse at its next progress check (having its cleanup served too), or, outside
-// a parse, the extraction, before it asks the runtime for more. Mapped from a thread's first parse
-// on, and sized below.
+// they ask for to succeed: a block the system refuses to map is served from it, and what asked for
+// it ends: the running parse at its next progress check (having its cleanup served too), or,
+// outside a parse, the extraction, before it asks the runtime for more. Mapped from a thread's
+// first parse on, and sized below.
 thread_local MemoryReserve reserve;
 
 // Set when an allocation outside a parse (compiling a query, walking a tree) was served from the
@@ -56,7 +56,7 @@ thread_local bool extraction_ran_out = false;
 // Extractions running on this thread, one inside another (a Svelte file's scripts).
 thread_local int watches = 0;
 
-// The C library refused a block: what asked for it ends.
+// The system refused a block: what asked for it ends.
 [[gnu::cold]] void note_refusal() noexcept {
   if (running_parse != nullptr) {
     running_parse->allocation_failed = true;
@@ -100,9 +100,26 @@ void take(std::size_t bytes) noexcept {
 // all, and a large one is a mapping of its own.
 thread_local memory::SmallHeap small_blocks;
 
+// Under AddressSanitizer the blocks are the C library's, which it guards with zones it checks,
+// and the word before a block is one of them: a scanner writing past its block is seen there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+memory::BlockKind kind_of(const void* block) noexcept {
+  if constexpr (kSanitized) return reserve.holds(block) ? memory::BlockKind::Reserve : memory::BlockKind::CLibrary;
+  return memory::kind_of(block);
+}
+
 // A block of the module's memory, all zero when `zeroed`; nullptr when the system maps no more (an
 // address-space or data limit, strict overcommit).
 void* heap_allocate(std::size_t bytes, bool zeroed = false) noexcept {
+  if constexpr (kSanitized) {
+    take(bytes);
+    return zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
+  }
   if (bytes < memory::kLargeBlock) {
     std::size_t fresh = 0;
     void* block = small_blocks.allocate(bytes, fresh);
@@ -115,7 +132,7 @@ void* heap_allocate(std::size_t bytes, bool zeroed = false) noexcept {
 }
 
 std::size_t usable_size(const void* block) noexcept {
-  switch (memory::kind_of(block)) {
+  switch (kind_of(block)) {
     case memory::BlockKind::Small: return memory::SmallHeap::usable_size(block);
     case memory::BlockKind::Large: return memory::large_usable_size(block);
     case memory::BlockKind::Reserve: return MemoryReserve::usable_size(block);
@@ -126,7 +143,7 @@ std::size_t usable_size(const void* block) noexcept {
 
 void reserved_free(void* block) noexcept {
   if (block == nullptr) return;
-  switch (memory::kind_of(block)) {
+  switch (kind_of(block)) {
     case memory::BlockKind::Small: small_blocks.free(block); return;
     case memory::BlockKind::Large: memory::large_free(block); return;
     case memory::BlockKind::Reserve: reserve.free(block); return;
@@ -158,7 +175,7 @@ void* reserved_realloc(void* block, std::size_t bytes) noexcept {
     reserved_free(block);
     return nullptr;
   }
-  const memory::BlockKind kind = memory::kind_of(block);
+  const memory::BlockKind kind = kind_of(block);
   const std::size_t usable = usable_size(block);
   if (kind == memory::BlockKind::Small && bytes <= usable) return block;
   if (kind == memory::BlockKind::Large && bytes >= memory::kLargeBlock) {
@@ -256,9 +273,9 @@ class CountedParse {
 // and is cleaned up, is its small blocks of at most one parse action and 100 steps (a few
 // kilobytes), the failed block itself and the doubling of an array or two: at most 1.25 times
 // the largest block allocated before, at any of 30 failures made at points through each parse
-// of the hostile inputs and of files of a hundred thousand lines. The reserve holds the most of
-// the least below, 4 times the largest block, and what a walk of the tree asks (kWalkPerLevel).
-// The least also covers the C library's own step after a refused heap extension (it maps 1 MiB).
+// of the hostile inputs and of files of a hundred thousand lines (tests/python/
+// test_refused_allocations.py refuses every allocation in turn). The reserve holds the most of the
+// least below, 4 times the largest block, and what a walk of the tree asks (kWalkPerLevel).
 constexpr std::size_t kLeastReserve = 2 << 20;
 constexpr std::int64_t kLargestBlocksInReserve = 4;
 // A tree cursor holds 32 bytes for each level below its node, in an array that doubles: one
@@ -395,11 +412,11 @@ void forget_kept_objects() noexcept {
 // parse action allocates is seen when it ends: the runtime's accept, the one action that could
 // take hundreds of megabytes, pops a bounded number of stack paths.
 //
-// An allocation the process cannot get ends the parse too, in the same error: one the C library
-// refuses (an address-space or data limit, strict overcommit), and one the room the process has
-// does not allow (a memory cgroup's limit, the memory the system has: core/memory_room.hpp). The
-// runtime takes every allocation to succeed, so the block is served all the same, from the
-// reserve when the C library refused it (above), and the parse ends at its next check. A tree is
+// An allocation the process cannot get ends the parse too, in the same error: one the system
+// refuses to map (an address-space or data limit, strict overcommit), and one the room the process
+// has does not allow (a memory cgroup's limit, the memory the system has: core/memory_room.hpp).
+// The runtime takes every allocation to succeed, so the block is served all the same, from the
+// reserve when the system refused it (above), and the parse ends at its next check. A tree is
 // given back only when the reserve can also hold what walking it will ask for.
 const ParseLimits kParseLimits{
     .base_steps = 1'000'000,
@@ -489,9 +506,8 @@ std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* gr
   }
   last_use = {steps - budget.steps_left, steps, memory.peak, budget.memory_allowed,
               !tree && (budget.out_of_memory || memory.allocation_failed)};
-  // What the parse freed stays with the C library, in this thread's arena, where a memory cgroup
-  // still charges it and a parse on another thread cannot use it: handed back to the system after a
-  // parse the process had no memory for.
+  // What the module keeps freed for later calls (and the C library's free memory) goes back to
+  // the system after a parse the process had no memory for.
   if (last_use.out_of_memory) memory::give_back();
   if (!tree) return std::nullopt;
   return ParsedTree(std::move(language), std::move(tree));
@@ -500,6 +516,8 @@ std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* gr
 ParseUse last_parse_use() noexcept { return last_use; }
 
 void runtime_free(void* block) noexcept { counted_free(block); }
+
+std::size_t runtime_blocks_in_use() noexcept { return small_blocks.blocks_in_use(); }
 
 // The room is read for the whole of what the call takes: compiling a query cannot be stopped
 // part-way, and holds most of what it asks for until it ends.

@@ -53,6 +53,10 @@ using QueryCursor = Owned<TSQueryCursor, &ts_query_cursor_delete>;
 /// A grammar handle; deleting a compiled-in grammar is a no-op, a wasm one is reference counted.
 using LanguageHandle = Owned<const TSLanguage, &ts_language_delete>;
 
+/// The runtime's and the scanners' blocks allocated on this thread and not yet freed. None once an
+/// extraction has ended, so that their memory goes back to the process (core/memory_blocks.hpp).
+[[nodiscard]] std::size_t runtime_blocks_in_use() noexcept;
+
 /// Frees a block the runtime hands out for its caller to free (ts_node_string's text): the
 /// runtime's blocks are the module's own memory (core/memory_blocks.hpp), not the C library's.
 void runtime_free(void* block) noexcept;

@@ -157,17 +157,48 @@ def test_sql_in_a_string_gives_every_reference_or_the_error(name):
     assert run_child(EMBEDDED_SQL_WITH_ROOM, name, SQL_HOSTS[name], 256 << 2) == 3_000
 
 
-# --- a memory cgroup: the kernel ends a process that passes its limit, with no failed allocation to
-# see. The module's parse looks at the room the cgroup leaves; memory a failed parse freed stayed in
-# the thread's malloc arena, charged, where the next thread's parse could not use it.
+# --- a thread started under an address-space limit: its first allocations make the C library a new
+# arena, which the limit refuses, and the runtime's block refused again after the reserve was given
+# back aborted the process ("tree-sitter failed to allocate 70 bytes", 11.0-12.0 MiB of room).
 
-def new_memory_cgroup(limit_bytes):
-    """A new memory cgroup (v1, or v2 with the memory controller) with this limit, or None where the
-    machine does not allow one."""
+UNION_TEXT = "def marker_fn(cur):\n    f(\"" + " UNION ".join(f"SELECT a{i} FROM t{i}" for i in range(1_100)) + "\")\n"
+
+THREAD_STARTED_UNDER_THE_LIMIT = """
+name, text = sys.argv[1], sys.argv[2]
+limit(int(sys.argv[3]) << 18)
+answers = []
+worker = threading.Thread(target=lambda: answers.append(outcome(lambda: bool(vornik.extract(name, text)["symbols"]))))
+worker.start()
+worker.join()
+limit(None)
+print(json.dumps(answers))
+"""
+
+
+@pytest.mark.parametrize("name,text", [("a.py", UNION_TEXT), ("a.rs", f'fn f() {{ g("{SQL_TEXT}"); }}\n')],
+                         ids=["python", "rust"])
+def test_a_thread_started_under_an_address_space_limit_gets_an_error(name, text):
+    for run in range(2):
+        answers = {quarter_mib / 4: run_child(THREAD_STARTED_UNDER_THE_LIMIT, name, text, quarter_mib)
+                   for quarter_mib in range(36, 66, 2)}
+        wrong = {room: answer for room, answer in answers.items()
+                 if answer not in ([True], ["parse error"], ["MemoryError"])}
+        assert not wrong, run
+
+
+# --- a memory cgroup: the kernel ends a process that passes its limit, with no failed allocation to
+# see. The module counts what it allocates and reads the room the cgroup leaves as it goes; memory
+# a call freed must not stay where the next call, on this thread or another, cannot use it.
+
+def memory_cgroup():
+    """A new memory cgroup (v1, or v2 with the memory controller) with no limit yet, and the files
+    of its usage and its limits; None where the machine does not allow one."""
     name = f"vornik-test-{uuid.uuid4().hex[:8]}"
-    for parent, limit_file in (("/sys/fs/cgroup/memory", "memory.limit_in_bytes"), ("/sys/fs/cgroup", "memory.max"),
-                               ("/sys/fs/cgroup/unified", "memory.max")):
-        if not os.path.exists(os.path.join(parent, limit_file)) and not os.path.exists(
+    for parent, usage, limit, swap in (
+            ("/sys/fs/cgroup/memory", "memory.usage_in_bytes", "memory.limit_in_bytes", "memory.memsw.limit_in_bytes"),
+            ("/sys/fs/cgroup", "memory.current", "memory.max", "memory.swap.max"),
+            ("/sys/fs/cgroup/unified", "memory.current", "memory.max", "memory.swap.max")):
+        if not os.path.exists(os.path.join(parent, limit)) and not os.path.exists(
                 os.path.join(parent, "cgroup.subtree_control")):
             continue
         path = os.path.join(parent, name)
@@ -175,38 +206,152 @@ def new_memory_cgroup(limit_bytes):
             os.mkdir(path)
         except OSError:
             continue
-        try:
-            with open(os.path.join(path, limit_file), "w") as limit:
-                limit.write(str(limit_bytes))
-            swap = os.path.join(path, "memory.memsw.limit_in_bytes" if limit_file.endswith("_bytes") else "memory.swap.max")
-            if os.path.exists(swap):
-                with open(swap, "w") as limit:
-                    limit.write(str(limit_bytes) if limit_file.endswith("_bytes") else "0")
-            return path
-        except OSError:
-            os.rmdir(path)
+        if os.path.exists(os.path.join(path, limit)):
+            return path, usage, limit, swap
+        os.rmdir(path)
     return None
 
 
+def run_in_cgroup(code, room, *args):
+    """What a child that prints "ready" once set up, then waits for a line, printed at the end; run
+    in a memory cgroup whose limit is set, when the child is ready, to what it holds then plus
+    `room` bytes. None when the kernel ended the child."""
+    made = memory_cgroup()
+    if made is None:
+        pytest.skip("this machine lets no memory cgroup be made")
+    path, usage_file, limit_file, swap_file = made
+
+    def join():
+        with open(os.path.join(path, "cgroup.procs"), "w") as procs:
+            procs.write(str(os.getpid()))
+
+    try:
+        child = subprocess.Popen([sys.executable, "-c", PRELUDE + code, *map(str, args)], stdin=subprocess.PIPE,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                 env=child_env(os.path.dirname(__file__)), preexec_fn=join)
+        try:
+            assert child.stdout.readline().strip() == "ready", child.stderr.read()[-2000:]
+            with open(os.path.join(path, usage_file)) as usage:
+                limit = int(usage.read()) + room
+            with open(os.path.join(path, limit_file), "w") as limit_out:
+                limit_out.write(str(limit))
+            if os.path.exists(os.path.join(path, swap_file)):
+                with open(os.path.join(path, swap_file), "w") as swap_out:
+                    swap_out.write(str(limit) if swap_file.endswith("_bytes") else "0")
+            out, err = child.communicate("\n", timeout=900)
+        finally:
+            if child.poll() is None:
+                child.kill()
+                child.wait()
+    finally:
+        os.rmdir(path)
+    if child.returncode == -9:
+        return None
+    assert child.returncode == 0, f"exit {child.returncode}: {err[-2000:]}"
+    return json.loads(out.splitlines()[-1])
+
+
+# Code-like texts of 120 to 200 KB, the size of a large real file, in the languages whose scanners
+# and front ends hold the most: what a call holds grows with them.
+UNITS = {
+    "a.cpp": lambda i: (f"namespace n{i} {{\nclass Widget{i} : public Base {{\n public:\n  int compute(int x) const "
+                        f"{{ return helper(x) + value_ * {i}; }}\n  void update(const std::vector<int>& xs) {{ for (int x "
+                        f": xs) {{ if (x > {i}) value_ += x; else log(x); }} }}\n private:\n  int value_ = 0;\n}};\n}}\n"),
+    "a.cs": lambda i: (f"namespace N{i} {{\n  public class Widget{i} : Base {{\n    private int value = 0;\n    public int "
+                       f"Compute(int x) {{ return Helper(x) + value * {i}; }}\n    public void Update(List<int> xs) {{ "
+                       f"foreach (var x in xs) {{ if (x > {i}) value += x; else Log(x); }} }}\n  }}\n}}\n"),
+    "a.svelte": lambda i: (f"<div class=\"row{i}\">\n  <span on:click={{() => handle{i}(item)}}>{{item.name}}</span>\n"
+                           f"  {{#if show{i}}}<Widget value={{{i}}} />{{:else}}<p>none</p>{{/if}}\n</div>\n"),
+    "a.php": lambda i: (f"class Widget{i} extends Base {{\n    private $value = 0;\n    public function compute($x) {{ return "
+                        f"$this->helper($x) + $this->value * {i}; }}\n    public function update(array $xs) {{ foreach ($xs as "
+                        f"$x) {{ if ($x > {i}) {{ $this->value += $x; }} else {{ log_it($x); }} }} }}\n}}\n"),
+    "a.sql": lambda i: (f"CREATE TABLE t{i} (id INT PRIMARY KEY, name TEXT, owner INT REFERENCES users(id));\nSELECT a.id, "
+                        f"b.name FROM t{i} a JOIN users b ON a.owner = b.id WHERE a.id > {i} ORDER BY b.name;\n"),
+    "a.sh": lambda i: (f"function task{i}() {{\n  local name=\"$1\"\n  if [ -n \"$name\" ]; then\n    echo \"task {i}: "
+                       f"$name\" | grep -v skip >> \"$LOG\"\n  else\n    helper_{i} \"$@\"\n  fi\n}}\n"),
+    "a.scala": lambda i: (f"object Widget{i} extends Base {{\n  private var value = 0\n  def compute(x: Int): Int = helper(x) + "
+                          f"value * {i}\n  def update(xs: List[Int]): Unit = xs.foreach {{ x => if (x > {i}) value += x else "
+                          f"log(x) }}\n}}\n"),
+    "a.rb": lambda i: (f"class Widget{i} < Base\n  def compute(x)\n    helper(x) + @value * {i}\n  end\n\n  def update(xs)\n"
+                       f"    xs.each {{ |x| x > {i} ? @value += x : log(x) }}\n  end\nend\n"),
+    "a.tf": lambda i: (f"resource \"aws_instance\" \"web{i}\" {{\n  ami           = var.ami\n  instance_type = \"t2.micro\"\n"
+                       f"  tags = {{\n    Name = \"web-${{var.env}}-{i}\"\n  }}\n  depends_on = [aws_vpc.main]\n}}\n"),
+    "a.swift": lambda i: (f"class Widget{i}: Base {{\n    private var value = 0\n    func compute(_ x: Int) -> Int {{ return "
+                          f"helper(x) + value * {i} }}\n    func update(_ xs: [Int]) {{ for x in xs {{ if x > {i} {{ value += x "
+                          f"}} else {{ log(x) }} }} }}\n}}\n"),
+    "a.go": lambda i: (f"func rewrite{i}(v *Value) bool {{\n\tb := v.Block\n\tfor {{\n\t\tx := v.Args[0]\n\t\tif x.Op != Op{i} "
+                       f"{{\n\t\t\tbreak\n\t\t}}\n\t\tv.reset(OpCopy{i})\n\t\tv.AddArg(x)\n\t\treturn b.Func.Config.ok({i})\n"
+                       f"\t}}\n\treturn false\n}}\n"),
+}
+HEADS = {"a.php": "<?php\n", "a.go": "package ssa\n\n",
+         "a.svelte": "<script>\n  export let items = [];\n  function handle(x) { console.log(x); }\n</script>\n"}
+
+
+def real_sized(name, size=160_000):
+    parts, length, i = [HEADS.get(name, "")], 0, 0
+    while length < size:
+        parts.append(UNITS[name](i))
+        length += len(parts[-1])
+        i += 1
+    return "".join(parts)
+
+
+# A call that runs out of memory, then a 200 KB Go file: the Go file gave the parse error after
+# the failed call where a clean process under the same room gave its facts (the first reading of
+# the room came early after a reading had found little, and took the freed memory for taken).
+AFTER_A_FAILED_CALL = """
+go = open(sys.argv[1], encoding="utf-8").read()
+big = "x = 1\\n" * 3_000_000  # 18 MB of Python, more than the room
+call = lambda: len(vornik.extract("a.go", go)["symbols"])
+print("ready", flush=True)
+sys.stdin.readline()
+first = outcome(lambda: vornik.extract("big.py", big)) if sys.argv[2] == "fail first" else "none"
+del big
+print(json.dumps([first] + [outcome(call) for _ in range(3)]))
+"""
+
+
+def test_a_call_after_one_that_ran_out_in_a_cgroup_fares_as_in_a_clean_process(tmp_path):
+    go = tmp_path / "a.go"
+    go.write_text(real_sized("a.go", 200_000), encoding="utf-8")
+    for room_mib in (12, 16, 24):
+        clean = run_in_cgroup(AFTER_A_FAILED_CALL, room_mib << 20, go, "clean")
+        after = run_in_cgroup(AFTER_A_FAILED_CALL, room_mib << 20, go, "fail first")
+        assert clean is not None and after is not None, room_mib
+        assert after[0] in {"parse error", "MemoryError"} and after[1:] == clean[1:], (room_mib, clean, after)
+    assert isinstance(clean[1], int), clean  # the largest room holds the Go file
+
+
+# Threads, each extracting ten large files in turn, in a cgroup that leaves 24 MiB or more beyond
+# what the process holds: the kernel ended the process at every thread count, where one thread
+# alone lived. Calls hold the interpreter's lock, so they never overlap; what each call left
+# behind in its thread's arena did.
 THREADS_IN_A_CGROUP = """
-text = "a\\n" * 100_000  # 200 KB of Ruby whose parse peaks near 90 MiB
-call = lambda: "facts" if vornik.extract("a.rb", text)["symbols"] else "no symbols"
+texts = json.loads(open(sys.argv[1], encoding="utf-8").read())
+threads = int(sys.argv[2])
+go = threading.Barrier(threads + 1)
 answers = []
-workers = [threading.Thread(target=lambda: answers.append(outcome(call))) for _ in range(4)]
+
+def work():
+    go.wait()
+    for name, text in texts.items():
+        answers.append(outcome(lambda: bool(vornik.extract(name, text)["symbols"])))
+
+workers = [threading.Thread(target=work) for _ in range(threads)]
 for worker in workers: worker.start()
+print("ready", flush=True)
+sys.stdin.readline()
+go.wait()
 for worker in workers: worker.join()
 print(json.dumps(answers))
 """
 
 
-@pytest.mark.parametrize("limit_mib", [40, 50, 60, 80])
-def test_threads_in_a_memory_cgroup_get_errors_not_the_kernels_kill(limit_mib):
-    for run in range(3):
-        cgroup = new_memory_cgroup(limit_mib << 20)
-        if cgroup is None:
-            pytest.skip("this machine lets no memory cgroup be made")
-        try:
-            answers = run_child(THREADS_IN_A_CGROUP, cgroup=cgroup)
-        finally:
-            os.rmdir(cgroup)
-        assert len(answers) == 4 and set(answers) <= {"facts", "parse error", "MemoryError"}, (run, answers)
+@pytest.mark.parametrize("threads", [1, 4, 16])
+def test_threads_in_a_memory_cgroup_get_facts_or_errors_not_the_kernels_kill(tmp_path, threads):
+    texts = tmp_path / "texts.json"
+    texts.write_text(json.dumps({name: real_sized(name) for name in UNITS if name != "a.go"}), encoding="utf-8")
+    for room_mib in (24, 32, 48):
+        answers = run_in_cgroup(THREADS_IN_A_CGROUP, room_mib << 20, texts, threads)
+        assert answers is not None, f"{threads} threads killed with {room_mib} MiB of room"
+        assert len(answers) == 10 * threads and set(answers) <= {True, "parse error", "MemoryError"}, answers
