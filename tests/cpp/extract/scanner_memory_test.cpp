@@ -3,6 +3,9 @@
 // memory or for the budget, frees what it held.
 #include <malloc.h>
 
+#include <cstddef>
+#include <cstring>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +16,8 @@
 #include "extract/grammars.hpp"
 #include "extract/room.hpp"
 #include "extract/ts.hpp"
+
+#include VORNIK_TS_LANGUAGE_HEADER
 
 namespace vornik::extract {
 namespace {
@@ -96,6 +101,37 @@ TEST(ScannerLimits, AScanLeftPartWayFreesWhatItHeld) {
     }
     EXPECT_LT(bytes_in_use() - before, 64 * 1024) << shape.path;
   }
+}
+
+// The grammar library's scanner allocator, which the scanners' malloc and kin are.
+extern "C" void* vornik_scanner_malloc(std::size_t size);
+
+// A scan that takes many blocks into its own variables, then loops where the input ends: the
+// runtime leaves it, and the blocks it held must all be freed. The runtime once followed 64 blocks
+// a scan and lost the rest; the allocator now links each block it gives.
+bool hold_blocks_and_loop(void*, TSLexer* lexer, const bool*) {
+  void* held[200];
+  for (void*& block : held) block = vornik_scanner_malloc(48);
+  asm volatile("" : : "r"(held) : "memory");
+  while (lexer->lookahead != '\n') lexer->advance(lexer, true);
+  return false;
+}
+
+TEST(ScannerLimits, AScanLeftPartWayFreesEveryBlockItHeld) {
+  static const TSLanguage language = [] {
+    const TSLanguage* kotlin = tree_sitter_kotlin();
+    TSLanguage copy{};
+    std::memcpy(&copy, kotlin, kotlin->abi_version >= 15 ? sizeof(TSLanguage) : offsetof(TSLanguage, name));
+    copy.external_scanner.scan = &hold_blocks_and_loop;
+    return copy;
+  }();
+  const std::size_t before = ts::runtime_blocks_in_use();
+  {
+    const ts::Parser parser(ts_parser_new());
+    EXPECT_FALSE(ts::parse_text_with(parser.get(), &language, "val a = 1").has_value());
+  }
+  // Under AddressSanitizer the blocks are the C library's, and the leak check at exit sees them.
+  EXPECT_EQ(ts::runtime_blocks_in_use(), before);
 }
 
 }  // namespace
