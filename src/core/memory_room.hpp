@@ -11,8 +11,8 @@
 // room is read once the bytes counted since the last reading reach a step: 4 MiB, and less as the
 // room left shrinks, so that a reading always comes before the bytes taken since the one before
 // could pass the limit; a reading takes about 20 us. A count of bytes taken, not of bytes held:
-// memory freed stays with the C library, often where the next call does not reuse it, and is
-// charged until it is given back.
+// memory freed may stay with the allocator that freed it (a thread's arena of the C library, the
+// pools here), charged until it is given back.
 //
 // One rule, whatever came before: an allocation is refused when, after what the module keeps
 // freed or cached has been given back to the system, the process has less than `kMargin` left
