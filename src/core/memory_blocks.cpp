@@ -131,8 +131,8 @@ ChunkPool& pool() noexcept {
 // Mappings of large blocks freed, kept for the next blocks of about their size: a call's lists and
 // arrays grow through the same sizes, and a mapping made anew costs a fault for each page the block
 // touches. Up to kCachedBytes, on any thread.
-constexpr std::size_t kCachedMappings = 16;
-constexpr std::size_t kCachedBytes = std::size_t{8} << 20;
+constexpr std::size_t kCachedMappings = 32;
+constexpr std::size_t kCachedBytes = std::size_t{16} << 20;
 
 class MappingCache {
  public:

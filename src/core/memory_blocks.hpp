@@ -13,8 +13,11 @@
 // holds, is many blocks of about 100 bytes: a process whose threads each parsed a large file held
 // what each parse held, long after. Here, a thread's small blocks are cut from chunks of 256 KiB
 // that go back to a pool of the process once every block of the thread is freed (a call frees all
-// of its parser's blocks), and the pool keeps a few MiB for the next call, on any thread; a block
-// of 64 KiB or more is a mapping of its own, unmapped when freed and resized without a copy.
+// of its parser's blocks), and the pool keeps up to 32 MiB for the next calls, on any thread; a
+// block of 64 KiB or more, of the parser's or of the module's C++, is a mapping of its own,
+// resized without a copy, and kept for a block of about its size once freed (16 MiB of them at
+// most), so that the C library never sees a large block of the module's: freeing one would raise
+// the threshold under which it keeps an arena's top.
 //
 // Every block carries the word before it: the C library's holds the block's size, a multiple of
 // 16, and its flags in the three bits below; the words here have the fourth bit set instead, and

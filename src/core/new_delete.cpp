@@ -1,7 +1,8 @@
-// The module's operator new and delete: the C library's malloc and free, with every block counted
-// against the room the process has (memory_room.hpp), and refused, with std::bad_alloc, where that
-// room is spent, as where the C library refuses it. Under a memory cgroup the C library refuses
-// nothing: the kernel ends the process that passes the limit.
+// The module's operator new and delete: the C library's malloc and free, and for a block of 64 KiB
+// or more a mapping of its own (memory_blocks.hpp), with every block counted against the room the
+// process has (memory_room.hpp), and refused, with std::bad_alloc, where that room is spent, as
+// where the C library refuses it. Under a memory cgroup the C library refuses nothing: the kernel
+// ends the process that passes the limit.
 //
 // The module exports only its init function, so these replace operator new for its own code (and
 // the C++ library compiled into it), never for the rest of the process. The sanitizers bring their
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/memory_blocks.hpp"
 #include "core/memory_room.hpp"
 
 #if !defined(__SANITIZE_ADDRESS__)
@@ -21,6 +23,9 @@ constexpr std::size_t kBlockOverhead = 16;
 void* allocate(std::size_t size, std::size_t alignment) noexcept {
   if (size == 0) size = 1;
   if (!vornik::memory::take(size + kBlockOverhead)) return nullptr;
+  // A large block is a mapping of its own (core/memory_blocks.hpp): freed, it goes back to the
+  // system, never to one thread's arena of the C library.
+  if (size >= vornik::memory::kLargeBlock && alignment <= 16) return vornik::memory::large_allocate(size);
   if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
   void* block = nullptr;
   return posix_memalign(&block, alignment, size) == 0 ? block : nullptr;
@@ -45,6 +50,15 @@ void* allocate_or_null(std::size_t size, std::size_t alignment) noexcept {
 
 constexpr std::size_t kPlain = alignof(std::max_align_t);
 
+void release(void* block) noexcept {
+  if (block == nullptr) return;
+  if (vornik::memory::kind_of(block) == vornik::memory::BlockKind::Large) {
+    vornik::memory::large_free(block);
+  } else {
+    std::free(block);
+  }
+}
+
 }  // namespace
 
 void* operator new(std::size_t size) { return allocate_or_throw(size, kPlain); }
@@ -64,17 +78,17 @@ void* operator new[](std::size_t size, std::align_val_t alignment, const std::no
   return allocate_or_null(size, static_cast<std::size_t>(alignment));
 }
 
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete(void* block) noexcept { release(block); }
+void operator delete[](void* block) noexcept { release(block); }
+void operator delete(void* block, std::size_t) noexcept { release(block); }
+void operator delete[](void* block, std::size_t) noexcept { release(block); }
+void operator delete(void* block, std::align_val_t) noexcept { release(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { release(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept { release(block); }
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { release(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { release(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { release(block); }
+void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { release(block); }
+void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { release(block); }
 
 #endif
