@@ -16,11 +16,6 @@ using detail::word_before;
 
 constexpr std::uint64_t kPageBits = 12;  // mappings are whole pages of at least 4 KiB
 
-std::size_t whole_pages(std::size_t bytes) noexcept {
-  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  return (bytes + page - 1) / page * page;
-}
-
 void* map(std::size_t bytes) noexcept {
   void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return mapped == MAP_FAILED ? nullptr : mapped;
@@ -198,6 +193,11 @@ MappingCache& mapping_cache() noexcept {
 }
 
 }  // namespace
+
+std::size_t whole_pages(std::size_t bytes) noexcept {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return (bytes + page - 1) / page * page;
+}
 
 // --- large blocks: [word][block...] at 16 bytes into a mapping of their own --------------------
 

@@ -61,6 +61,9 @@ inline std::uint64_t& word_before(const void* block) noexcept {
   }
 }
 
+/// `bytes` rounded up to whole pages, as the system maps them.
+[[nodiscard]] std::size_t whole_pages(std::size_t bytes) noexcept;
+
 /// Marks a block of the memory reserve (extract/memory_reserve.hpp), whose words the reserve keeps.
 inline void mark_reserve_block(void* block) noexcept { detail::word_before(block) = detail::kOurs | detail::kReserve; }
 

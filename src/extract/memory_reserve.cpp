@@ -3,7 +3,6 @@
 #include "extract/memory_reserve.hpp"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -15,14 +14,11 @@ namespace vornik::ts {
 
 namespace {
 
+using memory::whole_pages;
+
 // Each block follows a header holding its usable size and the word that tells its kind
 // (core/memory_blocks.hpp); both are multiples of this, so every block is aligned for any type.
 constexpr std::size_t kUnit = 16;
-
-std::size_t whole_pages(std::size_t bytes) noexcept {
-  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  return (bytes + page - 1) / page * page;
-}
 
 std::size_t& header_of(const void* block) noexcept {
   return *reinterpret_cast<std::size_t*>(static_cast<char*>(const_cast<void*>(block)) - kUnit);

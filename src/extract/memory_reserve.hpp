@@ -16,8 +16,9 @@
 // tells their kind (core/memory_blocks.hpp).
 //
 // Blocks are cut one after the other from the newest mapping; freeing the last one cut, or every
-// one, makes its room usable again. A reserve whose blocks outlive what asked for them (a cursor a
-// thread keeps) is set aside when a larger one is needed, and unmapped when its last block is freed.
+// one, makes its room usable again. A reserve whose blocks outlive what asked for them (the arrays
+// of a parser kept for the next text) is set aside when a larger one is needed, and unmapped when
+// its last block is freed.
 // A reserve belongs to one thread: its blocks are freed on the thread that got them.
 #pragma once
 

@@ -56,7 +56,8 @@ thread_local bool extraction_ran_out = false;
 // Extractions running on this thread, one inside another (a Svelte file's scripts).
 thread_local int watches = 0;
 
-// The system refused a block: what asked for it ends.
+// The system refused a block, or the room the process has is spent (core/memory_room.hpp): the
+// block is served all the same, as the runtime cannot do without it, and what asked for it ends.
 [[gnu::cold]] void note_refusal() noexcept {
   if (running_parse != nullptr) {
     running_parse->allocation_failed = true;
@@ -80,19 +81,9 @@ thread_local int watches = 0;
   std::abort();
 }
 
-// The room the process has is spent (core/memory_room.hpp): the block is served, as the runtime
-// cannot do without it, and what asked for it ends as for a block the system refused.
-[[gnu::cold, gnu::noinline]] void room_refused() noexcept {
-  if (running_parse != nullptr) {
-    running_parse->allocation_failed = true;
-  } else {
-    extraction_ran_out = true;
-  }
-}
-
 // Memory the runtime or a scanner maps anew, counted against the room the process has.
 void take(std::size_t bytes) noexcept {
-  if (bytes > 0 && !memory::take(bytes)) room_refused();
+  if (bytes > 0 && !memory::take(bytes)) note_refusal();
 }
 
 // The runtime's and the scanners' blocks are the module's own (core/memory_blocks.hpp): a thread's
@@ -182,8 +173,8 @@ void* reserved_realloc(void* block, std::size_t bytes) noexcept {
     if (bytes > usable) take(bytes - usable);
     if (void* moved = memory::large_reallocate(block, bytes)) return moved;
   }
-  // A block of the reserve goes back to the module's memory when that has room again, so that a
-  // block kept past the call (a pooled cursor's stack) does not hold the reserve.
+  // A block of the reserve goes back to the module's memory when that has room again, so that the
+  // reserve is whole for the next refusal.
   void* moved = heap_allocate(bytes);
   if (moved == nullptr) {
     if (kind == memory::BlockKind::Reserve) {

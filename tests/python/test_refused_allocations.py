@@ -23,9 +23,10 @@ SHIM_SOURCE = pathlib.Path(__file__).resolve().parent.parent / "support" / "fail
 
 FILES = sorted(path.name for path in DATA.iterdir())
 
-# Child code: argv = file, refusals per point (-1: every allocation from the Nth on).
-SWEEP = r"""
-import ctypes, json, sys
+# What both children start with: the shim's functions, aimed at the module's text, and the call:
+# the facts of the file argv[1], or the error's text.
+CHILD = r"""
+import ctypes, hashlib, json, sys
 import vornik
 
 libc = ctypes.CDLL(None)
@@ -34,17 +35,16 @@ libc.vornik_fail_from.argtypes = [ctypes.c_long, ctypes.c_long]
 libc.vornik_fail_refused.restype = ctypes.c_long
 libc.vornik_fail_held.restype = ctypes.c_long
 
-def module_text():
+def aim(mappings_only):
     for line in open("/proc/self/maps"):
         fields = line.split()
         if len(fields) >= 6 and fields[5] == vornik.__file__ and "x" in fields[1]:
-            return [int(bound, 16) for bound in fields[0].split("-")]
+            return libc.vornik_fail_aim(*[int(bound, 16) for bound in fields[0].split("-")], mappings_only)
     raise SystemExit("the module's text is not mapped")
 
-path, refusals, mappings_only = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+path = sys.argv[1]
 name = path.rsplit("/", 1)[-1]
 text = open(path, encoding="utf-8").read()
-libc.vornik_fail_aim(*module_text(), mappings_only)
 
 def call():
     try:
@@ -53,7 +53,12 @@ def call():
         return "MemoryError"
     except ValueError as error:
         return "parse error" if str(error).startswith("parse error in") else f"ValueError: {error}"
+"""
 
+# argv = file, refusals per point (-1: every allocation from the Nth on), 1 to refuse mappings only.
+SWEEP = CHILD + r"""
+refusals, mappings_only = int(sys.argv[2]), int(sys.argv[3])
+aim(mappings_only)
 clean = call()
 
 def sweep(check):  # refuses from every point in turn: the points, and what the calls gave
@@ -130,32 +135,17 @@ LARGE = {
                     f"      #{{rows.map {{ |r| r[:name] }}.join(\", \")}}\n    TEXT\n  end\nend\n" for i in range(600)),
 }
 
-ONE_POINT = r"""
-import ctypes, hashlib, json, sys
-import vornik
-libc = ctypes.CDLL(None)
-libc.vornik_fail_aim.argtypes = [ctypes.c_size_t, ctypes.c_size_t, ctypes.c_int]
-libc.vornik_fail_from.argtypes = [ctypes.c_long, ctypes.c_long]
-libc.vornik_fail_refused.restype = ctypes.c_long
-for line in open("/proc/self/maps"):
-    fields = line.split()
-    if len(fields) >= 6 and fields[5] == vornik.__file__ and "x" in fields[1]:
-        libc.vornik_fail_aim(*[int(bound, 16) for bound in fields[0].split("-")], 1)
-path, point = sys.argv[1], int(sys.argv[2])
-name = path.rsplit("/", 1)[-1]
-text = open(path, encoding="utf-8").read()
-def call():
-    try:
-        facts = vornik.extract_with_bindings(name, text)
-        return hashlib.sha256(json.dumps(facts, sort_keys=True).encode()).hexdigest()
-    except MemoryError:
-        return "MemoryError"
-    except ValueError as error:
-        return "parse error" if str(error).startswith("parse error in") else f"ValueError: {error}"
+ONE_POINT = CHILD + r"""
+point = int(sys.argv[2])
+aim(1)
+
+def digest(got):
+    return got if isinstance(got, str) else hashlib.sha256(json.dumps(got, sort_keys=True).encode()).hexdigest()
+
 libc.vornik_fail_from(point, -1)
-got = call()
+got = digest(call())
 libc.vornik_fail_off()
-print(json.dumps({"refused": libc.vornik_fail_refused(), "got": got, "after": call()}))
+print(json.dumps({"refused": libc.vornik_fail_refused(), "got": got, "after": digest(call())}))
 """
 
 
