@@ -194,8 +194,9 @@ if(NOT EXISTS "${VORNIK_TS_INCLUDE}/tree_sitter/api.h")
 endif()
 
 # The partial link keeps every grammar symbol private except its language function, so the
-# final Python module must not re-export the language functions either.
-set(VORNIK_GRAMMARS_LINK_OPTIONS "LINKER:--exclude-libs,ALL")
+# final Python module must not re-export the language functions either. A program exports only
+# what it is told to (its operator new and delete, CMakeLists.txt), which this would hide.
+set(VORNIK_GRAMMARS_LINK_OPTIONS "$<$<NOT:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>>:LINKER:--exclude-libs,ALL>")
 
 # Two copies of the runtime and the grammars. vornik_grammars, which the Python module and the
 # benchmarks link, is compiled with NDEBUG: an assert of bundled C that fails calls abort(), and

@@ -3,22 +3,49 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
-#include <mutex>
+#include <atomic>
+#include <cstdlib>
 
+#include "core/memory_reserve.hpp"
 #include "core/memory_room.hpp"
+#include "core/memory_shelf.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace vornik::memory {
 
+#if defined(__SANITIZE_ADDRESS__)
+std::uint64_t detail::load_word(const void* at) noexcept { return *static_cast<const std::uint64_t*>(at); }
+void detail::store_word(void* at, std::uint64_t word) noexcept { *static_cast<std::uint64_t*>(at) = word; }
+void detail::poison(const void* at, std::size_t bytes) noexcept { ASAN_POISON_MEMORY_REGION(at, bytes); }
+void detail::unpoison(const void* at, std::size_t bytes) noexcept { ASAN_UNPOISON_MEMORY_REGION(at, bytes); }
+#endif
+
 namespace {
 
+using detail::load_word;
+using detail::poison;
+using detail::set_word_before;
+using detail::store_word;
+using detail::unpoison;
 using detail::word_before;
 
-constexpr std::uint64_t kPageBits = 12;  // mappings are whole pages of at least 4 KiB
+constexpr auto kind_bits(BlockKind kind) noexcept { return static_cast<std::uint64_t>(kind); }
 
 void* map(std::size_t bytes) noexcept {
   void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return mapped == MAP_FAILED ? nullptr : mapped;
+}
+
+// The sanitizer's marks stay with the addresses: they are lifted before the pages go back, so that
+// whatever is mapped there next starts clean.
+void unmap(void* base, std::size_t bytes) noexcept {
+  unpoison(base, bytes);
+  ::munmap(base, bytes);
 }
 
 // --- small blocks ---------------------------------------------------------------------------
@@ -55,142 +82,57 @@ std::size_t class_of(std::size_t bytes) noexcept {
   return cls;
 }
 
+// A small block's word: its heap, its size class, its kind.
+constexpr unsigned kHeapShift = 32;
+constexpr std::uint64_t kClassMask = 0xff0;
+
+std::uint64_t small_word(std::uint64_t heap, std::size_t cls) noexcept {
+  return heap << kHeapShift | cls << 4 | kind_bits(BlockKind::Small);
+}
+std::size_t class_in(std::uint64_t word) noexcept { return (word & kClassMask) >> 4; }
+
 constexpr std::size_t kChunk = std::size_t{256} << 10;
 constexpr std::size_t kFirstSlot = 24;  // past the chunk's link, 8 bytes short of a multiple of 16
 constexpr std::size_t kPooledChunks = 128;  // 32 MiB kept for the next calls, on any thread
 
-// Chunks no thread uses, linked through their first word.
-class ChunkPool {
- public:
-  void* take() noexcept {
-    const std::lock_guard lock(mutex_);
-    if (first_ == nullptr) return nullptr;
-    void* chunk = first_;
-    first_ = *static_cast<void**>(chunk);
-    --count_;
-    return chunk;
-  }
+void* next_chunk(void* chunk) noexcept { return reinterpret_cast<void*>(load_word(chunk)); }
+void link_chunk(void* chunk, void* next) noexcept { store_word(chunk, reinterpret_cast<std::uint64_t>(next)); }
 
-  // A thread's chunks, linked: kept up to the pool's room, the rest unmapped.
-  void give(void* chunks) noexcept {
-    void* unmapped = nullptr;
-    {
-      const std::lock_guard lock(mutex_);
-      while (chunks != nullptr && count_ < kPooledChunks) {
-        void* next = *static_cast<void**>(chunks);
-        *static_cast<void**>(chunks) = first_;
-        first_ = chunks;
-        ++count_;
-        chunks = next;
-      }
-      unmapped = chunks;
-    }
-    unmap_all(unmapped);
-  }
-
-  void clear() noexcept {
-    void* chunks = nullptr;
-    {
-      const std::lock_guard lock(mutex_);
-      chunks = first_;
-      first_ = nullptr;
-      count_ = 0;
-    }
-    unmap_all(chunks);
-  }
-
- private:
-  static void unmap_all(void* chunks) noexcept {
-    while (chunks != nullptr) {
-      void* next = *static_cast<void**>(chunks);
-      ::munmap(chunks, kChunk);
-      chunks = next;
-    }
-  }
-
-  std::mutex mutex_;
-  void* first_ = nullptr;
-  std::size_t count_ = 0;
-};
+using ChunkPool = Shelf<void*, kPooledChunks>;
 
 ChunkPool& pool() noexcept {
-  // Never destroyed: a thread may give its chunks back while the process exits.
-  static ChunkPool* const chunks = [] {
-    auto* made = new ChunkPool;
-    add_giver_back(&give_back_pooled_chunks);
-    return made;
-  }();
+  static Immortal<ChunkPool> chunks(kPooledChunks * kChunk);
   return *chunks;
 }
 
 // Mappings of large blocks freed, kept for the next blocks of about their size: a call's lists and
 // arrays grow through the same sizes, and a mapping made anew costs a fault for each page the block
-// touches. Up to kCachedBytes, on any thread.
-constexpr std::size_t kCachedMappings = 32;
-constexpr std::size_t kCachedBytes = std::size_t{16} << 20;
-
-class MappingCache {
- public:
-  // A mapping of `length` bytes or up to twice that; null when none is kept. `length` is set to
-  // the mapping's own.
-  void* take(std::size_t& length) noexcept {
-    const std::lock_guard lock(mutex_);
-    std::size_t best = kCachedMappings;
-    for (std::size_t i = 0; i < count_; ++i) {
-      if (cached_[i].length >= length && cached_[i].length <= 2 * length &&
-          (best == kCachedMappings || cached_[i].length < cached_[best].length)) {
-        best = i;
-      }
-    }
-    if (best == kCachedMappings) return nullptr;
-    const Mapping taken = cached_[best];
-    cached_[best] = cached_[--count_];
-    bytes_ -= taken.length;
-    length = taken.length;
-    return taken.base;
-  }
-
-  // False when it is not kept: the caller unmaps it.
-  bool give(void* base, std::size_t length) noexcept {
-    const std::lock_guard lock(mutex_);
-    if (count_ == kCachedMappings || length > kCachedBytes - bytes_) return false;
-    cached_[count_++] = Mapping{base, length};
-    bytes_ += length;
-    return true;
-  }
-
-  void clear() noexcept {
-    Mapping dropped[kCachedMappings];
-    std::size_t count = 0;
-    {
-      const std::lock_guard lock(mutex_);
-      for (; count < count_; ++count) dropped[count] = cached_[count];
-      count_ = 0;
-      bytes_ = 0;
-    }
-    for (std::size_t i = 0; i < count; ++i) ::munmap(dropped[i].base, dropped[i].length);
-  }
-
- private:
-  struct Mapping {
-    void* base = nullptr;
-    std::size_t length = 0;
-  };
-
-  std::mutex mutex_;
-  Mapping cached_[kCachedMappings];
-  std::size_t count_ = 0;
-  std::size_t bytes_ = 0;
+// touches. Up to 16 MiB, on any thread.
+struct Mapping {
+  void* base = nullptr;
+  std::size_t length = 0;
 };
 
+using MappingCache = Shelf<Mapping, 32>;
+
 MappingCache& mapping_cache() noexcept {
-  static MappingCache* const cache = [] {
-    auto* made = new MappingCache;  // never destroyed, as the pool
-    add_giver_back([]() noexcept { mapping_cache().clear(); });
-    return made;
-  }();
+  static Immortal<MappingCache> cache(std::size_t{16} << 20);
   return *cache;
 }
+
+void give_back_cached_mappings() noexcept {
+  mapping_cache().clear([](Mapping& mapping) { unmap(mapping.base, mapping.length); });
+}
+
+// What the shelves keep goes back before the process is refused anything.
+[[maybe_unused]] const bool kGiversAdded = [] {
+  add_giver_back(&give_back_pooled_chunks);
+  add_giver_back(&give_back_cached_mappings);
+  return true;
+}();
+
+std::atomic<std::uint64_t> heaps_made{0};
+std::atomic<std::size_t> stray_frees{0};
 
 }  // namespace
 
@@ -201,42 +143,86 @@ std::size_t whole_pages(std::size_t bytes) noexcept {
 
 // --- large blocks: [word][block...] at 16 bytes into a mapping of their own --------------------
 
+namespace {
+constexpr std::uint64_t kPageBits = 12;  // mappings are whole pages of at least 4 KiB
+
+std::size_t mapping_length(const void* block) noexcept { return word_before(block) >> kPageBits << kPageBits; }
+
+// The large block at 16 bytes into `length` mapped at `base`.
+void* large_block_in(void* base, std::size_t length) noexcept {
+  void* block = static_cast<char*>(base) + 16;
+  poison(base, 16);
+  set_word_before(block, length | kind_bits(BlockKind::Large));
+  unpoison(block, length - 16);
+  return block;
+}
+}  // namespace
+
 void* large_allocate(std::size_t bytes, bool zeroed) noexcept {
   if (bytes > SIZE_MAX / 2) return nullptr;
   std::size_t length = whole_pages(bytes + 16);
-  char* mapped = static_cast<char*>(mapping_cache().take(length));
-  // A kept mapping holds what its last block left: dropped pages read as zero again.
-  if (mapped != nullptr && zeroed) (void)::madvise(mapped, length, MADV_DONTNEED);
-  if (mapped == nullptr) mapped = static_cast<char*>(map(length));
+  void* mapped = nullptr;
+  if (std::optional<Mapping> kept = mapping_cache().take([&](const Mapping& mapping) {
+        return mapping.length >= length && mapping.length <= 2 * length;
+      })) {
+    mapped = kept->base;
+    length = kept->length;
+    // A kept mapping holds what its last block left: dropped pages read as zero again.
+    if (zeroed) (void)::madvise(mapped, length, MADV_DONTNEED);
+  }
+  if (mapped == nullptr) mapped = map(length);
   if (mapped == nullptr) return nullptr;
-  void* block = mapped + 16;
-  word_before(block) = length | detail::kOurs | detail::kLarge;
-  return block;
+  return large_block_in(mapped, length);
 }
 
 void* large_reallocate(void* block, std::size_t bytes) noexcept {
   if (bytes > SIZE_MAX / 2) return nullptr;
-  const std::size_t length = word_before(block) >> kPageBits << kPageBits;
+  const std::size_t length = mapping_length(block);
   const std::size_t wanted = whole_pages(bytes + 16);
+  void* base = static_cast<char*>(block) - 16;
   if (wanted == length) return block;
-  void* moved = ::mremap(static_cast<char*>(block) - 16, length, wanted, MREMAP_MAYMOVE);
-  if (moved == MAP_FAILED) return nullptr;
-  void* moved_block = static_cast<char*>(moved) + 16;
-  word_before(moved_block) = wanted | detail::kOurs | detail::kLarge;
-  return moved_block;
+  unpoison(base, length);  // the sanitizer's marks do not move with the pages
+  void* moved = ::mremap(base, length, wanted, MREMAP_MAYMOVE);
+  if (moved == MAP_FAILED) {
+    (void)large_block_in(base, length);
+    return nullptr;
+  }
+  return large_block_in(moved, wanted);
 }
 
 void large_free(void* block) noexcept {
-  const std::size_t length = word_before(block) >> kPageBits << kPageBits;
-  void* base = static_cast<char*>(block) - 16;
-  if (!mapping_cache().give(base, length)) ::munmap(base, length);
+  Mapping mapping{static_cast<char*>(block) - 16, mapping_length(block)};
+  poison(mapping.base, mapping.length);
+  if (!mapping_cache().give(mapping, mapping.length)) unmap(mapping.base, mapping.length);
 }
 
-std::size_t large_usable_size(const void* block) noexcept {
-  return (word_before(block) >> kPageBits << kPageBits) - 16;
+std::size_t large_usable_size(const void* block) noexcept { return mapping_length(block) - 16; }
+
+// --- C library blocks behind a header of the module's: [alignment bytes, the word last][block] -----
+
+void* wrapped_allocate(std::size_t bytes, std::size_t alignment) noexcept {
+  alignment = std::max<std::size_t>(alignment, 16);
+  if (bytes > SIZE_MAX - alignment) return nullptr;
+  void* base = nullptr;
+  if (alignment <= 16) {
+    base = std::malloc(bytes + alignment);
+  } else if (posix_memalign(&base, alignment, bytes + alignment) != 0) {
+    base = nullptr;
+  }
+  if (base == nullptr) return nullptr;
+  void* block = static_cast<char*>(base) + alignment;
+  set_word_before(block, std::uint64_t{alignment} << 4 | kind_bits(BlockKind::Wrapped));
+  return block;
 }
+
+namespace {
+void wrapped_free(void* block) noexcept { std::free(static_cast<char*>(block) - (word_before(block) >> 4)); }
+}  // namespace
 
 // --- small heap -------------------------------------------------------------------------------
+
+// Ids wrap after 2^32 threads; one shared by two heaps alive at once would need as many between.
+SmallHeap::SmallHeap() noexcept : id_((heaps_made.fetch_add(1) + 1) & 0xffff'ffff) {}
 
 SmallHeap::~SmallHeap() {
   // Blocks still in use are someone's: their chunks stay mapped.
@@ -247,48 +233,93 @@ void* SmallHeap::allocate(std::size_t bytes, std::size_t& fresh) noexcept {
   fresh = 0;
   const std::size_t cls = class_of(bytes);
   if (void* block = free_lists_[cls]) {
-    free_lists_[cls] = *static_cast<void**>(block);
+    free_lists_[cls] = reinterpret_cast<void*>(load_word(block));
+    unpoison(block, kSlots.size[cls] - 8);
     ++live_;
     return block;
   }
   const std::size_t slot = kSlots.size[cls];
   if (static_cast<std::size_t>(end_ - next_) < slot) {
-    void* chunk = pool().take();
+    std::optional<void*> pooled = pool().take([](void*) { return true; });
+    void* chunk = pooled.value_or(nullptr);
     if (chunk == nullptr) {
       chunk = map(kChunk);
       if (chunk == nullptr) return nullptr;
       fresh = kChunk;
     }
-    *static_cast<void**>(chunk) = chunks_;
+    poison(chunk, kChunk);
+    link_chunk(chunk, chunks_);
     chunks_ = chunk;
     next_ = static_cast<char*>(chunk) + kFirstSlot;
     end_ = static_cast<char*>(chunk) + kChunk;
   }
   void* block = next_ + 8;
   next_ += slot;
-  word_before(block) = cls << 4 | detail::kOurs | detail::kSmall;
+  set_word_before(block, small_word(id_, cls));
+  unpoison(block, slot - 8);
   ++live_;
   return block;
 }
 
-void SmallHeap::free(void* block) noexcept {
-  const std::size_t cls = word_before(block) >> 4;
-  *static_cast<void**>(block) = free_lists_[cls];
+bool SmallHeap::free(void* block) noexcept {
+  const std::uint64_t word = word_before(block);
+  if (word >> kHeapShift != id_) {
+    stray_frees.fetch_add(1, std::memory_order_relaxed);
+    return false;
+  }
+  const std::size_t cls = class_in(word);
+  poison(block, kSlots.size[cls] - 8);
+  store_word(block, reinterpret_cast<std::uint64_t>(free_lists_[cls]));
   free_lists_[cls] = block;
   if (--live_ == 0) emptied();
+  return true;
 }
 
-std::size_t SmallHeap::usable_size(const void* block) noexcept { return kSlots.size[word_before(block) >> 4] - 8; }
+bool SmallHeap::resize_in_place(void* block, std::size_t bytes) noexcept {
+  return bytes <= usable_size(block) && word_before(block) >> kHeapShift == id_;
+}
+
+std::size_t SmallHeap::usable_size(const void* block) noexcept { return kSlots.size[class_in(word_before(block))] - 8; }
 
 // Every block is free: the chunks go back to the pool for the next call, on any thread.
 void SmallHeap::emptied() noexcept {
-  if (chunks_ == nullptr) return;
-  pool().give(chunks_);
-  chunks_ = nullptr;
+  while (chunks_ != nullptr) {
+    void* chunk = chunks_;
+    chunks_ = next_chunk(chunk);
+    if (!pool().give(chunk, kChunk)) unmap(chunk, kChunk);
+  }
   next_ = end_ = nullptr;
   for (void*& list : free_lists_) list = nullptr;
 }
 
-void give_back_pooled_chunks() noexcept { pool().clear(); }
+SmallHeap& small_heap() noexcept {
+  thread_local SmallHeap heap;
+  return heap;
+}
+
+void free_block(void* block) noexcept {
+  switch (kind_of(block)) {
+    case BlockKind::Small: (void)small_heap().free(block); return;
+    case BlockKind::Large: large_free(block); return;
+    case BlockKind::Reserve: (void)thread_reserve().free(block); return;
+    case BlockKind::Wrapped: wrapped_free(block); return;
+  }
+}
+
+std::size_t usable_size(const void* block) noexcept {
+  switch (kind_of(block)) {
+    case BlockKind::Small: return SmallHeap::usable_size(block);
+    case BlockKind::Large: return large_usable_size(block);
+    case BlockKind::Reserve: return MemoryReserve::usable_size(block);
+    case BlockKind::Wrapped: return 0;  // not asked: the module's C++ knows its sizes
+  }
+  return 0;
+}
+
+void give_back_pooled_chunks() noexcept {
+  pool().clear([](void*& chunk) { unmap(chunk, kChunk); });
+}
+
+std::size_t strays() noexcept { return stray_frees.load(std::memory_order_relaxed); }
 
 }  // namespace vornik::memory

@@ -1,11 +1,11 @@
 // Blocks the module keeps in memory of its own instead of the C library's, so that what a call
 // allocated goes back to the system once the call has freed it, whatever thread made it.
 //
-//   memory::SmallHeap heap;                     // one per thread (extract/ts.cpp)
-//   void* block = heap.allocate(96);            // the parser's small blocks
-//   void* table = memory::large_allocate(1 << 20);  // any block of 64 KiB or more
+//   void* block = memory::small_heap().allocate(96, fresh);  // the parser's small blocks
+//   void* table = memory::large_allocate(1 << 20);         // any block of 64 KiB or more
+//   void* object = memory::wrapped_allocate(40, 16);        // the module's C++ (operator new)
 //   ...
-//   switch (memory::kind_of(block)) { ... }     // which of them a block is, or the C library's
+//   memory::free_block(block);                              // any of them, on any thread
 //
 // The C library keeps memory a thread freed in that thread's arena, charged to a memory cgroup and
 // of no use to the other threads, and gives back the top of an arena only past a threshold that the
@@ -19,9 +19,15 @@
 // most), so that the C library never sees a large block of the module's: freeing one would raise
 // the threshold under which it keeps an arena's top.
 //
-// Every block carries the word before it: the C library's holds the block's size, a multiple of
-// 16, and its flags in the three bits below; the words here have the fourth bit set instead, and
-// say which kind of block follows. So a free tells the blocks apart by that word alone.
+// Every block the module hands out follows a word the module wrote itself, in memory it mapped or
+// was given: the word says which kind of block follows. The module's C++ objects under 64 KiB are
+// the C library's blocks, with a header of the module's own in front (wrapped_allocate), so that
+// nothing is ever read of the C library's layout: any malloc the process runs with (jemalloc,
+// tcmalloc, mimalloc, a debugging one) serves them alike.
+//
+// Under AddressSanitizer the words, the free slots and the parts of the module's mappings that
+// no block covers are poisoned, so that a scanner writing past its block is seen as in the C
+// library's blocks; the module reads its own words through accessors the sanitizer leaves alone.
 #pragma once
 
 #include <cstddef>
@@ -32,40 +38,51 @@ namespace vornik::memory {
 /// Blocks of at least this many bytes are mappings of their own.
 inline constexpr std::size_t kLargeBlock = std::size_t{64} << 10;
 
-enum class BlockKind : std::uint8_t { CLibrary, Small, Large, Reserve };
+/// What follows a word of the module's: a slot of a thread's small heap, a mapping of its own, a
+/// block of a memory reserve (memory_reserve.hpp), or a C library block behind a header of ours.
+enum class BlockKind : std::uint8_t { Small = 1, Large = 2, Reserve = 3, Wrapped = 4 };
 
 namespace detail {
-inline constexpr std::uint64_t kOurs = 8;
-inline constexpr std::uint64_t kKindBits = 7;
-inline constexpr std::uint64_t kSmall = 1;
-inline constexpr std::uint64_t kLarge = 2;
-inline constexpr std::uint64_t kReserve = 3;
+inline constexpr std::uint64_t kKindBits = 0xf;
 
+#if defined(__SANITIZE_ADDRESS__)
+// The words are poisoned: read and written past the sanitizer's checks.
+[[gnu::no_sanitize_address, gnu::noinline]] std::uint64_t load_word(const void* at) noexcept;
+[[gnu::no_sanitize_address, gnu::noinline]] void store_word(void* at, std::uint64_t word) noexcept;
+void poison(const void* at, std::size_t bytes) noexcept;
+void unpoison(const void* at, std::size_t bytes) noexcept;
+#else
 // The word is the allocator's, outside the block as the compiler knows it: the barrier keeps the
-// compiler from taking the read for one out of the block's bounds.
-inline std::uint64_t& word_before(const void* block) noexcept {
-  char* at = static_cast<char*>(const_cast<void*>(block));
-  asm("" : "+r"(at));
-  return *reinterpret_cast<std::uint64_t*>(at - sizeof(std::uint64_t));
+// compiler from taking the access for one out of the block's bounds.
+inline std::uint64_t load_word(const void* at) noexcept {
+  const char* word = static_cast<const char*>(at);
+  asm("" : "+r"(word));
+  return *reinterpret_cast<const std::uint64_t*>(word);
+}
+inline void store_word(void* at, std::uint64_t word) noexcept {
+  char* place = static_cast<char*>(at);
+  asm("" : "+r"(place));
+  *reinterpret_cast<std::uint64_t*>(place) = word;
+}
+inline void poison(const void*, std::size_t) noexcept {}
+inline void unpoison(const void*, std::size_t) noexcept {}
+#endif
+
+inline std::uint64_t word_before(const void* block) noexcept {
+  return load_word(static_cast<const char*>(block) - sizeof(std::uint64_t));
+}
+inline void set_word_before(void* block, std::uint64_t word) noexcept {
+  store_word(static_cast<char*>(block) - sizeof(std::uint64_t), word);
 }
 }  // namespace detail
 
-/// Which allocator `block` (not null) came from.
+/// Which heap `block` (not null, handed out by one of the module's heaps) came from.
 [[nodiscard]] inline BlockKind kind_of(const void* block) noexcept {
-  const std::uint64_t word = detail::word_before(block);
-  if ((word & detail::kOurs) == 0) return BlockKind::CLibrary;
-  switch (word & detail::kKindBits) {
-    case detail::kSmall: return BlockKind::Small;
-    case detail::kLarge: return BlockKind::Large;
-    default: return BlockKind::Reserve;
-  }
+  return static_cast<BlockKind>(detail::word_before(block) & detail::kKindBits);
 }
 
 /// `bytes` rounded up to whole pages, as the system maps them.
 [[nodiscard]] std::size_t whole_pages(std::size_t bytes) noexcept;
-
-/// Marks a block of the memory reserve (extract/memory_reserve.hpp), whose words the reserve keeps.
-inline void mark_reserve_block(void* block) noexcept { detail::word_before(block) = detail::kOurs | detail::kReserve; }
 
 /// A block of `bytes` (any size) in a mapping of its own, 16-byte aligned, all zero when `zeroed`;
 /// nullptr when the system refuses the mapping.
@@ -76,11 +93,16 @@ inline void mark_reserve_block(void* block) noexcept { detail::word_before(block
 void large_free(void* block) noexcept;
 [[nodiscard]] std::size_t large_usable_size(const void* block) noexcept;
 
-/// A thread's small blocks (under kLargeBlock). Not for sharing: blocks are freed on the thread that
-/// got them (the parser's runtime keeps every object within one call, on its thread).
+/// A block of the C library's, of `bytes` aligned to `alignment` (a power of two), behind a header
+/// of the module's; nullptr when the C library has none.
+[[nodiscard]] void* wrapped_allocate(std::size_t bytes, std::size_t alignment) noexcept;
+
+/// A thread's small blocks (under kLargeBlock). Blocks are freed on the thread that got them (the
+/// parser's runtime keeps every object within one call, on its thread); one freed on another
+/// thread is left alone, its slot never used again, rather than taken into the wrong heap.
 class SmallHeap {
  public:
-  SmallHeap() = default;
+  SmallHeap() noexcept;
   SmallHeap(const SmallHeap&) = delete;
   SmallHeap& operator=(const SmallHeap&) = delete;
   ~SmallHeap();
@@ -88,7 +110,10 @@ class SmallHeap {
   /// A block of `bytes` (under kLargeBlock), 16-byte aligned; nullptr when no chunk can be mapped.
   /// `fresh` is set to the bytes of new memory mapped for it (a chunk the pool did not have).
   [[nodiscard]] void* allocate(std::size_t bytes, std::size_t& fresh) noexcept;
-  void free(void* block) noexcept;
+  /// False (nothing done) when `block` is another thread's.
+  bool free(void* block) noexcept;
+  /// Whether `block` of this heap can hold `bytes` where it is; if so it now does.
+  bool resize_in_place(void* block, std::size_t bytes) noexcept;
   [[nodiscard]] static std::size_t usable_size(const void* block) noexcept;
 
   /// Blocks allocated and not yet freed.
@@ -104,9 +129,22 @@ class SmallHeap {
   char* end_ = nullptr;
   void* chunks_ = nullptr;  // the chunks, linked through their first word
   std::size_t live_ = 0;
+  std::uint64_t id_;  // in the word of each of its blocks
 };
+
+/// The calling thread's small heap.
+[[nodiscard]] SmallHeap& small_heap() noexcept;
+
+/// Frees a block of any of the module's heaps: a small block on the thread that got it (elsewhere
+/// it is left alone), a reserve's block on its thread.
+void free_block(void* block) noexcept;
+/// The bytes a block of any of the module's heaps can hold.
+[[nodiscard]] std::size_t usable_size(const void* block) noexcept;
 
 /// Drops the chunks the pool keeps for later calls: memory is short.
 void give_back_pooled_chunks() noexcept;
+
+/// Small blocks freed on another thread than their own, in the process's life (left alone).
+[[nodiscard]] std::size_t strays() noexcept;
 
 }  // namespace vornik::memory

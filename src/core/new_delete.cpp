@@ -1,12 +1,13 @@
-// The module's operator new and delete: the C library's malloc and free, and for a block of 64 KiB
-// or more a mapping of its own (memory_blocks.hpp), with every block counted against the room the
-// process has (memory_room.hpp), and refused, with std::bad_alloc, where that room is spent, as
-// where the C library refuses it. Under a memory cgroup the C library refuses nothing: the kernel
-// ends the process that passes the limit.
+// The module's operator new and delete: a block of the C library behind a header of the module's,
+// and for a block of 64 KiB or more a mapping of its own (memory_blocks.hpp), with every block
+// counted against the room the process has (memory_room.hpp), and refused, with std::bad_alloc,
+// where that room is spent, as where the C library refuses it. Under a memory cgroup the C library
+// refuses nothing: the kernel ends the process that passes the limit.
 //
 // The module exports only its init function, so these replace operator new for its own code (and
-// the C++ library compiled into it), never for the rest of the process. The sanitizers bring their
-// own, which they need to check what they check.
+// the C++ library compiled into it), never for the rest of the process; a delete reads only the
+// header its new wrote, whatever malloc the process runs with. The sanitizers bring their own,
+// which they need to check what they check.
 #include <cstdlib>
 #include <new>
 
@@ -17,18 +18,20 @@
 
 namespace {
 
-// The C library adds a word of its own to each block, and rounds it up to 16 bytes.
-constexpr std::size_t kBlockOverhead = 16;
+// The header of the module's in front of the block, and the C library's own word, rounded up.
+constexpr std::size_t kBlockOverhead = 32;
+
+// No block larger than this is ever given: counting it could only wrap the count.
+constexpr std::size_t kLargestRequest = SIZE_MAX / 4;
 
 void* allocate(std::size_t size, std::size_t alignment) noexcept {
   if (size == 0) size = 1;
-  if (!vornik::memory::take(size + kBlockOverhead)) return nullptr;
+  if (size > kLargestRequest || alignment > kLargestRequest) return nullptr;
+  if (!vornik::memory::take(size + kBlockOverhead + (alignment > 16 ? alignment : 0))) return nullptr;
   // A large block is a mapping of its own (core/memory_blocks.hpp): freed, it goes back to the
   // system, never to one thread's arena of the C library.
   if (size >= vornik::memory::kLargeBlock && alignment <= 16) return vornik::memory::large_allocate(size);
-  if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
-  void* block = nullptr;
-  return posix_memalign(&block, alignment, size) == 0 ? block : nullptr;
+  return vornik::memory::wrapped_allocate(size, alignment);
 }
 
 void* allocate_or_throw(std::size_t size, std::size_t alignment) {
@@ -51,15 +54,15 @@ void* allocate_or_null(std::size_t size, std::size_t alignment) noexcept {
 constexpr std::size_t kPlain = alignof(std::max_align_t);
 
 void release(void* block) noexcept {
-  if (block == nullptr) return;
-  if (vornik::memory::kind_of(block) == vornik::memory::BlockKind::Large) {
-    vornik::memory::large_free(block);
-  } else {
-    std::free(block);
-  }
+  if (block != nullptr) vornik::memory::free_block(block);
 }
 
 }  // namespace
+
+// Seen by the whole program where the C++ library is a shared one (the tests), so that it news and
+// deletes with these too: a block must meet the delete of the new that made it. The module links
+// the C++ library into itself and exports only its init function, so there they stay its own.
+#pragma GCC visibility push(default)
 
 void* operator new(std::size_t size) { return allocate_or_throw(size, kPlain); }
 void* operator new[](std::size_t size) { return allocate_or_throw(size, kPlain); }
@@ -90,5 +93,7 @@ void operator delete(void* block, const std::nothrow_t&) noexcept { release(bloc
 void operator delete[](void* block, const std::nothrow_t&) noexcept { release(block); }
 void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { release(block); }
 void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { release(block); }
+
+#pragma GCC visibility pop
 
 #endif

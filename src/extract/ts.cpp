@@ -1,7 +1,6 @@
 // The front-end frame: one whole parse, every tree-sitter object in its owner.
 #include "extract/ts.hpp"
 
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +10,7 @@
 
 #include "core/memory_blocks.hpp"
 #include "core/memory_room.hpp"
-#include "extract/memory_reserve.hpp"
+#include "core/memory_reserve.hpp"
 
 // The grammar library's scanner allocator (grammars/scanners/scanner_alloc.c): it takes its blocks
 // from the allocator set here, and leaves the scanner call when that gives none.
@@ -41,12 +40,12 @@ struct ParseMemory {
 
 thread_local ParseMemory* running_parse = nullptr;
 
-// Memory held back for the runtime and the scanners (memory_reserve.hpp), which take every block
-// they ask for to succeed: a block the system refuses to map is served from it, and what asked for
-// it ends: the running parse at its next progress check (having its cleanup served too), or,
-// outside a parse, the extraction, before it asks the runtime for more. Mapped from a thread's
+// Memory held back for the runtime and the scanners (core/memory_reserve.hpp), which take every
+// block they ask for to succeed: a block the system refuses to map is served from it, and what
+// asked for it ends: the running parse at its next progress check (having its cleanup served too),
+// or, outside a parse, the extraction, before it asks the runtime for more. Mapped from a thread's
 // first parse on, and sized below.
-thread_local MemoryReserve reserve;
+memory::MemoryReserve& reserve() noexcept { return memory::thread_reserve(); }
 
 // Set when an allocation outside a parse (compiling a query, walking a tree) was served from the
 // reserve, or a nested parse had no memory (note_out_of_memory): the extraction that made it ends
@@ -70,7 +69,7 @@ thread_local int watches = 0;
 // ends.
 [[gnu::cold, gnu::noinline]] void* refused_block(std::size_t bytes) noexcept {
   note_refusal();
-  return reserve.allocate(bytes);
+  return reserve().allocate(bytes);
 }
 
 // The runtime has no way out of an allocation that fails. The reserve is sized for what a parse
@@ -89,31 +88,13 @@ void take(std::size_t bytes) noexcept {
 // The runtime's and the scanners' blocks are the module's own (core/memory_blocks.hpp): a thread's
 // small ones are cut from chunks that go back to the process's pool once the call has freed them
 // all, and a large one is a mapping of its own.
-thread_local memory::SmallHeap small_blocks;
-
-// Under AddressSanitizer the blocks are the C library's, which it guards with zones it checks,
-// and the word before a block is one of them: a scanner writing past its block is seen there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
-memory::BlockKind kind_of(const void* block) noexcept {
-  if constexpr (kSanitized) return reserve.holds(block) ? memory::BlockKind::Reserve : memory::BlockKind::CLibrary;
-  return memory::kind_of(block);
-}
 
 // A block of the module's memory, all zero when `zeroed`; nullptr when the system maps no more (an
 // address-space or data limit, strict overcommit).
 void* heap_allocate(std::size_t bytes, bool zeroed = false) noexcept {
-  if constexpr (kSanitized) {
-    take(bytes);
-    return zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
-  }
   if (bytes < memory::kLargeBlock) {
     std::size_t fresh = 0;
-    void* block = small_blocks.allocate(bytes, fresh);
+    void* block = memory::small_heap().allocate(bytes, fresh);
     take(fresh);
     if (block != nullptr && zeroed) std::memset(block, 0, bytes);
     return block;
@@ -122,24 +103,10 @@ void* heap_allocate(std::size_t bytes, bool zeroed = false) noexcept {
   return memory::large_allocate(bytes, zeroed);
 }
 
-std::size_t usable_size(const void* block) noexcept {
-  switch (kind_of(block)) {
-    case memory::BlockKind::Small: return memory::SmallHeap::usable_size(block);
-    case memory::BlockKind::Large: return memory::large_usable_size(block);
-    case memory::BlockKind::Reserve: return MemoryReserve::usable_size(block);
-    case memory::BlockKind::CLibrary: return malloc_usable_size(const_cast<void*>(block));
-  }
-  return 0;
-}
+using memory::usable_size;
 
 void reserved_free(void* block) noexcept {
-  if (block == nullptr) return;
-  switch (kind_of(block)) {
-    case memory::BlockKind::Small: small_blocks.free(block); return;
-    case memory::BlockKind::Large: memory::large_free(block); return;
-    case memory::BlockKind::Reserve: reserve.free(block); return;
-    case memory::BlockKind::CLibrary: std::free(block); return;  // allocated before the allocator was set
-  }
+  if (block != nullptr) memory::free_block(block);
 }
 
 // The module's memory, with the reserve behind it; nullptr when neither has the block.
@@ -166,9 +133,9 @@ void* reserved_realloc(void* block, std::size_t bytes) noexcept {
     reserved_free(block);
     return nullptr;
   }
-  const memory::BlockKind kind = kind_of(block);
+  const memory::BlockKind kind = memory::kind_of(block);
   const std::size_t usable = usable_size(block);
-  if (kind == memory::BlockKind::Small && bytes <= usable) return block;
+  if (kind == memory::BlockKind::Small && memory::small_heap().resize_in_place(block, bytes)) return block;
   if (kind == memory::BlockKind::Large && bytes >= memory::kLargeBlock) {
     if (bytes > usable) take(bytes - usable);
     if (void* moved = memory::large_reallocate(block, bytes)) return moved;
@@ -179,7 +146,7 @@ void* reserved_realloc(void* block, std::size_t bytes) noexcept {
   if (moved == nullptr) {
     if (kind == memory::BlockKind::Reserve) {
       note_refusal();
-      return reserve.reallocate(block, bytes);
+      return reserve().reallocate(block, bytes);
     }
     moved = refused_block(bytes);
     if (moved == nullptr) return nullptr;
@@ -287,7 +254,7 @@ struct ParseBudget {
 // Grows the reserve to cover the parse's largest block; false when the process cannot get that.
 bool reserve_covers_largest_block(ParseBudget& budget) {
   const std::int64_t largest = budget.memory->largest_block;
-  if (!reserve.resize(static_cast<std::size_t>(kLargestBlocksInReserve * largest))) return false;
+  if (!reserve().resize(static_cast<std::size_t>(kLargestBlocksInReserve * largest))) return false;
   budget.largest_block_covered = largest;
   return true;
 }
@@ -438,7 +405,7 @@ std::optional<ParsedTree> parse_text(const TSLanguage* grammar, std::string_view
   // A text of its own, whose front end has walked the trees parsed before on this thread: the
   // reserve goes back to the least from what such a walk took.
   Parser parser;
-  if (reserve.resize(kLeastReserve)) parser.reset(ts_parser_new());
+  if (reserve().resize(kLeastReserve)) parser.reset(ts_parser_new());
   if (!parser) {
     LanguageHandle language(grammar);  // taken over on every path
     last_use = ParseUse{.out_of_memory = true};
@@ -459,7 +426,7 @@ std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* gr
   // A process that cannot hold the least reserve parses nothing: it could not end a parse whose
   // allocation fails. The reserve only grows here, as this may be a text inside a tree being
   // walked (embedded SQL).
-  if (reserve.size() < kLeastReserve && !reserve.resize(kLeastReserve)) {
+  if (reserve().size() < kLeastReserve && !reserve().resize(kLeastReserve)) {
     last_use.out_of_memory = true;
     return std::nullopt;
   }
@@ -476,7 +443,7 @@ std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* gr
                      .memory_bound = memory_bound,
                      .memory_allowed = memory_bound,
                      .memory = &memory,
-                     .largest_block_covered = static_cast<std::int64_t>(reserve.size()) / kLargestBlocksInReserve};
+                     .largest_block_covered = static_cast<std::int64_t>(reserve().size()) / kLargestBlocksInReserve};
   Tree tree;
   {
     CountedParse counted(memory);
@@ -486,7 +453,7 @@ std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* gr
     if (tree && memory.allocation_failed) tree.reset();
     if (tree) {
       const std::size_t walk = kWalkPerLevel * (std::size_t{ts_tree_height(tree.get())} + 1);
-      if (walk > reserve.size() && !reserve.resize(walk)) {
+      if (walk > reserve().size() && !reserve().resize(walk)) {
         tree.reset();
         budget.out_of_memory = true;
       }
@@ -508,18 +475,18 @@ ParseUse last_parse_use() noexcept { return last_use; }
 
 void runtime_free(void* block) noexcept { counted_free(block); }
 
-std::size_t runtime_blocks_in_use() noexcept { return small_blocks.blocks_in_use(); }
+std::size_t runtime_blocks_in_use() noexcept { return memory::small_heap().blocks_in_use(); }
 
 // The room is read for the whole of what the call takes: compiling a query cannot be stopped
 // part-way, and holds most of what it asks for until it ends.
 RuntimeRoom::RuntimeRoom(std::size_t bytes) noexcept
-    : before_(reserve.size()),
-      held_(!extraction_ran_out && memory::room_for(bytes) && (before_ >= bytes || reserve.resize(bytes))) {
+    : before_(reserve().size()),
+      held_(!extraction_ran_out && memory::room_for(bytes) && (before_ >= bytes || reserve().resize(bytes))) {
   if (!held_) extraction_ran_out = true;
 }
 
 RuntimeRoom::~RuntimeRoom() {
-  if (reserve.size() > before_) (void)reserve.resize(before_);  // shrinking in place cannot fail
+  if (reserve().size() > before_) (void)reserve().resize(before_);  // shrinking in place cannot fail
 }
 
 bool memory_ran_out() noexcept { return extraction_ran_out; }

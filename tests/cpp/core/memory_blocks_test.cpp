@@ -1,9 +1,16 @@
-// The module's own blocks: told apart from the C library's by the word before them, reused within
-// a thread, and handed back to the process once a thread has freed them all.
+// The module's own blocks: told apart by the word the module wrote before them, reused within a
+// thread, handed back to the process once a thread has freed them all, and never taken into the
+// wrong thread's heap.
 #include "core/memory_blocks.hpp"
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +31,7 @@ TEST(SmallHeap, GivesAlignedBlocksOfTheirOwnKindAndReusesThem) {
     ASSERT_NE(block, nullptr) << bytes;
     EXPECT_TRUE(aligned(block)) << bytes;
     EXPECT_EQ(kind_of(block), BlockKind::Small) << bytes;
+    EXPECT_EQ(usable_size(block), SmallHeap::usable_size(block)) << bytes;
     EXPECT_GE(SmallHeap::usable_size(block), bytes);
     EXPECT_LT(SmallHeap::usable_size(block), bytes + bytes / 4 + 16) << bytes;
     std::memset(block, 0xab, SmallHeap::usable_size(block));  // neither overlaps another
@@ -58,7 +66,7 @@ TEST(SmallHeap, AThreadsChunksServeAnotherOnceItFreedThemAll) {
   give_back_pooled_chunks();
 }
 
-TEST(LargeBlocks, KeepTheirContentsThroughResizesAndAreToldFromTheCLibrarys) {
+TEST(LargeBlocks, KeepTheirContentsThroughResizes) {
   auto* block = static_cast<unsigned char*>(large_allocate(kLargeBlock));
   ASSERT_NE(block, nullptr);
   EXPECT_TRUE(aligned(block));
@@ -83,13 +91,79 @@ TEST(LargeBlocks, KeepTheirContentsThroughResizesAndAreToldFromTheCLibrarys) {
   EXPECT_TRUE(zero);
   large_free(zeroed);
 
-#if !defined(__SANITIZE_ADDRESS__)  // the word before is a zone the sanitizer guards
-  for (std::size_t bytes : {1u, 24u, 4'096u, 200'000u}) {
-    void* c_block = std::malloc(bytes);
-    EXPECT_EQ(kind_of(c_block), BlockKind::CLibrary) << bytes;
-    std::free(c_block);
+}
+
+TEST(WrappedBlocks, CarryAHeaderOfTheirOwnAtAnyAlignment) {
+  for (std::size_t alignment : {8u, 16u, 64u, 4'096u}) {
+    for (std::size_t bytes : {1u, 24u, 70'000u}) {
+      void* block = wrapped_allocate(bytes, alignment);
+      ASSERT_NE(block, nullptr);
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % std::max<std::size_t>(alignment, 16), 0u);
+      EXPECT_EQ(kind_of(block), BlockKind::Wrapped);
+      std::memset(block, 0xcd, bytes);
+      free_block(block);
+    }
   }
-#endif
+}
+
+TEST(SmallHeap, LeavesABlockFreedOnAnotherThreadAlone) {
+  SmallHeap& heap = small_heap();
+  std::size_t fresh = 0;
+  void* kept = heap.allocate(64, fresh);  // keeps the heap from emptying
+  void* block = heap.allocate(64, fresh);
+  const std::size_t in_use = heap.blocks_in_use();
+  const std::size_t strays_before = strays();
+  std::thread([&] { free_block(block); }).join();
+  EXPECT_EQ(strays(), strays_before + 1);
+  EXPECT_EQ(heap.blocks_in_use(), in_use);
+  // The slot was never put on any list: neither thread gets it again.
+  void* next = heap.allocate(64, fresh);
+  EXPECT_NE(next, block);
+  std::thread([&] {
+    void* other = small_heap().allocate(64, fresh);
+    EXPECT_NE(other, block);
+    free_block(other);
+  }).join();
+  free_block(next);
+  free_block(kept);
+}
+
+// A fork while another thread holds a shelf's lock: the child must find it free.
+TEST(SmallHeap, ForkWhileAnotherThreadUsesThePoolLeavesTheChildAlive) {
+  std::atomic<bool> stop{false};
+  std::thread busy([&] {
+    while (!stop.load()) {
+      std::size_t fresh = 0;
+      void* block = small_heap().allocate(100, fresh);
+      free_block(block);  // the chunk goes to the pool and comes back: the pool's lock, often
+    }
+  });
+  int hung = 0;
+  for (int i = 0; i < 40; ++i) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::size_t fresh = 0;
+      give_back_pooled_chunks();
+      void* block = small_heap().allocate(100, fresh);
+      free_block(block);
+      _exit(0);
+    }
+    int status = 0;
+    bool done = false;
+    for (int wait = 0; wait < 500 && !done; ++wait) {
+      done = waitpid(child, &status, WNOHANG) == child;
+      if (!done) usleep(2'000);
+    }
+    if (!done) {
+      ++hung;
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+    }
+  }
+  stop = true;
+  busy.join();
+  EXPECT_EQ(hung, 0);
 }
 
 }  // namespace

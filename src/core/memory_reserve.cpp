@@ -1,6 +1,6 @@
 // Anonymous mappings, grown and shrunk in place or moved by the kernel while they serve nothing,
 // cut into blocks one after the other once they do.
-#include "extract/memory_reserve.hpp"
+#include "core/memory_reserve.hpp"
 
 #include <sys/mman.h>
 
@@ -10,18 +10,29 @@
 
 #include "core/memory_blocks.hpp"
 
-namespace vornik::ts {
+
+namespace vornik::memory {
 
 namespace {
 
-using memory::whole_pages;
-
 // Each block follows a header holding its usable size and the word that tells its kind
-// (core/memory_blocks.hpp); both are multiples of this, so every block is aligned for any type.
+// (memory_blocks.hpp); both are multiples of this, so every block is aligned for any type.
 constexpr std::size_t kUnit = 16;
 
-std::size_t& header_of(const void* block) noexcept {
-  return *reinterpret_cast<std::size_t*>(static_cast<char*>(const_cast<void*>(block)) - kUnit);
+std::size_t header_of(const void* block) noexcept { return detail::load_word(static_cast<const char*>(block) - kUnit); }
+
+void set_header(void* block, std::size_t usable) noexcept { detail::store_word(static_cast<char*>(block) - kUnit, usable); }
+
+// Mapped for the reserve: nothing in it is a block yet.
+void* map_reserve(std::size_t bytes) noexcept {
+  void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mapped != MAP_FAILED) detail::poison(mapped, bytes);
+  return mapped;
+}
+
+void unmap(void* base, std::size_t bytes) noexcept {
+  detail::unpoison(base, bytes);
+  ::munmap(base, bytes);
 }
 
 }  // namespace
@@ -29,7 +40,7 @@ std::size_t& header_of(const void* block) noexcept {
 MemoryReserve::~MemoryReserve() {
   // A mapping still serving a block is left mapped: whoever holds the block may still free it.
   for (Mapping& mapping : mappings_) {
-    if (mapping.base != nullptr && mapping.blocks == 0) ::munmap(mapping.base, mapping.size);
+    if (mapping.base != nullptr && mapping.blocks == 0) unmap(mapping.base, mapping.size);
   }
 }
 
@@ -39,7 +50,7 @@ bool MemoryReserve::resize(std::size_t bytes) noexcept {
   if (newest.blocks == 0) {
     if (bytes == newest.size) return true;
     if (bytes == 0) {
-      ::munmap(newest.base, newest.size);
+      unmap(newest.base, newest.size);
       newest = Mapping{};
       return true;
     }
@@ -47,10 +58,14 @@ bool MemoryReserve::resize(std::size_t bytes) noexcept {
     // limit and strict overcommit as well as the address space); MAP_NORESERVE keeps it out of the
     // commit charge wherever overcommit is allowed. Growing asks only the difference of the limits,
     // and the old mapping stays when it fails.
-    void* moved = newest.base == nullptr
-                      ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)
-                      : ::mremap(newest.base, newest.size, bytes, MREMAP_MAYMOVE);
-    if (moved == MAP_FAILED) return false;
+    // The sanitizer's marks do not move with the pages.
+    if (newest.base != nullptr) detail::unpoison(newest.base, newest.size);
+    void* moved = newest.base == nullptr ? map_reserve(bytes) : ::mremap(newest.base, newest.size, bytes, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) {
+      if (newest.base != nullptr) detail::poison(newest.base, newest.size);
+      return false;
+    }
+    if (newest.base != nullptr) detail::poison(moved, bytes);
     newest = Mapping{.base = static_cast<char*>(moved), .size = bytes};
     return true;
   }
@@ -59,11 +74,18 @@ bool MemoryReserve::resize(std::size_t bytes) noexcept {
   const auto free_slot = std::find_if(std::begin(mappings_), std::end(mappings_),
                                       [](const Mapping& mapping) { return mapping.base == nullptr; });
   if (free_slot == std::end(mappings_)) return false;
-  void* fresh = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* fresh = map_reserve(bytes);
   if (fresh == MAP_FAILED) return false;
   // The old one keeps the pages of its blocks only (shrinking never moves a mapping).
   const std::size_t kept = whole_pages(newest.used);
-  if (kept < newest.size && ::mremap(newest.base, newest.size, kept, 0) != MAP_FAILED) newest.size = kept;
+  if (kept < newest.size) {
+    detail::unpoison(newest.base + kept, newest.size - kept);
+    if (::mremap(newest.base, newest.size, kept, 0) != MAP_FAILED) {
+      newest.size = kept;
+    } else {
+      detail::poison(newest.base + kept, newest.size - kept);
+    }
+  }
   *free_slot = Mapping{.base = static_cast<char*>(fresh), .size = bytes};
   newest_ = static_cast<std::size_t>(free_slot - std::begin(mappings_));
   return true;
@@ -81,8 +103,9 @@ void* MemoryReserve::allocate(std::size_t bytes) noexcept {
   const std::size_t usable = std::max((bytes + kUnit - 1) / kUnit * kUnit, kUnit);
   if (usable > room - kUnit) return nullptr;
   char* block = newest.base + newest.used + kUnit;
-  header_of(block) = usable;
-  memory::mark_reserve_block(block);
+  set_header(block, usable);
+  detail::set_word_before(block, static_cast<std::uint64_t>(BlockKind::Reserve));
+  detail::unpoison(block, usable);
   newest.used += kUnit + usable;
   newest.touched = std::max(newest.touched, newest.used);
   ++newest.blocks;
@@ -101,7 +124,9 @@ void* MemoryReserve::reallocate(void* block, std::size_t bytes) noexcept {
     const std::size_t room = mapping->size - start;
     const std::size_t wanted = std::max((bytes + kUnit - 1) / kUnit * kUnit, kUnit);
     if (bytes <= room && wanted <= room) {
-      header_of(block) = wanted;
+      set_header(block, wanted);
+      detail::poison(block, usable);
+      detail::unpoison(block, wanted);
       mapping->used = start + wanted;
       mapping->touched = std::max(mapping->touched, mapping->used);
       return block;
@@ -123,6 +148,7 @@ bool MemoryReserve::free(void* block) noexcept {
   if (static_cast<char*>(block) + header_of(block) == mapping->base + mapping->used) {
     mapping->used = static_cast<std::size_t>(header - mapping->base);
   }
+  detail::poison(header, kUnit + header_of(block));
   --blocks_;
   if (--mapping->blocks == 0) emptied(*mapping);
   return true;
@@ -149,7 +175,7 @@ MemoryReserve::Mapping* MemoryReserve::owner_of(const void* block) noexcept {
 // back to the system (a memory cgroup stops charging them); one set aside is unmapped.
 void MemoryReserve::emptied(Mapping& mapping) noexcept {
   if (&mapping != &mappings_[newest_]) {
-    ::munmap(mapping.base, mapping.size);
+    unmap(mapping.base, mapping.size);
     mapping = Mapping{};
     return;
   }
@@ -158,4 +184,9 @@ void MemoryReserve::emptied(Mapping& mapping) noexcept {
   mapping.touched = 0;
 }
 
-}  // namespace vornik::ts
+MemoryReserve& thread_reserve() noexcept {
+  thread_local MemoryReserve reserve;
+  return reserve;
+}
+
+}  // namespace vornik::memory

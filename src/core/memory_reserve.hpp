@@ -1,6 +1,6 @@
 // Memory held back for the tree-sitter runtime and the grammars' scanners, which take every block
 // they ask for to succeed: a block the system refuses to map for them is served from here
-// instead, and what asked for it ends (ts.cpp).
+// instead, and what asked for it ends (extract/ts.cpp).
 //
 //   MemoryReserve reserve;
 //   if (!reserve.resize(4 << 20)) ...;            // the process cannot map 4 MiB more
@@ -13,7 +13,7 @@
 // limits (RLIMIT_AS, RLIMIT_DATA, the commit limit of strict overcommit): it cannot be refused.
 // Its pages are untouched until a block is served, and given back to the system once its blocks
 // are all freed, so an unused reserve holds address space only. Its blocks carry the word that
-// tells their kind (core/memory_blocks.hpp).
+// tells their kind (memory_blocks.hpp); under AddressSanitizer what no block covers is poisoned.
 //
 // Blocks are cut one after the other from the newest mapping; freeing the last one cut, or every
 // one, makes its room usable again. A reserve whose blocks outlive what asked for them (the arrays
@@ -24,7 +24,7 @@
 
 #include <cstddef>
 
-namespace vornik::ts {
+namespace vornik::memory {
 
 class MemoryReserve {
  public:
@@ -80,4 +80,7 @@ class MemoryReserve {
   std::size_t blocks_ = 0;  // in use, in every mapping: none nearly always, so a free looks no further
 };
 
-}  // namespace vornik::ts
+/// The calling thread's reserve.
+[[nodiscard]] MemoryReserve& thread_reserve() noexcept;
+
+}  // namespace vornik::memory
