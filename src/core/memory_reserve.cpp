@@ -15,13 +15,41 @@ namespace vornik::memory {
 
 namespace {
 
-// Each block follows a header holding its usable size and the word that tells its kind
-// (memory_blocks.hpp); both are multiples of this, so every block is aligned for any type.
+// Each block follows a header of two words: the distance back to the block before it (none for
+// the first) with the block's free mark, and the word that tells its kind (memory_blocks.hpp)
+// with its usable size. Both sizes are multiples of this, so every block is aligned for any type.
 constexpr std::size_t kUnit = 16;
+constexpr std::uint64_t kFreeMark = 1;
+constexpr std::uint64_t kLowBits = 0xf;
 
-std::size_t header_of(const void* block) noexcept { return detail::load_word(static_cast<const char*>(block) - kUnit); }
+using detail::load_word;
+using detail::store_word;
 
-void set_header(void* block, std::size_t usable) noexcept { detail::store_word(static_cast<char*>(block) - kUnit, usable); }
+std::uint64_t tag_of(const char* block) noexcept { return load_word(block - kUnit); }
+void set_tag(char* block, std::uint64_t tag) noexcept { store_word(block - kUnit, tag); }
+std::size_t usable_of(const void* block) noexcept { return detail::word_before(block) & ~kLowBits; }
+void set_usable(char* block, std::size_t usable) noexcept {
+  detail::set_word_before(block, usable | static_cast<std::uint64_t>(BlockKind::Reserve));
+}
+bool is_free(const char* block) noexcept { return (tag_of(block) & kFreeMark) != 0; }
+void mark(char* block, bool free) noexcept { set_tag(block, (tag_of(block) & ~kLowBits) | (free ? kFreeMark : 0)); }
+char* before(const char* block) noexcept {
+  const std::uint64_t back = tag_of(block) & ~kLowBits;
+  return back == 0 ? nullptr : const_cast<char*>(block) - back;
+}
+char* after(const char* block) noexcept { return const_cast<char*>(block) + usable_of(block) + kUnit; }
+// `block` is now `back` bytes after the one before it.
+void set_back(char* block, std::size_t back) noexcept { set_tag(block, back | (tag_of(block) & kFreeMark)); }
+
+// A free block's links, in its first two words.
+char* next_free(const char* block) noexcept { return reinterpret_cast<char*>(load_word(block)); }
+char* previous_free(const char* block) noexcept { return reinterpret_cast<char*>(load_word(block + 8)); }
+void set_next_free(char* block, char* next) noexcept { store_word(block, reinterpret_cast<std::uint64_t>(next)); }
+void set_previous_free(char* block, char* previous) noexcept {
+  store_word(block + 8, reinterpret_cast<std::uint64_t>(previous));
+}
+
+std::size_t usable_for(std::size_t bytes) noexcept { return std::max((bytes + kUnit - 1) / kUnit * kUnit, kUnit); }
 
 // Mapped for the reserve: nothing in it is a block yet.
 void* map_reserve(std::size_t bytes) noexcept {
@@ -99,43 +127,89 @@ std::size_t MemoryReserve::size() const noexcept {
 void* MemoryReserve::allocate(std::size_t bytes) noexcept {
   Mapping& newest = mappings_[newest_];
   const std::size_t room = newest.size - newest.used;
-  if (room < kUnit || bytes > room - kUnit) return nullptr;
-  const std::size_t usable = std::max((bytes + kUnit - 1) / kUnit * kUnit, kUnit);
-  if (usable > room - kUnit) return nullptr;
-  char* block = newest.base + newest.used + kUnit;
-  set_header(block, usable);
-  detail::set_word_before(block, static_cast<std::uint64_t>(BlockKind::Reserve));
-  detail::unpoison(block, usable);
-  newest.used += kUnit + usable;
-  newest.touched = std::max(newest.touched, newest.used);
+  if (bytes > newest.size) return nullptr;
+  const std::size_t usable = usable_for(bytes);
+  char* block = take_free(newest, usable);
+  if (block == nullptr) {
+    if (room < kUnit || usable > room - kUnit) return nullptr;
+    block = newest.base + newest.used + kUnit;
+    set_tag(block, newest.last == nullptr ? 0 : static_cast<std::uint64_t>(block - newest.last));
+    set_usable(block, usable);
+    newest.last = block;
+    newest.used += kUnit + usable;
+    newest.touched = std::max(newest.touched, newest.used);
+  }
+  detail::unpoison(block, usable_of(block));
   ++newest.blocks;
   ++blocks_;
   return block;
 }
 
+// A free block of the mapping that holds `usable` bytes, cut to about that size; nullptr if none.
+char* MemoryReserve::take_free(Mapping& mapping, std::size_t usable) noexcept {
+  char* block = mapping.free;
+  while (block != nullptr && usable_of(block) < usable) block = next_free(block);
+  if (block == nullptr) return nullptr;
+  unlink_free(mapping, block);
+  // What is left past the block, if it can hold one of its own, stays free.
+  const std::size_t had = usable_of(block);
+  if (had - usable >= 2 * kUnit) {
+    set_usable(block, usable);
+    char* rest = after(block);
+    set_tag(rest, static_cast<std::uint64_t>(rest - block));
+    set_usable(rest, had - usable - kUnit);
+    set_back(after(rest), static_cast<std::size_t>(after(rest) - rest));  // a free block is never the last
+    put_free(mapping, rest);
+  }
+  return block;
+}
+
+// Takes a free block off the mapping's list.
+void MemoryReserve::unlink_free(Mapping& mapping, char* block) noexcept {
+  char* next = next_free(block);
+  char* previous = previous_free(block);
+  if (previous == nullptr) {
+    mapping.free = next;
+  } else {
+    set_next_free(previous, next);
+  }
+  if (next != nullptr) set_previous_free(next, previous);
+  mark(block, false);
+}
+
+// Puts a free block, not the last, on the mapping's list.
+void MemoryReserve::put_free(Mapping& mapping, char* block) noexcept {
+  mark(block, true);
+  set_previous_free(block, nullptr);
+  set_next_free(block, mapping.free);
+  if (mapping.free != nullptr) set_previous_free(mapping.free, block);
+  mapping.free = block;
+}
+
 void* MemoryReserve::reallocate(void* block, std::size_t bytes) noexcept {
   Mapping* mapping = owner_of(block);
   if (mapping == nullptr) return nullptr;
-  const std::size_t usable = header_of(block);
-  char* end = static_cast<char*>(block) + usable;
+  char* at = static_cast<char*>(block);
+  const std::size_t usable = usable_of(block);
   // The last block cut from the newest mapping grows or shrinks where it is.
-  if (mapping == &mappings_[newest_] && end == mapping->base + mapping->used) {
-    const std::size_t start = static_cast<std::size_t>(static_cast<char*>(block) - mapping->base);
+  if (mapping == &mappings_[newest_] && at == mapping->last) {
+    const std::size_t start = static_cast<std::size_t>(at - mapping->base);
     const std::size_t room = mapping->size - start;
-    const std::size_t wanted = std::max((bytes + kUnit - 1) / kUnit * kUnit, kUnit);
+    const std::size_t wanted = usable_for(bytes);
     if (bytes <= room && wanted <= room) {
-      set_header(block, wanted);
-      detail::poison(block, usable);
-      detail::unpoison(block, wanted);
+      set_usable(at, wanted);
+      detail::poison(at, usable);
+      detail::unpoison(at, wanted);
       mapping->used = start + wanted;
       mapping->touched = std::max(mapping->touched, mapping->used);
       return block;
     }
     return nullptr;
   }
+  if (bytes <= usable) return block;
   void* moved = allocate(bytes);
   if (moved == nullptr) return nullptr;
-  std::memcpy(moved, block, std::min(usable, bytes));
+  std::memcpy(moved, block, usable);
   free(block);
   return moved;
 }
@@ -143,14 +217,35 @@ void* MemoryReserve::reallocate(void* block, std::size_t bytes) noexcept {
 bool MemoryReserve::free(void* block) noexcept {
   Mapping* mapping = owner_of(block);
   if (mapping == nullptr) return false;
-  char* header = static_cast<char*>(block) - kUnit;
-  // The last block cut gives its room back at once.
-  if (static_cast<char*>(block) + header_of(block) == mapping->base + mapping->used) {
-    mapping->used = static_cast<std::size_t>(header - mapping->base);
-  }
-  detail::poison(header, kUnit + header_of(block));
   --blocks_;
-  if (--mapping->blocks == 0) emptied(*mapping);
+  if (--mapping->blocks == 0) {
+    emptied(*mapping);
+    return true;
+  }
+  char* at = static_cast<char*>(block);
+  detail::poison(at, usable_of(at));
+  // Joined with the free blocks on either side: one free block never borders another.
+  if (at != mapping->last && is_free(after(at))) {
+    char* next = after(at);
+    unlink_free(*mapping, next);
+    set_usable(at, usable_of(at) + kUnit + usable_of(next));
+    if (next == mapping->last) mapping->last = at;
+    if (at != mapping->last) set_back(after(at), static_cast<std::size_t>(after(at) - at));
+  }
+  if (char* previous = before(at); previous != nullptr && is_free(previous)) {
+    unlink_free(*mapping, previous);
+    set_usable(previous, usable_of(previous) + kUnit + usable_of(at));
+    if (at == mapping->last) mapping->last = previous;
+    at = previous;
+    if (at != mapping->last) set_back(after(at), static_cast<std::size_t>(after(at) - at));
+  }
+  // The last block cut gives its room back to what is left to cut.
+  if (at == mapping->last) {
+    mapping->last = before(at);
+    mapping->used = static_cast<std::size_t>(at - kUnit - mapping->base);
+    return true;
+  }
+  put_free(*mapping, at);
   return true;
 }
 
@@ -158,7 +253,7 @@ bool MemoryReserve::holds(const void* block) const noexcept {
   return const_cast<MemoryReserve*>(this)->owner_of(block) != nullptr;
 }
 
-std::size_t MemoryReserve::usable_size(const void* block) noexcept { return header_of(block); }
+std::size_t MemoryReserve::usable_size(const void* block) noexcept { return usable_of(block); }
 
 std::size_t MemoryReserve::blocks_in_use() const noexcept { return blocks_; }
 
@@ -180,6 +275,8 @@ void MemoryReserve::emptied(Mapping& mapping) noexcept {
     return;
   }
   mapping.used = 0;
+  mapping.last = nullptr;
+  mapping.free = nullptr;
   if (mapping.touched > 0) (void)::madvise(mapping.base, whole_pages(mapping.touched), MADV_DONTNEED);
   mapping.touched = 0;
 }

@@ -15,10 +15,12 @@
 // are all freed, so an unused reserve holds address space only. Its blocks carry the word that
 // tells their kind (memory_blocks.hpp); under AddressSanitizer what no block covers is poisoned.
 //
-// Blocks are cut one after the other from the newest mapping; freeing the last one cut, or every
-// one, makes its room usable again. A reserve whose blocks outlive what asked for them (the arrays
-// of a parser kept for the next text) is set aside when a larger one is needed, and unmapped when
-// its last block is freed.
+// Blocks are cut one after the other from the newest mapping; a block freed is joined with free
+// neighbours and serves the next block that fits in it, and free blocks at the end give their room
+// back to what is left to cut, so that work that grows and frees its arrays (compiling a query)
+// needs about what it holds at once, not all it ever asked for. A reserve whose blocks outlive
+// what asked for them (the arrays of a parser kept for the next text) is set aside when a larger
+// one is needed, and unmapped when its last block is freed.
 // A reserve belongs to one thread: its blocks are freed on the thread that got them.
 #pragma once
 
@@ -67,12 +69,17 @@ class MemoryReserve {
     std::size_t used = 0;     // bytes cut so far, from base
     std::size_t touched = 0;  // the most ever cut since the pages were last given back
     std::size_t blocks = 0;   // blocks in use
+    char* last = nullptr;     // the last block cut, before `used`
+    char* free = nullptr;     // the free blocks before the last, linked through their first words
   };
   // The newest mapping serves; those set aside wait for their last block. A reserve set aside
   // holds a block a thread keeps past a failed call (an idle cursor's stack): a few at most.
   static constexpr std::size_t kMappings = 8;
 
   Mapping* owner_of(const void* block) noexcept;
+  char* take_free(Mapping& mapping, std::size_t usable) noexcept;
+  void put_free(Mapping& mapping, char* block) noexcept;
+  void unlink_free(Mapping& mapping, char* block) noexcept;
   void emptied(Mapping& mapping) noexcept;
 
   Mapping mappings_[kMappings];

@@ -2,6 +2,7 @@
 interpreter under an address-space limit (or a memory cgroup) set just above what it maps, where
 a call may give facts, the parse error or MemoryError, never a signal or facts with parts missing,
 and the calls after it, with the limit lifted, give their facts."""
+import concurrent.futures
 import json
 import os
 import subprocess
@@ -100,6 +101,46 @@ def test_a_call_out_of_memory_leaves_the_next_call_its_facts(room_mib):
     for name, (first, second, third) in answers.items():
         assert first in {"facts", "parse error", "MemoryError"}, (name, first)
         assert (second, third) == ("facts", "facts"), (name, first, second, third)
+
+
+# A language's first call compiles its queries, which cannot be stopped part-way: whatever the room,
+# under an address-space limit, it gives facts or an error, never an abort ("the reserve is spent"
+# was one, where the compile churned through the memory held back for it). Each room in a process
+# forked afresh from one that has made no call; rooms rise in steps of 64 KiB until four in a row
+# give facts.
+FIRST_CALLS_UNDER_ROOMS = """
+import resource
+name, text = sys.argv[1], sys.argv[2]
+seen, facts_in_a_row, room = {}, 0, 1 << 20
+while facts_in_a_row < 4 and room < 64 << 20:
+    pid = os.fork()
+    if pid == 0:
+        code = 3
+        try:
+            limit(room)
+            got = outcome(lambda: "facts" if vornik.extract(name, text)["symbols"] else "no symbols")
+            code = {"facts": 0, "parse error": 1, "MemoryError": 2}.get(got, 3)
+        finally:
+            os._exit(code)
+    _, status = os.waitpid(pid, 0)
+    got = f"exit {os.WEXITSTATUS(status)}" if os.WIFEXITED(status) else f"signal {os.WTERMSIG(status)}"
+    seen.setdefault(got, []).append(room >> 10)
+    facts_in_a_row = facts_in_a_row + 1 if got == "exit 0" else 0
+    room += 64 << 10
+print(json.dumps(seen))
+"""
+
+
+def test_the_first_call_of_every_language_gives_facts_or_an_error_at_every_room():
+    def sweep(name):
+        return name, run_child(FIRST_CALLS_UNDER_ROOMS, name, SAMPLES[name])
+
+    with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as pool:
+        outcomes = dict(pool.map(sweep, sorted(SAMPLES)))
+    wrong = {name: {got: rooms[:5] for got, rooms in seen.items() if got not in {"exit 0", "exit 1", "exit 2"}}
+             for name, seen in outcomes.items()}
+    assert not any(wrong.values()), wrong
+    assert all("exit 0" in seen and ("exit 1" in seen or "exit 2" in seen) for seen in outcomes.values()), outcomes
 
 
 # Threads: the first Scala file fails for want of room on one thread; the others, with room, give

@@ -1,7 +1,8 @@
 """Every allocation the module makes refused in turn, as SQLite's tests do: a shim loaded with
 LD_PRELOAD (tests/support/fail_alloc.c) refuses the Nth allocation of the module's code (its own
 calls, and the runtime, the scanners and the C++ library compiled into it), alone or with every one
-after it, for every N over one extraction of a small real file. Each call must give the parse
+after it, for every N over one extraction of a small real file, after a first call and in a fresh
+process. Each call must give the parse
 error or MemoryError (or, when no refusal reached it, the same facts as without the shim), never a
 signal or other facts; the call after it must give the same facts as a clean one; and the sweep
 must leave the module holding no more blocks than before it."""
@@ -121,6 +122,66 @@ def sweep(shim, path, refusals, mappings_only=False):
 def test_every_allocation_refused_in_turn(shim, name, refusals):
     result = sweep(shim, DATA / name, refusals)
     assert result["points"] > 20, result  # the shim saw the module's allocations
+
+
+# The same from a fresh process: what the module makes once (its pools, its lists, a language's
+# queries) is made in the first call, so a refusal there must end in an error too. Each point in a
+# process forked from one that has made no call: N = 0 is the first allocation of the first call.
+FRESH = CHILD + r"""
+import os
+refusals, mappings_only, clean = int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+aim(mappings_only)
+
+def digest(got):
+    return got if isinstance(got, str) else hashlib.sha256(json.dumps(got, sort_keys=True).encode()).hexdigest()
+
+# The child's exit status: what the call gave (0 its facts, 1 the parse error, 2 MemoryError, 3
+# anything else), 4 more when the call after it gave other facts, 8 more when nothing was refused.
+outcomes, wrong, point = {}, [], 0
+while len(wrong) < 5:
+    pid = os.fork()
+    if pid == 0:
+        status = 3
+        try:
+            libc.vornik_fail_from(point, refusals)
+            got = digest(call())
+            libc.vornik_fail_off()
+            status = {clean: 0, "parse error": 1, "MemoryError": 2}.get(got, 3)
+            status += 4 * (digest(call()) != clean) + 8 * (libc.vornik_fail_refused() == 0)
+        finally:
+            os._exit(status)
+    _, status = os.waitpid(pid, 0)
+    if not os.WIFEXITED(status):
+        wrong.append([point, f"signal {os.WTERMSIG(status)}"])
+    else:
+        code = os.WEXITSTATUS(status)
+        if code & 8:
+            if code != 8:
+                wrong.append([point, "without a refusal", code])
+            break
+        outcomes[code & 3] = outcomes.get(code & 3, 0) + 1
+        if code & 3 == 3 or code & 4:
+            wrong.append([point, "refused" if code & 3 == 3 else "the call after", code])
+    point += 1
+print(json.dumps({"points": point, "outcomes": outcomes, "wrong": wrong}))
+"""
+
+
+# Mappings alone for two files: the parser's chunks and the reserve are mapped alike for all.
+FIRST_CALL_SWEEPS = [(name, refusals, 0) for name in FILES for refusals in (-1, 1)] + \
+                    [(name, -1, 1) for name in ("cache.cpp", "report.rb")]
+
+
+@pytest.mark.parametrize("name,refusals,mappings_only", FIRST_CALL_SWEEPS)
+def test_every_allocation_of_a_first_call_refused_in_turn(shim, name, refusals, mappings_only):
+    clean = hashlib.sha256(json.dumps(vornik.extract_with_bindings(name, (DATA / name).read_text(encoding="utf-8")),
+                                      sort_keys=True).encode()).hexdigest()
+    env = dict(child_env(), LD_PRELOAD=str(shim))
+    child = subprocess.run([sys.executable, "-c", FRESH, str(DATA / name), str(refusals), str(mappings_only), clean],
+                           capture_output=True, text=True, env=env, timeout=900)
+    assert child.returncode == 0, f"exit {child.returncode}: {child.stderr[-2000:]}"
+    result = json.loads(child.stdout)
+    assert result["wrong"] == [] and result["points"] > (2 if mappings_only else 20), result
 
 
 # The parser's blocks come from chunks the module maps, and chunks a call freed serve the next
