@@ -8,10 +8,13 @@ extracted under its path relative to ROOT, the import root: the folder that `imp
 statements start from (for a Python package, the folder holding the package). ROOT defaults to
 DIR. The paths decide the namespaces, and through them which imports the "scope" tier resolves
 (docs/GUIDE.md, "Paths and namespaces"). Only regular files are read, each once: symbolic
-links, to files or folders, are not followed. What is not read is named with the reason: a link,
-a FIFO, a folder that cannot be listed, a file that cannot be read, that is not UTF-8, whose path
-is not UTF-8 (the path is the file's namespace, as text), that the parser gives up on or whose
-facts do not fit in memory. Paths print with the bytes that are not UTF-8 as \\x escapes.
+links, to files or folders, are not followed. Folders are opened as files are, each from the one
+above it without following a link, so a folder that becomes a link while the run goes is named,
+not followed. What is not read is named with the reason: a link, a FIFO, a folder that cannot be
+listed, a file that cannot be read, that is not UTF-8, whose path is not UTF-8 (the path is the
+file's namespace, as text), that the parser gives up on ("parse error": the module's error also
+when the parser ran out of memory, in the same words) or whose facts do not fit in memory ("out
+of memory"). Paths print with the bytes that are not UTF-8 as \\x escapes.
 
 Build output is skipped, not the source beside it: the folders build/, dist/, target/, _build/
 and wheelhouse/ directly under DIR, any folder holding a CMakeCache.txt, and, when DIR is in a
@@ -23,9 +26,13 @@ begins alike: build_helpers/ and operations/build/ are read.
 --tier picks the graphs to build (default: both). The name tier's graph is by far the largest
 thing built: on a big tree, --tier scope needs much less memory.
 A line on stderr marks the start and end of each stage: extraction, then per tier resolution
-and indexing. A stage that runs out of memory is named, with what to do, and the exit status is 3
-(2 for a DIR or ROOT that cannot be summarised). A closed output (`summary.py | head -1`) ends the
-run quietly, as it does other command-line tools.
+and indexing. A stage that runs out of memory is named, with what to do, and the exit status is 3;
+so is it, once the summary is printed, when files were skipped as out of memory (MemoryError; a
+parse error, which may have been one, does not count). The status is 2
+for a DIR or ROOT that cannot be summarised (missing, not a folder, or a DIR that cannot be both
+listed and searched), and for an empty DIR or ROOT, refused as any other bad use of the options.
+A closed output (`summary.py | head -1`) ends the run quietly, as it does other command-line
+tools.
 
 NAME is the bare name of the symbol to query; by default, the defined symbol with the most
 incoming calls under the first tier built, not counting its NameOnly guesses.
