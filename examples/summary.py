@@ -27,12 +27,11 @@ begins alike: build_helpers/ and operations/build/ are read.
 thing built: on a big tree, --tier scope needs much less memory.
 A line on stderr marks the start and end of each stage: extraction, then per tier resolution
 and indexing. A stage that runs out of memory is named, with what to do, and the exit status is 3;
-so is it, once the summary is printed, when files were skipped as out of memory (MemoryError; a
-parse error, which may have been one, does not count). The status is 2
-for a DIR or ROOT that cannot be summarised (missing, not a folder, or a DIR that cannot be both
-listed and searched), and for an empty DIR or ROOT, refused as any other bad use of the options.
-A closed output (`summary.py | head -1`) ends the run quietly, as it does other command-line
-tools.
+so is it, once the summary is printed, when files were skipped as out of memory (a MemoryError;
+a parse error, which may have been one, does not count). The status is 2 for a DIR or ROOT that
+cannot be summarised (missing, not a folder, or a DIR that cannot be both listed and searched),
+and for an empty DIR or ROOT, refused as any other bad use of the options. A closed output
+(`summary.py | head -1`) ends the run quietly, as it does other command-line tools.
 
 NAME is the bare name of the symbol to query; by default, the defined symbol with the most
 incoming calls under the first tier built, not counting its NameOnly guesses.
