@@ -8,10 +8,13 @@ extracted under its path relative to ROOT, the import root: the folder that `imp
 statements start from (for a Python package, the folder holding the package). ROOT defaults to
 DIR. The paths decide the namespaces, and through them which imports the "scope" tier resolves
 (docs/GUIDE.md, "Paths and namespaces"). Only regular files are read, each once: symbolic
-links, to files or folders, are not followed. What is not read is named with the reason: a link,
-a FIFO, a folder that cannot be listed, a file that cannot be read, that is not UTF-8, whose path
-is not UTF-8 (the path is the file's namespace, as text), that the parser gives up on or whose
-facts do not fit in memory. Paths print with the bytes that are not UTF-8 as \\x escapes.
+links, to files or folders, are not followed. Folders are opened as files are, each from the one
+above it without following a link, so a folder that becomes a link while the run goes is named,
+not followed. What is not read is named with the reason: a link, a FIFO, a folder that cannot be
+listed, a file that cannot be read, that is not UTF-8, whose path is not UTF-8 (the path is the
+file's namespace, as text), that the parser gives up on ("parse error": the module's error also
+when the parser ran out of memory, in the same words) or whose facts do not fit in memory ("out
+of memory"). Paths print with the bytes that are not UTF-8 as \\x escapes.
 
 Build output is skipped, not the source beside it: the folders build/, dist/, target/, _build/
 and wheelhouse/ directly under DIR, any folder holding a CMakeCache.txt, and, when DIR is in a
@@ -23,9 +26,12 @@ begins alike: build_helpers/ and operations/build/ are read.
 --tier picks the graphs to build (default: both). The name tier's graph is by far the largest
 thing built: on a big tree, --tier scope needs much less memory.
 A line on stderr marks the start and end of each stage: extraction, then per tier resolution
-and indexing. A stage that runs out of memory is named, with what to do, and the exit status is 3
-(2 for a DIR or ROOT that cannot be summarised). A closed output (`summary.py | head -1`) ends the
-run quietly, as it does other command-line tools.
+and indexing. A stage that runs out of memory is named, with what to do, and the exit status is 3;
+so is it, once the summary is printed, when files were skipped as out of memory (a MemoryError;
+a parse error, which may have been one, does not count). The status is 2 for a DIR or ROOT that
+cannot be summarised (missing, not a folder, or a DIR that cannot be both listed and searched),
+and for an empty DIR or ROOT, refused as any other bad use of the options. A closed output
+(`summary.py | head -1`) ends the run quietly, as it does other command-line tools.
 
 NAME is the bare name of the symbol to query; by default, the defined symbol with the most
 incoming calls under the first tier built, not counting its NameOnly guesses.
@@ -60,8 +66,9 @@ TIERS: dict[str, tuple[vornik.Tier, ...]] = {"name": ("name",), "scope": ("scope
 
 
 def in_checkout(folder: Path) -> bool:
-    """Whether folder is in a git checkout: a .git in it or in a folder above it."""
-    return any((parent / ".git").exists() for parent in (folder, *folder.parents))
+    """Whether folder is in a git checkout: a .git in it or in a folder above it. A folder that
+    cannot be searched counts as holding none (os.path.exists is False on any error)."""
+    return any(os.path.exists(parent / ".git") for parent in (folder, *folder.parents))
 
 
 def git_ignored(folder: Path) -> set[Path]:
@@ -97,61 +104,124 @@ def is_served(name: str) -> bool:
     return vornik.language_of(os.fsencode(name).decode("utf-8", "replace")) is not None
 
 
-def walk(top: Path, onerror: Callable[[OSError], None]) -> Iterator[tuple[str, list[str], list[str]]]:
-    """os.walk(top, onerror=onerror), top down, links to folders listed but not entered. A stack in
-    place of os.walk: on CPython 3.11 os.walk recurses, and a tree 1,000 folders deep raised
-    RecursionError."""
-    folders = [os.fspath(top)]
-    while folders:
-        here = folders.pop()
+# A folder is opened as a file is: relative to its parent's descriptor and without following a
+# link, so that one swapped for a link after it was looked at is not entered.
+FOLDER_FLAGS = os.O_RDONLY | os.O_DIRECTORY | os.O_NOFOLLOW | os.O_CLOEXEC
+
+
+def open_tree(folder: Path) -> int:
+    """A descriptor of folder, checked to be one that can be both listed and searched: a folder
+    that can be listed but not searched gives its names, and not one of its files."""
+    descriptor = os.open(folder, FOLDER_FLAGS)
+    try:
+        os.stat(".", dir_fd=descriptor)
+    except OSError:
+        os.close(descriptor)
+        raise
+    return descriptor
+
+
+def not_opened(name: str, parent: int, error: OSError) -> str:
+    """Why the folder name in parent could not be opened: a link is refused with ENOTDIR."""
+    if error.errno in (errno.ENOTDIR, errno.ELOOP):
         try:
-            with os.scandir(here) as listing:
-                entries = list(listing)
-        except OSError as error:
-            onerror(error)
-            continue
-        dirnames: list[str] = []
-        filenames: list[str] = []
-        for entry in entries:
+            if stat.S_ISLNK(os.stat(name, dir_fd=parent, follow_symlinks=False).st_mode):
+                return "symbolic link"
+        except OSError:
+            pass
+    return error.strerror or str(error)
+
+
+class Held:
+    """A listed folder's descriptor, held open until the last of its subfolders has been opened."""
+
+    def __init__(self, descriptor: int, parts: tuple[str, ...], waiting: int) -> None:
+        self.descriptor, self.parts, self.waiting = descriptor, parts, waiting
+
+    def release(self) -> None:
+        self.waiting -= 1
+        if self.waiting == 0:
+            os.close(self.descriptor)
+
+
+def walk(top: int, onerror: Callable[[tuple[str, ...], str], None]) -> Iterator[tuple[tuple[str, ...], list[str],
+                                                                                       list[str]]]:
+    """Every folder under the open folder top, top down: its names from top, then its subfolders
+    and its other entries, as os.walk gives them (links to folders among the subfolders). A
+    subfolder the caller leaves in dirnames is opened relative to its parent's descriptor without
+    following a link; one that cannot be opened or listed is given to onerror with the reason.
+    A stack in place of recursion (CPython 3.11's os.walk raised RecursionError 1,000 folders deep),
+    and a folder's descriptor is closed as its last subfolder is opened: a chain of folders holds
+    two open at a time, not one per level."""
+    waiting: list[tuple[Held, str]] = []
+    descriptor = os.dup(top)
+    parts: tuple[str, ...] = ()
+    try:
+        while True:
+            dirnames: list[str] = []
+            filenames: list[str] = []
             try:
-                is_dir = entry.is_dir()  # a link to a folder too, as in os.walk
-            except OSError:
-                is_dir = False
-            (dirnames if is_dir else filenames).append(entry.name)
-        yield here, dirnames, filenames  # the caller may take names out of dirnames
-        inner = [os.path.join(here, name) for name in dirnames]
-        folders.extend(reversed([path for path in inner if not os.path.islink(path)]))
+                with os.scandir(descriptor) as listing:
+                    for entry in listing:
+                        try:
+                            is_dir = entry.is_dir()  # a link to a folder too, as in os.walk
+                        except OSError:
+                            is_dir = False
+                        (dirnames if is_dir else filenames).append(entry.name)
+            except OSError as error:
+                onerror(parts, error.strerror or str(error))
+                dirnames, filenames = [], []
+            else:
+                yield parts, dirnames, filenames  # the caller may take names out of dirnames
+            if dirnames:
+                held = Held(descriptor, parts, len(dirnames))
+                waiting.extend((held, name) for name in reversed(dirnames))
+            else:
+                os.close(descriptor)
+            descriptor = -1
+            while descriptor < 0:
+                if not waiting:
+                    return
+                held, name = waiting.pop()
+                try:
+                    descriptor, parts = os.open(name, FOLDER_FLAGS, dir_fd=held.descriptor), (*held.parts, name)
+                except OSError as error:
+                    onerror((*held.parts, name), not_opened(name, held.descriptor, error))
+                finally:
+                    held.release()
+    finally:  # the walk left early: what it holds is closed
+        if descriptor >= 0:
+            os.close(descriptor)
+        for held in {id(held): held for held, _ in waiting}.values():
+            os.close(held.descriptor)
 
 
-def walk_tree(folder: Path) -> tuple[list[Path], list[tuple[Path, str]]]:
-    """The source files under folder, and the folders not entered with the reason: one that cannot
-    be listed, or a symbolic link (not followed: one into the tree would read its files twice, or
+def walk_tree(folder: Path, top: int) -> tuple[list[tuple[tuple[str, ...], str]], list[tuple[Path, str]]]:
+    """The source files under folder (open as top), as the names of their folders from top and
+    their own name, and the folders not entered with the reason: one that cannot be opened or
+    listed, or a symbolic link (not followed: one into the tree would read its files twice, or
     loop, and one out of it would give its files paths that are not theirs). Build output, hidden
     folders and node_modules/ are left out without a word."""
     ignored = git_ignored(folder)
-    files: list[Path] = []
+    files: list[tuple[tuple[str, ...], str]] = []
     skipped: list[tuple[Path, str]] = []
 
-    def not_listed(error: OSError) -> None:
-        skipped.append((Path(error.filename), error.strerror or str(error)))
+    def not_read(parts: tuple[str, ...], reason: str) -> None:
+        skipped.append((folder.joinpath(*parts), reason))
 
-    for dirpath, dirnames, filenames in walk(folder, onerror=not_listed):
-        here = Path(dirpath)
+    for parts, dirnames, filenames in walk(top, onerror=not_read):
+        here = folder.joinpath(*parts)
+        if parts and "CMakeCache.txt" in filenames:  # a CMake build folder
+            dirnames.clear()
+            continue
 
         def kept(name: str) -> bool:
             if name in SKIPPED_DIRS or name.startswith("."):
                 return False
-            if here == folder and name in BUILD_OUTPUT_DIRS:
-                return False
-            # os.path.exists is False where the folder cannot be searched: it is entered, and
-            # what it holds is named as unreadable.
-            return here / name not in ignored and not os.path.exists(here / name / "CMakeCache.txt")
+            return not (not parts and name in BUILD_OUTPUT_DIRS) and here / name not in ignored
 
         dirnames[:] = sorted(d for d in dirnames if kept(d))
-        for name in [d for d in dirnames if os.path.islink(here / d)]:
-            skipped.append((here / name, "symbolic link"))
-            dirnames.remove(name)
-        files.extend(here / name for name in sorted(filenames) if is_served(name) and here / name not in ignored)
+        files.extend((parts, name) for name in sorted(filenames) if is_served(name) and here / name not in ignored)
     return files, skipped
 
 
@@ -218,14 +288,51 @@ class NotRead(Exception):
     """A file that is not read; the reason is the argument."""
 
 
-def read_regular(path: Path) -> bytes:
-    """The bytes of a regular file; NotRead for any other. The file is checked before it is opened,
-    and again once open: it is opened without following a link or waiting for a writer, so that
-    one that became a link or a FIFO in between is named, not followed or waited on."""
-    reason = skip_reason(path.lstat().st_mode)
+class Folders:
+    """The folders of the tree, opened from its top a name at a time without following a link, as
+    the walk opened them: a folder swapped for a link since it was walked is not followed when its
+    files are read. The last one stays open, as the files of a folder come one after another."""
+
+    def __init__(self, top: int) -> None:
+        self.top = top
+        self.parts: tuple[str, ...] = ()
+        self.descriptor = top
+
+    def open(self, parts: tuple[str, ...]) -> int:
+        """The descriptor of the folder at parts, valid until the next call; NotRead naming the
+        folder on the way that cannot be opened now."""
+        if parts == self.parts:
+            return self.descriptor
+        self.close()
+        descriptor = self.top
+        for depth, name in enumerate(parts):
+            try:
+                inner = os.open(name, FOLDER_FLAGS, dir_fd=descriptor)
+            except OSError as error:
+                reason = not_opened(name, descriptor, error)
+                raise NotRead(f"its folder {'/'.join(parts[:depth + 1])}/: {reason}") from None
+            finally:
+                if descriptor != self.top:
+                    os.close(descriptor)
+            descriptor = inner
+        self.parts, self.descriptor = parts, descriptor
+        return descriptor
+
+    def close(self) -> None:
+        if self.descriptor != self.top:
+            os.close(self.descriptor)
+        self.parts, self.descriptor = (), self.top
+
+
+def read_regular(name: str, folder: int) -> bytes:
+    """The bytes of the regular file name in folder; NotRead for any other. The file is checked
+    before it is opened, and again once open: it is opened without following a link or waiting for
+    a writer, so that one that became a link or a FIFO in between is named, not followed or waited
+    on."""
+    reason = skip_reason(os.stat(name, dir_fd=folder, follow_symlinks=False).st_mode)
     if reason is None:
         try:
-            descriptor = os.open(path, os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK | os.O_CLOEXEC)
+            descriptor = os.open(name, os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK | os.O_CLOEXEC, dir_fd=folder)
         except OSError as error:
             if error.errno != errno.ELOOP:  # what O_NOFOLLOW gives for a link
                 raise
@@ -238,40 +345,57 @@ def read_regular(path: Path) -> bytes:
     raise NotRead(reason)
 
 
-def extract_tree(folder: Path, root: Path) -> tuple[list[vornik.FileFacts], list[tuple[str, str]]]:
-    """The facts of every file read, and the path (relative to root, a folder's ending in /) and
-    reason of every file or folder skipped, in the order of their paths."""
-    paths, folders = walk_tree(folder)
-    progress = Progress(len(paths))
-    facts: list[vornik.FileFacts] = []
+class Extracted:
+    """What the extraction gave: the facts of every file read; the path (relative to the import
+    root, a folder's ending in /) and reason of every file or folder skipped, in the order of their
+    paths; and how many files were skipped as out of memory."""
+
+    def __init__(self) -> None:
+        self.facts: list[vornik.FileFacts] = []
+        self.skipped: list[tuple[str, str]] = []
+        self.short_of_memory = 0
+
+
+def extract_tree(folder: Path, top: int, root: Path) -> Extracted:
+    """Extracts every source file under folder, open as top, with its path relative to root."""
+    files, folders = walk_tree(folder, top)
+    progress = Progress(len(files))
+    extracted = Extracted()
     skipped = [(shown(path.relative_to(root)) + "/", reason) for path, reason in folders]
-    for done, path in enumerate(paths, start=1):
-        progress.update(done)
-        relative = path.relative_to(root)
-        try:
-            # The path is the file's namespace: its bytes as UTF-8, whatever the locale decoded.
-            name = os.fsencode(relative.as_posix()).decode("utf-8")
-        except UnicodeDecodeError:
-            skipped.append((shown(relative), "path is not UTF-8"))
-            continue
-        reason: str | None = None
-        try:
-            # Bytes decoded as they are: no newline translation, so offsets are the file's.
-            source = read_regular(path).decode("utf-8")
-            facts.append(vornik.extract_with_bindings(name, source))
-        except NotRead as error:
-            reason = str(error)
-        except OSError as error:
-            reason = error.strerror or str(error)
-        except UnicodeDecodeError:  # a ValueError too: caught before the parser's
-            reason = "not UTF-8"
-        except ValueError as error:  # the parser gave up on the file
-            reason = str(error)
-        except MemoryError as error:  # its text or facts do not fit; the next file may
-            reason = str(error) or "out of memory"
-        if reason is not None:
-            skipped.append((name, reason))
-    return facts, sorted(skipped)
+    opened = Folders(top)
+    try:
+        for done, (parts, filename) in enumerate(files, start=1):
+            progress.update(done)
+            relative = folder.joinpath(*parts, filename).relative_to(root)
+            try:
+                # The path is the file's namespace: its bytes as UTF-8, whatever the locale decoded.
+                name = os.fsencode(relative.as_posix()).decode("utf-8")
+            except UnicodeDecodeError:
+                skipped.append((shown(relative), "path is not UTF-8"))
+                continue
+            reason: str | None = None
+            try:
+                # Bytes decoded as they are: no newline translation, so offsets are the file's.
+                source = read_regular(filename, opened.open(parts)).decode("utf-8")
+                extracted.facts.append(vornik.extract_with_bindings(name, source))
+            except NotRead as error:
+                reason = str(error)
+            except OSError as error:
+                reason = error.strerror or str(error)
+            except UnicodeDecodeError:  # a ValueError too: caught before the parser's
+                reason = "not UTF-8"
+            except ValueError as error:
+                # The parser gave up on the file: for want of memory too, in the same words.
+                reason = str(error)
+            except MemoryError as error:  # its text or facts do not fit; the next file may
+                reason = str(error) or "out of memory"
+                extracted.short_of_memory += 1
+            if reason is not None:
+                skipped.append((name, reason))
+    finally:
+        opened.close()
+    extracted.skipped = sorted(skipped)
+    return extracted
 
 
 def most_called_name(graph: vornik.Graph, index: vornik.GraphIndex) -> str | None:
@@ -318,21 +442,33 @@ def folder_problem(folder: Path) -> str | None:
     return None if stat.S_ISDIR(mode) else "is not a folder"
 
 
+def folder_argument(text: str) -> Path:
+    """A folder named on the command line. An empty name is refused: Path("") is the current
+    folder, which the user did not name."""
+    if not text:
+        raise argparse.ArgumentTypeError("an empty name is no folder")
+    return Path(text)
+
+
 def parse_arguments(argv: list[str]) -> argparse.Namespace:
-    parser = argparse.ArgumentParser(description="Summarise a source tree with vornik.")
-    parser.add_argument("folder", nargs="?", type=Path, default=Path(__file__).resolve().parent.parent,
+    parser = argparse.ArgumentParser(prog="summary.py", description="Summarise a source tree with vornik.")
+    parser.add_argument("folder", nargs="?", type=folder_argument, default=Path(__file__).resolve().parent.parent,
                         metavar="DIR", help="the tree to summarise (default: this repository)")
-    parser.add_argument("--root", type=Path, help="the import root that paths are relative to (default: DIR)")
+    parser.add_argument("--root", type=folder_argument,
+                        help="the import root that paths are relative to (default: DIR)")
     parser.add_argument("--symbol", metavar="NAME", help="the bare name of the symbol to query")
     parser.add_argument("--tier", choices=sorted(TIERS), default="both",
                         help="the graphs to build: one tier, or both (default)")
     return parser.parse_args(argv)
 
 
-def summarise(folder: Path, root: Path, tiers: tuple[vornik.Tier, ...], name: str | None) -> None:
+def summarise(folder: Path, top: int, root: Path, tiers: tuple[vornik.Tier, ...], name: str | None) -> int:
+    """Prints the summary of folder, open as top; returns how many files were skipped as out of
+    memory."""
     more_memory = "run it with more memory"
     with Stage("extract", more_memory) as extracting:
-        facts, skipped = extract_tree(folder, root)
+        extracted = extract_tree(folder, top, root)
+        facts, skipped = extracted.facts, extracted.skipped
         extract_seconds = extracting.done(f", {len(facts)} files")
     print(f"vornik summary of {shown(folder)} (paths relative to {shown(root)})")
     print(f"  files: {len(facts)} extracted in {extract_seconds:.3f}s")
@@ -370,6 +506,7 @@ def summarise(folder: Path, root: Path, tiers: tuple[vornik.Tier, ...], name: st
     else:
         for tier, index in indexes.items():
             show_symbol(index, tier, name)
+    return extracted.short_of_memory
 
 
 def main(argv: list[str]) -> int:
@@ -387,13 +524,25 @@ def main(argv: list[str]) -> int:
               file=sys.stderr)
         return 2
 
+    try:
+        top = open_tree(folder)
+    except OSError as error:  # DIR cannot be listed, or can be listed but not searched
+        print(f"summary.py: {shown(arguments.folder)} cannot be read ({error.strerror or error})", file=sys.stderr)
+        return 2
+
     started = time.perf_counter()
     try:
-        summarise(folder, root, TIERS[arguments.tier], arguments.symbol)
+        short_of_memory = summarise(folder, top, root, TIERS[arguments.tier], arguments.symbol)
     except OutOfMemory as error:
         print(f"summary.py: out of memory in {error.stage}: {error.advice}", file=sys.stderr)
         return 3
+    finally:
+        os.close(top)
     print(f"  total {time.perf_counter() - started:.3f}s")
+    if short_of_memory:
+        print(f"summary.py: out of memory in extract: {short_of_memory} "
+              f"file{'s' if short_of_memory > 1 else ''} skipped, run it with more memory", file=sys.stderr)
+        return 3
     return 0
 
 

@@ -142,11 +142,11 @@ def test_a_file_that_becomes_a_fifo_after_its_check_is_not_waited_on(tree, capsy
     ever. Here it becomes one as soon as it has been looked at."""
     raced = tree / "app" / "raced.py"
     write(tree, {"app/raced.py": DEFINITION})
-    lstat = Path.lstat
+    stat = os.stat
 
-    def lstat_then_swap(path):
-        status = lstat(path)
-        if path == raced and not raced.is_fifo():
+    def lstat_then_swap(path, *, dir_fd=None, follow_symlinks=True):
+        status = stat(path, dir_fd=dir_fd, follow_symlinks=follow_symlinks)
+        if path == "raced.py" and not follow_symlinks and not raced.is_fifo():
             raced.unlink()
             os.mkfifo(raced)
         return status
@@ -154,7 +154,7 @@ def test_a_file_that_becomes_a_fifo_after_its_check_is_not_waited_on(tree, capsy
     def blocked(signum, frame):
         raise Blocked("the run waited on the FIFO")
 
-    monkeypatch.setattr(Path, "lstat", lstat_then_swap)
+    monkeypatch.setattr(summary.os, "stat", lstat_then_swap)  # the file's check, made in its folder
     previous = signal.signal(signal.SIGALRM, blocked)
     signal.alarm(20)
     try:
@@ -203,6 +203,51 @@ def test_a_folder_that_cannot_be_summarised_is_said_why(tree, capsys, monkeypatc
     assert capsys.readouterr().err == f"summary.py: {arguments[-1]} {message}\n"
 
 
+@pytest.mark.parametrize("arguments", [[""], ["app", "--root", ""]], ids=["dir", "root"])
+def test_an_empty_folder_name_is_refused_as_bad_use(tree, capsys, monkeypatch, arguments):
+    """Path("") is the current folder: `summary.py ""` summarised it without a word."""
+    monkeypatch.chdir(tree)
+    with pytest.raises(SystemExit) as exited:
+        summary.main([*arguments, "--tier", "scope"])
+    assert exited.value.code == 2
+    argument = "DIR" if arguments == [""] else "--root"
+    assert capsys.readouterr().err.endswith(f"summary.py: error: argument {argument}: an empty name is no folder\n")
+
+
+@pytest.mark.parametrize("swapped_when", ["walked", "read"])
+def test_a_folder_swapped_for_a_link_during_the_run_is_not_followed(tmp_path, capsys, monkeypatch, swapped_when):
+    """sub_loop/ becomes a link to the folder above the tree after a/ is walked, or after a/x.py is
+    read: the walk entered it, or the read went through it, and read the files outside the tree."""
+    write(tmp_path, {"inner.py": "def outside_the_tree():\n    return 1\n"})
+    tree = tmp_path / "tree"
+    write(tree, {"a/x.py": DEFINITION, "sub_loop/inner.py": DEFINITION})
+
+    def swap():
+        if not (tree / "sub_loop").is_symlink():
+            shutil.rmtree(tree / "sub_loop")
+            (tree / "sub_loop").symlink_to("..")
+
+    def swapping_at(name, function):
+        def call(given, *rest):
+            if given == name:
+                swap()
+            return function(given, *rest)
+        return call
+
+    if swapped_when == "walked":  # a/ is walked before sub_loop/, and the names it holds looked at
+        monkeypatch.setattr(summary, "is_served", swapping_at("x.py", summary.is_served))
+    else:
+        monkeypatch.setattr(summary.vornik, "extract_with_bindings",
+                            swapping_at("a/x.py", summary.vornik.extract_with_bindings))
+    assert summary.main([str(tree), "--tier", "scope", "--symbol", "outside_the_tree"]) == 0
+    out = capsys.readouterr().out
+    assert "no symbol named 'outside_the_tree'" in out
+    assert out.split("  skipped: ")[1].split("\n  symbols")[0].splitlines() == ["1", {
+        "walked": "    sub_loop/: symbolic link",
+        "read": "    sub_loop/inner.py: its folder sub_loop/: symbolic link",
+    }[swapped_when]]
+
+
 def test_a_closed_output_ends_the_run_quietly(tree):
     """`summary.py DIR | head -1` ended in a BrokenPipeError and its traceback."""
     read_end, write_end = os.pipe()
@@ -218,7 +263,8 @@ def test_a_closed_output_ends_the_run_quietly(tree):
 
 @pytest.mark.skipif(not os.path.exists("/proc/self/statm"), reason="reads the address space from /proc")
 def test_a_file_whose_facts_do_not_fit_in_memory_is_named_and_the_rest_read(tmp_path):
-    """The module's MemoryError ended the run without naming the file."""
+    """The module's MemoryError ended the run without naming the file; then the file was named, and
+    the run, missing it, ended with status 0 as if the tree had been read whole."""
     write(tmp_path, {"app/big.py": "names = [" + ", ".join(f"n{i}" for i in range(400_000)) + "]\n",
                      "app/small.py": DEFINITION})
     child = subprocess.run([sys.executable, "-c", """
@@ -234,9 +280,10 @@ resource.setrlimit(resource.RLIMIT_AS, (used + (352 << 20),) * 2)
 sys.exit(summary.main([sys.argv[2], "--tier", "scope"]))
 """, str(REPO / "examples" / "summary.py"), str(tmp_path)], env=child_env(), capture_output=True, text=True,
         timeout=300)
-    assert child.returncode == 0, child.stderr
+    assert child.returncode == 3, child.stderr
     assert "files: 1 extracted" in child.stdout
     assert "skipped: 1\n    app/big.py: out of memory in vornik\n" in child.stdout
+    assert child.stderr.splitlines()[-1] == "summary.py: out of memory in extract: 1 file skipped, run it with more memory"
 
 
 # Room for the facts of the tree below and its scope tier, not for its name tier (about 2 GiB).
@@ -379,6 +426,18 @@ def odd_tree(outsider):
                 file.write(DEFINITION)
         os.chmod(path, mode)
     return root
+
+
+@pytest.mark.parametrize("mode", [0o000, 0o644, 0o111], ids=["closed", "listed", "searched"])
+def test_a_dir_the_user_may_not_read_is_said_why(outsider, mode):
+    """A DIR that could be listed but not searched, or neither, ended the run in a PermissionError
+    (git's check for a checkout looks into it); one that could be searched but not listed gave an
+    empty summary and status 0."""
+    folder = outsider.folder / f"dir-{mode:o}"
+    write(folder, {"app/main.py": DEFINITION})
+    folder.chmod(mode)
+    run = outsider.summary(folder, "--tier", "scope", locale_name="C.UTF-8")
+    assert (run.returncode, run.stderr.decode()) == (2, f"summary.py: {folder} cannot be read (Permission denied)\n")
 
 
 @pytest.mark.parametrize("locale_name", LOCALES)
