@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "convert.hpp"
-#include "core/memory_room.hpp"
+#include "result_budget.hpp"
 
 namespace vornik::py {
 
@@ -45,6 +45,11 @@ constexpr std::size_t kNameCount = kLocalSlot + 1;
 
 constexpr std::uint64_t kSharedInts = 8192;  // lines, columns and scope numbers are mostly below
 
+// What a record takes as Python objects, besides its texts: its dictionary, its keys' values and
+// the objects they share came to 870 bytes at most (over the 944 files of 200 records or more
+// among 2,000 files of 20 languages; median 640). Its texts take a little more than their length.
+constexpr std::size_t kRecordBytes = 900;
+
 // Equal texts of one result become one str: identifiers repeat a lot within a file. The table is
 // kept from one result to the next, emptied in between, so that a call allocates nothing for it.
 class TextCache {
@@ -69,8 +74,8 @@ class TextCache {
     }
     filled_.clear();
     if (slots_.size() > kKeptSlots) {
-      slots_ = {};
-      filled_ = {};
+      slots_ = std::vector<Slot>();  // not `= {}`, which would keep the capacity
+      filled_ = std::vector<std::size_t>();
     }
   }
 
@@ -298,6 +303,10 @@ class FactsWriter {
   FactsWriter& operator=(const FactsWriter&) = delete;
 
   Ref write() {
+    const std::size_t records = facts_.symbols.size() + facts_.references.size() + facts_.scopes.size() +
+                                facts_.bindings.size() + facts_.ffi_exports.size();
+    // The result's dictionary and its lists' arrays, made before their records.
+    if (!budget_.take(kRecordBytes + records * sizeof(PyObject*))) return {};
     file_text_ = text(facts_.file);
     lang_text_ = text(facts_.lang);
     if (!file_text_ || !lang_text_) return {};
@@ -392,6 +401,7 @@ class FactsWriter {
   }
 
   Ref symbol(const graph::Symbol& symbol) {
+    if (!budget_.take(kRecordBytes + symbol.name.size() + symbol.signature.size())) return {};
     Ref entry_points = list_of(symbol.entry_points, &FactsWriter::entry_point);
     if (!entry_points) return {};
     Ref span_dict = span(symbol.span);
@@ -414,6 +424,7 @@ class FactsWriter {
   }
 
   Ref reference(const graph::Reference& ref) {
+    if (!budget_.take(kRecordBytes + ref.name.size() + (ref.qualifier ? ref.qualifier->size() : 0))) return {};
     Ref occ = copy(s_.occ);
     if (!occ || (!own_file(ref.occ.file) && !put(occ.get(), kFile, text(ref.occ.file))) ||
         !put(occ.get(), kLine, number(ref.occ.line)) || !put(occ.get(), kCol, number(ref.occ.col)) ||
@@ -441,6 +452,7 @@ class FactsWriter {
   }
 
   Ref scope(const graph::Scope& scope) {
+    if (!budget_.take(kRecordBytes)) return {};
     Ref span_dict = span(scope.span);
     if (!span_dict) return {};
     Ref dict = copy(s_.scopes[static_cast<std::size_t>(scope.kind)]);
@@ -452,6 +464,9 @@ class FactsWriter {
   }
 
   Ref binding(const graph::Binding& binding) {
+    const std::size_t texts =
+        binding.name.size() + binding.target.import_path.size() + (binding.type_name ? binding.type_name->size() : 0);
+    if (!budget_.take(kRecordBytes + texts)) return {};
     const bool local = binding.target.kind == graph::BindingTarget::Kind::Local;
     Ref target;
     switch (binding.target.kind) {
@@ -477,6 +492,7 @@ class FactsWriter {
   }
 
   Ref ffi_export(const graph::FfiExport& ffi) {
+    if (!budget_.take(kRecordBytes + ffi.export_name.size())) return {};
     Ref dict = copy(s_.ffi_exports[static_cast<std::size_t>(ffi.abi)]);
     if (!dict || !put(dict.get(), kSymbol, symbol_id(ffi.symbol)) ||
         !put(dict.get(), kExportName, text(ffi.export_name))) {
@@ -492,38 +508,16 @@ class FactsWriter {
   Ref lang_text_;
   const char* own_path_ = nullptr;  // the path text the records share, once one matched
   std::string& scip_;
+  // Counted record by record rather than all at once: the interpreter's arenas that an earlier
+  // result left free take the first records, and a reading then sees them used no more.
+  ResultBudget budget_;
 };
-
-// What the facts take as Python objects, at most: a record's dictionary, its keys' values and the
-// objects they share came to 870 bytes at most, besides its texts (over the 944 files of 200
-// records or more among 2,000 files of 20 languages; median 640), and its texts a little more
-// than their length.
-std::size_t python_bytes(const graph::FileFacts& facts) noexcept {
-  constexpr std::size_t kPerRecord = 900;
-  std::size_t texts = 0;
-  for (const graph::Symbol& symbol : facts.symbols) texts += symbol.name.size() + symbol.signature.size();
-  for (const graph::Reference& reference : facts.references) {
-    texts += reference.name.size() + (reference.qualifier ? reference.qualifier->size() : 0);
-  }
-  for (const graph::Binding& binding : facts.bindings) {
-    texts += binding.name.size() + binding.target.import_path.size() + (binding.type_name ? binding.type_name->size() : 0);
-  }
-  const std::size_t records = facts.symbols.size() + facts.references.size() + facts.scopes.size() +
-                              facts.bindings.size() + facts.ffi_exports.size() + 1;
-  return kPerRecord * records + texts;
-}
 
 }  // namespace
 
 bool make_shared_objects() { return shared_objects() != nullptr; }
 
 Ref write_facts(const graph::FileFacts& facts) {
-  // The result is the call's to give even where the process has no room left for it (a memory
-  // cgroup's limit, where the kernel would end the process instead of refusing an allocation).
-  if (!memory::take(python_bytes(facts))) {
-    PyErr_SetString(PyExc_MemoryError, "out of memory in vornik");
-    return {};
-  }
   CollectorPause pause;
   Shared* shared = shared_objects();
   if (shared == nullptr) return {};
