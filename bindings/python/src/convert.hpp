@@ -25,6 +25,7 @@
 #include "graph/types.hpp"
 #include "py_ref.hpp"
 #include "query/edge_filter.hpp"
+#include "result_budget.hpp"
 #include "query/impact.hpp"
 #include "query/query_error.hpp"
 #include "share_bound.hpp"
@@ -182,8 +183,9 @@ Ref list_of(const Items& items, Write&& write) {
   return list;
 }
 
-/// Python values of a JSON value: dicts with the object's (sorted) key order, lists, str, int, bool, None.
-Ref from_json(const graph::Json& value);
+/// Python values of a JSON value: dicts with the object's (sorted) key order, lists, str, int, bool,
+/// None; counted in `budget` as they are made.
+Ref from_json(const graph::Json& value, ResultBudget& budget);
 
 // --- the arguments of the query methods -------------------------------------------------------
 

@@ -338,7 +338,28 @@ ReadResult<Json> to_json(PyObject* obj, bool bytes_as_text, ShareBound& shares) 
   return Converter(bytes_as_text, shares).run(obj);
 }
 
-Ref from_json(const Json& value) {
+namespace {
+
+// What a value's own object takes at most, besides its items: a dict's table grows with its
+// members, a list's array with its items.
+std::size_t json_object_bytes(const Json& value) noexcept {
+  switch (value.kind()) {
+    case Json::Kind::Null:
+    case Json::Kind::Bool: return 0;
+    case Json::Kind::UInt:
+    case Json::Kind::Int:
+    case Json::Kind::Float: return kIntBytes;
+    case Json::Kind::String: return text_bytes(value.as_string().size());
+    case Json::Kind::Array: return 64 + 8 * value.as_array().size();
+    case Json::Kind::Object: return 128 + 48 * value.as_object().size();
+  }
+  return 0;
+}
+
+}  // namespace
+
+Ref from_json(const Json& value, ResultBudget& budget) {
+  if (!budget.take(json_object_bytes(value))) return {};
   switch (value.kind()) {
     case Json::Kind::Null: return Ref::borrow(Py_None);
     case Json::Kind::Bool: return Ref::borrow(value.as_bool() ? Py_True : Py_False);
@@ -351,12 +372,12 @@ Ref from_json(const Json& value) {
     }
     case Json::Kind::Array:
       // Our own answers only, a handful of levels deep: recursion is bounded here.
-      return list_of(value.as_array(), [](const Json& item) { return from_json(item); });
+      return list_of(value.as_array(), [&](const Json& item) { return from_json(item, budget); });
     case Json::Kind::Object: {
       Ref dict = Ref::steal(PyDict_New());
       if (!dict) return {};
       for (const Json::Member& member : value.as_object()) {
-        Ref item = from_json(member.second);
+        Ref item = from_json(member.second, budget);
         if (!item) return {};
         if (PyDict_SetItemString(dict.get(), member.first.c_str(), item.get()) != 0) return {};
       }

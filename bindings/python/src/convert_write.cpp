@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "convert.hpp"
+#include "result_budget.hpp"
 
 namespace vornik::py {
 
@@ -18,11 +19,15 @@ constexpr std::array<const char*, 25> kKeyTexts = {
     "occ", "role", "col", "byte", "start", "end", "from", "to", "confidence", "provenance", "edges", "version",
     "scip", "HttpRoute"};
 
-Ref new_text(std::string_view text) {
-  return Ref::steal(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
-}
-
-Ref new_uint(std::uint64_t value) { return Ref::steal(PyLong_FromUnsignedLongLong(value)); }
+// What a record takes as Python objects, besides its identifiers, its texts and its ints of 2^16
+// or more (each counted as made): its dictionaries and the slot of its list. Measured over the
+// graphs of 169 files of the standard library (6,195 symbols and 81,284 edges), each record of one
+// shape: 544 bytes a symbol, 487 an edge, 184 an identifier. An entry point's route is one
+// dictionary more.
+constexpr std::size_t kSymbolBytes = 600;
+constexpr std::size_t kEdgeBytes = 540;
+constexpr std::size_t kIdBytes = 240;
+constexpr std::size_t kEntryPointBytes = 256;
 
 // Where an enumeration's names start in the cache's one array of variant names, then the plain
 // text "Main".
@@ -35,8 +40,20 @@ constexpr std::size_t name_offset() {
 }  // namespace
 
 // Key strings, variant names and the last file path, made once per call and shared by the
-// dictionaries of that call's result.
+// dictionaries of that call's result; and the count of the result's objects.
 struct Writer::Cache {
+  ResultBudget budget;
+
+  // A new str or int, counted first; empty with MemoryError set where there is no room.
+  Ref new_text(std::string_view text) {
+    if (!budget.take(text_bytes(text.size()))) return {};
+    return Ref::steal(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+  }
+  Ref new_uint(std::uint64_t value) {
+    if (!budget.take(kIntBytes)) return {};
+    return Ref::steal(PyLong_FromUnsignedLongLong(value));
+  }
+
   std::array<Ref, kKeyTexts.size()> keys;
   std::array<Ref, 72> names;  // variant names, by enumeration offset + value
   std::string last_file;
@@ -56,7 +73,7 @@ struct Writer::Cache {
   Ref name_slot(std::size_t slot, std::string_view text) {
     Ref& cached = names[slot];
     if (!cached) cached = new_text(text);
-    return Ref::borrow(cached.get());
+    return Ref::borrow(cached.get());  // empty when it could not be made
   }
 
   template <class E>
@@ -136,11 +153,12 @@ bool put(PyObject* dict, PyObject* key, Ref value) {
 }  // namespace
 
 Ref Writer::symbol_id(const graph::SymbolId& id) {
+  Cache& c = *cache_;
+  if (!c.budget.take(kIdBytes)) return {};
   Ref dict = Ref::steal(PyDict_New());
   if (!dict) return {};
-  Cache& c = *cache_;
-  if (!put(dict.get(), c.key(Key::Version), new_uint(1)) ||
-      !put(dict.get(), c.key(Key::Scip), c.share ? c.scip(id) : new_text(id.to_scip_string()))) {
+  if (!put(dict.get(), c.key(Key::Version), c.uint(1)) ||
+      !put(dict.get(), c.key(Key::Scip), c.share ? c.scip(id) : c.new_text(id.to_scip_string()))) {
     return {};
   }
   if (const auto* local = id.as_local()) {
@@ -153,12 +171,13 @@ Ref Writer::symbol_id(const graph::SymbolId& id) {
 
 Ref Writer::symbol(const graph::Symbol& symbol) {
   Cache& c = *cache_;
+  if (!c.budget.take(kSymbolBytes + kEntryPointBytes * symbol.entry_points.size())) return {};
   Ref dict = Ref::steal(PyDict_New());
   if (!dict) return {};
   Ref entry_points = list_of(symbol.entry_points, [&](const graph::EntryPoint& entry) -> Ref {
     if (entry.kind == graph::EntryPoint::Kind::Main) return c.name_slot(Cache::kMainSlot, "Main");
     Ref route = Ref::steal(PyDict_New());
-    if (!route || !put(route.get(), c.key(Key::HttpRoute), new_text(entry.route))) return {};
+    if (!route || !put(route.get(), c.key(Key::HttpRoute), c.new_text(entry.route))) return {};
     return route;
   });
   Ref span = Ref::steal(PyDict_New());
@@ -171,7 +190,7 @@ Ref Writer::symbol(const graph::Symbol& symbol) {
       !put(d, c.key(Key::Kind), c.name(symbol.kind)) || !put(d, c.key(Key::Visibility), c.name(symbol.visibility)) ||
       !put(d, c.key(Key::EntryPoints), std::move(entry_points)) || !put(d, c.key(Key::File), c.file(symbol.file)) ||
       !put(d, c.key(Key::Line), c.uint(symbol.line)) || !put(d, c.key(Key::Span), std::move(span)) ||
-      !put(d, c.key(Key::Signature), new_text(symbol.signature))) {
+      !put(d, c.key(Key::Signature), c.new_text(symbol.signature))) {
     return {};
   }
   return dict;
@@ -179,6 +198,7 @@ Ref Writer::symbol(const graph::Symbol& symbol) {
 
 Ref Writer::edge(const graph::Edge& edge) {
   Cache& c = *cache_;
+  if (!c.budget.take(kEdgeBytes)) return {};
   Ref occ = Ref::steal(PyDict_New());
   if (!occ || !put(occ.get(), c.key(Key::File), c.file(edge.occ.file)) ||
       !put(occ.get(), c.key(Key::Line), c.uint(edge.occ.line)) ||

@@ -7,12 +7,13 @@
 #include <bit>
 #include <functional>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "convert.hpp"
-#include "core/memory_room.hpp"
+#include "result_budget.hpp"
 
 namespace vornik::py {
 
@@ -44,6 +45,11 @@ constexpr std::size_t kNameCount = kLocalSlot + 1;
 
 constexpr std::uint64_t kSharedInts = 8192;  // lines, columns and scope numbers are mostly below
 
+// What a record takes as Python objects, besides its texts: its dictionary, its keys' values and
+// the objects they share came to 870 bytes at most (over the 944 files of 200 records or more
+// among 2,000 files of 20 languages; median 640). Its texts take a little more than their length.
+constexpr std::size_t kRecordBytes = 900;
+
 // Equal texts of one result become one str: identifiers repeat a lot within a file. The table is
 // kept from one result to the next, emptied in between, so that a call allocates nothing for it.
 class TextCache {
@@ -59,13 +65,18 @@ class TextCache {
     if (slots_.size() < wanted || slots_.size() > wanted * 16) slots_ = std::vector<Slot>(wanted);
   }
 
-  // Releases the result's texts; the table is empty again.
+  // Releases the result's texts; the table is empty again. A large result's table is given back:
+  // kept, it would hold megabytes that no refusal could get back.
   void finish() {
     for (const std::size_t at : filled_) {
       Py_DECREF(slots_[at].text);
       slots_[at] = Slot{};
     }
     filled_.clear();
+    if (slots_.size() > kKeptSlots) {
+      slots_ = std::vector<Slot>();  // not `= {}`, which would keep the capacity
+      filled_ = std::vector<std::size_t>();
+    }
   }
 
   // A new reference to the str of `bytes` (which must outlive the result); null on failure.
@@ -113,6 +124,8 @@ class TextCache {
     }
   }
 
+  static constexpr std::size_t kKeptSlots = std::size_t{1} << 13;  // 256 KiB
+
   std::vector<Slot> slots_;
   std::vector<std::size_t> filled_;  // the slots in use, so that emptying skips the rest
 };
@@ -128,9 +141,11 @@ struct Prepared {
   PyObject* file = nullptr;
 };
 
-// Objects every result may use, made on first use and kept for the process: the keys (interned),
-// the variant names, the numbers below kSharedInts and the prepared dictionaries, one per
-// combination of the enumerations a record holds (so those fields need no setting per record).
+// Objects every result may use, kept for the process: the keys (interned), the variant names, the
+// numbers below kSharedInts and the prepared dictionaries, one per combination of the enumerations
+// a record holds (so those fields need no setting per record). All are made before any result: a
+// kept object made among a large result's objects would pin the interpreter's arena it lies in
+// once the result is freed, megabytes that no later call could use.
 struct Shared {
   std::array<PyObject*, kKeyCount> keys{};
   std::array<PyObject*, kNameCount> names{};
@@ -145,8 +160,18 @@ struct Shared {
   std::string scip;  // an identifier's text, the buffer reused
 
   template <class E>
-  PyObject* name(E value) const {
-    return names[name_offset<E>() + static_cast<std::size_t>(value)];
+  PyObject* name_at(std::size_t index) const {
+    return names[name_offset<E>() + index];
+  }
+
+  // Every prepared dictionary, for a walk over all of them.
+  template <class Visit>
+  void for_each_prepared(Visit&& visit) {
+    for (Prepared* one : {&span, &occ, &local_id, &global_id}) visit(*one);
+    for (std::span<Prepared> group : {std::span<Prepared>(symbols), std::span<Prepared>(references), std::span<Prepared>(scopes),
+                        std::span<Prepared>(bindings), std::span<Prepared>(ffi_exports)}) {
+      for (Prepared& one : group) visit(one);
+    }
   }
 };
 
@@ -159,6 +184,67 @@ bool fill_names(Shared& shared) {
     if (slot == nullptr) return false;
   }
   return true;
+}
+
+using Fields = std::initializer_list<std::pair<Key, PyObject*>>;
+
+// A record's dictionary with `fields` in order; a shape with the key "file" holds None there
+// until a result names its file.
+bool prepare(const Shared& shared, Prepared& shape, Fields fields) {
+  Ref dict = Ref::steal(PyDict_New());
+  if (!dict) return false;
+  for (const auto& [key, value] : fields) {
+    if (PyDict_SetItem(dict.get(), shared.keys[key], value) != 0) return false;
+    if (key == kFile) shape.file = value;
+  }
+  shape.dict = dict.release();
+  return true;
+}
+
+bool prepare_all(Shared& s) {
+  PyObject* none = Py_None;
+  PyObject* one = s.ints[1];
+  bool ok = prepare(s, s.span, {{kStart, none}, {kEnd, none}}) &&
+            prepare(s, s.occ, {{kFile, none}, {kLine, none}, {kCol, none}, {kByte, none}}) &&
+            prepare(s, s.local_id, {{kVersion, one}, {kScip, none}, {kFile, none}}) &&
+            prepare(s, s.global_id, {{kVersion, one}, {kScip, none}, {kLang, none}});
+  constexpr std::size_t kVisibilities = kVariants<graph::Visibility>;
+  for (std::size_t at = 0; ok && at < s.symbols.size(); ++at) {
+    ok = prepare(s, s.symbols[at],
+                 {{kId, none}, {kName, none}, {kKind, s.name_at<graph::SymbolKind>(at / kVisibilities)},
+                  {kVisibility, s.name_at<graph::Visibility>(at % kVisibilities)}, {kEntryPoints, none},
+                  {kFile, none}, {kLine, none}, {kSpan, none}, {kSignature, none}});
+  }
+  constexpr std::size_t kContexts = kVariants<graph::TypeRefContext> + 1;  // none first
+  for (std::size_t at = 0; ok && at < s.references.size(); ++at) {
+    PyObject* context = at % kContexts == 0 ? none : s.name_at<graph::TypeRefContext>(at % kContexts - 1);
+    ok = prepare(s, s.references[at],
+                 {{kName, none}, {kOcc, none}, {kRole, s.name_at<graph::RefRole>(at / kContexts)},
+                  {kSourceModule, none}, {kFromPath, none}, {kImportedName, none}, {kIsReexport, Py_False},
+                  {kQualifier, none}, {kScope, none}, {kTypeRefCtx, context}, {kCrossArtifact, Py_False},
+                  {kSelfReceiver, Py_False}});
+  }
+  for (std::size_t at = 0; ok && at < s.scopes.size(); ++at) {
+    ok = prepare(s, s.scopes[at], {{kParent, none}, {kSpan, none}, {kKind, s.name_at<graph::ScopeKind>(at)}});
+  }
+  for (std::size_t at = 0; ok && at < s.bindings.size(); ++at) {
+    const bool local = at % 2 == 1;
+    ok = prepare(s, s.bindings[at],
+                 {{kScope, none}, {kName, none}, {kIntro, none}, {kKind, s.name_at<graph::BindingKind>(at / 2)},
+                  {kTarget, local ? s.names[kLocalSlot] : none}, {kTypeName, none}});
+  }
+  for (std::size_t at = 0; ok && at < s.ffi_exports.size(); ++at) {
+    ok = prepare(s, s.ffi_exports[at], {{kSymbol, none}, {kAbi, s.name_at<graph::FfiAbi>(at)}, {kExportName, none}});
+  }
+  return ok;
+}
+
+void release_shared(Shared* shared) {
+  for (PyObject* key : shared->keys) Py_XDECREF(key);
+  for (PyObject* name : shared->names) Py_XDECREF(name);
+  for (PyObject* number : shared->ints) Py_XDECREF(number);
+  shared->for_each_prepared([](Prepared& shape) { Py_XDECREF(shape.dict); });
+  delete shared;
 }
 
 // Null with the Python error set when the objects could not be made (tried again next call).
@@ -180,10 +266,12 @@ Shared* shared_objects() {
     shared->names[kLocalSlot] = PyUnicode_FromString("Local");
     ok = shared->names[kMainSlot] != nullptr && shared->names[kLocalSlot] != nullptr;
   }
-  if (!ok) {
-    for (PyObject* key : shared->keys) Py_XDECREF(key);
-    for (PyObject* name : shared->names) Py_XDECREF(name);
-    delete shared;
+  for (std::uint64_t value = 0; ok && value < kSharedInts; ++value) {
+    shared->ints[value] = PyLong_FromUnsignedLongLong(value);
+    ok = shared->ints[value] != nullptr;
+  }
+  if (!ok || !prepare_all(*shared)) {
+    release_shared(shared);
     return nullptr;
   }
   made = shared;
@@ -199,11 +287,26 @@ class FactsWriter {
         scip_(shared.scip) {
     texts_.start(facts.symbols.size() + facts.references.size() + facts.bindings.size());
   }
-  ~FactsWriter() { texts_.finish(); }
+  ~FactsWriter() {
+    texts_.finish();
+    // The shapes keep no text of this result: it would outlive the result, and pin its arena.
+    s_.for_each_prepared([&](Prepared& shape) {
+      if (shape.file == nullptr || shape.file == Py_None) return;
+      if (PyDict_SetItem(shape.dict, s_.keys[kFile], Py_None) == 0) {
+        shape.file = Py_None;
+      } else {
+        PyErr_Clear();  // replacing a present key's value allocates nothing: never met
+      }
+    });
+  }
   FactsWriter(const FactsWriter&) = delete;
   FactsWriter& operator=(const FactsWriter&) = delete;
 
   Ref write() {
+    const std::size_t records = facts_.symbols.size() + facts_.references.size() + facts_.scopes.size() +
+                                facts_.bindings.size() + facts_.ffi_exports.size();
+    // The result's dictionary and its lists' arrays, made before their records.
+    if (!budget_.take(kRecordBytes + records * sizeof(PyObject*))) return {};
     file_text_ = text(facts_.file);
     lang_text_ = text(facts_.lang);
     if (!file_text_ || !lang_text_) return {};
@@ -240,34 +343,16 @@ class FactsWriter {
   Ref text(std::string_view bytes) { return Ref::steal(texts_.get(bytes)); }
   Ref number(std::uint64_t value) {
     if (value >= kSharedInts) return Ref::steal(PyLong_FromUnsignedLongLong(value));
-    PyObject*& slot = s_.ints[value];
-    if (slot == nullptr) slot = PyLong_FromUnsignedLongLong(value);
-    return Ref::borrow(slot);
+    return Ref::borrow(s_.ints[value]);
   }
 
-  using Fields = std::initializer_list<std::pair<Key, PyObject*>>;
-
-  // A new dictionary from `shape`, which `make(shape)` prepares on first use. A shape with the key
-  // "file" names this result's file.
-  template <class Make>
-  Ref copy(Prepared& shape, Make&& make) {
-    if (shape.dict == nullptr && !make(shape)) return {};
+  // A new dictionary from `shape`. A shape with the key "file" names this result's file.
+  Ref copy(Prepared& shape) {
     if (shape.file != nullptr && shape.file != file_text_.get()) {
       if (PyDict_SetItem(shape.dict, s_.keys[kFile], file_text_.get()) != 0) return {};
       shape.file = file_text_.get();
     }
     return Ref::steal(PyDict_Copy(shape.dict));
-  }
-
-  bool prepare(Prepared& shape, Fields fields) {
-    Ref dict = Ref::steal(PyDict_New());
-    if (!dict) return false;
-    for (const auto& [key, value] : fields) {
-      if (PyDict_SetItem(dict.get(), s_.keys[key], value) != 0) return false;
-      if (key == kFile) shape.file = value;
-    }
-    shape.dict = dict.release();
-    return true;
   }
 
   // Whether a record's path is the result's own: records share one path text, so after the first
@@ -285,22 +370,14 @@ class FactsWriter {
   }
 
   Ref span(const graph::ByteSpan& span) {
-    Ref dict = copy(s_.span, [&](Prepared& p) { return prepare(p, {{kStart, Py_None}, {kEnd, Py_None}}); });
+    Ref dict = copy(s_.span);
     if (!dict || !put(dict.get(), kStart, number(span.start)) || !put(dict.get(), kEnd, number(span.end))) return {};
     return dict;
   }
 
   Ref symbol_id(const graph::SymbolId& id) {
     const symbol::LocalRepr* local = id.as_local();
-    Ref dict = local != nullptr ? copy(s_.local_id,
-                                       [&](Prepared& p) {
-                                         return prepare(p, {{kVersion, number(1).get()},
-                                                            {kScip, Py_None},
-                                                            {kFile, file_text_.get()}});
-                                       })
-                                : copy(s_.global_id, [&](Prepared& p) {
-                                    return prepare(p, {{kVersion, number(1).get()}, {kScip, Py_None}, {kLang, Py_None}});
-                                  });
+    Ref dict = copy(local != nullptr ? s_.local_id : s_.global_id);
     if (!dict) return {};
     scip_.clear();
     id.push_scip_string(scip_);
@@ -324,17 +401,14 @@ class FactsWriter {
   }
 
   Ref symbol(const graph::Symbol& symbol) {
+    if (!budget_.take(kRecordBytes + symbol.name.size() + symbol.signature.size())) return {};
     Ref entry_points = list_of(symbol.entry_points, &FactsWriter::entry_point);
     if (!entry_points) return {};
     Ref span_dict = span(symbol.span);
     if (!span_dict) return {};
     const std::size_t variant = static_cast<std::size_t>(symbol.kind) * kVariants<graph::Visibility> +
                                 static_cast<std::size_t>(symbol.visibility);
-    Ref dict = copy(s_.symbols[variant], [&](Prepared& p) {
-      return prepare(p, {{kId, Py_None}, {kName, Py_None}, {kKind, s_.name(symbol.kind)},
-                         {kVisibility, s_.name(symbol.visibility)}, {kEntryPoints, Py_None},
-                         {kFile, file_text_.get()}, {kLine, Py_None}, {kSpan, Py_None}, {kSignature, Py_None}});
-    });
+    Ref dict = copy(s_.symbols[variant]);
     if (!dict) return {};
     PyObject* d = dict.get();
     if (!put(d, kId, symbol_id(symbol.id)) || !put(d, kName, text(symbol.name)) ||
@@ -350,9 +424,8 @@ class FactsWriter {
   }
 
   Ref reference(const graph::Reference& ref) {
-    Ref occ = copy(s_.occ, [&](Prepared& p) {
-      return prepare(p, {{kFile, file_text_.get()}, {kLine, Py_None}, {kCol, Py_None}, {kByte, Py_None}});
-    });
+    if (!budget_.take(kRecordBytes + ref.name.size() + (ref.qualifier ? ref.qualifier->size() : 0))) return {};
+    Ref occ = copy(s_.occ);
     if (!occ || (!own_file(ref.occ.file) && !put(occ.get(), kFile, text(ref.occ.file))) ||
         !put(occ.get(), kLine, number(ref.occ.line)) || !put(occ.get(), kCol, number(ref.occ.col)) ||
         !put(occ.get(), kByte, number(ref.occ.byte))) {
@@ -361,13 +434,7 @@ class FactsWriter {
     const std::size_t variant =
         static_cast<std::size_t>(ref.role) * (kVariants<graph::TypeRefContext> + 1) +
         (ref.type_ref_ctx ? static_cast<std::size_t>(*ref.type_ref_ctx) + 1 : 0);
-    Ref dict = copy(s_.references[variant], [&](Prepared& p) {
-      PyObject* context = ref.type_ref_ctx ? s_.name(*ref.type_ref_ctx) : Py_None;
-      return prepare(p, {{kName, Py_None}, {kOcc, Py_None}, {kRole, s_.name(ref.role)}, {kSourceModule, Py_None},
-                         {kFromPath, Py_None}, {kImportedName, Py_None}, {kIsReexport, Py_False},
-                         {kQualifier, Py_None}, {kScope, Py_None}, {kTypeRefCtx, context},
-                         {kCrossArtifact, Py_False}, {kSelfReceiver, Py_False}});
-    });
+    Ref dict = copy(s_.references[variant]);
     if (!dict) return {};
     PyObject* d = dict.get();
     if (!put(d, kName, text(ref.name)) || !put(d, kOcc, std::move(occ)) ||
@@ -385,11 +452,10 @@ class FactsWriter {
   }
 
   Ref scope(const graph::Scope& scope) {
+    if (!budget_.take(kRecordBytes)) return {};
     Ref span_dict = span(scope.span);
     if (!span_dict) return {};
-    Ref dict = copy(s_.scopes[static_cast<std::size_t>(scope.kind)], [&](Prepared& p) {
-      return prepare(p, {{kParent, Py_None}, {kSpan, Py_None}, {kKind, s_.name(scope.kind)}});
-    });
+    Ref dict = copy(s_.scopes[static_cast<std::size_t>(scope.kind)]);
     if (!dict || (scope.parent && !put(dict.get(), kParent, number(*scope.parent))) ||
         !put(dict.get(), kSpan, std::move(span_dict))) {
       return {};
@@ -398,6 +464,9 @@ class FactsWriter {
   }
 
   Ref binding(const graph::Binding& binding) {
+    const std::size_t texts =
+        binding.name.size() + binding.target.import_path.size() + (binding.type_name ? binding.type_name->size() : 0);
+    if (!budget_.take(kRecordBytes + texts)) return {};
     const bool local = binding.target.kind == graph::BindingTarget::Kind::Local;
     Ref target;
     switch (binding.target.kind) {
@@ -411,10 +480,7 @@ class FactsWriter {
         if (!target || !put(target.get(), kDef, symbol_id(binding.target.def))) return {};
         break;
     }
-    Ref dict = copy(s_.bindings[static_cast<std::size_t>(binding.kind) * 2 + (local ? 1 : 0)], [&](Prepared& p) {
-      return prepare(p, {{kScope, Py_None}, {kName, Py_None}, {kIntro, Py_None}, {kKind, s_.name(binding.kind)},
-                         {kTarget, local ? s_.names[kLocalSlot] : Py_None}, {kTypeName, Py_None}});
-    });
+    Ref dict = copy(s_.bindings[static_cast<std::size_t>(binding.kind) * 2 + (local ? 1 : 0)]);
     if (!dict) return {};
     PyObject* d = dict.get();
     if (!put(d, kScope, number(binding.scope)) || !put(d, kName, text(binding.name)) ||
@@ -426,9 +492,8 @@ class FactsWriter {
   }
 
   Ref ffi_export(const graph::FfiExport& ffi) {
-    Ref dict = copy(s_.ffi_exports[static_cast<std::size_t>(ffi.abi)], [&](Prepared& p) {
-      return prepare(p, {{kSymbol, Py_None}, {kAbi, s_.name(ffi.abi)}, {kExportName, Py_None}});
-    });
+    if (!budget_.take(kRecordBytes + ffi.export_name.size())) return {};
+    Ref dict = copy(s_.ffi_exports[static_cast<std::size_t>(ffi.abi)]);
     if (!dict || !put(dict.get(), kSymbol, symbol_id(ffi.symbol)) ||
         !put(dict.get(), kExportName, text(ffi.export_name))) {
       return {};
@@ -443,36 +508,16 @@ class FactsWriter {
   Ref lang_text_;
   const char* own_path_ = nullptr;  // the path text the records share, once one matched
   std::string& scip_;
+  // Counted record by record rather than all at once: the interpreter's arenas that an earlier
+  // result left free take the first records, and a reading then sees them used no more.
+  ResultBudget budget_;
 };
-
-// What the facts take as Python objects, at most: a record's dictionary, its keys' values and the
-// objects they share came to 870 bytes at most, besides its texts (over the 944 files of 200
-// records or more among 2,000 files of 20 languages; median 640), and its texts a little more
-// than their length.
-std::size_t python_bytes(const graph::FileFacts& facts) noexcept {
-  constexpr std::size_t kPerRecord = 900;
-  std::size_t texts = 0;
-  for (const graph::Symbol& symbol : facts.symbols) texts += symbol.name.size() + symbol.signature.size();
-  for (const graph::Reference& reference : facts.references) {
-    texts += reference.name.size() + (reference.qualifier ? reference.qualifier->size() : 0);
-  }
-  for (const graph::Binding& binding : facts.bindings) {
-    texts += binding.name.size() + binding.target.import_path.size() + (binding.type_name ? binding.type_name->size() : 0);
-  }
-  const std::size_t records = facts.symbols.size() + facts.references.size() + facts.scopes.size() +
-                              facts.bindings.size() + facts.ffi_exports.size() + 1;
-  return kPerRecord * records + texts;
-}
 
 }  // namespace
 
+bool make_shared_objects() { return shared_objects() != nullptr; }
+
 Ref write_facts(const graph::FileFacts& facts) {
-  // The result is the call's to give even where the process has no room left for it (a memory
-  // cgroup's limit, where the kernel would end the process instead of refusing an allocation).
-  if (!memory::take(python_bytes(facts))) {
-    PyErr_SetString(PyExc_MemoryError, "out of memory in vornik");
-    return {};
-  }
   CollectorPause pause;
   Shared* shared = shared_objects();
   if (shared == nullptr) return {};

@@ -11,4 +11,8 @@ namespace vornik::py {
 /// share one object. An empty Ref with the Python error set when the interpreter fails.
 Ref write_facts(const graph::FileFacts& facts);
 
+/// Makes the objects every result of write_facts shares, which the module keeps for the process:
+/// at the module's execution, before any result. False with the Python error set.
+bool make_shared_objects();
+
 }  // namespace vornik::py

@@ -205,7 +205,8 @@ PyObject* graph_index_impact(PyObject* self, PyObject* const* args, Py_ssize_t n
     if (!filter) return {};
     if (*limit == 0) return raise_value_error("limit must be a positive u32");
     query::ImpactResult result = borrow.index().impact(*id, {.limit = *limit, .max_depth = *max_depth, .filter = *filter});
-    return from_json(impact_to_json(result));
+    ResultBudget budget;
+    return from_json(impact_to_json(result), budget);
   });
 }
 

@@ -4,6 +4,7 @@
 //   import vornik
 //   vornik.__all__ == ["extract", "extract_with_bindings", "build_graph", "language_of", "GraphIndex"]
 #include "convert.hpp"
+#include "facts_writer.hpp"
 #include "functions.hpp"
 #include "graph_index.hpp"
 
@@ -30,6 +31,9 @@ int exec_module(PyObject* module) {
       PyErr_SetString(PyExc_TypeError, "vornik: the execution step needs a module object");
       return -1;
     }
+    // What the module keeps is made first: made among a result's objects, it would pin their
+    // memory in the interpreter's arenas after the result is freed.
+    if (!make_shared_objects()) return -1;
     Ref module_name = Ref::steal(PyModule_GetNameObject(module));
     if (!module_name) return -1;
     for (PyMethodDef& def : module_functions()) {
