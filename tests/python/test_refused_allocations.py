@@ -2,10 +2,10 @@
 LD_PRELOAD (tests/support/fail_alloc.c) refuses the Nth allocation of the module's code (its own
 calls, and the runtime, the scanners and the C++ library compiled into it), alone or with every one
 after it, for every N over one extraction of a small real file, after a first call and in a fresh
-process. Each call must give the parse
-error or MemoryError (or, when no refusal reached it, the same facts as without the shim), never a
-signal or other facts; the call after it must give the same facts as a clean one; and the sweep
-must leave the module holding no more blocks than before it."""
+process. Each call must give the parse error or MemoryError (or, when no refusal reached it, the
+same facts as without the shim), never a signal or other facts; the call after it must give the
+same facts as a clean one; and the sweep must leave the module holding no more blocks than before
+it."""
 import hashlib
 import json
 import os
