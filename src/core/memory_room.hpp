@@ -80,8 +80,8 @@ struct GiverBack {
 /// nothing.
 void add_giver_back(GiverBack& giver) noexcept;
 
-/// Adds a function alone, in a registration the module keeps; adding one already added does
-/// nothing.
+/// Adds a function alone, in a registration of the module's (past sixteen, one the C library
+/// allocates); adding one already added does nothing.
 void add_giver_back(void (*give_back)() noexcept) noexcept;
 
 /// Gives back to the system what the module and the C library hold and need not: the C library's
