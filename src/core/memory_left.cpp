@@ -2,6 +2,7 @@
 #include "core/memory_left.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,6 +78,36 @@ std::optional<std::int64_t> available_memory() noexcept {
   const std::optional<std::int64_t> kilobytes = field(meminfo.text(), "MemAvailable:");
   if (!kilobytes) return std::nullopt;
   return *kilobytes * 1024;
+}
+
+// A soft limit of the process (getrlimit): none when it is infinite or cannot be read. Read at each
+// reading, as the process may change it between two.
+std::optional<std::int64_t> soft_limit(int resource) noexcept {
+  rlimit limit{};
+  if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  return static_cast<std::int64_t>(std::min<rlim_t>(limit.rlim_cur, kNoLimit));
+}
+
+// Under an address-space or data limit the kernel refuses the mapping that would pass it: the
+// room is the limit less what it is charged with, every mapping (VmSize) for RLIMIT_AS and the
+// private writable ones with the heap (VmData) for RLIMIT_DATA. /proc/self/statm, which has the
+// first, is read in a third of the time of /proc/self/status, which has both.
+std::optional<std::int64_t> mapping_limits_left() noexcept {
+  const std::optional<std::int64_t> address_space = soft_limit(RLIMIT_AS);
+  const std::optional<std::int64_t> data = soft_limit(RLIMIT_DATA);
+  std::optional<std::int64_t> left;
+  if (data) {
+    const SmallFile status("/proc/self/status");
+    if (std::optional<std::int64_t> charged = field(status.text(), "VmData:")) take_smaller(left, *data - *charged * 1024);
+    const std::optional<std::int64_t> mapped = field(status.text(), "VmSize:");
+    if (address_space && mapped) take_smaller(left, *address_space - *mapped * 1024);
+  } else if (address_space) {
+    const SmallFile statm("/proc/self/statm");
+    if (std::optional<std::int64_t> pages = leading_number(statm.text())) {
+      take_smaller(left, *address_space - *pages * ::sysconf(_SC_PAGESIZE));
+    }
+  }
+  return left;
 }
 
 // The cgroup paths of /proc/self/cgroup: the unified hierarchy's ("0::/path") and the v1 memory
@@ -164,6 +195,7 @@ std::optional<std::int64_t> v1_cgroup_left(const std::string& path) {
 std::optional<std::int64_t> memory_left() noexcept {
   std::optional<std::int64_t> left;
   if (std::optional<std::int64_t> room = available_memory()) take_smaller(left, *room);
+  if (std::optional<std::int64_t> room = mapping_limits_left()) take_smaller(left, *room);
   try {
     const CgroupPaths paths = cgroup_paths();
     if (paths.unified) {

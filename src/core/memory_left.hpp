@@ -1,12 +1,11 @@
 // How much more memory this process can get before the kernel ends it or refuses it (a memory
-// cgroup's limit, the memory the system has): what the module allocates stays below it
-// (memory_room.hpp). An allocation that fails (an address-space limit) is seen where it fails, so
-// that limit is not read here.
+// cgroup's limit, an address-space or data limit, the memory the system has): what the module
+// allocates stays below it (memory_room.hpp), so that the rest of the process still finds room.
 //
 //   if (std::optional<std::int64_t> left = memory::memory_left()) room_ok = *left >= needed;
 //
-// The limits are read from /proc and /sys, where Linux shows them; a file that is missing or
-// unreadable means no such limit. A reading takes about 20 us.
+// The limits are read from getrlimit, /proc and /sys, where Linux shows them; a file that is
+// missing or unreadable means no such limit. A reading takes about 20 us.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +13,10 @@
 
 namespace vornik::memory {
 
-/// The bytes the process can still use: the smaller of its memory cgroup's limit less the
-/// cgroup's working set (for the cgroup and each one above it) and the system's available memory
-/// (MemAvailable). None when no limit can be read.
+/// The bytes the process can still use: the smallest of its memory cgroup's limit less the
+/// cgroup's working set (for the cgroup and each one above it), the soft RLIMIT_AS less the
+/// address space mapped (VmSize), the soft RLIMIT_DATA less the data charged against it (VmData)
+/// and the system's available memory (MemAvailable). None when no limit can be read.
 [[nodiscard]] std::optional<std::int64_t> memory_left() noexcept;
 
 }  // namespace vornik::memory

@@ -1,9 +1,11 @@
 #include "core/memory_room.hpp"
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <array>
+#include <cstdlib>
+#include <new>
 #include <optional>
 
 #include "core/memory_left.hpp"
@@ -16,7 +18,20 @@ namespace {
 constexpr std::int64_t kLongestStep = std::int64_t{4} << 20;
 constexpr std::int64_t kShortestStep = std::int64_t{256} << 10;
 
-std::array<std::atomic<void (*)() noexcept>, 4> givers{};
+// Below this much room at the last reading, a call's start reads it again: the caller may have
+// taken, between two calls, more than the margin leaves beyond the two steps a call can take unseen.
+constexpr std::int64_t kSmallRoom = kMargin + 2 * kLongestStep;
+
+std::atomic<bool> room_was_small{false};
+
+// The givers, newest first; a giver is never taken off.
+std::atomic<GiverBack*> givers{nullptr};
+
+// The registrations of the givers added as functions alone: enough for every caller, and past
+// them one the C library allocates (never operator new: adding happens inside it).
+constexpr std::size_t kFunctionGivers = 16;
+GiverBack function_givers[kFunctionGivers];
+std::atomic<std::size_t> function_givers_used{0};
 
 // A reading allocates (the paths it reads): what it counts is not read again.
 thread_local bool reading = false;
@@ -25,8 +40,27 @@ thread_local bool reading = false;
 // may reads more and more often as it nears the margin, so none passes the limit unread.
 void schedule_after(std::int64_t counted_now, std::int64_t left) noexcept {
   const std::int64_t step = std::clamp((left - kMargin) / 2, kShortestStep, kLongestStep);
+  room_was_small.store(left < kSmallRoom, std::memory_order_relaxed);
   detail::counted.store(counted_now, std::memory_order_relaxed);
   detail::next_reading.store(counted_now + step, std::memory_order_relaxed);
+}
+
+bool is_added(void (*give_back)() noexcept) noexcept {
+  for (const GiverBack* giver = givers.load(std::memory_order_acquire); giver != nullptr; giver = giver->next) {
+    if (giver->give_back == give_back) return true;
+  }
+  return false;
+}
+
+GiverBack* registration_for(void (*give_back)() noexcept) noexcept {
+  const std::size_t slot = function_givers_used.fetch_add(1, std::memory_order_relaxed);
+  GiverBack* giver = slot < kFunctionGivers ? &function_givers[slot] : nullptr;
+  if (giver == nullptr) {
+    void* block = std::malloc(sizeof(GiverBack));  // never freed: a giver stays for the process
+    if (block != nullptr) giver = new (block) GiverBack;
+  }
+  if (giver != nullptr) giver->give_back = give_back;
+  return giver;
 }
 
 }  // namespace
@@ -55,18 +89,40 @@ bool detail::read_room(std::int64_t bytes) noexcept {
   return true;
 }
 
-bool room_for(std::size_t bytes) noexcept { return detail::read_room(static_cast<std::int64_t>(bytes)); }
+bool room_for(std::size_t bytes) noexcept {
+  if (bytes > kLargestRequest) return false;
+  return detail::read_room(static_cast<std::int64_t>(bytes));
+}
 
-void add_giver_back(void (*give_back)() noexcept) noexcept {
-  for (auto& giver : givers) {
-    void (*none)() noexcept = nullptr;
-    if (giver.compare_exchange_strong(none, give_back)) return;
+void call_starts() noexcept {
+  if (room_was_small.load(std::memory_order_relaxed)) {
+    detail::next_reading.store(detail::counted.load(std::memory_order_relaxed), std::memory_order_relaxed);
   }
 }
 
+void add_giver_back(GiverBack& giver) noexcept {
+  if (giver.added.exchange(true)) return;
+  GiverBack* head = givers.load(std::memory_order_relaxed);
+  do {
+    giver.next = head;
+  } while (!givers.compare_exchange_weak(head, &giver, std::memory_order_release, std::memory_order_relaxed));
+}
+
+void add_giver_back(void (*give_back)() noexcept) noexcept {
+  if (give_back == nullptr || is_added(give_back)) return;
+  if (GiverBack* giver = registration_for(give_back)) {
+    add_giver_back(*giver);
+    return;
+  }
+  // No 32 bytes left to the process: said, not dropped unseen. Its memory is still freed when
+  // the caller frees it, only not before a refusal.
+  static constexpr char kNote[] = "vornik: out of memory adding a way to give memory back\n";
+  (void)!::write(STDERR_FILENO, kNote, sizeof(kNote) - 1);
+}
+
 void give_back() noexcept {
-  for (const auto& giver : givers) {
-    if (void (*give)() noexcept = giver.load()) give();
+  for (const GiverBack* giver = givers.load(std::memory_order_acquire); giver != nullptr; giver = giver->next) {
+    giver->give_back();
   }
   (void)malloc_trim(0);
 }

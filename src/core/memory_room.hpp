@@ -1,7 +1,8 @@
 // What the module may still allocate, where the kernel would end the process rather than refuse
-// it a block (a memory cgroup's limit) or has little left (the memory the system has): the room is
-// read from the limits the kernel shows (memory_left.hpp), and an allocation that finds too little
-// of it is refused, as one the C library refuses is.
+// it a block (a memory cgroup's limit), would refuse the rest of the process its next block (an
+// address-space or data limit) or has little left (the memory the system has): the room is read
+// from the limits the kernel shows (memory_left.hpp), and an allocation that finds too little of
+// it is refused, as one the C library refuses is.
 //
 //   if (!memory::take(bytes)) throw std::bad_alloc();  // operator new (new_delete.cpp)
 //   if (!memory::take(grown)) end_the_parse();          // the runtime's blocks (extract/ts.cpp)
@@ -30,6 +31,10 @@ namespace vornik::memory {
 /// and as much again for what is not counted (the C library's own overhead, the interpreter).
 inline constexpr std::int64_t kMargin = std::int64_t{8} << 20;
 
+/// More than any process can map: a request larger is refused without being counted, so that
+/// the count cannot wrap (operator new(SIZE_MAX) asks for it).
+inline constexpr std::size_t kLargestRequest = std::size_t{1} << 56;
+
 namespace detail {
 // Bytes counted since the last reading, and the count at which the next is made. Calls hold the
 // interpreter's lock, so one thread counts at a time: plain stores suffice (a lost count under
@@ -41,8 +46,10 @@ inline std::atomic<std::int64_t> next_reading{std::int64_t{4} << 20};
 }  // namespace detail
 
 /// Counts `bytes` the module is about to take, and says whether the process has room for them:
-/// false when the room read says it has not, even after what the module could give back.
+/// false when the room read says it has not, even after what the module could give back, and for
+/// a request larger than any room.
 [[nodiscard]] inline bool take(std::size_t bytes) noexcept {
+  if (bytes > kLargestRequest) [[unlikely]] return false;
   const std::int64_t counted = detail::counted.load(std::memory_order_relaxed) + static_cast<std::int64_t>(bytes);
   detail::counted.store(counted, std::memory_order_relaxed);
   if (counted < detail::next_reading.load(std::memory_order_relaxed)) return true;
@@ -53,8 +60,28 @@ inline std::atomic<std::int64_t> next_reading{std::int64_t{4} << 20};
 /// of work that cannot be stopped once begun, and will take about that much (compiling a query).
 [[nodiscard]] bool room_for(std::size_t bytes) noexcept;
 
-/// Adds a way to give memory back to the system that the module holds and may drop (lists kept
-/// for a later call): tried, with the C library's free memory, before a refusal.
+/// Called as a call of the module starts: when the last reading found little room, the next
+/// allocation reads it again, as the caller may have taken some of it since the last call.
+void call_starts() noexcept;
+
+/// A way to give memory back to the system that the module holds and may drop (lists kept for a
+/// later call): tried, with the C library's free memory, before a refusal. Registrations form a
+/// list through the objects themselves, so there is no bound and nothing to allocate.
+///
+///   static constinit memory::GiverBack giver{[]() noexcept { spare_lists().clear(); }};
+///   memory::add_giver_back(giver);
+struct GiverBack {
+  void (*give_back)() noexcept = nullptr;
+  GiverBack* next = nullptr;
+  std::atomic<bool> added{false};
+};
+
+/// Adds `giver`, which must outlive every later give_back() (static storage); adding it again does
+/// nothing.
+void add_giver_back(GiverBack& giver) noexcept;
+
+/// Adds a function alone, in a registration of the module's (past sixteen, one the C library
+/// allocates); adding one already added does nothing.
 void add_giver_back(void (*give_back)() noexcept) noexcept;
 
 /// Gives back to the system what the module and the C library hold and need not: the C library's
