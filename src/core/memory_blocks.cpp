@@ -125,9 +125,11 @@ void give_back_cached_mappings() noexcept {
 }
 
 // What the shelves keep goes back before the process is refused anything.
+constinit GiverBack pooled_chunks_giver{&give_back_pooled_chunks};
+constinit GiverBack cached_mappings_giver{&give_back_cached_mappings};
 [[maybe_unused]] const bool kGiversAdded = [] {
-  add_giver_back(&give_back_pooled_chunks);
-  add_giver_back(&give_back_cached_mappings);
+  add_giver_back(pooled_chunks_giver);
+  add_giver_back(cached_mappings_giver);
   return true;
 }();
 

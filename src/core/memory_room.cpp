@@ -1,11 +1,8 @@
 #include "core/memory_room.hpp"
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <new>
 #include <optional>
 
 #include "core/memory_left.hpp"
@@ -27,12 +24,6 @@ std::atomic<bool> room_was_small{false};
 // The givers, newest first; a giver is never taken off.
 std::atomic<GiverBack*> givers{nullptr};
 
-// The registrations of the givers added as functions alone: enough for every caller, and past
-// them one the C library allocates (never operator new: adding happens inside it).
-constexpr std::size_t kFunctionGivers = 16;
-GiverBack function_givers[kFunctionGivers];
-std::atomic<std::size_t> function_givers_used{0};
-
 // A reading allocates (the paths it reads): what it counts is not read again.
 thread_local bool reading = false;
 
@@ -43,24 +34,6 @@ void schedule_after(std::int64_t counted_now, std::int64_t left) noexcept {
   room_was_small.store(left < kSmallRoom, std::memory_order_relaxed);
   detail::counted.store(counted_now, std::memory_order_relaxed);
   detail::next_reading.store(counted_now + step, std::memory_order_relaxed);
-}
-
-bool is_added(void (*give_back)() noexcept) noexcept {
-  for (const GiverBack* giver = givers.load(std::memory_order_acquire); giver != nullptr; giver = giver->next) {
-    if (giver->give_back == give_back) return true;
-  }
-  return false;
-}
-
-GiverBack* registration_for(void (*give_back)() noexcept) noexcept {
-  const std::size_t slot = function_givers_used.fetch_add(1, std::memory_order_relaxed);
-  GiverBack* giver = slot < kFunctionGivers ? &function_givers[slot] : nullptr;
-  if (giver == nullptr) {
-    void* block = std::malloc(sizeof(GiverBack));  // never freed: a giver stays for the process
-    if (block != nullptr) giver = new (block) GiverBack;
-  }
-  if (giver != nullptr) giver->give_back = give_back;
-  return giver;
 }
 
 }  // namespace
@@ -108,17 +81,6 @@ void add_giver_back(GiverBack& giver) noexcept {
   } while (!givers.compare_exchange_weak(head, &giver, std::memory_order_release, std::memory_order_relaxed));
 }
 
-void add_giver_back(void (*give_back)() noexcept) noexcept {
-  if (give_back == nullptr || is_added(give_back)) return;
-  if (GiverBack* giver = registration_for(give_back)) {
-    add_giver_back(*giver);
-    return;
-  }
-  // No 32 bytes left to the process: said, not dropped unseen. Its memory is still freed when
-  // the caller frees it, only not before a refusal.
-  static constexpr char kNote[] = "vornik: out of memory adding a way to give memory back\n";
-  (void)!::write(STDERR_FILENO, kNote, sizeof(kNote) - 1);
-}
 
 void give_back() noexcept {
   for (const GiverBack* giver = givers.load(std::memory_order_acquire); giver != nullptr; giver = giver->next) {

@@ -68,7 +68,7 @@ void call_starts() noexcept;
 /// later call): tried, with the C library's free memory, before a refusal. Registrations form a
 /// list through the objects themselves, so there is no bound and nothing to allocate.
 ///
-///   static constinit memory::GiverBack giver{[]() noexcept { spare_lists().clear(); }};
+///   constinit memory::GiverBack giver{&drop_spare_lists};
 ///   memory::add_giver_back(giver);
 struct GiverBack {
   void (*give_back)() noexcept = nullptr;
@@ -79,10 +79,6 @@ struct GiverBack {
 /// Adds `giver`, which must outlive every later give_back() (static storage); adding it again does
 /// nothing.
 void add_giver_back(GiverBack& giver) noexcept;
-
-/// Adds a function alone, in a registration of the module's (past sixteen, one the C library
-/// allocates); adding one already added does nothing.
-void add_giver_back(void (*give_back)() noexcept) noexcept;
 
 /// Gives back to the system what the module and the C library hold and need not: the C library's
 /// freed memory, in every thread's arena, and what the givers added drop.

@@ -28,8 +28,9 @@ void drop_spare_lists() noexcept {
   spare_lists().clear([](References& list) { list = References(); });
 }
 
+constinit memory::GiverBack spare_lists_giver{&drop_spare_lists};
 [[maybe_unused]] const bool kGiverAdded = [] {
-  memory::add_giver_back(&drop_spare_lists);
+  memory::add_giver_back(spare_lists_giver);
   return true;
 }();
 

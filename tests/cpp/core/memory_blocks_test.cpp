@@ -3,6 +3,10 @@
 // wrong thread's heap.
 #include "core/memory_blocks.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -92,6 +96,34 @@ TEST(LargeBlocks, KeepTheirContentsThroughResizes) {
   large_free(zeroed);
 
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+bool poisoned(const void* at) { return __asan_address_is_poisoned(at) != 0; }
+
+// What no block covers is poisoned, so that a scanner writing past its block is caught here as it
+// would be in the C library's blocks: the word before each block, free slots, a chunk's tail and
+// a large block's header.
+TEST(SmallHeap, PoisonsWhatNoBlockCovers) {
+  SmallHeap heap;
+  std::size_t fresh = 0;
+  auto* kept = static_cast<char*>(heap.allocate(100, fresh));
+  auto* block = static_cast<char*>(heap.allocate(40, fresh));
+  EXPECT_FALSE(poisoned(block));
+  EXPECT_FALSE(poisoned(block + SmallHeap::usable_size(block) - 1));
+  EXPECT_TRUE(poisoned(block - 1));
+  EXPECT_TRUE(poisoned(block + SmallHeap::usable_size(block)));  // the chunk's tail
+  heap.free(block);
+  EXPECT_TRUE(poisoned(block));
+  heap.free(kept);
+
+  auto* large = static_cast<char*>(large_allocate(kLargeBlock));
+  EXPECT_TRUE(poisoned(large - 1));
+  EXPECT_FALSE(poisoned(large + kLargeBlock - 1));
+  large_free(large);
+  EXPECT_TRUE(poisoned(large));  // kept for the next large block
+  give_back_pooled_chunks();
+}
+#endif
 
 TEST(WrappedBlocks, CarryAHeaderOfTheirOwnAtAnyAlignment) {
   for (std::size_t alignment : {8u, 16u, 64u, 4'096u}) {

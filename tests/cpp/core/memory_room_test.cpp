@@ -107,12 +107,10 @@ TEST_P(UnderLimit, ACallStartingWithLittleRoomReadsItAgain) {
 INSTANTIATE_TEST_SUITE_P(Limits, UnderLimit, testing::Values(kAddressSpace, kData),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Givers added as functions alone (more than any fixed number of them) and as objects of their
-// own, from several threads at once: a giving back calls each once, and one added twice once. A
-// fifth function was dropped unseen.
-constexpr std::size_t kFunctions = 24;
+// Givers added from several threads at once, more than any fixed number of them: a giving back
+// calls each once, and one added twice once. A fifth was dropped unseen.
 constexpr std::size_t kObjects = 32;
-std::array<int, kFunctions + kObjects> calls{};
+std::array<int, kObjects> calls{};
 
 template <std::size_t Index>
 void count_call() noexcept {
@@ -125,10 +123,8 @@ constexpr std::array<void (*)() noexcept, sizeof...(Index)> counters(std::index_
 }
 
 TEST(GiverBack, EveryGiverAddedIsCalledOnce) {
-  for (void (*function)() noexcept : counters<0>(std::make_index_sequence<kFunctions>())) add_giver_back(function);
-  add_giver_back(&count_call<0>);
   static std::array<GiverBack, kObjects> objects;
-  const auto object_counters = counters<kFunctions>(std::make_index_sequence<kObjects>());
+  const auto object_counters = counters<0>(std::make_index_sequence<kObjects>());
   for (std::size_t object_idx = 0; object_idx < kObjects; ++object_idx) {
     objects[object_idx].give_back = object_counters[object_idx];
   }

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/memory_room.hpp"
 #include "extract/dispatch.hpp"
 #include "extract/grammars.hpp"
 #include "extract/ts.hpp"
@@ -201,15 +202,15 @@ TEST(ParseLimitsDeathTest, AParseThatCannotGetItsMemoryEndsInTheParseError) {
 // Python lists nested 30,000 deep: the tree is 120,000 levels high, and a cursor walking it asks
 // for blocks of up to 8 MiB. With room for the parse but not for that, the walk after it aborted
 // the process. The parse now ends in the parse error unless the walk can be had too; every room
-// in steps of 1 MiB up to three times the parse's peak gives the parse error, facts or bad_alloc,
-// and the most room gives facts.
+// in steps of 1 MiB up to three times the parse's peak, with the margin the module leaves free,
+// gives the parse error, facts or bad_alloc, and the most room gives facts.
 TEST(ParseLimitsDeathTest, RoomForTheParseButNotTheWalkNeverAborts) {
   const std::string text = "x = " + std::string(30'000, '[') + std::string(30'000, ']') + "\n";
   const std::int64_t peak = parse_peak(tree_sitter_python(), text);
   ASSERT_GT(peak, 0);
   std::vector<std::int64_t> aborted;
   Outcome outcome = Outcome::Aborted;
-  for (std::int64_t room = 4 * kMiB; room <= 3 * peak; room += kMiB) {
+  for (std::int64_t room = 4 * kMiB; room <= 3 * peak + memory::kMargin; room += kMiB) {
     outcome = extract_with_room(Language::Python, "a.py", text, room);
     if (outcome == Outcome::Aborted) aborted.push_back(room / kMiB);
   }
