@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs whatever is missing (Debian packages, pytest, hypothesis, mypy and auditwheel, cargo and
-# the pinned grammar sources), configures and builds into build/ (the Python module lands in
+# Installs whatever is missing (Debian packages, among them the allocators and valgrind that the
+# tests run the module under; pytest, hypothesis, mypy and auditwheel; cargo and the pinned grammar
+# sources), configures and builds into build/ (the Python module lands in
 # build/python/), and runs the example, examples/summary.py, on this repository. Safe to run again:
 # each step is skipped when its result is already there. Warnings in our C++ are errors, as in
 # scripts/test.sh (VORNIK_WERROR=OFF in the environment makes them warnings).
@@ -50,6 +51,12 @@ command -v ninja >/dev/null || missing+=(ninja-build)
 command -v patch >/dev/null || missing+=(patch)  # our fixes to grammar sources, grammars/patches/
 [[ -f /usr/include/gtest/gtest.h ]] || missing+=(libgtest-dev)
 [[ -f /usr/include/benchmark/benchmark.h ]] || missing+=(libbenchmark-dev)  # bench/, run by hand
+# The tests run the module under other allocators a process may preload, and under valgrind.
+MULTIARCH_LIB="/usr/lib/$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)"
+[[ -e "$MULTIARCH_LIB/libjemalloc.so.2" ]] || missing+=(libjemalloc2)
+[[ -e "$MULTIARCH_LIB/libtcmalloc_minimal.so.4" ]] || missing+=(libtcmalloc-minimal4)
+compgen -G "$MULTIARCH_LIB/libmimalloc.so.2*" >/dev/null || missing+=(libmimalloc2.0)
+command -v valgrind >/dev/null || missing+=(valgrind)
 command -v "$PYTHON" >/dev/null || missing+=(python3 python3-pip python3-venv)
 apt_install "${missing[@]}"
 # CMake may also have come from elsewhere; the build needs 3.25.
