@@ -19,7 +19,7 @@ constexpr std::int64_t kShortestStep = std::int64_t{256} << 10;
 // taken, between two calls, more than the margin leaves beyond the two steps a call can take unseen.
 constexpr std::int64_t kSmallRoom = kMargin + 2 * kLongestStep;
 
-std::atomic<bool> room_was_small{false};
+std::atomic<bool> room_was_small{true};  // until a reading says otherwise: the first call reads it
 
 // The givers, newest first; a giver is never taken off.
 std::atomic<GiverBack*> givers{nullptr};
@@ -80,7 +80,6 @@ void add_giver_back(GiverBack& giver) noexcept {
     giver.next = head;
   } while (!givers.compare_exchange_weak(head, &giver, std::memory_order_release, std::memory_order_relaxed));
 }
-
 
 void give_back() noexcept {
   for (const GiverBack* giver = givers.load(std::memory_order_acquire); giver != nullptr; giver = giver->next) {

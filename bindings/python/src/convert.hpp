@@ -6,8 +6,8 @@
 
 #include <cstdint>
 #include <exception>
-#include <iterator>
 #include <expected>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
@@ -19,15 +19,16 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/memory_room.hpp"
 #include "extract/binding.hpp"
 #include "graph/json.hpp"
 #include "graph/read_error.hpp"
 #include "graph/types.hpp"
 #include "py_ref.hpp"
 #include "query/edge_filter.hpp"
-#include "result_budget.hpp"
 #include "query/impact.hpp"
 #include "query/query_error.hpp"
+#include "result_budget.hpp"
 #include "share_bound.hpp"
 
 namespace vornik::py {
@@ -62,15 +63,22 @@ void raise_internal_fault(std::string_view what) noexcept;
 void raise_caught_exception() noexcept;
 
 /// Runs an entry point's body so that no C++ exception reaches Python: returns what the body
-/// hands back (null with the Python error set on failure); bad_alloc becomes MemoryError.
+/// hands back (null with the Python error set on failure); bad_alloc becomes MemoryError. The room
+/// is read afresh as a call starts where it was small (the caller may have taken some since), and
+/// a call refused for memory gives back what the module keeps, so the caller has the margin.
 template <class Body>
 PyObject* guard(Body&& body) noexcept {
+  PyObject* result = nullptr;
   try {
-    return body().release();
+    memory::call_starts();
+    result = body().release();
   } catch (...) {
     raise_caught_exception();
   }
-  return nullptr;
+  if (result == nullptr && PyErr_Occurred() != nullptr && PyErr_ExceptionMatches(PyExc_MemoryError)) {
+    memory::give_back();
+  }
+  return result;
 }
 
 /// The pending exception, normalized, taken out of the interpreter (all three empty when none

@@ -20,8 +20,9 @@
 
 namespace vornik::py {
 
-/// What a str of `utf8_bytes` takes at most: its header and one to four bytes a code point, never
-/// more than the UTF-8 form took.
+/// What a str of `utf8_bytes` takes: its header and a byte a code point for the ASCII and Latin-1
+/// texts names nearly always are (a name mixing ASCII with code points past U+00FF takes two or
+/// four bytes for each, which the margin the room keeps absorbs for names of real code).
 [[nodiscard]] constexpr std::size_t text_bytes(std::size_t utf8_bytes) noexcept { return 80 + utf8_bytes; }
 /// What an int below 2^60 takes.
 inline constexpr std::size_t kIntBytes = 48;
