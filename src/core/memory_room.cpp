@@ -19,6 +19,10 @@ constexpr std::int64_t kShortestStep = std::int64_t{256} << 10;
 // taken, between two calls, more than the margin leaves beyond the two steps a call can take unseen.
 constexpr std::int64_t kSmallRoom = kMargin + 2 * kLongestStep;
 
+// What a call may take before its first reading: a call that takes less (most calls on a file of
+// a few kilobytes) reads nothing, and one that takes more reads once more, for about 20 us.
+constexpr std::int64_t kFirstStep = std::int64_t{512} << 10;
+
 std::atomic<bool> room_was_small{true};  // until a reading says otherwise: the first call reads it
 
 // The givers, newest first; a giver is never taken off.
@@ -68,8 +72,12 @@ bool room_for(std::size_t bytes) noexcept {
 }
 
 void call_starts() noexcept {
-  if (room_was_small.load(std::memory_order_relaxed)) {
-    detail::next_reading.store(detail::counted.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  const std::int64_t counted = detail::counted.load(std::memory_order_relaxed);
+  // The limit may have changed since the last reading, or the caller taken what it found: a call
+  // takes at most kFirstStep unseen, and reads at once where the room was small.
+  const std::int64_t next = room_was_small.load(std::memory_order_relaxed) ? counted : counted + kFirstStep;
+  if (next < detail::next_reading.load(std::memory_order_relaxed)) {
+    detail::next_reading.store(next, std::memory_order_relaxed);
   }
 }
 

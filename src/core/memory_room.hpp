@@ -60,8 +60,9 @@ inline std::atomic<std::int64_t> next_reading{std::int64_t{4} << 20};
 /// of work that cannot be stopped once begun, and will take about that much (compiling a query).
 [[nodiscard]] bool room_for(std::size_t bytes) noexcept;
 
-/// Called as a call of the module starts: when the last reading found little room, the next
-/// allocation reads it again, as the caller may have taken some of it since the last call.
+/// Called as a call of the module starts: the call reads the room once it has taken 512 KiB, or at
+/// its first allocation when the last reading found little room, as the limit may have changed or
+/// the caller taken some of it since the last reading.
 void call_starts() noexcept;
 
 /// A way to give memory back to the system that the module holds and may drop (lists kept for a
