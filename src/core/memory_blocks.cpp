@@ -164,13 +164,15 @@ void* large_allocate(std::size_t bytes, bool zeroed) noexcept {
   if (bytes > SIZE_MAX / 2) return nullptr;
   std::size_t length = whole_pages(bytes + 16);
   void* mapped = nullptr;
-  if (std::optional<Mapping> kept = mapping_cache().take([&](const Mapping& mapping) {
-        return mapping.length >= length && mapping.length <= 2 * length;
-      })) {
-    mapped = kept->base;
-    length = kept->length;
-    // A kept mapping holds what its last block left: dropped pages read as zero again.
-    if (zeroed) (void)::madvise(mapped, length, MADV_DONTNEED);
+  // A kept mapping holds what its last block left; a zeroed block is mapped anew, which costs no
+  // more than dropping the kept one's pages and tells tools such as valgrind that it reads as zero.
+  if (!zeroed) {
+    if (std::optional<Mapping> kept = mapping_cache().take([&](const Mapping& mapping) {
+          return mapping.length >= length && mapping.length <= 2 * length;
+        })) {
+      mapped = kept->base;
+      length = kept->length;
+    }
   }
   if (mapped == nullptr) mapped = map(length);
   if (mapped == nullptr) return nullptr;

@@ -115,18 +115,33 @@ print("done")
 """
 
 
-def test_valgrind_finds_no_error_in_the_module(tmp_path):
+def memcheck(tmp_path, code, *args):
+    """The errors valgrind's memcheck reports in the module while the child runs `code`."""
     valgrind = shutil.which("valgrind")
     if valgrind is None:
         pytest.skip("valgrind is not installed (scripts/setup.sh installs it)")
     log = tmp_path / "memcheck.log"
     env = dict(child_env(), PYTHONMALLOC="malloc")
     child = subprocess.run([valgrind, "--tool=memcheck", "--num-callers=40", f"--log-file={log}",
-                            sys.executable, "-c", UNDER_VALGRIND], capture_output=True, text=True, env=env,
-                           timeout=600)
-    assert child.returncode == 0 and child.stdout.strip() == "done", child.stderr[-2000:]
+                            sys.executable, "-c", code, *args], capture_output=True, text=True, env=env, cwd=ROOT,
+                           timeout=1800)
+    assert child.returncode == 0, child.stderr[-2000:]
     # Errors are paragraphs: a heading line, then the stack, then a line with the pid alone.
     paragraphs = re.split(r"^==\d+== *\n", log.read_text(), flags=re.MULTILINE)
     errors = [paragraph for paragraph in paragraphs if "Command:" not in paragraph and
               re.search(r"== (Invalid|Mismatched)|vornik::|vornik\.abi3|: ts_|tree_sitter_", paragraph)]
+    return errors
+
+
+def test_valgrind_finds_no_error_in_the_module(tmp_path):
+    errors = memcheck(tmp_path, UNDER_VALGRIND)
+    assert not errors, "\n".join(errors[:3])[:4000]
+
+
+# Every file of the tests' own, once: what a call leaves in the memory the module keeps for the
+# next (a mapping that held a list of records, served again as a block that must read as zero)
+# is seen only over many calls. Two minutes under memcheck: run once, with the sweep.
+@pytest.mark.sweep
+def test_valgrind_finds_no_error_in_the_module_over_every_test_file(tmp_path):
+    errors = memcheck(tmp_path, WALK, "tests")
     assert not errors, "\n".join(errors[:3])[:4000]

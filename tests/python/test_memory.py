@@ -45,7 +45,7 @@ SAMPLES = {
 # Child code: `room` and `mapped()`, the limit set to what the process maps plus a room, and
 # `outcome(call)`: "facts", "parse error", "MemoryError" or another error's text.
 PRELUDE = """
-import json, os, resource, sys, threading
+import gc, json, os, resource, sys, threading
 import vornik
 
 def mapped():

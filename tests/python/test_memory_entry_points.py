@@ -4,88 +4,10 @@ objects of their results too, and give the result or MemoryError; and a call tha
 completes under a room completes after earlier calls whose results were dropped. Each case runs
 in a child process."""
 import json
-import os
-import subprocess
-import sys
-import uuid
 
 import pytest
 
-from conftest import child_env
-
-PRELUDE = """
-import gc, json, sys
-import vornik
-
-def outcome(call):
-    try:
-        return call()
-    except MemoryError:
-        return "MemoryError"
-    except ValueError as error:
-        return "parse error" if str(error).startswith("parse error in") else f"ValueError: {error}"
-"""
-
-
-def memory_cgroup():
-    """A new memory cgroup (v1, or v2 with the memory controller) with no limit yet, and the files
-    of its usage and its limits; None where the machine does not allow one."""
-    name = f"vornik-test-{uuid.uuid4().hex[:8]}"
-    for parent, usage, limit, swap in (
-            ("/sys/fs/cgroup/memory", "memory.usage_in_bytes", "memory.limit_in_bytes", "memory.memsw.limit_in_bytes"),
-            ("/sys/fs/cgroup", "memory.current", "memory.max", "memory.swap.max"),
-            ("/sys/fs/cgroup/unified", "memory.current", "memory.max", "memory.swap.max")):
-        if not os.path.exists(os.path.join(parent, limit)) and not os.path.exists(
-                os.path.join(parent, "cgroup.subtree_control")):
-            continue
-        path = os.path.join(parent, name)
-        try:
-            os.mkdir(path)
-        except OSError:
-            continue
-        if os.path.exists(os.path.join(path, limit)):
-            return path, usage, limit, swap
-        os.rmdir(path)
-    return None
-
-
-def run_in_cgroup(code, room, *args):
-    """What a child that prints "ready" once set up, then waits for a line, printed at the end; run
-    in a memory cgroup whose limit is set, when the child is ready, to what it holds then plus
-    `room` bytes. None when the kernel ended the child."""
-    made = memory_cgroup()
-    if made is None:
-        pytest.skip("this machine lets no memory cgroup be made")
-    path, usage_file, limit_file, swap_file = made
-
-    def join():
-        with open(os.path.join(path, "cgroup.procs"), "w") as procs:
-            procs.write(str(os.getpid()))
-
-    try:
-        child = subprocess.Popen([sys.executable, "-c", PRELUDE + code, *map(str, args)], stdin=subprocess.PIPE,
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                 env=child_env(os.path.dirname(__file__)), preexec_fn=join)
-        try:
-            assert child.stdout.readline().strip() == "ready", child.stderr.read()[-2000:]
-            with open(os.path.join(path, usage_file)) as usage:
-                limit = int(usage.read()) + room
-            with open(os.path.join(path, limit_file), "w") as limit_out:
-                limit_out.write(str(limit))
-            if os.path.exists(os.path.join(path, swap_file)):
-                with open(os.path.join(path, swap_file), "w") as swap_out:
-                    swap_out.write(str(limit) if swap_file.endswith("_bytes") else "0")
-            out, err = child.communicate("\n", timeout=300)
-        finally:
-            if child.poll() is None:
-                child.kill()
-                child.wait()
-    finally:
-        os.rmdir(path)
-    if child.returncode == -9:
-        return None
-    assert child.returncode == 0, f"exit {child.returncode}: {err[-2000:]}"
-    return json.loads(out.splitlines()[-1])
+from test_memory import run_in_cgroup
 
 
 # A project of many small Python modules calling each other, made here: 120 files whose graph holds
