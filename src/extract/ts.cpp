@@ -206,9 +206,9 @@ void counted_free(void* block) noexcept {
   reserved_free(block);
 }
 
-// Installed as the library loads, before any parser exists (the grammars are compiled into it).
-// Blocks the runtime allocated before are plain malloc blocks too, so any of them can be freed.
-// The scanners take their blocks from the same allocator, uncounted.
+// Installed as the library loads, before any parser exists (the grammars are compiled into it,
+// and nothing calls the runtime while the library loads): every block the runtime frees is one of
+// the module's heaps. The scanners take their blocks from the same allocator, uncounted.
 [[maybe_unused]] const bool kAllocatorInstalled = [] {
   ts_set_allocator(&counted_malloc, &counted_calloc, &counted_realloc, &counted_free);
   vornik_scanner_set_allocator(&reserved_malloc, &reserved_realloc, &reserved_free);
