@@ -41,13 +41,6 @@ void* map(std::size_t bytes) noexcept {
   return mapped == MAP_FAILED ? nullptr : mapped;
 }
 
-// The sanitizer's marks stay with the addresses: they are lifted before the pages go back, so that
-// whatever is mapped there next starts clean.
-void unmap(void* base, std::size_t bytes) noexcept {
-  unpoison(base, bytes);
-  ::munmap(base, bytes);
-}
-
 // --- small blocks ---------------------------------------------------------------------------
 
 // A slot is the word before its block and the block: 16 bytes and more, in steps of 16 up to 1 KiB,
@@ -141,6 +134,11 @@ std::atomic<std::size_t> stray_frees{0};
 std::size_t whole_pages(std::size_t bytes) noexcept {
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   return (bytes + page - 1) / page * page;
+}
+
+void unmap(void* base, std::size_t bytes) noexcept {
+  unpoison(base, bytes);
+  ::munmap(base, bytes);
 }
 
 // --- large blocks: [word][block...] at 16 bytes into a mapping of their own --------------------
@@ -302,6 +300,7 @@ SmallHeap& small_heap() noexcept {
 }
 
 void free_block(void* block) noexcept {
+  if (block == nullptr) return;
   switch (kind_of(block)) {
     case BlockKind::Small: (void)small_heap().free(block); return;
     case BlockKind::Large: large_free(block); return;

@@ -84,6 +84,10 @@ inline void set_word_before(void* block, std::uint64_t word) noexcept {
 /// `bytes` rounded up to whole pages, as the system maps them.
 [[nodiscard]] std::size_t whole_pages(std::size_t bytes) noexcept;
 
+/// Gives back pages the module mapped, the sanitizer's marks lifted first: they stay with the
+/// addresses, and whatever is mapped there next must start clean.
+void unmap(void* base, std::size_t bytes) noexcept;
+
 /// A block of `bytes` (any size) in a mapping of its own, 16-byte aligned, all zero when `zeroed`;
 /// nullptr when the system refuses the mapping.
 [[nodiscard]] void* large_allocate(std::size_t bytes, bool zeroed = false) noexcept;
@@ -135,8 +139,8 @@ class SmallHeap {
 /// The calling thread's small heap.
 [[nodiscard]] SmallHeap& small_heap() noexcept;
 
-/// Frees a block of any of the module's heaps: a small block on the thread that got it (elsewhere
-/// it is left alone), a reserve's block on its thread.
+/// Frees a block of any of the module's heaps (nothing for null): a small block on the thread that
+/// got it (elsewhere it is left alone), a reserve's block on its thread.
 void free_block(void* block) noexcept;
 /// The bytes a block of any of the module's heaps can hold.
 [[nodiscard]] std::size_t usable_size(const void* block) noexcept;

@@ -1,5 +1,5 @@
 // Anonymous mappings, grown and shrunk in place or moved by the kernel while they serve nothing,
-// cut into blocks one after the other once they do.
+// cut into blocks once they do, a freed block joined with its free neighbours and served again.
 #include "core/memory_reserve.hpp"
 
 #include <sys/mman.h>
@@ -9,7 +9,6 @@
 #include <iterator>
 
 #include "core/memory_blocks.hpp"
-
 
 namespace vornik::memory {
 
@@ -56,11 +55,6 @@ void* map_reserve(std::size_t bytes) noexcept {
   void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (mapped != MAP_FAILED) detail::poison(mapped, bytes);
   return mapped;
-}
-
-void unmap(void* base, std::size_t bytes) noexcept {
-  detail::unpoison(base, bytes);
-  ::munmap(base, bytes);
 }
 
 }  // namespace
@@ -228,8 +222,7 @@ bool MemoryReserve::free(void* block) noexcept {
   if (at != mapping->last && is_free(after(at))) {
     char* next = after(at);
     unlink_free(*mapping, next);
-    set_usable(at, usable_of(at) + kUnit + usable_of(next));
-    if (next == mapping->last) mapping->last = at;
+    set_usable(at, usable_of(at) + kUnit + usable_of(next));  // a free block is never the last
     if (at != mapping->last) set_back(after(at), static_cast<std::size_t>(after(at) - at));
   }
   if (char* previous = before(at); previous != nullptr && is_free(previous)) {

@@ -21,11 +21,10 @@ namespace {
 // The header of the module's in front of the block, and the C library's own word, rounded up.
 constexpr std::size_t kBlockOverhead = 32;
 
-// No block larger than this is ever given: counting it could only wrap the count.
-constexpr std::size_t kLargestRequest = SIZE_MAX / 4;
-
 void* allocate(std::size_t size, std::size_t alignment) noexcept {
   if (size == 0) size = 1;
+  // A larger request is beyond any room, and below it the sum counted next cannot wrap.
+  using vornik::memory::kLargestRequest;
   if (size > kLargestRequest || alignment > kLargestRequest) return nullptr;
   if (!vornik::memory::take(size + kBlockOverhead + (alignment > 16 ? alignment : 0))) return nullptr;
   // A large block is a mapping of its own (core/memory_blocks.hpp): freed, it goes back to the
@@ -53,10 +52,6 @@ void* allocate_or_null(std::size_t size, std::size_t alignment) noexcept {
 
 constexpr std::size_t kPlain = alignof(std::max_align_t);
 
-void release(void* block) noexcept {
-  if (block != nullptr) vornik::memory::free_block(block);
-}
-
 }  // namespace
 
 // Seen by the whole program where the C++ library is a shared one (the tests), so that it news and
@@ -81,18 +76,18 @@ void* operator new[](std::size_t size, std::align_val_t alignment, const std::no
   return allocate_or_null(size, static_cast<std::size_t>(alignment));
 }
 
-void operator delete(void* block) noexcept { release(block); }
-void operator delete[](void* block) noexcept { release(block); }
-void operator delete(void* block, std::size_t) noexcept { release(block); }
-void operator delete[](void* block, std::size_t) noexcept { release(block); }
-void operator delete(void* block, std::align_val_t) noexcept { release(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { release(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { release(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { release(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { release(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { release(block); }
-void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { release(block); }
-void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { release(block); }
+void operator delete(void* block) noexcept { vornik::memory::free_block(block); }
+void operator delete[](void* block) noexcept { vornik::memory::free_block(block); }
+void operator delete(void* block, std::size_t) noexcept { vornik::memory::free_block(block); }
+void operator delete[](void* block, std::size_t) noexcept { vornik::memory::free_block(block); }
+void operator delete(void* block, std::align_val_t) noexcept { vornik::memory::free_block(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { vornik::memory::free_block(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept { vornik::memory::free_block(block); }
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { vornik::memory::free_block(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { vornik::memory::free_block(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { vornik::memory::free_block(block); }
+void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { vornik::memory::free_block(block); }
+void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { vornik::memory::free_block(block); }
 
 #pragma GCC visibility pop
 

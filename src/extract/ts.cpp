@@ -1,7 +1,6 @@
 // The front-end frame: one whole parse, every tree-sitter object in its owner.
 #include "extract/ts.hpp"
 
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -85,12 +84,10 @@ void take(std::size_t bytes) noexcept {
   if (bytes > 0 && !memory::take(bytes)) note_refusal();
 }
 
-// The runtime's and the scanners' blocks are the module's own (core/memory_blocks.hpp): a thread's
-// small ones are cut from chunks that go back to the process's pool once the call has freed them
-// all, and a large one is a mapping of its own.
-
-// A block of the module's memory, all zero when `zeroed`; nullptr when the system maps no more (an
-// address-space or data limit, strict overcommit).
+// A block of the module's memory (core/memory_blocks.hpp), all zero when `zeroed`: a thread's small
+// ones are cut from chunks that go back to the process's pool once the call has freed them all,
+// and a large one is a mapping of its own. Nullptr when the system maps no more (an address-space
+// or data limit, strict overcommit).
 void* heap_allocate(std::size_t bytes, bool zeroed = false) noexcept {
   if (bytes < memory::kLargeBlock) {
     std::size_t fresh = 0;
@@ -104,10 +101,6 @@ void* heap_allocate(std::size_t bytes, bool zeroed = false) noexcept {
 }
 
 using memory::usable_size;
-
-void reserved_free(void* block) noexcept {
-  if (block != nullptr) memory::free_block(block);
-}
 
 // The module's memory, with the reserve behind it; nullptr when neither has the block.
 void* reserved_malloc(std::size_t bytes) noexcept {
@@ -130,7 +123,7 @@ void* reserved_calloc(std::size_t count, std::size_t size) noexcept {
 void* reserved_realloc(void* block, std::size_t bytes) noexcept {
   if (block == nullptr) return reserved_malloc(bytes);
   if (bytes == 0) {  // as the C library's realloc
-    reserved_free(block);
+    memory::free_block(block);
     return nullptr;
   }
   const memory::BlockKind kind = memory::kind_of(block);
@@ -152,7 +145,7 @@ void* reserved_realloc(void* block, std::size_t bytes) noexcept {
     if (moved == nullptr) return nullptr;
   }
   std::memcpy(moved, block, std::min(usable, bytes));
-  reserved_free(block);
+  memory::free_block(block);
   return moved;
 }
 
@@ -203,7 +196,7 @@ void counted_free(void* block) noexcept {
     memory->held -= static_cast<std::int64_t>(usable_size(block));  // a free sets no peak
     ++memory->allocations;
   }
-  reserved_free(block);
+  memory::free_block(block);
 }
 
 // Installed as the library loads, before any parser exists (the grammars are compiled into it,
@@ -211,7 +204,7 @@ void counted_free(void* block) noexcept {
 // the module's heaps. The scanners take their blocks from the same allocator, uncounted.
 [[maybe_unused]] const bool kAllocatorInstalled = [] {
   ts_set_allocator(&counted_malloc, &counted_calloc, &counted_realloc, &counted_free);
-  vornik_scanner_set_allocator(&reserved_malloc, &reserved_realloc, &reserved_free);
+  vornik_scanner_set_allocator(&reserved_malloc, &reserved_realloc, &memory::free_block);
   return true;
 }();
 
