@@ -332,8 +332,11 @@ function(vornik_grammar_library target asserts)
   # Frame pointers let the sanitizers' fast unwinder see through the runtime's allocations. The
   # runtime is linked into the module and never interposed, so its small accessors (node, cursor,
   # subtree) may be inlined across its files: parsing and walking a tree cost about 4% less.
+  # The runtime's and the scanners' thread-locals (a few pointers) in static TLS: in a module loaded
+  # with dlopen, dynamic TLS is allocated with malloc at a thread's first use, and a refusal there
+  # ends the process (src/core/per_thread.hpp).
   target_compile_options(${target} PRIVATE -O2 -w -fno-omit-frame-pointer -fno-semantic-interposition
-                                           ${asserts} ${VORNIK_SANITIZE_OPTIONS})
+                                           -ftls-model=initial-exec ${asserts} ${VORNIK_SANITIZE_OPTIONS})
   set_target_properties(${target} PROPERTIES
     C_STANDARD 11 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF
     POSITION_INDEPENDENT_CODE ON

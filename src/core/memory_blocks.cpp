@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "core/memory_reserve.hpp"
+#include "core/per_thread.hpp"
 #include "core/memory_room.hpp"
 #include "core/memory_shelf.hpp"
 
@@ -118,8 +119,8 @@ void give_back_cached_mappings() noexcept {
 }
 
 // What the shelves keep goes back before the process is refused anything.
-constinit GiverBack pooled_chunks_giver{&give_back_pooled_chunks};
-constinit GiverBack cached_mappings_giver{&give_back_cached_mappings};
+constinit GiverBack pooled_chunks_giver{&give_back_pooled_chunks, GiverBack::Order::Pool};
+constinit GiverBack cached_mappings_giver{&give_back_cached_mappings, GiverBack::Order::Pool};
 [[maybe_unused]] const bool kGiversAdded = [] {
   add_giver_back(pooled_chunks_giver);
   add_giver_back(cached_mappings_giver);
@@ -265,10 +266,7 @@ void* SmallHeap::allocate(std::size_t bytes, std::size_t& fresh) noexcept {
 
 bool SmallHeap::free(void* block) noexcept {
   const std::uint64_t word = word_before(block);
-  if (word >> kHeapShift != id_) {
-    stray_frees.fetch_add(1, std::memory_order_relaxed);
-    return false;
-  }
+  if (word >> kHeapShift != id_) return false;
   const std::size_t cls = class_in(word);
   poison(block, kSlots.size[cls] - 8);
   store_word(block, reinterpret_cast<std::uint64_t>(free_lists_[cls]));
@@ -294,17 +292,36 @@ void SmallHeap::emptied() noexcept {
   for (void*& list : free_lists_) list = nullptr;
 }
 
-SmallHeap& small_heap() noexcept {
-  thread_local SmallHeap heap;
+namespace {
+PerThread<SmallHeap>& heaps() noexcept {
+  static PerThread<SmallHeap> heap(Teardown::Last);
   return heap;
 }
+}  // namespace
+
+SmallHeap& small_heap() noexcept { return *heaps(); }
+
+SmallHeap* small_heap_if_any() noexcept { return heaps().get(); }
+
+SmallHeap* made_small_heap() noexcept { return heaps().made(); }
+
+namespace {
+// A thread whose heap is gone (it exited) or was never made frees none of its own blocks.
+void free_small(void* block) noexcept {
+  if (SmallHeap* heap = made_small_heap(); heap == nullptr || !heap->free(block)) {
+    stray_frees.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+}  // namespace
 
 void free_block(void* block) noexcept {
   if (block == nullptr) return;
   switch (kind_of(block)) {
-    case BlockKind::Small: (void)small_heap().free(block); return;
+    case BlockKind::Small: free_small(block); return;
     case BlockKind::Large: large_free(block); return;
-    case BlockKind::Reserve: (void)thread_reserve().free(block); return;
+    case BlockKind::Reserve:
+      if (MemoryReserve* reserve = made_thread_reserve()) (void)reserve->free(block);
+      return;
     case BlockKind::Wrapped: wrapped_free(block); return;
   }
 }
@@ -322,6 +339,8 @@ std::size_t usable_size(const void* block) noexcept {
 void give_back_pooled_chunks() noexcept {
   pool().clear([](void*& chunk) { unmap(chunk, kChunk); });
 }
+
+std::size_t kept_bytes() noexcept { return pool().bytes() + mapping_cache().bytes(); }
 
 std::size_t strays() noexcept { return stray_frees.load(std::memory_order_relaxed); }
 

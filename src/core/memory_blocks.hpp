@@ -136,8 +136,13 @@ class SmallHeap {
   std::uint64_t id_;  // in the word of each of its blocks
 };
 
-/// The calling thread's small heap.
+/// The calling thread's small heap, within a call (core/per_thread.hpp).
 [[nodiscard]] SmallHeap& small_heap() noexcept;
+/// The calling thread's small heap, made now if need be; null when the thread has no block of its
+/// own and the system refuses one.
+[[nodiscard]] SmallHeap* small_heap_if_any() noexcept;
+/// The calling thread's small heap if it made one; null otherwise.
+[[nodiscard]] SmallHeap* made_small_heap() noexcept;
 
 /// Frees a block of any of the module's heaps (nothing for null): a small block on the thread that
 /// got it (elsewhere it is left alone), a reserve's block on its thread.
@@ -147,6 +152,9 @@ void free_block(void* block) noexcept;
 
 /// Drops the chunks the pool keeps for later calls: memory is short.
 void give_back_pooled_chunks() noexcept;
+
+/// The bytes of chunks pooled and of mappings cached for later calls.
+[[nodiscard]] std::size_t kept_bytes() noexcept;
 
 /// Small blocks freed on another thread than their own, in the process's life (left alone).
 [[nodiscard]] std::size_t strays() noexcept;

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "core/memory_blocks.hpp"
+#include "core/per_thread.hpp"
 
 namespace vornik::memory {
 
@@ -250,6 +251,12 @@ std::size_t MemoryReserve::usable_size(const void* block) noexcept { return usab
 
 std::size_t MemoryReserve::blocks_in_use() const noexcept { return blocks_; }
 
+std::size_t MemoryReserve::mapped_bytes() const noexcept {
+  std::size_t bytes = 0;
+  for (const Mapping& mapping : mappings_) bytes += mapping.size;
+  return bytes;
+}
+
 MemoryReserve::Mapping* MemoryReserve::owner_of(const void* block) noexcept {
   if (blocks_ == 0) return nullptr;
   const char* at = static_cast<const char*>(block);
@@ -274,9 +281,15 @@ void MemoryReserve::emptied(Mapping& mapping) noexcept {
   mapping.touched = 0;
 }
 
-MemoryReserve& thread_reserve() noexcept {
-  thread_local MemoryReserve reserve;
+namespace {
+PerThread<MemoryReserve>& reserves() noexcept {
+  static PerThread<MemoryReserve> reserve(Teardown::Last);
   return reserve;
 }
+}  // namespace
+
+MemoryReserve& thread_reserve() noexcept { return *reserves(); }
+
+MemoryReserve* made_thread_reserve() noexcept { return reserves().made(); }
 
 }  // namespace vornik::memory

@@ -62,6 +62,9 @@ class MemoryReserve {
   /// Blocks served and not yet freed.
   [[nodiscard]] std::size_t blocks_in_use() const noexcept;
 
+  /// The bytes mapped, in every mapping.
+  [[nodiscard]] std::size_t mapped_bytes() const noexcept;
+
  private:
   struct Mapping {
     char* base = nullptr;
@@ -87,7 +90,9 @@ class MemoryReserve {
   std::size_t blocks_ = 0;  // in use, in every mapping: none nearly always, so a free looks no further
 };
 
-/// The calling thread's reserve.
+/// The calling thread's reserve, within a call (core/per_thread.hpp).
 [[nodiscard]] MemoryReserve& thread_reserve() noexcept;
+/// The calling thread's reserve if it made one; null otherwise.
+[[nodiscard]] MemoryReserve* made_thread_reserve() noexcept;
 
 }  // namespace vornik::memory

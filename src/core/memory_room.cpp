@@ -24,12 +24,15 @@ constexpr std::int64_t kSmallRoom = kMargin + 2 * kLongestStep;
 constexpr std::int64_t kFirstStep = std::int64_t{512} << 10;
 
 std::atomic<bool> room_was_small{true};  // until a reading says otherwise: the first call reads it
+// The count at which the last reading set the next: a call's start may bring the next reading
+// nearer, for that call alone.
+std::atomic<std::int64_t> scheduled_reading{kLongestStep};
 
 // The givers, newest first; a giver is never taken off.
 std::atomic<GiverBack*> givers{nullptr};
 
-// A reading allocates (the paths it reads): what it counts is not read again.
-thread_local bool reading = false;
+std::atomic<std::uint64_t> readings{0};
+std::atomic<std::uint64_t> refused{0};
 
 // The next reading comes once half the room above the margin is taken: a process taking all it
 // may reads more and more often as it nears the margin, so none passes the limit unread.
@@ -37,14 +40,14 @@ void schedule_after(std::int64_t counted_now, std::int64_t left) noexcept {
   const std::int64_t step = std::clamp((left - kMargin) / 2, kShortestStep, kLongestStep);
   room_was_small.store(left < kSmallRoom, std::memory_order_relaxed);
   detail::counted.store(counted_now, std::memory_order_relaxed);
+  scheduled_reading.store(counted_now + step, std::memory_order_relaxed);
   detail::next_reading.store(counted_now + step, std::memory_order_relaxed);
 }
 
 }  // namespace
 
 bool detail::read_room(std::int64_t bytes) noexcept {
-  if (reading) return true;
-  reading = true;
+  readings.fetch_add(1, std::memory_order_relaxed);
   std::optional<std::int64_t> left = memory_left();
   // What is kept freed or cached goes back before the room is found too small: what earlier calls
   // left behind them must not decide this one.
@@ -52,12 +55,12 @@ bool detail::read_room(std::int64_t bytes) noexcept {
     give_back();
     left = memory_left();
   }
-  reading = false;
   if (!left) {  // no limit to be seen
     schedule_after(0, kLongestStep * 2 + kMargin);
     return true;
   }
   if (*left < bytes + kMargin) {
+    note_refusal();
     schedule_after(0, 0);  // and read again soon: what is refused now may fit once memory is freed
     return false;
   }
@@ -65,6 +68,12 @@ bool detail::read_room(std::int64_t bytes) noexcept {
   schedule_after(bytes, *left - bytes);
   return true;
 }
+
+std::uint64_t refusals() noexcept { return refused.load(std::memory_order_relaxed); }
+
+void note_refusal() noexcept { refused.fetch_add(1, std::memory_order_relaxed); }
+
+std::uint64_t readings_made() noexcept { return readings.load(std::memory_order_relaxed); }
 
 bool room_for(std::size_t bytes) noexcept {
   if (bytes > kLargestRequest) return false;
@@ -74,11 +83,11 @@ bool room_for(std::size_t bytes) noexcept {
 void call_starts() noexcept {
   const std::int64_t counted = detail::counted.load(std::memory_order_relaxed);
   // The limit may have changed since the last reading, or the caller taken what it found: a call
-  // takes at most kFirstStep unseen, and reads at once where the room was small.
-  const std::int64_t next = room_was_small.load(std::memory_order_relaxed) ? counted : counted + kFirstStep;
-  if (next < detail::next_reading.load(std::memory_order_relaxed)) {
-    detail::next_reading.store(next, std::memory_order_relaxed);
-  }
+  // takes at most kFirstStep unseen, and reads at once where the room was small. The step is the
+  // call's own: one call's earlier start does not bring the next call's reading nearer.
+  const std::int64_t first = room_was_small.load(std::memory_order_relaxed) ? counted : counted + kFirstStep;
+  detail::next_reading.store(std::min(first, scheduled_reading.load(std::memory_order_relaxed)),
+                             std::memory_order_relaxed);
 }
 
 void add_giver_back(GiverBack& giver) noexcept {
@@ -90,8 +99,12 @@ void add_giver_back(GiverBack& giver) noexcept {
 }
 
 void give_back() noexcept {
-  for (const GiverBack* giver = givers.load(std::memory_order_acquire); giver != nullptr; giver = giver->next) {
-    giver->give_back();
+  // What the holders drop lands in the pools, which go after them, so that one give-back leaves
+  // nothing kept.
+  for (const GiverBack::Order order : {GiverBack::Order::Holder, GiverBack::Order::Pool}) {
+    for (const GiverBack* giver = givers.load(std::memory_order_acquire); giver != nullptr; giver = giver->next) {
+      if (giver->order == order) giver->give_back();
+    }
   }
   (void)malloc_trim(0);
 }

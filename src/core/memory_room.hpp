@@ -56,6 +56,15 @@ inline std::atomic<std::int64_t> next_reading{std::int64_t{4} << 20};
   return detail::read_room(static_cast<std::int64_t>(bytes));
 }
 
+/// Allocations refused for want of room, or by the system, in the process's life: a call that saw
+/// this change gives back what the module keeps before it returns, whatever error it ends in.
+[[nodiscard]] std::uint64_t refusals() noexcept;
+/// Counts a refusal the system made (a mapping it did not give).
+void note_refusal() noexcept;
+
+/// Readings of the room made in the process's life.
+[[nodiscard]] std::uint64_t readings_made() noexcept;
+
 /// Reads the room now, and says whether the process has `bytes` more beyond the margin: for a block
 /// of work that cannot be stopped once begun, and will take about that much (compiling a query).
 [[nodiscard]] bool room_for(std::size_t bytes) noexcept;
@@ -72,7 +81,11 @@ void call_starts() noexcept;
 ///   constinit memory::GiverBack giver{&drop_spare_lists};
 ///   memory::add_giver_back(giver);
 struct GiverBack {
+  /// Holders drop what they keep, into the pools if they take it; pools give back to the system.
+  enum class Order : bool { Holder, Pool };
+
   void (*give_back)() noexcept = nullptr;
+  Order order = Order::Holder;
   GiverBack* next = nullptr;
   std::atomic<bool> added{false};
 };

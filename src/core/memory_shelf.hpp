@@ -73,6 +73,12 @@ class Shelf {
     return true;
   }
 
+  /// The weight of what the shelf holds.
+  [[nodiscard]] std::size_t bytes() noexcept {
+    const std::lock_guard guard(lock_.mutex);
+    return bytes_;
+  }
+
   /// Takes everything off the shelf and hands each item to `drop`, outside the lock.
   template <class Drop>
   void clear(Drop&& drop) noexcept {

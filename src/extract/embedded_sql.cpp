@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/per_thread.hpp"
 #include "extract/grammars.hpp"
 #include "extract/sql/sql.hpp"
 #include "extract/support.hpp"
@@ -54,7 +55,8 @@ void emit_embedded_sql_refs(TSNode argument, std::string_view content_kind, std:
 
   // Literals are many and short: one parser and one list of names per thread serve them all.
   TSParser* parser = ts::kept_parser();
-  thread_local std::vector<SqlEntityRef> entities;
+  static memory::PerThread<std::vector<SqlEntityRef>> kept_entities;
+  std::vector<SqlEntityRef>& entities = *kept_entities;
   if (parser == nullptr) return;
   entities.clear();
   {

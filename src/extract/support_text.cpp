@@ -6,6 +6,7 @@
 #include "extract/frame/walk.hpp"
 #include "extract/support.hpp"
 #include "extract/ts.hpp"
+#include "core/per_thread.hpp"
 #include "core/unicode_tables.hpp"
 
 namespace vornik::extract {
@@ -137,9 +138,16 @@ std::string_view trim_white_space(std::string_view text) {
 
 namespace {
 
-thread_local std::string_view known_valid_source;  // the innermost ValidSourceScope's text
+// The innermost ValidSourceScope's text, of each thread.
+memory::PerThread<std::string_view>& known_valid_sources() noexcept {
+  static memory::PerThread<std::string_view> sources;
+  return sources;
+}
 
 bool in_known_valid_source(std::string_view text) noexcept {
+  const std::string_view* known = known_valid_sources().made();
+  if (known == nullptr) return false;
+  const std::string_view known_valid_source = *known;
   const auto begin = reinterpret_cast<std::uintptr_t>(known_valid_source.data());
   const auto at = reinterpret_cast<std::uintptr_t>(text.data());
   return begin != 0 && at >= begin && at - begin <= known_valid_source.size() &&
@@ -148,11 +156,11 @@ bool in_known_valid_source(std::string_view text) noexcept {
 
 }  // namespace
 
-ValidSourceScope::ValidSourceScope(std::string_view valid_source) noexcept : outer_(known_valid_source) {
-  known_valid_source = valid_source;
+ValidSourceScope::ValidSourceScope(std::string_view valid_source) noexcept : outer_(*known_valid_sources()) {
+  *known_valid_sources() = valid_source;
 }
 
-ValidSourceScope::~ValidSourceScope() { known_valid_source = outer_; }
+ValidSourceScope::~ValidSourceScope() { *known_valid_sources() = outer_; }
 
 std::optional<std::string_view> node_text_if_valid(TSNode node, std::string_view source) {
   const std::size_t start = std::min<std::size_t>(ts_node_start_byte(node), source.size());

@@ -10,6 +10,7 @@
 #include "core/memory_blocks.hpp"
 #include "core/memory_room.hpp"
 #include "core/memory_reserve.hpp"
+#include "core/per_thread.hpp"
 
 // The grammar library's scanner allocator (grammars/scanners/scanner_alloc.c): it takes its blocks
 // from the allocator set here, and leaves the scanner call when that gives none.
@@ -37,7 +38,31 @@ struct ParseMemory {
   bool allocation_failed = false;  // the process had no memory for one, and the parse ends
 };
 
-thread_local ParseMemory* running_parse = nullptr;
+// This file's state of each thread (core/per_thread.hpp).
+struct ThreadParses {
+  // What the runtime holds for the parse running on this thread.
+  ParseMemory* running_parse = nullptr;
+  // Set when an allocation outside a parse (compiling a query, walking a tree) was served from the
+  // reserve, or a nested parse had no memory (note_out_of_memory): the extraction that made it ends
+  // in the parse error (memory_ran_out).
+  bool extraction_ran_out = false;
+  // Extractions running on this thread, one inside another (a Svelte file's scripts).
+  int watches = 0;
+  ParseUse last_use;
+};
+
+memory::PerThread<ThreadParses>& parses() noexcept {
+  static memory::PerThread<ThreadParses> parses;
+  return parses;
+}
+
+ThreadParses& this_thread() noexcept { return *parses(); }
+
+// Read on every block the runtime allocates or frees, on any thread: one that never parsed runs none.
+ParseMemory* running_parse() noexcept {
+  const ThreadParses* parses_here = parses().made();
+  return parses_here == nullptr ? nullptr : parses_here->running_parse;
+}
 
 // Memory held back for the runtime and the scanners (core/memory_reserve.hpp), which take every
 // block they ask for to succeed: a block the system refuses to map is served from it, and what
@@ -46,21 +71,15 @@ thread_local ParseMemory* running_parse = nullptr;
 // first parse on, and sized below.
 memory::MemoryReserve& reserve() noexcept { return memory::thread_reserve(); }
 
-// Set when an allocation outside a parse (compiling a query, walking a tree) was served from the
-// reserve, or a nested parse had no memory (note_out_of_memory): the extraction that made it ends
-// in the parse error (memory_ran_out).
-thread_local bool extraction_ran_out = false;
-
-// Extractions running on this thread, one inside another (a Svelte file's scripts).
-thread_local int watches = 0;
 
 // The system refused a block, or the room the process has is spent (core/memory_room.hpp): the
 // block is served all the same, as the runtime cannot do without it, and what asked for it ends.
 [[gnu::cold]] void note_refusal() noexcept {
-  if (running_parse != nullptr) {
-    running_parse->allocation_failed = true;
+  memory::note_refusal();
+  if (this_thread().running_parse != nullptr) {
+    this_thread().running_parse->allocation_failed = true;
   } else {
-    extraction_ran_out = true;
+    this_thread().extraction_ran_out = true;
   }
 }
 
@@ -91,7 +110,9 @@ void take(std::size_t bytes) noexcept {
 void* heap_allocate(std::size_t bytes, bool zeroed = false) noexcept {
   if (bytes < memory::kLargeBlock) {
     std::size_t fresh = 0;
-    void* block = memory::small_heap().allocate(bytes, fresh);
+    memory::SmallHeap* heap = memory::small_heap_if_any();
+    if (heap == nullptr) return nullptr;  // as a chunk the system refuses
+    void* block = heap->allocate(bytes, fresh);
     take(fresh);
     if (block != nullptr && zeroed) std::memset(block, 0, bytes);
     return block;
@@ -128,7 +149,11 @@ void* reserved_realloc(void* block, std::size_t bytes) noexcept {
   }
   const memory::BlockKind kind = memory::kind_of(block);
   const std::size_t usable = usable_size(block);
-  if (kind == memory::BlockKind::Small && memory::small_heap().resize_in_place(block, bytes)) return block;
+  if (kind == memory::BlockKind::Small) {
+    if (memory::SmallHeap* heap = memory::made_small_heap(); heap != nullptr && heap->resize_in_place(block, bytes)) {
+      return block;
+    }
+  }
   if (kind == memory::BlockKind::Large && bytes >= memory::kLargeBlock) {
     if (bytes > usable) take(bytes - usable);
     if (void* moved = memory::large_reallocate(block, bytes)) return moved;
@@ -161,7 +186,7 @@ void* reserved_realloc(void* block, std::size_t bytes) noexcept {
 void* counted_malloc(std::size_t bytes) noexcept {
   void* block = reserved_malloc(bytes);
   if (block == nullptr) runtime_refused(bytes);
-  if (ParseMemory* memory = running_parse) {
+  if (ParseMemory* memory = running_parse()) {
     const auto size = static_cast<std::int64_t>(usable_size(block));
     count_block(*memory, size, size);
   }
@@ -171,7 +196,7 @@ void* counted_malloc(std::size_t bytes) noexcept {
 void* counted_calloc(std::size_t count, std::size_t size) noexcept {
   void* block = reserved_calloc(count, size);
   if (block == nullptr) runtime_refused(count * size);
-  if (ParseMemory* memory = running_parse) {
+  if (ParseMemory* memory = running_parse()) {
     const auto usable = static_cast<std::int64_t>(usable_size(block));
     count_block(*memory, usable, usable);
   }
@@ -179,7 +204,7 @@ void* counted_calloc(std::size_t count, std::size_t size) noexcept {
 }
 
 void* counted_realloc(void* block, std::size_t bytes) noexcept {
-  ParseMemory* memory = running_parse;
+  ParseMemory* memory = running_parse();
   const std::int64_t before = memory == nullptr || block == nullptr ? 0 : static_cast<std::int64_t>(usable_size(block));
   void* moved = reserved_realloc(block, bytes);
   if (moved == nullptr && bytes > 0) runtime_refused(bytes);
@@ -192,7 +217,7 @@ void* counted_realloc(void* block, std::size_t bytes) noexcept {
 
 void counted_free(void* block) noexcept {
   if (block == nullptr) return;
-  if (ParseMemory* memory = running_parse) {
+  if (ParseMemory* memory = running_parse()) {
     memory->held -= static_cast<std::int64_t>(usable_size(block));  // a free sets no peak
     ++memory->allocations;
   }
@@ -211,10 +236,10 @@ void counted_free(void* block) noexcept {
 // Counts the runtime's memory for one parse on this thread.
 class CountedParse {
  public:
-  explicit CountedParse(ParseMemory& memory) noexcept : outer_(running_parse) { running_parse = &memory; }
+  explicit CountedParse(ParseMemory& memory) noexcept : outer_(this_thread().running_parse) { this_thread().running_parse = &memory; }
   CountedParse(const CountedParse&) = delete;
   CountedParse& operator=(const CountedParse&) = delete;
-  ~CountedParse() { running_parse = outer_; }
+  ~CountedParse() { this_thread().running_parse = outer_; }
 
  private:
   ParseMemory* outer_;
@@ -271,7 +296,6 @@ bool budget_spent(TSParseState* state) {
   return memory.held > budget->memory_bound;
 }
 
-thread_local ParseUse last_use;
 
 struct TextInput {
   std::string_view text;
@@ -321,23 +345,24 @@ class ChildCursorPool {
   std::size_t idle_ = 0;
 };
 
-ChildCursorPool& child_cursors() noexcept {
-  thread_local ChildCursorPool pool;
-  return pool;
-}
-
-// What a thread keeps from call to call besides its idle child cursors.
+// What a thread keeps from call to call: its idle child cursors, a parser and a cursor.
 struct KeptObjects {
+  ChildCursorPool child_cursors;
   Parser parser;
   std::optional<Cursor> cursor;
 };
 
-thread_local KeptObjects kept;
+KeptObjects& kept() noexcept {
+  static memory::PerThread<KeptObjects> objects;
+  return *objects;
+}
+
+ChildCursorPool& child_cursors() noexcept { return kept().child_cursors; }
 
 void forget_kept_objects() noexcept {
   child_cursors().clear();
-  kept.parser.reset();
-  kept.cursor.reset();
+  kept().parser.reset();
+  kept().cursor.reset();
 }
 
 }  // namespace
@@ -381,17 +406,17 @@ ChildCursor::ChildCursor(TSNode node) noexcept : CursorMoves(child_cursors().tak
 ChildCursor::~ChildCursor() { child_cursors().give(cursor_); }
 
 TSParser* kept_parser() noexcept {
-  if (!kept.parser) kept.parser.reset(ts_parser_new());
-  return kept.parser.get();
+  if (!kept().parser) kept().parser.reset(ts_parser_new());
+  return kept().parser.get();
 }
 
 Cursor& kept_cursor(TSNode node) {
-  if (kept.cursor) {
-    kept.cursor->reset(node);
+  if (kept().cursor) {
+    kept().cursor->reset(node);
   } else {
-    kept.cursor.emplace(node);
+    kept().cursor.emplace(node);
   }
-  return *kept.cursor;
+  return *kept().cursor;
 }
 
 std::optional<ParsedTree> parse_text(const TSLanguage* grammar, std::string_view text) {
@@ -401,7 +426,7 @@ std::optional<ParsedTree> parse_text(const TSLanguage* grammar, std::string_view
   if (reserve().resize(kLeastReserve)) parser.reset(ts_parser_new());
   if (!parser) {
     LanguageHandle language(grammar);  // taken over on every path
-    last_use = ParseUse{.out_of_memory = true};
+    this_thread().last_use = ParseUse{.out_of_memory = true};
     return std::nullopt;
   }
   return parse_text_with(parser.get(), grammar, text);
@@ -410,7 +435,7 @@ std::optional<ParsedTree> parse_text(const TSLanguage* grammar, std::string_view
 std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* grammar, std::string_view text,
                                           const ParseLimits& limits) {
   LanguageHandle language(grammar);
-  last_use = ParseUse{};
+  this_thread().last_use = ParseUse{};
   if (!language) return std::nullopt;
   const std::uint32_t abi = ts_language_abi_version(language.get());
   if (abi < kMinAbiVersion || abi > kMaxAbiVersion) return std::nullopt;
@@ -420,7 +445,7 @@ std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* gr
   // allocation fails. The reserve only grows here, as this may be a text inside a tree being
   // walked (embedded SQL).
   if (reserve().size() < kLeastReserve && !reserve().resize(kLeastReserve)) {
-    last_use.out_of_memory = true;
+    this_thread().last_use.out_of_memory = true;
     return std::nullopt;
   }
 
@@ -455,47 +480,50 @@ std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* gr
     // covers it, not at the parser's next text.
     if (!tree) ts_parser_reset(parser);
   }
-  last_use = {steps - budget.steps_left, steps, memory.peak, budget.memory_allowed,
+  this_thread().last_use = {steps - budget.steps_left, steps, memory.peak, budget.memory_allowed,
               !tree && (budget.out_of_memory || memory.allocation_failed)};
   // What the module keeps freed for later calls (and the C library's free memory) goes back to
   // the system after a parse the process had no memory for.
-  if (last_use.out_of_memory) memory::give_back();
+  if (this_thread().last_use.out_of_memory) memory::give_back();
   if (!tree) return std::nullopt;
   return ParsedTree(std::move(language), std::move(tree));
 }
 
-ParseUse last_parse_use() noexcept { return last_use; }
+ParseUse last_parse_use() noexcept { return this_thread().last_use; }
 
 void runtime_free(void* block) noexcept { counted_free(block); }
 
-std::size_t runtime_blocks_in_use() noexcept { return memory::small_heap().blocks_in_use(); }
+std::size_t runtime_blocks_in_use() noexcept {
+  const memory::SmallHeap* heap = memory::made_small_heap();
+  return heap == nullptr ? 0 : heap->blocks_in_use();
+}
 
 // The room is read for the whole of what the call takes: compiling a query cannot be stopped
 // part-way, and holds most of what it asks for until it ends.
 RuntimeRoom::RuntimeRoom(std::size_t bytes) noexcept
     : before_(reserve().size()),
-      held_(!extraction_ran_out && memory::room_for(bytes) && (before_ >= bytes || reserve().resize(bytes))) {
-  if (!held_) extraction_ran_out = true;
+      held_(!this_thread().extraction_ran_out && memory::room_for(bytes) && (before_ >= bytes || reserve().resize(bytes))) {
+  if (!held_) this_thread().extraction_ran_out = true;
 }
 
 RuntimeRoom::~RuntimeRoom() {
   if (reserve().size() > before_) (void)reserve().resize(before_);  // shrinking in place cannot fail
 }
 
-bool memory_ran_out() noexcept { return extraction_ran_out; }
+bool memory_ran_out() noexcept { return this_thread().extraction_ran_out; }
 
-void note_out_of_memory() noexcept { extraction_ran_out = true; }
+void note_out_of_memory() noexcept { this_thread().extraction_ran_out = true; }
 
-MemoryWatch::MemoryWatch() noexcept : outer_(extraction_ran_out) {
-  extraction_ran_out = false;
-  ++watches;
+MemoryWatch::MemoryWatch() noexcept : outer_(this_thread().extraction_ran_out) {
+  this_thread().extraction_ran_out = false;
+  ++this_thread().watches;
 }
 
 MemoryWatch::~MemoryWatch() {
-  extraction_ran_out = extraction_ran_out || outer_;
+  this_thread().extraction_ran_out = this_thread().extraction_ran_out || outer_;
   // What the thread kept for the call goes with it, so that its runtime blocks are all freed and
   // their memory goes back to the process's pool (and no block of the reserve outlives the call).
-  if (--watches == 0) forget_kept_objects();
+  if (--this_thread().watches == 0) forget_kept_objects();
 }
 
 Result<ParsedTree> parse_file(const TSLanguage* grammar, std::string_view source, std::string_view path) {

@@ -1,6 +1,9 @@
 // IdSet's tables are kept per thread between sets.
 #include "graph/id_set.hpp"
 
+#include "core/memory_room.hpp"
+#include "core/per_thread.hpp"
+
 namespace vornik::graph {
 namespace {
 
@@ -23,23 +26,40 @@ class SpareTables {
     if (count_ == kSpareTables || slots.capacity() > kKeptSlots) return;
     tables_[count_++] = std::move(slots);
   }
+  void clear() noexcept {
+    for (; count_ > 0; --count_) tables_[count_ - 1] = Slots();
+  }
 
  private:
   Slots tables_[kSpareTables];
   std::size_t count_ = 0;
 };
 
-SpareTables& spare_tables() noexcept {
-  thread_local SpareTables spare;
+memory::PerThread<SpareTables>& spare_tables() noexcept {
+  static memory::PerThread<SpareTables> spare;
   return spare;
 }
 
+// Memory is short: the calling thread's spare tables go (another thread's are its own to touch).
+void drop_spare_tables() noexcept {
+  if (SpareTables* spare = spare_tables().made()) spare->clear();
+}
+
+constinit memory::GiverBack spare_tables_giver{&drop_spare_tables};
+[[maybe_unused]] const bool kGiverAdded = [] {
+  memory::add_giver_back(spare_tables_giver);
+  return true;
+}();
+
 }  // namespace
 
-IdSet::IdSet(std::size_t expected) : slots_(spare_tables().take(std::bit_ceil(std::max<std::size_t>(16, expected * 2)))) {}
+IdSet::IdSet(std::size_t expected) : slots_(spare_tables()->take(std::bit_ceil(std::max<std::size_t>(16, expected * 2)))) {}
 
 void IdSet::give_back() noexcept {
-  if (slots_.capacity() > 0) spare_tables().give(std::move(slots_));
+  // A set freed on a thread that made none (or is exiting) keeps nothing for it.
+  if (SpareTables* spare = spare_tables().made(); spare != nullptr && slots_.capacity() > 0) {
+    spare->give(std::move(slots_));
+  }
   slots_ = Slots();
 }
 

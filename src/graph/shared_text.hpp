@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/per_thread.hpp"
+
 namespace vornik::graph {
 
 class SharedText {
@@ -84,7 +86,8 @@ class SharedText {
 /// `text` as a SharedText: the one this thread made last when equal, else a new one, so records
 /// made one after another for one file share one copy of its path.
 inline const SharedText& shared_last(std::string_view text) {
-  thread_local SharedText last;
+  static memory::PerThread<SharedText> last_made;
+  SharedText& last = *last_made;
   if (last != text) last = SharedText(text);
   return last;
 }

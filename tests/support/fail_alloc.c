@@ -9,13 +9,23 @@
 //   ... the call under test ...
 //   vornik_fail_off();                      // vornik_fail_refused(): how many were refused
 //
+// Aimed at a library not yet loaded, the shim finds its text as its first allocation is asked for,
+// so that even the library's static initialisers are counted (`import vornik` from the first):
+//
+//   vornik_fail_aim_library("/vornik.abi3.so", 0);   // the file's name ends so
+//   vornik_fail_from(0, -1);
+//   import vornik
+//
 // With a number of refusals in place of -1, that many fail from the nth on and the rest succeed: a
 // process short of memory for a moment. vornik_fail_held() is the number of blocks and mappings
 // the aimed code got and has not given back, so a test can see what a refused call left behind.
 //
 // One thread at a time: the counts are plain, and the tests arm it around one call.
 #define _GNU_SOURCE
+#include <elf.h>
 #include <errno.h>
+#include <link.h>
+#include <string.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <sys/mman.h>
@@ -54,7 +64,40 @@ long vornik_fail_refused(void) { return refusals; }
 
 long vornik_fail_held(void) { return held; }
 
-static int aimed(void *caller) { return (uintptr_t)caller >= text_start && (uintptr_t)caller < text_end; }
+static const char *library_suffix;  // a library to aim at once it is mapped
+
+// The executable segment of the loaded object whose name ends with library_suffix, as the aim.
+static int find_library(struct dl_phdr_info *info, size_t size, void *data) {
+  (void)size;
+  (void)data;
+  const size_t name_length = info->dlpi_name == NULL ? 0 : strlen(info->dlpi_name);
+  const size_t suffix_length = strlen(library_suffix);
+  if (name_length < suffix_length || strcmp(info->dlpi_name + name_length - suffix_length, library_suffix) != 0) return 0;
+  for (int i = 0; i < info->dlpi_phnum; i++) {
+    const ElfW(Phdr) *header = &info->dlpi_phdr[i];
+    if (header->p_type == PT_LOAD && (header->p_flags & PF_X)) {
+      text_start = info->dlpi_addr + header->p_vaddr;
+      text_end = text_start + header->p_memsz;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void vornik_fail_aim_library(const char *suffix, int only_mappings) {
+  library_suffix = suffix;
+  text_start = text_end = 0;
+  mappings_only = only_mappings;
+}
+
+static int aimed(void *caller) {
+  // Until the library is found, each allocation looks for it: the loader lists an object before it
+  // runs the object's initialisers. The loader's lock is recursive, so this works inside dlopen.
+  if (text_end == 0 && library_suffix != NULL && countdown >= 0) {
+    if (dl_iterate_phdr(&find_library, NULL) != 0) library_suffix = NULL;
+  }
+  return (uintptr_t)caller >= text_start && (uintptr_t)caller < text_end;
+}
 
 // Whether the aimed code's allocation is refused.
 static int refuse_any(void *caller, int mapping) {

@@ -40,13 +40,18 @@ void raise_internal_fault(std::string_view what) noexcept {
   PyErr_SetString(fault_type, message.c_str());
 }
 
+PyObject* raise_out_of_memory() noexcept {
+  PyErr_SetString(PyExc_MemoryError, "out of memory in vornik");
+  return nullptr;
+}
+
 void raise_caught_exception() noexcept {
   try {
     throw;
   } catch (const std::bad_alloc&) {
     // The unwinding freed what the call held, so the message's str can mostly be made; when it
     // cannot, that failure leaves the interpreter's own MemoryError set.
-    PyErr_SetString(PyExc_MemoryError, "out of memory in vornik");
+    raise_out_of_memory();
   } catch (const std::exception& e) {
     raise_internal_fault(e.what());
   } catch (...) {

@@ -20,6 +20,7 @@
 
 #include "core/error.hpp"
 #include "core/memory_room.hpp"
+#include "core/per_thread.hpp"
 #include "extract/binding.hpp"
 #include "graph/json.hpp"
 #include "graph/read_error.hpp"
@@ -62,20 +63,30 @@ void raise_internal_fault(std::string_view what) noexcept;
 /// becomes MemoryError "out of memory in vornik", anything else the internal fault.
 void raise_caught_exception() noexcept;
 
+/// Sets MemoryError "out of memory in vornik"; returns null.
+PyObject* raise_out_of_memory() noexcept;
+
 /// Runs an entry point's body so that no C++ exception reaches Python: returns what the body
-/// hands back (null with the Python error set on failure); bad_alloc becomes MemoryError. The room
-/// is read afresh as a call starts where it was small (the caller may have taken some since), and
-/// a call refused for memory gives back what the module keeps, so the caller has the margin.
+/// hands back (null with the Python error set on failure); bad_alloc becomes MemoryError. The
+/// thread's state is mapped first (a thread's first call under a limit may find no room for it),
+/// the room is read afresh as a call starts where it was small (the caller may have taken some
+/// since), and a call that met a refusal gives back what the module keeps, so the caller has the
+/// margin.
 template <class Body>
 PyObject* guard(Body&& body) noexcept {
+  if (!memory::enter_thread()) return raise_out_of_memory();
   PyObject* result = nullptr;
+  const std::uint64_t refusals_before = memory::refusals();
   try {
     memory::call_starts();
     result = body().release();
   } catch (...) {
     raise_caught_exception();
   }
-  if (result == nullptr && PyErr_Occurred() != nullptr && PyErr_ExceptionMatches(PyExc_MemoryError)) {
+  // A call that met a refusal, whatever it ended in (MemoryError, the parse error of a parse that
+  // ran out), leaves nothing kept: the next call starts as it would in a fresh process.
+  if (memory::refusals() != refusals_before ||
+      (result == nullptr && PyErr_Occurred() != nullptr && PyErr_ExceptionMatches(PyExc_MemoryError))) {
     memory::give_back();
   }
   return result;

@@ -26,6 +26,10 @@ bool register_name(PyObject* module, PyObject* name, PyObject* object) {
 }
 
 int exec_module(PyObject* module) {
+  if (!memory::enter_thread()) {
+    raise_out_of_memory();
+    return -1;
+  }
   try {
     if (!PyModule_Check(module)) {
       PyErr_SetString(PyExc_TypeError, "vornik: the execution step needs a module object");

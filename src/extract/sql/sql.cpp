@@ -9,6 +9,8 @@
 // its own instead of the frame's order of passes.
 #include "extract/sql/sql.hpp"
 
+#include "core/per_thread.hpp"
+
 #include <utility>
 
 #include "extract/frame/walk.hpp"
@@ -274,7 +276,8 @@ std::string_view unquote_sql_identifier(std::string_view text) noexcept {
 void collect_entity_refs(TSNode root, std::string_view source, std::vector<SqlEntityRef>& out) {
   // SQL literals are many and short: the walk's cursor and stack stay with the thread.
   ts::Cursor& cursor = ts::kept_cursor(root);
-  thread_local std::vector<sql::Kind> ancestors;  // kinds of the nodes above the cursor's
+  static memory::PerThread<std::vector<sql::Kind>> kept_ancestors;
+  std::vector<sql::Kind>& ancestors = *kept_ancestors;  // kinds of the nodes above the cursor's
   ancestors.clear();
   const sql::Syntax& syntax = sql::syntax();
   // Pre-order over the nodes with children: a leaf is no object reference with a name.

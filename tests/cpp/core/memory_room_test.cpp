@@ -3,6 +3,7 @@
 #include "core/memory_room.hpp"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 
@@ -29,6 +30,15 @@ std::int64_t status_bytes(const std::string& key) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
     if (line.starts_with(key)) return std::stoll(line.substr(key.size())) * 1024;
+  }
+  return -1;
+}
+
+// The read system calls the process has made (/proc/self/io).
+std::int64_t read_syscalls() {
+  std::ifstream io("/proc/self/io");
+  for (std::string line; std::getline(io, line);) {
+    if (line.starts_with("syscr:")) return std::stoll(line.substr(6));
   }
   return -1;
 }
@@ -139,6 +149,39 @@ TEST(GiverBack, EveryGiverAddedIsCalledOnce) {
   const auto before = calls;
   give_back();
   for (std::size_t idx = 0; idx < calls.size(); ++idx) EXPECT_EQ(calls[idx], before[idx] + 1) << idx;
+}
+
+// A reading opens nothing after the first and allocates nothing: it may run where the process has
+// no memory left, and within a noexcept path.
+TEST(Readings, AReadingAllocatesNothingAndReadsEachFileOnce) {
+  (void)memory_left();
+  const std::int64_t reads_before = read_syscalls();
+  // Every operator new of the module is counted as it is made.
+  const std::int64_t counted_before = detail::counted.load();
+  const std::size_t before = mallinfo2().uordblks;
+  constexpr int kReadings = 100;
+  for (int reading = 0; reading < kReadings; ++reading) ASSERT_TRUE(memory_left().has_value());
+  const std::size_t after = mallinfo2().uordblks;
+  const std::int64_t counted_after = detail::counted.load();
+  const std::int64_t reads = read_syscalls() - reads_before - 2;  // less the reads of the figure itself
+  EXPECT_EQ(counted_after, counted_before);
+  EXPECT_EQ(after, before);
+  // /proc/meminfo, /proc/self/cgroup and the cgroup's files: a read each.
+  EXPECT_LE(reads, kReadings * 8) << reads / kReadings << " reads a reading";
+}
+
+// A call's first 512 KiB are its own: light calls one after another read the room once each few
+// MiB they take in all, not each eighth call.
+TEST(Readings, LightCallsReadOncePerStep) {
+  ASSERT_TRUE(room_for(0));
+  const std::uint64_t before = readings_made();
+  constexpr int kCalls = 1000;
+  for (int call = 0; call < kCalls; ++call) {
+    call_starts();
+    ASSERT_TRUE(take(64 << 10));
+  }
+  // 64 MB in all, read each 4 MiB at most with room to spare.
+  EXPECT_LE(readings_made() - before, 20u);
 }
 
 }  // namespace

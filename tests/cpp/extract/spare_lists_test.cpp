@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/memory_blocks.hpp"
 #include "core/memory_room.hpp"
 #include "extract/dispatch.hpp"
 #include "extract/frame/spare_lists.hpp"
@@ -32,6 +33,18 @@ References list_with_room(std::size_t room) {
 void take_all() {
   while (spare_reference_list().capacity() > 0) {
   }
+}
+
+// Large lists dropped as memory is short land in the cache of large mappings: one giving back
+// must leave that empty too, whatever order the givers were added in.
+TEST(SpareReferenceLists, OneGivingBackLeavesNothingKept) {
+  take_all();
+  memory::give_back();
+  for (int i = 0; i < 4; ++i) give_back(list_with_room((std::size_t{1} << 20) / sizeof(graph::Reference)));
+  ASSERT_GT(spare_reference_list().capacity(), 0u);
+  memory::give_back();
+  EXPECT_EQ(spare_reference_list().capacity(), 0u);
+  EXPECT_EQ(memory::kept_bytes(), 0u);
 }
 
 TEST(SpareReferenceLists, GiveBackTheirRoomEmptyUpToTheLimits) {

@@ -1,0 +1,134 @@
+// Each thread's block: mapped at its first call, its objects made on first use, unmapped at exit.
+#include "core/per_thread.hpp"
+
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+
+namespace vornik::memory {
+
+namespace detail {
+__thread ThreadBlock* this_thread_block __attribute__((tls_model("initial-exec"))) = nullptr;
+std::size_t slot_offsets[kMaxSlots]{};
+}  // namespace detail
+
+namespace {
+
+using detail::kMaxSlots;
+using detail::kNoSlot;
+using detail::SlotType;
+using detail::ThreadBlock;
+
+// Slots are added as the objects' statics are first reached, on any thread; blocks mapped before
+// an addition have its room too, as every block is kThreadBlockBytes.
+constinit std::mutex adding;
+constinit SlotType slot_types[kMaxSlots]{};
+constinit std::atomic<std::size_t> slot_count{0};
+constinit std::size_t next_offset = sizeof(ThreadBlock);
+
+void unmake_objects(ThreadBlock& block, Teardown teardown) noexcept {
+  for (std::size_t i = block.made_count; i-- > 0;) {
+    const std::size_t slot = block.order[i];
+    if ((block.made >> slot & 1) == 0 || slot_types[slot].teardown != teardown) continue;
+    slot_types[slot].unmake(reinterpret_cast<char*>(&block) + detail::slot_offsets[slot]);
+    block.made &= ~(std::uint32_t{1} << slot);
+  }
+}
+
+// The key's destructor, as a thread exits: the C library calls it with the block, needing no
+// memory. The heaps go last, as the other objects free their blocks into them.
+void release_block(void* value) noexcept {
+  auto* block = static_cast<ThreadBlock*>(value);
+  detail::this_thread_block = block;
+  // An object's destructor may make another: a few rounds see every one gone.
+  for (int round = 0; round < 4 && block->made != 0; ++round) {
+    unmake_objects(*block, Teardown::Normal);
+    unmake_objects(*block, Teardown::Last);
+  }
+  detail::this_thread_block = nullptr;
+  if (block->made == 0) ::munmap(block, kThreadBlockBytes);
+}
+
+// Made once; without one (the process used up its keys) a thread's block outlives the thread.
+struct BlockKey {
+  pthread_key_t key{};
+  bool made = pthread_key_create(&key, &release_block) == 0;
+};
+
+BlockKey& block_key() noexcept {
+  static BlockKey key;
+  return key;
+}
+
+}  // namespace
+
+std::size_t detail::add_slot(const SlotType& type) noexcept {
+  const std::lock_guard guard(adding);
+  const std::size_t count = slot_count.load(std::memory_order_relaxed);
+  const std::size_t offset = (next_offset + type.alignment - 1) / type.alignment * type.alignment;
+  if (count == kMaxSlots || offset + type.size > kThreadBlockBytes) return kNoSlot;
+  slot_types[count] = type;
+  slot_offsets[count] = offset;
+  next_offset = offset + type.size;
+  slot_count.store(count + 1, std::memory_order_release);
+  return count;
+}
+
+ThreadBlock* detail::thread_block() noexcept {
+  if (this_thread_block != nullptr) return this_thread_block;
+  void* mapped = ::mmap(nullptr, kThreadBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  auto* block = new (mapped) ThreadBlock();
+  // A key past the first 32 takes memory of the C library on a thread's first use: its refusal
+  // is an error code here, and the call is refused as for the mapping.
+  const BlockKey& key = block_key();
+  if (key.made && pthread_setspecific(key.key, block) != 0) {
+    ::munmap(mapped, kThreadBlockBytes);
+    return nullptr;
+  }
+  this_thread_block = block;
+  return block;
+}
+
+void* detail::make_object(ThreadBlock* block, std::size_t slot) noexcept {
+  if (slot >= kMaxSlots || slot >= slot_count.load(std::memory_order_acquire)) return nullptr;
+  void* at = reinterpret_cast<char*>(block) + slot_offsets[slot];
+  slot_types[slot].make(at);
+  block->made |= std::uint32_t{1} << slot;
+  block->order[block->made_count++ % kMaxSlots] = static_cast<std::uint8_t>(slot);
+  return at;
+}
+
+void detail::no_thread_block() noexcept {
+  static constexpr char kText[] = "vornik: no memory for a thread's state, outside a call of the module\n";
+  (void)!::write(STDERR_FILENO, kText, sizeof(kText) - 1);
+  std::abort();
+}
+
+ThreadBlockUse thread_block_use() noexcept {
+  const std::lock_guard guard(adding);
+  return {slot_count.load(std::memory_order_relaxed), next_offset};
+}
+
+}  // namespace vornik::memory
+
+// The C++ runtime's exception globals (the exceptions caught and not yet finished on this thread),
+// which it would otherwise keep in a thread-local of its own, allocated with malloc by the C
+// library at a thread's first throw. Defined here, the runtime linked into the module takes these.
+namespace __cxxabiv1 {
+struct __cxa_eh_globals {
+  void* caughtExceptions;
+  unsigned int uncaughtExceptions;
+};
+
+namespace {
+__thread __cxa_eh_globals eh_globals __attribute__((tls_model("initial-exec")));
+}  // namespace
+
+extern "C" __cxa_eh_globals* __cxa_get_globals() noexcept { return &eh_globals; }
+extern "C" __cxa_eh_globals* __cxa_get_globals_fast() noexcept { return &eh_globals; }
+}  // namespace __cxxabiv1
