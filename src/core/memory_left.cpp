@@ -171,11 +171,14 @@ void forget_all(Readings& r) noexcept {
 // The text of an open file, read from its start into r.text; empty when it cannot be read.
 std::string_view read_fd(Readings& r, int fd) noexcept {
   if (fd < 0) return {};
+  // The kernel's files come whole in one read: a short one is the end, which saves a read.
   std::size_t size = 0;
   while (size < sizeof(r.text)) {
-    const ssize_t got = ::pread(fd, r.text + size, sizeof(r.text) - size, static_cast<off_t>(size));
+    const std::size_t asked = sizeof(r.text) - size;
+    const ssize_t got = ::pread(fd, r.text + size, asked, static_cast<off_t>(size));
     if (got <= 0) break;
     size += static_cast<std::size_t>(got);
+    if (static_cast<std::size_t>(got) < asked) break;
   }
   return {r.text, size};
 }
