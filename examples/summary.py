@@ -26,12 +26,19 @@ begins alike: build_helpers/ and operations/build/ are read.
 --tier picks the graphs to build (default: both). The name tier's graph is by far the largest
 thing built: on a big tree, --tier scope needs much less memory.
 A line on stderr marks the start and end of each stage: extraction, then per tier resolution
-and indexing. A stage that runs out of memory is named, with what to do, and the exit status is 3;
-so is it, once the summary is printed, when files were skipped as out of memory (a MemoryError;
-a parse error, which may have been one, does not count). The status is 2 for a DIR or ROOT that
-cannot be summarised (missing, not a folder, or a DIR that cannot be both listed and searched),
-and for an empty DIR or ROOT, refused as any other bad use of the options. A closed output
-(`summary.py | head -1`) ends the run quietly, as it does other command-line tools.
+and indexing. Exit status:
+  0  the summary was printed (a folder with no file to read too: "files: 0");
+  2  a DIR or ROOT that cannot be summarised (missing, not a folder, or a DIR that cannot be both
+     listed and searched), and an empty name given as DIR or ROOT (`""`, which would be the
+     current folder), refused as any other bad use of the options;
+  3  a stage ran out of memory (named, with what to do), or, once the summary is printed, files
+     were skipped as out of memory (a MemoryError; a parse error, which may have been one, does
+     not count);
+  4  vornik refused what a stage gave it: a ValueError of build_graph, GraphIndex or a query,
+     named with its stage and the module's words (a fault to report, with the tree).
+A closed output (`summary.py | head -1`) ends the run quietly, as it does other command-line
+tools. A stream closed from the start (`>&-` or `2>&-`, as a cron line may run it) only loses
+what would have been written to it: the run goes on and its status is the same.
 
 NAME is the bare name of the symbol to query; by default, the defined symbol with the most
 incoming calls under the first tier built, not counting its NameOnly guesses.
@@ -65,6 +72,19 @@ EDGE_LIMIT = 2**32 - 1
 TIERS: dict[str, tuple[vornik.Tier, ...]] = {"name": ("name",), "scope": ("scope",), "both": ("name", "scope")}
 
 
+def say(text: str, end: str = "\n") -> None:
+    """Writes text on stderr, if it can: the run and its status do not hang on it, as they do not
+    on stdout. Closed from the start (`2>&-`), stderr is None, and print would write to stdout in
+    its place; a launcher that opened a file of its own there for reading leaves a stderr that
+    fails to write (EBADF)."""
+    if sys.stderr is None:
+        return
+    try:
+        print(text, end=end, file=sys.stderr, flush=True)
+    except OSError:
+        pass
+
+
 def in_checkout(folder: Path) -> bool:
     """Whether folder is in a git checkout: a .git in it or in a folder above it. A folder that
     cannot be searched counts as holding none (os.path.exists is False on any error)."""
@@ -86,8 +106,8 @@ def git_ignored(folder: Path) -> set[Path]:
     except subprocess.CalledProcessError as error:
         if in_checkout(folder):
             said = error.stderr.decode("utf-8", "backslashreplace").strip().splitlines()
-            print(f"summary.py: git-ignored files are read too: git refused the checkout "
-                  f"({said[0] if said else f'exit status {error.returncode}'})", file=sys.stderr)
+            say(f"summary.py: git-ignored files are read too: git refused the checkout "
+                f"({said[0] if said else f'exit status {error.returncode}'})")
         return set()
     entries = (os.fsdecode(entry).rstrip("/") for entry in listing.split(b"\0"))
     return {folder / entry for entry in entries if entry not in ("", ".")}
@@ -233,29 +253,40 @@ class OutOfMemory(Exception):
         self.stage, self.advice = stage, advice
 
 
+class Refused(Exception):
+    """vornik refused what a stage gave it (a ValueError): the stage's name, and the module's words."""
+
+    def __init__(self, stage: str, reason: str) -> None:
+        super().__init__(stage, reason)
+        self.stage, self.reason = stage, reason
+
+
 class Stage:
     """A stage of the run: a line on stderr marks its start, and one its end. A MemoryError in it
-    ends the run as OutOfMemory, with the stage's name and the advice given."""
+    ends the run as OutOfMemory, with the stage's name and the advice given; a ValueError, which
+    vornik raises for what it refuses, as Refused."""
 
     def __init__(self, name: str, advice: str) -> None:
         self.name, self.advice = name, advice
         self.started = 0.0
 
     def __enter__(self) -> Stage:
-        print(f"{self.name}: started", file=sys.stderr, flush=True)
+        say(f"{self.name}: started")
         self.started = time.perf_counter()
         return self
 
     def done(self, what: str = "") -> float:
         """Marks the end, `what` said before the time it took; returns that time in seconds."""
         seconds = time.perf_counter() - self.started
-        print(f"{self.name}: done{what} in {seconds:.3f}s", file=sys.stderr, flush=True)
+        say(f"{self.name}: done{what} in {seconds:.3f}s")
         return seconds
 
     def __exit__(self, kind: type[BaseException] | None, error: BaseException | None,
                  traceback: TracebackType | None) -> None:
         if isinstance(error, MemoryError):
             raise OutOfMemory(self.name, self.advice) from error
+        if isinstance(error, ValueError):
+            raise Refused(self.name, str(error)) from error
 
 
 class Progress:
@@ -264,7 +295,7 @@ class Progress:
     def __init__(self, total: int) -> None:
         self.total = total
         self.shown = total > PROGRESS_ABOVE
-        self.in_place = sys.stderr.isatty()
+        self.in_place = sys.stderr is not None and sys.stderr.isatty()
         self.step = 1 if self.in_place else max(1, total // 10)
 
     def update(self, done: int) -> None:
@@ -272,7 +303,7 @@ class Progress:
             return
         start = "\r" if self.in_place else ""
         end = "" if self.in_place and done != self.total else "\n"
-        print(f"{start}extracting: {done}/{self.total} files", end=end, file=sys.stderr, flush=True)
+        say(f"{start}extracting: {done}/{self.total} files", end=end)
 
 
 def skip_reason(mode: int) -> str | None:
@@ -503,9 +534,12 @@ def summarise(folder: Path, top: int, root: Path, tiers: tuple[vornik.Tier, ...]
 
     if name is None:
         print("  no call ends at a defined symbol: no symbol to query")
-    else:
-        for tier, index in indexes.items():
+        return extracted.short_of_memory
+    for tier, index in indexes.items():
+        try:
             show_symbol(index, tier, name)
+        except ValueError as error:
+            raise Refused(f"query ({tier} tier)", str(error)) from error
     return extracted.short_of_memory
 
 
@@ -515,33 +549,35 @@ def main(argv: list[str]) -> int:
     for given in (arguments.folder, arguments.root):
         problem = None if given is None else folder_problem(given)
         if problem is not None:
-            print(f"summary.py: {shown(given)} {problem}", file=sys.stderr)
+            say(f"summary.py: {shown(given)} {problem}")
             return 2
     folder: Path = arguments.folder.resolve()
     root: Path = arguments.root.resolve() if arguments.root is not None else folder
     if not folder.is_relative_to(root):
-        print(f"summary.py: {shown(arguments.folder)} is not inside the import root {shown(arguments.root)}",
-              file=sys.stderr)
+        say(f"summary.py: {shown(arguments.folder)} is not inside the import root {shown(arguments.root)}")
         return 2
 
     try:
         top = open_tree(folder)
     except OSError as error:  # DIR cannot be listed, or can be listed but not searched
-        print(f"summary.py: {shown(arguments.folder)} cannot be read ({error.strerror or error})", file=sys.stderr)
+        say(f"summary.py: {shown(arguments.folder)} cannot be read ({error.strerror or error})")
         return 2
 
     started = time.perf_counter()
     try:
         short_of_memory = summarise(folder, top, root, TIERS[arguments.tier], arguments.symbol)
     except OutOfMemory as error:
-        print(f"summary.py: out of memory in {error.stage}: {error.advice}", file=sys.stderr)
+        say(f"summary.py: out of memory in {error.stage}: {error.advice}")
         return 3
+    except Refused as error:
+        say(f"summary.py: {error.stage} failed: {error.reason}")
+        return 4
     finally:
         os.close(top)
     print(f"  total {time.perf_counter() - started:.3f}s")
     if short_of_memory:
-        print(f"summary.py: out of memory in extract: {short_of_memory} "
-              f"file{'s' if short_of_memory > 1 else ''} skipped, run it with more memory", file=sys.stderr)
+        say(f"summary.py: out of memory in extract: {short_of_memory} "
+            f"file{'s' if short_of_memory > 1 else ''} skipped, run it with more memory")
         return 3
     return 0
 

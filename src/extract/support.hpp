@@ -74,10 +74,12 @@ bool is_field_of(TSNode node, TSNode parent, std::string_view field);
 graph::Symbol make_symbol(const ExtractContext& ctx, TSNode node, std::string name, graph::SymbolKind kind,
                           graph::Visibility visibility, std::vector<symbol::Descriptor> descriptors,
                           std::string signature);
-/// The last namespace; without namespaces the file name (after the last '/') up to its first '.'.
+/// The last namespace; without namespaces the file name (after the last '/') up to its first '.'
+/// after its first character, so that a name beginning with '.' keeps that dot.
 std::string module_name(std::span<const std::string> namespaces, std::string_view path);
 /// The file's Module symbol: Public, line 1, span 0..source_len, one Namespace descriptor per
-/// namespace (or one holding the module name, or none when that is empty too).
+/// namespace (or one holding the module name, or none when that is empty too: a path with no
+/// file name).
 graph::Symbol module_symbol(Language lang, std::span<const std::string> namespaces, std::string_view path,
                             std::uint64_t source_len);
 /// One Namespace per namespace, then Type(owner), then `member` (taken over).

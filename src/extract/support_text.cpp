@@ -221,7 +221,9 @@ std::string module_name(std::span<const std::string> namespaces, std::string_vie
   if (!namespaces.empty()) return namespaces.back();
   const std::size_t slash = path.rfind('/');
   std::string_view file_name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  return std::string(file_name.substr(0, file_name.find('.')));
+  // A leading dot stays (".tflint.hcl" is ".tflint", ".rs" is ".rs"): an empty name would leave
+  // the module's identifier without descriptors, a display string that does not read back.
+  return std::string(file_name.substr(0, file_name.find('.', 1)));
 }
 
 Symbol module_symbol(Language lang, std::span<const std::string> namespaces, std::string_view path,

@@ -214,6 +214,63 @@ def test_an_empty_folder_name_is_refused_as_bad_use(tree, capsys, monkeypatch, a
     assert capsys.readouterr().err.endswith(f"summary.py: error: argument {argument}: an empty name is no folder\n")
 
 
+def test_an_empty_folder_is_summarised(tmp_path, capsys):
+    """The docstring and the guide said an empty DIR exits 2: only an empty name does."""
+    assert summary.main([str(tmp_path), "--tier", "scope"]) == 0
+    out = capsys.readouterr().out
+    assert "files: 0 extracted" in out
+    assert "no call ends at a defined symbol" in out
+
+
+def test_files_named_with_a_leading_dot_are_summarised(tmp_path, capsys):
+    """A Terraform tree with a .tflint.hcl or a .terraform.lock.hcl: build_graph refused the whole
+    tree, and the run ended in a ValueError traceback."""
+    write(tmp_path, {"main.tf": 'variable "name" {}\n',
+                     ".terraform.lock.hcl": 'provider "hashicorp/aws" {\n  version = "5.0.0"\n}\n',
+                     ".tflint.hcl": 'plugin "aws" {\n  enabled = true\n}\n',
+                     ".rs": "fn helper() {}\nfn main() { helper(); }\n"})
+    assert summary.main([str(tmp_path), "--tier", "both", "--symbol", "helper"]) == 0
+    out = capsys.readouterr().out
+    assert "files: 4 extracted" in out
+    for tier in ("name", "scope"):
+        assert f"tier {tier!r}: vornik . . . helper(). (.rs:1)" in out
+
+
+# What vornik may refuse, where: the stage named, and the call that raises.
+REFUSALS = [
+    ("resolve (scope tier)", "build_graph"),
+    ("index (scope tier)", "GraphIndex"),
+    ("query (scope tier)", "GraphIndex"),
+]
+
+
+@pytest.mark.parametrize("stage, call", REFUSALS, ids=[stage.split()[0] for stage, _ in REFUSALS])
+def test_what_vornik_refuses_is_named_with_its_stage_and_status_4(tree, capsys, monkeypatch, stage, call):
+    """A ValueError of build_graph ended the run in its traceback and status 1, the stage unnamed."""
+    real = getattr(summary.vornik, call)
+
+    def refusing(*arguments, **keywords):
+        if stage.startswith("query"):  # the index is built; its queries refuse
+            return Refusing(real(*arguments, **keywords))
+        raise ValueError("invalid SCIP symbol: malformed symbol header: not enough tokens")
+
+    class Refusing:
+        def __init__(self, index):
+            self.index = index
+
+        def __getattr__(self, name):
+            if name == "symbols_named":
+                raise ValueError("invalid SCIP symbol: malformed symbol header: not enough tokens")
+            return getattr(self.index, name)
+
+    monkeypatch.setattr(summary.vornik, call, refusing)
+    assert summary.main([str(tree), "--tier", "scope", "--symbol", "assemble_all"]) == 4
+    out, err = capsys.readouterr()
+    assert "files: 2 extracted" in out
+    assert err.splitlines()[-1] == (f"summary.py: {stage} failed: "
+                                    "invalid SCIP symbol: malformed symbol header: not enough tokens")
+
+
 @pytest.mark.parametrize("swapped_when", ["walked", "read"])
 def test_a_folder_swapped_for_a_link_during_the_run_is_not_followed(tmp_path, capsys, monkeypatch, swapped_when):
     """sub_loop/ becomes a link to the folder above the tree after a/ is walked, or after a/x.py is
@@ -259,6 +316,24 @@ def test_a_closed_output_ends_the_run_quietly(tree):
         os.close(write_end)
     assert child.returncode == -signal.SIGPIPE, child.stderr
     assert "Error" not in child.stderr
+
+
+@pytest.mark.parametrize("closed", [1, 2], ids=["stdout", "stderr"])
+def test_a_stream_closed_from_the_start_loses_its_lines_only(tree, closed):
+    """With stderr closed (`2>&-`, as a cron line may run it) the run ended at once with status 1
+    and no word: it asked isatty() of None, and would have written the stage lines to stdout."""
+    child = subprocess.run(["sh", "-c", f'exec "$@" {closed}>&-', "sh", sys.executable,
+                            str(REPO / "examples" / "summary.py"), str(tree), "--tier", "scope", "--symbol",
+                            "assemble_all"], capture_output=True, env=child_env(), text=True, timeout=300)
+    assert child.returncode == 0, child.stderr
+    if closed == 1:
+        assert [line.split(":")[0] for line in child.stderr.splitlines()] == [
+            "extract", "extract", "resolve (scope tier)", "resolve (scope tier)", "index (scope tier)",
+            "index (scope tier)"]
+    else:
+        assert "files: 2 extracted" in child.stdout
+        assert "called from 1 places" in child.stdout
+        assert "started" not in child.stdout
 
 
 @pytest.mark.skipif(not os.path.exists("/proc/self/statm"), reason="reads the address space from /proc")

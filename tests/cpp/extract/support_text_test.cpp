@@ -100,18 +100,30 @@ TEST(ModuleName, ComesFromTheLastNamespaceOrTheFileName) {
   const std::vector<std::string> two{"pkg", "mod"};
   EXPECT_EQ(module_name(none, "src/a.b.py"), "a");
   EXPECT_EQ(module_name(none, "dir/Makefile"), "Makefile");
-  EXPECT_EQ(module_name(none, "dir/.hidden.py"), "");
+  EXPECT_EQ(module_name(none, "dir/.hidden.py"), ".hidden");  // the leading dot stays
+  EXPECT_EQ(module_name(none, ".terraform.lock.hcl"), ".terraform");
+  EXPECT_EQ(module_name(none, "./.rs"), ".rs");
+  EXPECT_EQ(module_name(none, "../..x"), ".");
+  EXPECT_EQ(module_name(none, "./a.b"), "a");
   EXPECT_EQ(module_name(none, "a.d/file"), "file");
   EXPECT_EQ(module_name(two, "whatever/x.py"), "mod");
 }
 
 TEST(ModuleSymbol, CoversTheFileWithItsNamespaces) {
   const std::vector<std::string> none;
+  // A name beginning with a dot keeps it, so that the identifier has a descriptor and its
+  // display string reads back.
   Symbol dotted = module_symbol(Language::Python, none, "dir/.env.py", 42);
-  EXPECT_EQ(dotted.name, "");
-  ASSERT_NE(dotted.id.as_global(), nullptr);
-  EXPECT_TRUE(dotted.id.as_global()->descriptors.empty());
-  EXPECT_EQ(dotted.id.as_global()->lang, "python");
+  EXPECT_EQ(dotted.name, ".env");
+  EXPECT_EQ(dotted.id, symbol::SymbolId::global("python", {Descriptor::namespace_(".env")}));
+  const std::string scip = dotted.id.to_scip_string();
+  EXPECT_EQ(scip, "vornik . . . `.env`/");
+  auto read_back = symbol::SymbolId::from_scip_string(scip);
+  ASSERT_TRUE(read_back);
+  EXPECT_EQ(read_back->as_global()->descriptors, dotted.id.as_global()->descriptors);
+  Symbol nameless = module_symbol(Language::Python, none, "dir/", 0);  // no file name: no descriptor
+  ASSERT_NE(nameless.id.as_global(), nullptr);
+  EXPECT_TRUE(nameless.id.as_global()->descriptors.empty());
 
   const std::vector<std::string> two{"pkg", "mod"};
   Symbol nested = module_symbol(Language::Sql, two, "pkg/mod.sql", 7);

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         NamespaceCase{"Java_suffix_case_counts", kJava, "", "Foo.JAVA", "vornik . . . `Foo.JAVA`/"},
         NamespaceCase{"Java_folder_only_at_start", kJava, "", "/src/Foo.java", "vornik . . . src/Foo/"},
         NamespaceCase{"Java_empty_parts_dropped", kJava, "", "a//b.java", "vornik . . . a/b/"},
-        NamespaceCase{"Java_nothing_left", kJava, "", "src/.java", "vornik . . . "},
+        NamespaceCase{"Java_nothing_left", kJava, "", "src/.java", "vornik . . . `.java`/"},
         // Kotlin: the package header, else the path.
         NamespaceCase{"Kotlin_package", kKotlin, "package com.acme\n", "src/main/kotlin/App.kt",
                       "vornik . . . com/acme/"},
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         NamespaceCase{"Kotlin_one_suffix_only", kKotlin, "", "Foo.kt.kts", "vornik . . . `Foo.kt`/"},
         NamespaceCase{"Kotlin_suffix_case_counts", kKotlin, "", "Foo.KT", "vornik . . . `Foo.KT`/"},
         NamespaceCase{"Kotlin_folder_only_at_start", kKotlin, "", "/src/Foo.kt", "vornik . . . src/Foo/"},
-        NamespaceCase{"Kotlin_nothing_left", kKotlin, "", "src/.kt", "vornik . . . "},
+        NamespaceCase{"Kotlin_nothing_left", kKotlin, "", "src/.kt", "vornik . . . `.kt`/"},
         // Scala: the root package clauses, else the path.
         NamespaceCase{"Scala_package", kScala, "package com.example\n", "src/x/A.scala", "vornik . . . com/example/"},
         NamespaceCase{"Scala_every_root_clause", kScala, "package a\npackage b.c\n", "A.scala", "vornik . . . a/b/c/"},
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "vornik . . . main/scala/app/Main/"},
         NamespaceCase{"Scala_worksheet", kScala, "val x = 1\n", "worksheet.sc", "vornik . . . worksheet/"},
         NamespaceCase{"Scala_scala_suffix_first", kScala, "", "a.sc.scala", "vornik . . . `a.sc`/"},
-        NamespaceCase{"Scala_nothing_left", kScala, "", "src/.scala", "vornik . . . "},
+        NamespaceCase{"Scala_nothing_left", kScala, "", "src/.scala", "vornik . . . `.scala`/"},
         // C#: the first namespace, else the path.
         NamespaceCase{"CSharp_block", kCSharp, "namespace Acme.Billing { }\n", "x/A.cs", "vornik . . . Acme/Billing/"},
         NamespaceCase{"CSharp_file_scoped", kCSharp, "namespace Acme.Billing;\nclass A { }\n", "x/A.cs",
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "util.DART"},
         NamespaceCase{"Dart_folder_only_at_start", kDart, "", "/lib/a.dart", "vornik . . . lib/a/", "a"},
         NamespaceCase{"Dart_empty_parts_dropped", kDart, "", "a//b.dart", "vornik . . . a/b/", "b"},
-        NamespaceCase{"Dart_nothing_left", kDart, "", "lib/.dart", "vornik . . . ", ""},
+        NamespaceCase{"Dart_nothing_left", kDart, "", "lib/.dart", "vornik . . . `.dart`/", ".dart"},
         // Solidity: the path with every folder.
         NamespaceCase{"Solidity_file", kSolidity, "", "Token.sol", "vornik . . . Token/"},
         NamespaceCase{"Solidity_folders", kSolidity, "", "contracts/token/ERC.sol",

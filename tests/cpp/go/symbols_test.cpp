@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
         NamespaceCase{"empty_parts_dropped", "a//b/c.go", "package c\n", {"a", "b"}},
         NamespaceCase{"only_slashes_use_whole_path", "/x.go", "", {"/x"}},
         NamespaceCase{"only_slashes_with_package", "//x.go", "package p\n", {"p"}},
-        NamespaceCase{"bare_extension", ".go", "", {}},
+        NamespaceCase{"bare_extension", ".go", "", {".go"}},
         NamespaceCase{"upper_case_extension_kept", "Tool.GO", "", {"Tool.GO"}}),
     [](const auto& info) { return info.param.name; });
 

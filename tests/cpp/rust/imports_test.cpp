@@ -82,8 +82,8 @@ TEST(RustUses, ImportsCarryTheModuleAndBindInTheirScope) {
   EXPECT_EQ(facts.bindings.back().target, graph::BindingTarget::import("c"));
 }
 
-TEST(RustUses, SourceModuleIsPresentEvenWhenEmpty) {
-  // A file named ".rs" has no namespaces and an empty module name.
+TEST(RustUses, SourceModuleIsPresentForAFileNamedOnlyByItsExtension) {
+  // A file named ".rs" has no namespaces; its module is named ".rs".
   const graph::FileFacts facts = extract("use x;", ".rs");
   ASSERT_EQ(facts.references.size(), 1u);
   EXPECT_EQ(facts.references[0].source_module, std::optional<std::string>(facts.symbols.back().id.to_scip_string()));

@@ -208,7 +208,8 @@ TEST(SqlFrontEnd, EmptyFileAndModuleNames) {
   for (const Case& c : std::vector<Case>{
            {"a/b/schema.v2.sql", "schema", {Descriptor::namespace_("schema")}},
            {"migrations", "migrations", {Descriptor::namespace_("migrations")}},
-           {"db/.sql", "", {}},
+           {"db/.sql", ".sql", {Descriptor::namespace_(".sql")}},
+           {".schema.sql", ".schema", {Descriptor::namespace_(".schema")}},
        }) {
     SCOPED_TRACE(c.path);
     auto facts = extract_sql("", c.path);

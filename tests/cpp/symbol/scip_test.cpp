@@ -88,8 +88,7 @@ std::vector<SymbolId> round_trip_cases() {
 INSTANTIATE_TEST_SUITE_P(Shapes, ScipRoundTrip, testing::ValuesIn(round_trip_cases()));
 
 TEST(ScipRoundTrip, IdentifiersThatDoNotComeBack) {
-  // No descriptors: the header and a trailing space. The module identifier of a file named
-  // ".x" without namespaces has this shape.
+  // No descriptors: the header and a trailing space.
   EXPECT_EQ(SymbolId::from_scip_string(SymbolId::global("rust", {}).to_scip_string()).error(),
             SymbolParseError::MalformedHeader);
   // An empty scheme prints a leading space.
