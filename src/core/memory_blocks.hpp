@@ -103,7 +103,9 @@ void large_free(void* block) noexcept;
 
 /// A thread's small blocks (under kLargeBlock). Blocks are freed on the thread that got them (the
 /// parser's runtime keeps every object within one call, on its thread); one freed on another
-/// thread is left alone, its slot never used again, rather than taken into the wrong heap.
+/// thread is left alone, its slot never used again, rather than taken into the wrong heap, and its
+/// heap, never emptied, keeps its chunks mapped after its thread exits. So nothing may keep a
+/// parser's block past its call (tests/cpp/extract/thread_heaps_test.cpp holds that rule).
 class SmallHeap {
  public:
   SmallHeap() noexcept;
