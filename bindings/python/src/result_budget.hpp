@@ -7,7 +7,7 @@
 //
 //   ResultBudget budget;
 //   for (const auto& record : records) {
-//     if (!budget.take(kRecordBytes + record.name.size())) return {};  // MemoryError is set
+//     if (!budget.take(kRecordBytes + text_bytes(record.name))) return {};  // MemoryError is set
 //     ...the record's objects...
 //   }
 #pragma once
@@ -17,15 +17,49 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "core/memory_room.hpp"
 
 namespace vornik::py {
 
-/// What a str of `utf8_bytes` takes: its header and a byte a code point for the ASCII and Latin-1
-/// texts names nearly always are (a name mixing ASCII with code points past U+00FF takes two or
-/// four bytes for each, which the margin the room keeps absorbs for names of real code).
-[[nodiscard]] constexpr std::size_t text_bytes(std::size_t utf8_bytes) noexcept { return 80 + utf8_bytes; }
+// A str's header as CPython 3.11 lays it out (PEP 393), the oldest the module loads in and the
+// largest: sys.getsizeof("") is 49 (the header and the terminator) and sys.getsizeof("é") 74.
+// A str of ASCII only has the smaller header; any other stores every code point, and the
+// terminator, in the width of its widest: 1 byte up to U+00FF, 2 up to U+FFFF, else 4.
+inline constexpr std::size_t kAsciiStrHeader = 48;
+inline constexpr std::size_t kCompactStrHeader = 72;
+
+/// What the str made from the UTF-8 `text` takes, as the interpreter stores it: its object and
+/// the allocator's header and rounding. A name of ASCII, the usual case, costs a scan of its bytes
+/// eight at a time.
+[[nodiscard]] inline std::size_t text_bytes(std::string_view text) noexcept {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::uint64_t any = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= size; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + at, 8);
+    any |= word;
+  }
+  for (; at < size; ++at) any |= bytes[at];
+  std::size_t object = kAsciiStrHeader + size + 1;
+  if ((any & 0x8080808080808080u) != 0) {
+    // A code point is a byte that does not continue one; its lead byte says how wide it is.
+    std::size_t continuations = 0;
+    unsigned char widest = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      continuations += (bytes[i] & 0xC0) == 0x80;
+      widest = std::max(widest, bytes[i]);
+    }
+    const std::size_t width = widest < 0xC4 ? 1 : widest < 0xF0 ? 2 : 4;  // C3 BF is U+00FF
+    object = kCompactStrHeader + (size - continuations + 1) * width;
+  }
+  return (object + 8 + 15) & ~std::size_t{15};  // a block of malloc, or of pymalloc's 16-byte classes
+}
+
 /// What an int below 2^60 takes.
 inline constexpr std::size_t kIntBytes = 48;
 
