@@ -349,7 +349,7 @@ std::size_t json_object_bytes(const Json& value) noexcept {
     case Json::Kind::UInt:
     case Json::Kind::Int:
     case Json::Kind::Float: return kIntBytes;
-    case Json::Kind::String: return text_bytes(value.as_string().size());
+    case Json::Kind::String: return text_bytes(value.as_string());
     case Json::Kind::Array: return 64 + 8 * value.as_array().size();
     case Json::Kind::Object: return 128 + 48 * value.as_object().size();
   }

@@ -46,7 +46,7 @@ struct Writer::Cache {
 
   // A new str or int, counted first; empty with MemoryError set where there is no room.
   Ref new_text(std::string_view text) {
-    if (!budget.take(text_bytes(text.size()))) return {};
+    if (!budget.take(text_bytes(text))) return {};
     return Ref::steal(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
   }
   Ref new_uint(std::uint64_t value) {

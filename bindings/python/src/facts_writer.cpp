@@ -47,7 +47,9 @@ constexpr std::uint64_t kSharedInts = 8192;  // lines, columns and scope numbers
 
 // What a record takes as Python objects, besides its texts: its dictionary, its keys' values and
 // the objects they share came to 870 bytes at most (over the 944 files of 200 records or more
-// among 2,000 files of 20 languages; median 640). Its texts take a little more than their length.
+// among 2,000 files of 20 languages; median 640). Its texts are counted as they are made, each
+// at the width the interpreter stores it in (text_bytes): a name of one character past U+FFFF
+// takes four bytes for each of its characters.
 constexpr std::size_t kRecordBytes = 900;
 
 // Equal texts of one result become one str: identifiers repeat a lot within a file. The table is
@@ -79,8 +81,9 @@ class TextCache {
     }
   }
 
-  // A new reference to the str of `bytes` (which must outlive the result); null on failure.
-  PyObject* get(std::string_view bytes) {
+  // A new reference to the str of `bytes` (which must outlive the result), counted in `budget`
+  // when it is made; null on failure.
+  PyObject* get(std::string_view bytes, ResultBudget& budget) {
     const std::size_t hash = std::hash<std::string_view>{}(bytes);
     std::size_t mask = slots_.size() - 1;
     std::size_t at = hash & mask;
@@ -97,6 +100,7 @@ class TextCache {
       at = hash & mask;
       while (slots_[at].text != nullptr) at = (at + 1) & mask;
     }
+    if (!budget.take(text_bytes(bytes))) return nullptr;
     Ref text = Ref::steal(PyUnicode_FromStringAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size())));
     if (!text) return nullptr;
     filled_.push_back(at);  // first: every slot filled is one that finish() empties
@@ -340,7 +344,12 @@ class FactsWriter {
     return value != nullptr && PyDict_SetItem(dict, s_.keys[key], value) == 0;
   }
 
-  Ref text(std::string_view bytes) { return Ref::steal(texts_.get(bytes)); }
+  // A text the result may repeat, made once; and one made every time it is written.
+  Ref text(std::string_view bytes) { return Ref::steal(texts_.get(bytes, budget_)); }
+  Ref new_text(std::string_view bytes) {
+    if (!budget_.take(text_bytes(bytes))) return {};
+    return Ref::steal(PyUnicode_FromStringAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size())));
+  }
   Ref number(std::uint64_t value) {
     if (value >= kSharedInts) return Ref::steal(PyLong_FromUnsignedLongLong(value));
     return Ref::borrow(s_.ints[value]);
@@ -381,10 +390,7 @@ class FactsWriter {
     if (!dict) return {};
     scip_.clear();
     id.push_scip_string(scip_);
-    if (!put(dict.get(), kScip,
-             Ref::steal(PyUnicode_FromStringAndSize(scip_.data(), static_cast<Py_ssize_t>(scip_.size()))))) {
-      return {};
-    }
+    if (!put(dict.get(), kScip, new_text(scip_))) return {};
     if (local != nullptr) {
       if (!own_file(local->file) && !put(dict.get(), kFile, text(local->file))) return {};
     } else if (!put(dict.get(), kLang, text(id.as_global()->lang))) {
@@ -401,7 +407,7 @@ class FactsWriter {
   }
 
   Ref symbol(const graph::Symbol& symbol) {
-    if (!budget_.take(kRecordBytes + symbol.name.size() + symbol.signature.size())) return {};
+    if (!budget_.take(kRecordBytes)) return {};
     Ref entry_points = list_of(symbol.entry_points, &FactsWriter::entry_point);
     if (!entry_points) return {};
     Ref span_dict = span(symbol.span);
@@ -414,17 +420,14 @@ class FactsWriter {
     if (!put(d, kId, symbol_id(symbol.id)) || !put(d, kName, text(symbol.name)) ||
         !put(d, kEntryPoints, std::move(entry_points)) ||
         (!own_file(symbol.file) && !put(d, kFile, text(symbol.file))) || !put(d, kLine, number(symbol.line)) ||
-        !put(d, kSpan, std::move(span_dict)) ||
-        !put(d, kSignature,
-             Ref::steal(PyUnicode_FromStringAndSize(symbol.signature.data(),
-                                                    static_cast<Py_ssize_t>(symbol.signature.size()))))) {
+        !put(d, kSpan, std::move(span_dict)) || !put(d, kSignature, new_text(symbol.signature))) {
       return {};
     }
     return dict;
   }
 
   Ref reference(const graph::Reference& ref) {
-    if (!budget_.take(kRecordBytes + ref.name.size() + (ref.qualifier ? ref.qualifier->size() : 0))) return {};
+    if (!budget_.take(kRecordBytes)) return {};
     Ref occ = copy(s_.occ);
     if (!occ || (!own_file(ref.occ.file) && !put(occ.get(), kFile, text(ref.occ.file))) ||
         !put(occ.get(), kLine, number(ref.occ.line)) || !put(occ.get(), kCol, number(ref.occ.col)) ||
@@ -464,9 +467,7 @@ class FactsWriter {
   }
 
   Ref binding(const graph::Binding& binding) {
-    const std::size_t texts =
-        binding.name.size() + binding.target.import_path.size() + (binding.type_name ? binding.type_name->size() : 0);
-    if (!budget_.take(kRecordBytes + texts)) return {};
+    if (!budget_.take(kRecordBytes)) return {};
     const bool local = binding.target.kind == graph::BindingTarget::Kind::Local;
     Ref target;
     switch (binding.target.kind) {
@@ -492,7 +493,7 @@ class FactsWriter {
   }
 
   Ref ffi_export(const graph::FfiExport& ffi) {
-    if (!budget_.take(kRecordBytes + ffi.export_name.size())) return {};
+    if (!budget_.take(kRecordBytes)) return {};
     Ref dict = copy(s_.ffi_exports[static_cast<std::size_t>(ffi.abi)]);
     if (!dict || !put(dict.get(), kSymbol, symbol_id(ffi.symbol)) ||
         !put(dict.get(), kExportName, text(ffi.export_name))) {

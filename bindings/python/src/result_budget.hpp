@@ -2,11 +2,12 @@
 // before they are made: a memory cgroup's kernel ends the process that passes the limit, and
 // nothing counts what the interpreter allocates for the module but the module. Counted record by
 // record, in batches, so that a record costs an addition, and the room is read as often as the
-// objects made so far call for.
+// objects made so far call for. What a result did not use of its last batch is taken off the
+// count as the budget ends, so a call is charged what it made, not a batch.
 //
 //   ResultBudget budget;
 //   for (const auto& record : records) {
-//     if (!budget.take(kRecordBytes + record.name.size())) return {};  // MemoryError is set
+//     if (!budget.take(kRecordBytes + text_bytes(record.name))) return {};  // MemoryError is set
 //     ...the record's objects...
 //   }
 #pragma once
@@ -15,20 +16,72 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "core/memory_room.hpp"
 
 namespace vornik::py {
 
-/// What a str of `utf8_bytes` takes: its header and a byte a code point for the ASCII and Latin-1
-/// texts names nearly always are (a name mixing ASCII with code points past U+00FF takes two or
-/// four bytes for each, which the margin the room keeps absorbs for names of real code).
-[[nodiscard]] constexpr std::size_t text_bytes(std::size_t utf8_bytes) noexcept { return 80 + utf8_bytes; }
+// A str's header as CPython 3.11 lays it out (PEP 393), the oldest the module loads in and the
+// largest: sys.getsizeof("") is 49 (the header and the terminator) and sys.getsizeof("é") 74.
+// A str of ASCII only has the smaller header; any other stores every code point, and the
+// terminator, in the width of its widest: 1 byte up to U+00FF, 2 up to U+FFFF, else 4.
+inline constexpr std::size_t kAsciiStrHeader = 48;
+inline constexpr std::size_t kCompactStrHeader = 72;
+
+/// What the str made from the UTF-8 `text` takes, as the interpreter stores it: its object and
+/// the allocator's header and rounding. A name of ASCII, the usual case, costs a scan of its bytes
+/// eight at a time.
+[[nodiscard]] inline std::size_t text_bytes(std::string_view text) noexcept {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::uint64_t any = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= size; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + at, 8);
+    any |= word;
+  }
+  for (; at < size; ++at) any |= bytes[at];
+  std::size_t object = kAsciiStrHeader + size + 1;
+  if ((any & 0x8080808080808080u) != 0) {
+    // A code point is a byte that does not continue one; its lead byte says how wide it is.
+    std::size_t continuations = 0;
+    unsigned char widest = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      continuations += (bytes[i] & 0xC0) == 0x80;
+      widest = std::max(widest, bytes[i]);
+    }
+    const std::size_t width = widest < 0xC4 ? 1 : widest < 0xF0 ? 2 : 4;  // C3 BF is U+00FF
+    object = kCompactStrHeader + (size - continuations + 1) * width;
+  }
+  return (object + 8 + 15) & ~std::size_t{15};  // a block of malloc, or of pymalloc's 16-byte classes
+}
+
 /// What an int below 2^60 takes.
 inline constexpr std::size_t kIntBytes = 48;
 
+/// Takes off the room's count the `unused` bytes of a memory::take() that left the count at
+/// `counted_after`; not where the count has fallen below that since, as a reading has come, which
+/// starts the count again without them. So the count never falls below what it held before the
+/// take and what was used of it.
+inline void hand_back_count(std::size_t unused, std::int64_t counted_after) noexcept {
+  const std::int64_t now = memory::detail::counted.load(std::memory_order_relaxed);
+  if (now < counted_after) return;
+  memory::detail::counted.store(now - static_cast<std::int64_t>(unused), std::memory_order_relaxed);
+}
+
 class ResultBudget {
  public:
+  ResultBudget() = default;
+  ResultBudget(const ResultBudget&) = delete;
+  ResultBudget& operator=(const ResultBudget&) = delete;
+  ~ResultBudget() {
+    if (left_ != 0) hand_back_count(left_, counted_after_batch_);
+  }
+
   /// Counts `bytes` of Python objects about to be made; false, with MemoryError set, where the
   /// process has no room for them.
   [[nodiscard]] bool take(std::size_t bytes) {
@@ -36,12 +89,15 @@ class ResultBudget {
       left_ -= bytes;
       return true;
     }
-    const std::size_t batch = std::max(bytes, kBatch);
+    // A batch more, beyond what the last one has left: the count holds what was made.
+    const std::size_t batch = std::max(bytes - left_, kBatch);
     if (!memory::take(batch)) {
+      left_ = 0;
       PyErr_SetString(PyExc_MemoryError, "out of memory in vornik");
       return false;
     }
-    left_ = batch - bytes;
+    counted_after_batch_ = memory::detail::counted.load(std::memory_order_relaxed);
+    left_ = left_ + batch - bytes;
     return true;
   }
 
@@ -49,6 +105,7 @@ class ResultBudget {
   // Far below the margin the room keeps: what a batch holds unmade never matters.
   static constexpr std::size_t kBatch = std::size_t{64} << 10;
   std::size_t left_ = 0;
+  std::int64_t counted_after_batch_ = 0;
 };
 
 }  // namespace vornik::py
