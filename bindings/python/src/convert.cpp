@@ -1,6 +1,8 @@
 // The error table, the texts shown for caller values, and the conversion of plain arguments.
 #include "convert.hpp"
 
+#include <algorithm>
+#include <cstdio>
 #include <limits>
 
 #include "symbol/descriptor.hpp"
@@ -35,9 +37,11 @@ void raise_internal_fault(std::string_view what) noexcept {
   // caller's `except Exception` does not swallow a broken invariant.
   static PyObject* fault_type = PyErr_NewException("vornik.InternalFault", PyExc_BaseException, nullptr);
   if (fault_type == nullptr) return;  // the creation's own error stays set
-  std::string message = "internal fault in vornik: ";
-  message.append(what);
-  PyErr_SetString(fault_type, message.c_str());
+  // A fixed buffer: nothing here may throw, and the fault may be that memory ran out.
+  char message[512];
+  const int shown = static_cast<int>(std::min<std::size_t>(what.size(), 400));
+  std::snprintf(message, sizeof(message), "internal fault in vornik: %.*s", shown, what.data());
+  PyErr_SetString(fault_type, message);
 }
 
 PyObject* raise_out_of_memory() noexcept {
