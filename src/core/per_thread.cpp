@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <mutex>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace vornik::memory {
 
 namespace detail {
@@ -17,6 +21,24 @@ std::size_t slot_offsets[kMaxSlots]{};
 }  // namespace detail
 
 namespace {
+
+// The leak checker scans the program's data, stacks and TLS, not the module's own mappings: the
+// blocks a thread's objects hold are reachable through its block, which is registered as a root.
+void watch_block(void* block) noexcept {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_register_root_region(block, kThreadBlockBytes);
+#else
+  (void)block;
+#endif
+}
+
+void unwatch_block(void* block) noexcept {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_unregister_root_region(block, kThreadBlockBytes);
+#else
+  (void)block;
+#endif
+}
 
 using detail::kMaxSlots;
 using detail::kNoSlot;
@@ -50,7 +72,10 @@ void release_block(void* value) noexcept {
     unmake_objects(*block, Teardown::Last);
   }
   detail::this_thread_block = nullptr;
-  if (block->made == 0) ::munmap(block, kThreadBlockBytes);
+  if (block->made == 0) {
+    unwatch_block(block);
+    ::munmap(block, kThreadBlockBytes);
+  }
 }
 
 // Made once; without one (the process used up its keys) a thread's block outlives the thread.
@@ -90,6 +115,7 @@ ThreadBlock* detail::thread_block() noexcept {
     ::munmap(mapped, kThreadBlockBytes);
     return nullptr;
   }
+  watch_block(block);
   this_thread_block = block;
   return block;
 }
