@@ -97,8 +97,9 @@ def test_every_malloc_gives_the_same_facts_graphs_and_answers(plain, name):
 
 
 # A few calls of every kind under memcheck, the interpreter on the C library's malloc so that
-# valgrind sees its blocks too. Any error whose stack passes through the module fails: an invalid
-# read, write or free, or a use of memory never written.
+# valgrind sees its blocks too; the module tells memcheck of its own heaps' blocks (the core's test
+# UnderMemcheck shows it sees a misuse of them). Any error whose stack passes through the module
+# fails: an invalid read, write or free, or a use of memory never written.
 UNDER_VALGRIND = r"""
 import vornik
 texts = {"a.py": "import os\n\ndef f(x):\n    return g(x) + os.path.join('a', 'b')\n\ndef g(y):\n    return [y]\n",
