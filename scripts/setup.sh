@@ -51,12 +51,15 @@ command -v ninja >/dev/null || missing+=(ninja-build)
 command -v patch >/dev/null || missing+=(patch)  # our fixes to grammar sources, grammars/patches/
 [[ -f /usr/include/gtest/gtest.h ]] || missing+=(libgtest-dev)
 [[ -f /usr/include/benchmark/benchmark.h ]] || missing+=(libbenchmark-dev)  # bench/, run by hand
-# The tests run the module under other allocators a process may preload, and under valgrind.
+# The tests run the module under other allocators a process may preload (tcmalloc's package holds
+# its debugging library too), and under valgrind, whose header the build needs to tell memcheck of
+# the module's own blocks: installed before the configure below.
 MULTIARCH_LIB="/usr/lib/$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)"
 [[ -e "$MULTIARCH_LIB/libjemalloc.so.2" ]] || missing+=(libjemalloc2)
-[[ -e "$MULTIARCH_LIB/libtcmalloc_minimal.so.4" ]] || missing+=(libtcmalloc-minimal4)
+[[ -e "$MULTIARCH_LIB/libtcmalloc_minimal.so.4" && -e "$MULTIARCH_LIB/libtcmalloc_minimal_debug.so.4" ]] ||
+  missing+=(libtcmalloc-minimal4)
 compgen -G "$MULTIARCH_LIB/libmimalloc.so.2*" >/dev/null || missing+=(libmimalloc2.0)
-command -v valgrind >/dev/null || missing+=(valgrind)
+command -v valgrind >/dev/null && [[ -f /usr/include/valgrind/memcheck.h ]] || missing+=(valgrind)
 command -v "$PYTHON" >/dev/null || missing+=(python3 python3-pip python3-venv)
 apt_install "${missing[@]}"
 # CMake may also have come from elsewhere; the build needs 3.25.

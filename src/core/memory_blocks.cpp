@@ -13,26 +13,17 @@
 #include "core/memory_room.hpp"
 #include "core/memory_shelf.hpp"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
-
 namespace vornik::memory {
-
-#if defined(__SANITIZE_ADDRESS__)
-std::uint64_t detail::load_word(const void* at) noexcept { return *static_cast<const std::uint64_t*>(at); }
-void detail::store_word(void* at, std::uint64_t word) noexcept { *static_cast<std::uint64_t*>(at) = word; }
-void detail::poison(const void* at, std::size_t bytes) noexcept { ASAN_POISON_MEMORY_REGION(at, bytes); }
-void detail::unpoison(const void* at, std::size_t bytes) noexcept { ASAN_UNPOISON_MEMORY_REGION(at, bytes); }
-#endif
 
 namespace {
 
+using detail::block_freed;
+using detail::block_made;
+using detail::lift_marks;
 using detail::load_word;
-using detail::poison;
+using detail::no_access;
 using detail::set_word_before;
 using detail::store_word;
-using detail::unpoison;
 using detail::word_before;
 
 constexpr auto kind_bits(BlockKind kind) noexcept { return static_cast<std::uint64_t>(kind); }
@@ -46,8 +37,11 @@ void* map(std::size_t bytes) noexcept {
 
 // A slot is the word before its block and the block: 16 bytes and more, in steps of 16 up to 1 KiB,
 // then each about a quarter larger, up to a block of kLargeBlock - 1 bytes. Slots start 8 bytes past
-// a multiple of 16, so every block is 16-byte aligned.
+// a multiple of 16, so every block is 16-byte aligned, and a slot ends at least 8 bytes before its
+// chunk does.
 constexpr std::size_t kSmallSteps = 64;
+// A small block's word and the next one's, on either side of it, are its redzone.
+constexpr std::size_t kSmallRedzone = 8;
 
 struct SlotSizes {
   std::array<std::size_t, 96> size{};
@@ -138,7 +132,7 @@ std::size_t whole_pages(std::size_t bytes) noexcept {
 }
 
 void unmap(void* base, std::size_t bytes) noexcept {
-  unpoison(base, bytes);
+  lift_marks(base, bytes);
   ::munmap(base, bytes);
 }
 
@@ -149,12 +143,13 @@ constexpr std::uint64_t kPageBits = 12;  // mappings are whole pages of at least
 
 std::size_t mapping_length(const void* block) noexcept { return word_before(block) >> kPageBits << kPageBits; }
 
-// The large block at 16 bytes into `length` mapped at `base`.
-void* large_block_in(void* base, std::size_t length) noexcept {
+// The large block at 16 bytes into `length` mapped at `base`, its first `written` bytes holding
+// what was written there (or zero). Its redzone is its header only: the mapping ends with it.
+void* large_block_in(void* base, std::size_t length, std::size_t written) noexcept {
   void* block = static_cast<char*>(base) + 16;
-  poison(base, 16);
+  no_access(base, 16);
   set_word_before(block, length | kind_bits(BlockKind::Large));
-  unpoison(block, length - 16);
+  block_made(block, length - 16, 0, written);
   return block;
 }
 }  // namespace
@@ -175,7 +170,7 @@ void* large_allocate(std::size_t bytes, bool zeroed) noexcept {
   }
   if (mapped == nullptr) mapped = map(length);
   if (mapped == nullptr) return nullptr;
-  return large_block_in(mapped, length);
+  return large_block_in(mapped, length, zeroed ? length - 16 : 0);
 }
 
 void* large_reallocate(void* block, std::size_t bytes) noexcept {
@@ -184,18 +179,22 @@ void* large_reallocate(void* block, std::size_t bytes) noexcept {
   const std::size_t wanted = whole_pages(bytes + 16);
   void* base = static_cast<char*>(block) - 16;
   if (wanted == length) return block;
-  unpoison(base, length);  // the sanitizer's marks do not move with the pages
+  // Freed and made again where it lands, what it held kept (to memcheck, written: its marks of
+  // unwritten bytes go with the old block), told before the old pages can be another's. The
+  // sanitizer's marks do not move with the pages.
+  block_freed(block, length - 16, 0);
+  lift_marks(base, length);
   void* moved = ::mremap(base, length, wanted, MREMAP_MAYMOVE);
   if (moved == MAP_FAILED) {
-    (void)large_block_in(base, length);
+    (void)large_block_in(base, length, length - 16);
     return nullptr;
   }
-  return large_block_in(moved, wanted);
+  return large_block_in(moved, wanted, std::min(length, wanted) - 16);
 }
 
 void large_free(void* block) noexcept {
   Mapping mapping{static_cast<char*>(block) - 16, mapping_length(block)};
-  poison(mapping.base, mapping.length);
+  block_freed(block, mapping.length - 16, 0);  // its header stays out of bounds
   if (!mapping_cache().give(mapping, mapping.length)) unmap(mapping.base, mapping.length);
 }
 
@@ -214,12 +213,21 @@ void* wrapped_allocate(std::size_t bytes, std::size_t alignment) noexcept {
   }
   if (base == nullptr) return nullptr;
   void* block = static_cast<char*>(base) + alignment;
-  set_word_before(block, std::uint64_t{alignment} << 4 | kind_bits(BlockKind::Wrapped));
+  detail::with_marks([block, base, alignment](auto marks) {
+    set_word_before(block, std::uint64_t{alignment} << 4 | kind_bits(BlockKind::Wrapped), marks);
+    marks.no_access(base, alignment);  // the header: the C library's block starts there, the caller's after it
+  });
   return block;
 }
 
 namespace {
-void wrapped_free(void* block) noexcept { std::free(static_cast<char*>(block) - (word_before(block) >> 4)); }
+template <class Marks>
+void wrapped_free(void* block, std::uint64_t word, Marks marks) noexcept {
+  const std::size_t alignment = word >> 4;
+  void* base = static_cast<char*>(block) - alignment;
+  marks.lift_marks(base, alignment);
+  std::free(base);
+}
 }  // namespace
 
 // --- small heap -------------------------------------------------------------------------------
@@ -232,51 +240,62 @@ SmallHeap::~SmallHeap() {
   if (live_ == 0) emptied();
 }
 
+// The busiest paths ask once whether memcheck is to be told (memory_marks.hpp).
 void* SmallHeap::allocate(std::size_t bytes, std::size_t& fresh) noexcept {
-  fresh = 0;
-  const std::size_t cls = class_of(bytes);
-  if (void* block = free_lists_[cls]) {
-    free_lists_[cls] = reinterpret_cast<void*>(load_word(block));
-    unpoison(block, kSlots.size[cls] - 8);
+  return detail::with_marks([this, bytes, &fresh](auto marks) -> void* {
+    fresh = 0;
+    const std::size_t cls = class_of(bytes);
+    if (void* block = free_lists_[cls]) {
+      free_lists_[cls] = reinterpret_cast<void*>(marks.load_word(block));
+      marks.block_made(block, kSlots.size[cls] - 8, kSmallRedzone, 0);
+      ++live_;
+      return block;
+    }
+    const std::size_t slot = kSlots.size[cls];
+    if (static_cast<std::size_t>(end_ - next_) < slot) {
+      std::optional<void*> pooled = pool().take([](void*) { return true; });
+      void* chunk = pooled.value_or(nullptr);
+      if (chunk == nullptr) {
+        chunk = map(kChunk);
+        if (chunk == nullptr) return nullptr;
+        fresh = kChunk;
+      }
+      marks.no_access(chunk, kChunk);
+      link_chunk(chunk, chunks_);
+      chunks_ = chunk;
+      next_ = static_cast<char*>(chunk) + kFirstSlot;
+      end_ = static_cast<char*>(chunk) + kChunk;
+    }
+    void* block = next_ + 8;
+    next_ += slot;
+    set_word_before(block, small_word(id_, cls), marks);
+    marks.block_made(block, slot - 8, kSmallRedzone, 0);
     ++live_;
     return block;
-  }
-  const std::size_t slot = kSlots.size[cls];
-  if (static_cast<std::size_t>(end_ - next_) < slot) {
-    std::optional<void*> pooled = pool().take([](void*) { return true; });
-    void* chunk = pooled.value_or(nullptr);
-    if (chunk == nullptr) {
-      chunk = map(kChunk);
-      if (chunk == nullptr) return nullptr;
-      fresh = kChunk;
-    }
-    poison(chunk, kChunk);
-    link_chunk(chunk, chunks_);
-    chunks_ = chunk;
-    next_ = static_cast<char*>(chunk) + kFirstSlot;
-    end_ = static_cast<char*>(chunk) + kChunk;
-  }
-  void* block = next_ + 8;
-  next_ += slot;
-  set_word_before(block, small_word(id_, cls));
-  unpoison(block, slot - 8);
-  ++live_;
-  return block;
+  });
 }
 
 bool SmallHeap::free(void* block) noexcept {
-  const std::uint64_t word = word_before(block);
+  return detail::with_marks([this, block](auto marks) { return free_with(block, word_before(block, marks), marks); });
+}
+
+// `block`, whose word is `word`: false (nothing done) when it is another heap's.
+template <class Marks>
+bool SmallHeap::free_with(void* block, std::uint64_t word, Marks marks) noexcept {
   if (word >> kHeapShift != id_) return false;
   const std::size_t cls = class_in(word);
-  poison(block, kSlots.size[cls] - 8);
-  store_word(block, reinterpret_cast<std::uint64_t>(free_lists_[cls]));
+  marks.block_freed(block, kSlots.size[cls] - 8, kSmallRedzone);
+  marks.store_word(block, reinterpret_cast<std::uint64_t>(free_lists_[cls]));
   free_lists_[cls] = block;
   if (--live_ == 0) emptied();
   return true;
 }
 
 bool SmallHeap::resize_in_place(void* block, std::size_t bytes) noexcept {
-  return bytes <= usable_size(block) && word_before(block) >> kHeapShift == id_;
+  return detail::with_marks([this, block, bytes](auto marks) {
+    const std::uint64_t word = word_before(block, marks);
+    return bytes <= kSlots.size[class_in(word)] - 8 && word >> kHeapShift == id_;
+  });
 }
 
 std::size_t SmallHeap::usable_size(const void* block) noexcept { return kSlots.size[class_in(word_before(block))] - 8; }
@@ -305,35 +324,38 @@ SmallHeap* small_heap_if_any() noexcept { return heaps().get(); }
 
 SmallHeap* made_small_heap() noexcept { return heaps().made(); }
 
-namespace {
-// A thread whose heap is gone (it exited) or was never made frees none of its own blocks.
-void free_small(void* block) noexcept {
-  if (SmallHeap* heap = made_small_heap(); heap == nullptr || !heap->free(block)) {
-    stray_frees.fetch_add(1, std::memory_order_relaxed);
-  }
-}
-}  // namespace
 
 void free_block(void* block) noexcept {
   if (block == nullptr) return;
-  switch (kind_of(block)) {
-    case BlockKind::Small: free_small(block); return;
-    case BlockKind::Large: large_free(block); return;
-    case BlockKind::Reserve:
-      if (MemoryReserve* reserve = made_thread_reserve()) (void)reserve->free(block);
-      return;
-    case BlockKind::Wrapped: wrapped_free(block); return;
-  }
+  detail::with_marks([block](auto marks) {
+    const std::uint64_t word = word_before(block, marks);
+    switch (static_cast<BlockKind>(word & detail::kKindBits)) {
+      case BlockKind::Small: {
+        // A thread whose heap is gone (it exited) or was never made frees none of its own blocks.
+        SmallHeap* heap = made_small_heap();
+        if (heap == nullptr || !heap->free_with(block, word, marks)) stray_frees.fetch_add(1, std::memory_order_relaxed);
+        return;
+      }
+      case BlockKind::Large: large_free(block); return;
+      case BlockKind::Reserve:
+        if (MemoryReserve* reserve = made_thread_reserve()) (void)reserve->free(block);
+        return;
+      case BlockKind::Wrapped: wrapped_free(block, word, marks); return;
+    }
+  });
 }
 
 std::size_t usable_size(const void* block) noexcept {
-  switch (kind_of(block)) {
-    case BlockKind::Small: return SmallHeap::usable_size(block);
-    case BlockKind::Large: return large_usable_size(block);
-    case BlockKind::Reserve: return MemoryReserve::usable_size(block);
-    case BlockKind::Wrapped: return 0;  // not asked: the module's C++ knows its sizes
-  }
-  return 0;
+  return detail::with_marks([block](auto marks) -> std::size_t {
+    const std::uint64_t word = word_before(block, marks);
+    switch (static_cast<BlockKind>(word & detail::kKindBits)) {
+      case BlockKind::Small: return kSlots.size[class_in(word)] - 8;
+      case BlockKind::Large: return (word >> kPageBits << kPageBits) - 16;
+      case BlockKind::Reserve: return MemoryReserve::usable_size(block);
+      case BlockKind::Wrapped: return 0;  // not asked: the module's C++ knows its sizes
+    }
+    return 0;
+  });
 }
 
 void give_back_pooled_chunks() noexcept {

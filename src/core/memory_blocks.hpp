@@ -25,13 +25,16 @@
 // nothing is ever read of the C library's layout: any malloc the process runs with (jemalloc,
 // tcmalloc, mimalloc, a debugging one) serves them alike.
 //
-// Under AddressSanitizer the words, the free slots and the parts of the module's mappings that
-// no block covers are poisoned, so that a scanner writing past its block is seen as in the C
-// library's blocks; the module reads its own words through accessors the sanitizer leaves alone.
+// Under AddressSanitizer and valgrind's memcheck the words, the free slots and the parts of the
+// module's mappings that no block covers are out of bounds, and each block is a block to them
+// (memory_marks.hpp), so that a scanner writing past its block, or reading one freed, is seen as
+// in the C library's blocks; the module reads its own words through accessors they leave alone.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "core/memory_marks.hpp"
 
 namespace vornik::memory {
 
@@ -45,29 +48,14 @@ enum class BlockKind : std::uint8_t { Small = 1, Large = 2, Reserve = 3, Wrapped
 namespace detail {
 inline constexpr std::uint64_t kKindBits = 0xf;
 
-#if defined(__SANITIZE_ADDRESS__)
-// The words are poisoned: read and written past the sanitizer's checks.
-[[gnu::no_sanitize_address, gnu::noinline]] std::uint64_t load_word(const void* at) noexcept;
-[[gnu::no_sanitize_address, gnu::noinline]] void store_word(void* at, std::uint64_t word) noexcept;
-void poison(const void* at, std::size_t bytes) noexcept;
-void unpoison(const void* at, std::size_t bytes) noexcept;
-#else
-// The word is the allocator's, outside the block as the compiler knows it: the barrier keeps the
-// compiler from taking the access for one out of the block's bounds.
-inline std::uint64_t load_word(const void* at) noexcept {
-  const char* word = static_cast<const char*>(at);
-  asm("" : "+r"(word));
-  return *reinterpret_cast<const std::uint64_t*>(word);
+template <class Marks>
+std::uint64_t word_before(const void* block, Marks marks) noexcept {
+  return marks.load_word(static_cast<const char*>(block) - sizeof(std::uint64_t));
 }
-inline void store_word(void* at, std::uint64_t word) noexcept {
-  char* place = static_cast<char*>(at);
-  asm("" : "+r"(place));
-  *reinterpret_cast<std::uint64_t*>(place) = word;
+template <class Marks>
+void set_word_before(void* block, std::uint64_t word, Marks marks) noexcept {
+  marks.store_word(static_cast<char*>(block) - sizeof(std::uint64_t), word);
 }
-inline void poison(const void*, std::size_t) noexcept {}
-inline void unpoison(const void*, std::size_t) noexcept {}
-#endif
-
 inline std::uint64_t word_before(const void* block) noexcept {
   return load_word(static_cast<const char*>(block) - sizeof(std::uint64_t));
 }
@@ -128,7 +116,11 @@ class SmallHeap {
  private:
   static constexpr std::size_t kClasses = 96;
 
+  template <class Marks>
+  bool free_with(void* block, std::uint64_t word, Marks marks) noexcept;
   void emptied() noexcept;
+
+  friend void free_block(void* block) noexcept;
 
   void* free_lists_[kClasses]{};
   char* next_ = nullptr;  // where the next slot is cut from the newest chunk

@@ -54,7 +54,7 @@ std::size_t usable_for(std::size_t bytes) noexcept { return std::max((bytes + kU
 // Mapped for the reserve: nothing in it is a block yet.
 void* map_reserve(std::size_t bytes) noexcept {
   void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (mapped != MAP_FAILED) detail::poison(mapped, bytes);
+  if (mapped != MAP_FAILED) detail::no_access(mapped, bytes);
   return mapped;
 }
 
@@ -82,13 +82,13 @@ bool MemoryReserve::resize(std::size_t bytes) noexcept {
     // commit charge wherever overcommit is allowed. Growing asks only the difference of the limits,
     // and the old mapping stays when it fails.
     // The sanitizer's marks do not move with the pages.
-    if (newest.base != nullptr) detail::unpoison(newest.base, newest.size);
+    if (newest.base != nullptr) detail::lift_marks(newest.base, newest.size);
     void* moved = newest.base == nullptr ? map_reserve(bytes) : ::mremap(newest.base, newest.size, bytes, MREMAP_MAYMOVE);
     if (moved == MAP_FAILED) {
-      if (newest.base != nullptr) detail::poison(newest.base, newest.size);
+      if (newest.base != nullptr) detail::no_access(newest.base, newest.size);
       return false;
     }
-    if (newest.base != nullptr) detail::poison(moved, bytes);
+    if (newest.base != nullptr) detail::no_access(moved, bytes);
     newest = Mapping{.base = static_cast<char*>(moved), .size = bytes};
     return true;
   }
@@ -102,11 +102,11 @@ bool MemoryReserve::resize(std::size_t bytes) noexcept {
   // The old one keeps the pages of its blocks only (shrinking never moves a mapping).
   const std::size_t kept = whole_pages(newest.used);
   if (kept < newest.size) {
-    detail::unpoison(newest.base + kept, newest.size - kept);
+    detail::lift_marks(newest.base + kept, newest.size - kept);
     if (::mremap(newest.base, newest.size, kept, 0) != MAP_FAILED) {
       newest.size = kept;
     } else {
-      detail::poison(newest.base + kept, newest.size - kept);
+      detail::no_access(newest.base + kept, newest.size - kept);
     }
   }
   *free_slot = Mapping{.base = static_cast<char*>(fresh), .size = bytes};
@@ -134,7 +134,7 @@ void* MemoryReserve::allocate(std::size_t bytes) noexcept {
     newest.used += kUnit + usable;
     newest.touched = std::max(newest.touched, newest.used);
   }
-  detail::unpoison(block, usable_of(block));
+  detail::block_made(block, usable_of(block), 0, 0);  // no redzone: the last block may end its mapping
   ++newest.blocks;
   ++blocks_;
   return block;
@@ -193,8 +193,7 @@ void* MemoryReserve::reallocate(void* block, std::size_t bytes) noexcept {
     const std::size_t wanted = usable_for(bytes);
     if (bytes <= room && wanted <= room) {
       set_usable(at, wanted);
-      detail::poison(at, usable);
-      detail::unpoison(at, wanted);
+      detail::block_resized(at, usable, wanted, 0);
       mapping->used = start + wanted;
       mapping->touched = std::max(mapping->touched, mapping->used);
       return block;
@@ -212,13 +211,13 @@ void* MemoryReserve::reallocate(void* block, std::size_t bytes) noexcept {
 bool MemoryReserve::free(void* block) noexcept {
   Mapping* mapping = owner_of(block);
   if (mapping == nullptr) return false;
+  char* at = static_cast<char*>(block);
+  detail::block_freed(at, usable_of(at), 0);
   --blocks_;
   if (--mapping->blocks == 0) {
     emptied(*mapping);
     return true;
   }
-  char* at = static_cast<char*>(block);
-  detail::poison(at, usable_of(at));
   // Joined with the free blocks on either side: one free block never borders another.
   if (at != mapping->last && is_free(after(at))) {
     char* next = after(at);

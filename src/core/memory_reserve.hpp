@@ -13,7 +13,8 @@
 // limits (RLIMIT_AS, RLIMIT_DATA, the commit limit of strict overcommit): it cannot be refused.
 // Its pages are untouched until a block is served, and given back to the system once its blocks
 // are all freed, so an unused reserve holds address space only. Its blocks carry the word that
-// tells their kind (memory_blocks.hpp); under AddressSanitizer what no block covers is poisoned.
+// tells their kind (memory_blocks.hpp); to AddressSanitizer and memcheck each is a block, and what
+// no block covers is out of bounds (memory_marks.hpp).
 //
 // Blocks are cut one after the other from the newest mapping; a block freed is joined with free
 // neighbours and serves the next block that fits in it, and free blocks at the end give their room

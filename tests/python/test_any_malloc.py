@@ -1,5 +1,5 @@
 """The module under whatever malloc the process runs with: a service may preload jemalloc, tcmalloc
-or mimalloc, or glibc's debugging malloc. The module reads and writes only memory it was given or
+or mimalloc, or a debugging malloc (glibc's, tcmalloc's). The module reads and writes only memory it was given or
 mapped, so every run gives the same facts, graphs and answers as one under glibc's own malloc, and
 valgrind's memcheck finds no invalid access in it. Each run in a child process."""
 import glob
@@ -64,12 +64,25 @@ def library(pattern):
     return None
 
 
-# Each malloc with the settings that make it show a misuse soonest: freed and new memory filled
-# with junk, the debugging malloc's checks on.
+# Each malloc with the settings that make it show a misuse soonest. What they check are the C
+# library's blocks: the module's C++ objects under 64 KiB and the interpreter's; the parser's blocks
+# are the module's own, which memcheck (below) and the sanitizer build check.
+# - jemalloc fills new blocks with 0xa5 and freed ones with 0x5a: a read of either changes the
+#   digest.
+# - tcmalloc and mimalloc: other layouts, nothing checked. Debian's mimalloc 2.0.9 is built without
+#   its secure mode and its debug checks (MIMALLOC_VERBOSE=1 says "secure level: 0"), and has no
+#   setting that turns them on.
+# - tcmalloc's debugging library (in the same package as tcmalloc): a guard word on either side of
+#   every block, checked as it is freed (a write past it aborts), freed blocks filled with 0xcd and
+#   checked as they leave a queue of 10 MB (a write after free aborts), new ones filled with 0xab,
+#   and a block freed twice or by the wrong kind of free aborts.
+# - glibc's debugging malloc checks the heap's own records as each block is freed, and fills new
+#   blocks with 0x5a and freed ones with 0xa5.
 MALLOCS = {
     "jemalloc": ("libjemalloc.so.2", {"MALLOC_CONF": "junk:true"}),
     "tcmalloc": ("libtcmalloc_minimal.so.4", {}),
-    "mimalloc": ("libmimalloc.so.2*", {"MIMALLOC_SECURE": "1"}),
+    "tcmalloc-debug": ("libtcmalloc_minimal_debug.so.4", {}),
+    "mimalloc": ("libmimalloc.so.2*", {}),
     "glibc-debug": ("libc_malloc_debug.so.0", {"MALLOC_CHECK_": "3", "MALLOC_PERTURB_": "165"}),
 }
 
@@ -97,8 +110,9 @@ def test_every_malloc_gives_the_same_facts_graphs_and_answers(plain, name):
 
 
 # A few calls of every kind under memcheck, the interpreter on the C library's malloc so that
-# valgrind sees its blocks too. Any error whose stack passes through the module fails: an invalid
-# read, write or free, or a use of memory never written.
+# valgrind sees its blocks too; the module tells memcheck of its own heaps' blocks (the core's test
+# UnderMemcheck shows it sees a misuse of them). Any error whose stack passes through the module
+# fails: an invalid read, write or free, or a use of memory never written.
 UNDER_VALGRIND = r"""
 import vornik
 texts = {"a.py": "import os\n\ndef f(x):\n    return g(x) + os.path.join('a', 'b')\n\ndef g(y):\n    return [y]\n",

@@ -130,15 +130,16 @@ def test_a_threads_first_call_after_the_caller_filled_the_address_space(room_mib
 
 
 # A pool started after the limit, making indexes and querying them, keeping every index and result
-# and a megabyte after each, catching MemoryError, three rounds.
+# and some memory of the caller's own, catching MemoryError, three rounds.
 POOL = r"""
 facts = [vornik.extract(name, text) for name, text in texts]
-groups = [facts[i:i + 4] for i in range(0, len(facts), 4)]
+groups = [facts[i:i + 4] for i in range(0, len(facts), 4)] * 4  # 24 graphs a round: every thread works
 limit(int(sys.argv[2]) << 20)
 kept, counts = [], {"index": 0, "query": 0, "MemoryError": 0, "RuntimeError": 0}
 
 def task(group):
     try:
+        kept.append(bytearray(2 << 20))  # the caller's own first: a thread's first call finds less
         graph = vornik.build_graph(group, tier="scope")
         index = vornik.GraphIndex(graph)
         kept.append(index)
