@@ -20,7 +20,7 @@ constexpr std::int64_t kShortestStep = std::int64_t{256} << 10;
 constexpr std::int64_t kSmallRoom = kMargin + 2 * kLongestStep;
 
 // What a call may take before its first reading: a call that takes less (most calls on a file of
-// a few kilobytes) reads nothing, and one that takes more reads once more, for about 20 us.
+// a few kilobytes) reads nothing, and one that takes more reads once more, for about 10 us.
 constexpr std::int64_t kFirstStep = std::int64_t{512} << 10;
 
 std::atomic<bool> room_was_small{true};  // until a reading says otherwise: the first call reads it

@@ -11,7 +11,7 @@
 // and scanners, and the Python objects a result is about to be written as (their estimate). The
 // room is read once the bytes counted since the last reading reach a step: 4 MiB, and less as the
 // room left shrinks, so that a reading always comes before the bytes taken since the one before
-// could pass the limit; a reading takes about 20 us. A count of bytes taken, not of bytes held:
+// could pass the limit; a reading takes about 10 us. A count of bytes taken, not of bytes held:
 // memory freed may stay with the allocator that freed it (a thread's arena of the C library, the
 // pools here), charged until it is given back.
 //
