@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -122,10 +123,24 @@ ThreadBlock* detail::thread_block() noexcept {
 
 void* detail::make_object(ThreadBlock* block, std::size_t slot) noexcept {
   if (slot >= kMaxSlots || slot >= slot_count.load(std::memory_order_acquire)) return nullptr;
+  // An object made again as the thread exits (a destructor reached it) may find the order full of
+  // those gone: it keeps the made ones, each at its latest making, at most kMaxSlots - 1 of them
+  // with this one not yet made.
+  if (block->made_count == kMaxSlots) {
+    std::uint32_t kept = 0;
+    std::uint32_t seen = 0;
+    for (std::uint32_t i = kMaxSlots; i-- > 0;) {
+      const std::uint32_t bit = std::uint32_t{1} << block->order[i];
+      if ((block->made & bit) != 0 && (seen & bit) == 0) block->order[kMaxSlots - 1 - kept++] = block->order[i];
+      seen |= bit;
+    }
+    std::copy(block->order + kMaxSlots - kept, block->order + kMaxSlots, block->order);
+    block->made_count = kept;
+  }
   void* at = reinterpret_cast<char*>(block) + slot_offsets[slot];
   slot_types[slot].make(at);
   block->made |= std::uint32_t{1} << slot;
-  block->order[block->made_count++ % kMaxSlots] = static_cast<std::uint8_t>(slot);
+  block->order[block->made_count++] = static_cast<std::uint8_t>(slot);
   return at;
 }
 
