@@ -71,6 +71,12 @@ std::optional<std::int64_t> soft_limit(int resource) noexcept {
   return static_cast<std::int64_t>(std::min<rlim_t>(limit.rlim_cur, kNoLimit));
 }
 
+// `path` opened to read, close-on-exec; kMissing when it cannot be.
+int open_to_read(const char* path) noexcept {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  return fd < 0 ? kMissing : fd;
+}
+
 // A path built in place, cut short (and so naming nothing) past kPathRoom.
 class Path {
  public:
@@ -92,9 +98,7 @@ class Path {
   }
   /// The file, opened to read; kMissing when it cannot be.
   [[nodiscard]] int open() const noexcept {
-    if (too_long_) return kMissing;
-    const int fd = ::open(text_, O_RDONLY | O_CLOEXEC);
-    return fd < 0 ? kMissing : fd;
+    return too_long_ ? kMissing : open_to_read(text_);
   }
 
  private:
@@ -185,10 +189,7 @@ std::string_view read_fd(Readings& r, int fd) noexcept {
 
 // The same of a file kept open from the first reading on.
 std::string_view read_kept(Readings& r, int& fd, const char* path) noexcept {
-  if (fd == kNotOpened) {
-    fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fd = kMissing;
-  }
+  if (fd == kNotOpened) fd = open_to_read(path);
   return read_fd(r, fd);
 }
 

@@ -71,15 +71,15 @@ ParseMemory* running_parse() noexcept {
 // first parse on, and sized below.
 memory::MemoryReserve& reserve() noexcept { return memory::thread_reserve(); }
 
-
 // The system refused a block, or the room the process has is spent (core/memory_room.hpp): the
 // block is served all the same, as the runtime cannot do without it, and what asked for it ends.
 [[gnu::cold]] void note_refusal() noexcept {
   memory::note_refusal();
-  if (this_thread().running_parse != nullptr) {
-    this_thread().running_parse->allocation_failed = true;
+  ThreadParses& here = this_thread();
+  if (here.running_parse != nullptr) {
+    here.running_parse->allocation_failed = true;
   } else {
-    this_thread().extraction_ran_out = true;
+    here.extraction_ran_out = true;
   }
 }
 
@@ -236,12 +236,15 @@ void counted_free(void* block) noexcept {
 // Counts the runtime's memory for one parse on this thread.
 class CountedParse {
  public:
-  explicit CountedParse(ParseMemory& memory) noexcept : outer_(this_thread().running_parse) { this_thread().running_parse = &memory; }
+  explicit CountedParse(ParseMemory& memory) noexcept : here_(this_thread()), outer_(here_.running_parse) {
+    here_.running_parse = &memory;
+  }
   CountedParse(const CountedParse&) = delete;
   CountedParse& operator=(const CountedParse&) = delete;
-  ~CountedParse() { this_thread().running_parse = outer_; }
+  ~CountedParse() { here_.running_parse = outer_; }
 
  private:
+  ThreadParses& here_;
   ParseMemory* outer_;
 };
 
@@ -502,8 +505,8 @@ std::size_t runtime_blocks_in_use() noexcept {
 // part-way, and holds most of what it asks for until it ends.
 RuntimeRoom::RuntimeRoom(std::size_t bytes) noexcept
     : before_(reserve().size()),
-      held_(!this_thread().extraction_ran_out && memory::room_for(bytes) && (before_ >= bytes || reserve().resize(bytes))) {
-  if (!held_) this_thread().extraction_ran_out = true;
+      held_(!memory_ran_out() && memory::room_for(bytes) && (before_ >= bytes || reserve().resize(bytes))) {
+  if (!held_) note_out_of_memory();
 }
 
 RuntimeRoom::~RuntimeRoom() {
@@ -515,15 +518,17 @@ bool memory_ran_out() noexcept { return this_thread().extraction_ran_out; }
 void note_out_of_memory() noexcept { this_thread().extraction_ran_out = true; }
 
 MemoryWatch::MemoryWatch() noexcept : outer_(this_thread().extraction_ran_out) {
-  this_thread().extraction_ran_out = false;
-  ++this_thread().watches;
+  ThreadParses& here = this_thread();
+  here.extraction_ran_out = false;
+  ++here.watches;
 }
 
 MemoryWatch::~MemoryWatch() {
-  this_thread().extraction_ran_out = this_thread().extraction_ran_out || outer_;
+  ThreadParses& here = this_thread();
+  here.extraction_ran_out = here.extraction_ran_out || outer_;
   // What the thread kept for the call goes with it, so that its runtime blocks are all freed and
   // their memory goes back to the process's pool (and no block of the reserve outlives the call).
-  if (--this_thread().watches == 0) forget_kept_objects();
+  if (--here.watches == 0) forget_kept_objects();
 }
 
 Result<ParsedTree> parse_file(const TSLanguage* grammar, std::string_view source, std::string_view path) {
