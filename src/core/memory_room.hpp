@@ -65,6 +65,19 @@ void note_refusal() noexcept;
 /// Readings of the room made in the process's life.
 [[nodiscard]] std::uint64_t readings_made() noexcept;
 
+/// The bytes counted since the last reading.
+[[nodiscard]] inline std::int64_t counted_now() noexcept { return detail::counted.load(std::memory_order_relaxed); }
+
+/// Takes off the count the `unused` bytes of a take() that left it at `counted_after` (a batch
+/// taken ahead and not all used); not where the count has fallen below that since, as a reading
+/// has come, which starts the count again without them. So the count never falls below what it
+/// held before the take and what was used of it.
+inline void untake(std::size_t unused, std::int64_t counted_after) noexcept {
+  const std::int64_t now = detail::counted.load(std::memory_order_relaxed);
+  if (now < counted_after) return;
+  detail::counted.store(now - static_cast<std::int64_t>(unused), std::memory_order_relaxed);
+}
+
 /// Reads the room now, and says whether the process has `bytes` more beyond the margin: for a block
 /// of work that cannot be stopped once begun, and will take about that much (compiling a query).
 [[nodiscard]] bool room_for(std::size_t bytes) noexcept;

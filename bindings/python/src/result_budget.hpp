@@ -63,23 +63,13 @@ inline constexpr std::size_t kCompactStrHeader = 72;
 /// What an int below 2^60 takes.
 inline constexpr std::size_t kIntBytes = 48;
 
-/// Takes off the room's count the `unused` bytes of a memory::take() that left the count at
-/// `counted_after`; not where the count has fallen below that since, as a reading has come, which
-/// starts the count again without them. So the count never falls below what it held before the
-/// take and what was used of it.
-inline void hand_back_count(std::size_t unused, std::int64_t counted_after) noexcept {
-  const std::int64_t now = memory::detail::counted.load(std::memory_order_relaxed);
-  if (now < counted_after) return;
-  memory::detail::counted.store(now - static_cast<std::int64_t>(unused), std::memory_order_relaxed);
-}
-
 class ResultBudget {
  public:
   ResultBudget() = default;
   ResultBudget(const ResultBudget&) = delete;
   ResultBudget& operator=(const ResultBudget&) = delete;
   ~ResultBudget() {
-    if (left_ != 0) hand_back_count(left_, counted_after_batch_);
+    if (left_ != 0) memory::untake(left_, counted_after_batch_);
   }
 
   /// Counts `bytes` of Python objects about to be made; false, with MemoryError set, where the
@@ -96,7 +86,7 @@ class ResultBudget {
       PyErr_SetString(PyExc_MemoryError, "out of memory in vornik");
       return false;
     }
-    counted_after_batch_ = memory::detail::counted.load(std::memory_order_relaxed);
+    counted_after_batch_ = memory::counted_now();
     left_ = left_ + batch - bytes;
     return true;
   }
