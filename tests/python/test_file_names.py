@@ -142,7 +142,7 @@ ORDINARY = [
     ("main.tf", "vornik . . . main/"),
     ("envs/prod.tfvars", "vornik . . . prod/"),
     ("./modules/net/main.tf", "vornik . . . main/"),
-    ("../shared/terraform.lock.hcl", "vornik . . . terraform/"),
+    ("../common/terraform.lock.hcl", "vornik . . . terraform/"),
     ("日本.tf", "vornik . . . `日本`/"),
     ("h#x.hcl", "vornik . . . `h#x`/"),
     ("db/schema.v2.sql", "vornik . . . schema/"),
