@@ -275,10 +275,6 @@ void* SmallHeap::allocate(std::size_t bytes, std::size_t& fresh) noexcept {
   });
 }
 
-bool SmallHeap::free(void* block) noexcept {
-  return detail::with_marks([this, block](auto marks) { return free_with(block, word_before(block, marks), marks); });
-}
-
 // `block`, whose word is `word`: false (nothing done) when it is another heap's.
 template <class Marks>
 bool SmallHeap::free_with(void* block, std::uint64_t word, Marks marks) noexcept {
@@ -298,8 +294,6 @@ bool SmallHeap::resize_in_place(void* block, std::size_t bytes) noexcept {
   });
 }
 
-std::size_t SmallHeap::usable_size(const void* block) noexcept { return kSlots.size[class_in(word_before(block))] - 8; }
-
 // Every block is free: the chunks go back to the pool for the next call, on any thread.
 void SmallHeap::emptied() noexcept {
   while (chunks_ != nullptr) {
@@ -318,12 +312,9 @@ PerThread<SmallHeap>& heaps() noexcept {
 }
 }  // namespace
 
-SmallHeap& small_heap() noexcept { return *heaps(); }
+SmallHeap* map_small_heap() noexcept { return heaps().map_or_null(); }
 
-SmallHeap* small_heap_if_any() noexcept { return heaps().get(); }
-
-SmallHeap* made_small_heap() noexcept { return heaps().made(); }
-
+SmallHeap* small_heap_if_made() noexcept { return heaps().if_made(); }
 
 void free_block(void* block) noexcept {
   if (block == nullptr) return;
@@ -332,13 +323,13 @@ void free_block(void* block) noexcept {
     switch (static_cast<BlockKind>(word & detail::kKindBits)) {
       case BlockKind::Small: {
         // A thread whose heap is gone (it exited) or was never made frees none of its own blocks.
-        SmallHeap* heap = made_small_heap();
+        SmallHeap* heap = small_heap_if_made();
         if (heap == nullptr || !heap->free_with(block, word, marks)) stray_frees.fetch_add(1, std::memory_order_relaxed);
         return;
       }
       case BlockKind::Large: large_free(block); return;
       case BlockKind::Reserve:
-        if (MemoryReserve* reserve = made_thread_reserve()) (void)reserve->free(block);
+        if (MemoryReserve* reserve = thread_reserve_if_made()) (void)reserve->free(block);
         return;
       case BlockKind::Wrapped: wrapped_free(block, word, marks); return;
     }

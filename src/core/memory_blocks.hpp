@@ -1,7 +1,7 @@
 // Blocks the module keeps in memory of its own instead of the C library's, so that what a call
 // allocated goes back to the system once the call has freed it, whatever thread made it.
 //
-//   void* block = memory::small_heap().allocate(96, fresh);  // the parser's small blocks
+//   void* block = memory::map_small_heap()->allocate(96, fresh);  // the parser's small blocks
 //   void* table = memory::large_allocate(1 << 20);         // any block of 64 KiB or more
 //   void* object = memory::wrapped_allocate(40, 16);        // the module's C++ (operator new)
 //   ...
@@ -104,11 +104,8 @@ class SmallHeap {
   /// A block of `bytes` (under kLargeBlock), 16-byte aligned; nullptr when no chunk can be mapped.
   /// `fresh` is set to the bytes of new memory mapped for it (a chunk the pool did not have).
   [[nodiscard]] void* allocate(std::size_t bytes, std::size_t& fresh) noexcept;
-  /// False (nothing done) when `block` is another thread's.
-  bool free(void* block) noexcept;
   /// Whether `block` of this heap can hold `bytes` where it is; if so it now does.
   bool resize_in_place(void* block, std::size_t bytes) noexcept;
-  [[nodiscard]] static std::size_t usable_size(const void* block) noexcept;
 
   /// Blocks allocated and not yet freed.
   [[nodiscard]] std::size_t blocks_in_use() const noexcept { return live_; }
@@ -130,13 +127,11 @@ class SmallHeap {
   std::uint64_t id_;  // in the word of each of its blocks
 };
 
-/// The calling thread's small heap, within a call (core/per_thread.hpp).
-[[nodiscard]] SmallHeap& small_heap() noexcept;
-/// The calling thread's small heap, made now if need be; null when the thread has no block of its
-/// own and the system refuses one.
-[[nodiscard]] SmallHeap* small_heap_if_any() noexcept;
-/// The calling thread's small heap if it made one; null otherwise.
-[[nodiscard]] SmallHeap* made_small_heap() noexcept;
+/// The calling thread's small heap, made now if need be, the thread's block mapped first if it has
+/// none (core/per_thread.hpp); null when the system refuses that mapping.
+[[nodiscard]] SmallHeap* map_small_heap() noexcept;
+/// The calling thread's small heap if it made one; null otherwise. Maps and makes nothing.
+[[nodiscard]] SmallHeap* small_heap_if_made() noexcept;
 
 /// Frees a block of any of the module's heaps (nothing for null): a small block on the thread that
 /// got it (elsewhere it is left alone), a reserve's block on its thread.

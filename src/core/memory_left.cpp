@@ -213,7 +213,7 @@ std::optional<std::int64_t> mapping_limits_left(Readings& r) noexcept {
   const std::optional<std::int64_t> address_space = soft_limit(RLIMIT_AS);
   const std::optional<std::int64_t> data = soft_limit(RLIMIT_DATA);
   std::optional<std::int64_t> left;
-  const MemoryReserve* reserve = made_thread_reserve();
+  const MemoryReserve* reserve = thread_reserve_if_made();
   const auto held_back = static_cast<std::int64_t>(reserve == nullptr ? 0 : reserve->mapped_bytes());
   if (data) {
     const std::string_view status = read_kept(r, r.status, "/proc/self/status");

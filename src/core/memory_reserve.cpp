@@ -287,8 +287,8 @@ PerThread<MemoryReserve>& reserves() noexcept {
 }
 }  // namespace
 
-MemoryReserve& thread_reserve() noexcept { return *reserves(); }
+MemoryReserve& thread_reserve() noexcept { return reserves().in_call(); }
 
-MemoryReserve* made_thread_reserve() noexcept { return reserves().made(); }
+MemoryReserve* thread_reserve_if_made() noexcept { return reserves().if_made(); }
 
 }  // namespace vornik::memory

@@ -94,6 +94,6 @@ class MemoryReserve {
 /// The calling thread's reserve, within a call (core/per_thread.hpp).
 [[nodiscard]] MemoryReserve& thread_reserve() noexcept;
 /// The calling thread's reserve if it made one; null otherwise.
-[[nodiscard]] MemoryReserve* made_thread_reserve() noexcept;
+[[nodiscard]] MemoryReserve* thread_reserve_if_made() noexcept;
 
 }  // namespace vornik::memory

@@ -31,8 +31,8 @@ std::atomic<std::int64_t> scheduled_reading{kLongestStep};
 // The givers, newest first; a giver is never taken off.
 std::atomic<GiverBack*> givers{nullptr};
 
-std::atomic<std::uint64_t> readings{0};
-std::atomic<std::uint64_t> refused{0};
+std::atomic<std::uint64_t> readings_count{0};
+std::atomic<std::uint64_t> refusal_count{0};
 
 // The next reading comes once half the room above the margin is taken: a process taking all it
 // may reads more and more often as it nears the margin, so none passes the limit unread.
@@ -47,7 +47,7 @@ void schedule_after(std::int64_t counted_now, std::int64_t left) noexcept {
 }  // namespace
 
 bool detail::read_room(std::int64_t bytes) noexcept {
-  readings.fetch_add(1, std::memory_order_relaxed);
+  readings_count.fetch_add(1, std::memory_order_relaxed);
   std::optional<std::int64_t> left = memory_left();
   // What is kept freed or cached goes back before the room is found too small: what earlier calls
   // left behind them must not decide this one.
@@ -69,11 +69,11 @@ bool detail::read_room(std::int64_t bytes) noexcept {
   return true;
 }
 
-std::uint64_t refusals() noexcept { return refused.load(std::memory_order_relaxed); }
+std::uint64_t refusals() noexcept { return refusal_count.load(std::memory_order_relaxed); }
 
-void note_refusal() noexcept { refused.fetch_add(1, std::memory_order_relaxed); }
+void note_refusal() noexcept { refusal_count.fetch_add(1, std::memory_order_relaxed); }
 
-std::uint64_t readings_made() noexcept { return readings.load(std::memory_order_relaxed); }
+std::uint64_t readings_made() noexcept { return readings_count.load(std::memory_order_relaxed); }
 
 bool room_for(std::size_t bytes) noexcept {
   if (bytes > kLargestRequest) return false;

@@ -121,8 +121,18 @@ ThreadBlock* detail::thread_block() noexcept {
   return block;
 }
 
+namespace {
+[[noreturn]] void end_process(const char* text, std::size_t size) noexcept {
+  (void)!::write(STDERR_FILENO, text, size);
+  std::abort();
+}
+}  // namespace
+
 void* detail::make_object(ThreadBlock* block, std::size_t slot) noexcept {
-  if (slot >= kMaxSlots || slot >= slot_count.load(std::memory_order_acquire)) return nullptr;
+  if (slot >= kMaxSlots || slot >= slot_count.load(std::memory_order_acquire)) [[unlikely]] {
+    static constexpr char kText[] = "vornik: more objects of each thread registered than its block has slots for\n";
+    end_process(kText, sizeof(kText) - 1);
+  }
   // An object made again as the thread exits (a destructor reached it) may find the order full of
   // those gone: it keeps the made ones, each at its latest making, at most kMaxSlots - 1 of them
   // with this one not yet made.
@@ -144,10 +154,13 @@ void* detail::make_object(ThreadBlock* block, std::size_t slot) noexcept {
   return at;
 }
 
-void detail::no_thread_block() noexcept {
-  static constexpr char kText[] = "vornik: no memory for a thread's state, outside a call of the module\n";
-  (void)!::write(STDERR_FILENO, kText, sizeof(kText) - 1);
-  std::abort();
+ThreadBlock* detail::thread_block_outside_a_call() noexcept {
+  ThreadBlock* block = thread_block();
+  if (block == nullptr) [[unlikely]] {
+    static constexpr char kText[] = "vornik: the system refused a thread's state, outside a call of the module\n";
+    end_process(kText, sizeof(kText) - 1);
+  }
+  return block;
 }
 
 ThreadBlockUse thread_block_use() noexcept {
@@ -156,20 +169,3 @@ ThreadBlockUse thread_block_use() noexcept {
 }
 
 }  // namespace vornik::memory
-
-// The C++ runtime's exception globals (the exceptions caught and not yet finished on this thread),
-// which it would otherwise keep in a thread-local of its own, allocated with malloc by the C
-// library at a thread's first throw. Defined here, the runtime linked into the module takes these.
-namespace __cxxabiv1 {
-struct __cxa_eh_globals {
-  void* caughtExceptions;
-  unsigned int uncaughtExceptions;
-};
-
-namespace {
-__thread __cxa_eh_globals eh_globals __attribute__((tls_model("initial-exec")));
-}  // namespace
-
-extern "C" __cxa_eh_globals* __cxa_get_globals() noexcept { return &eh_globals; }
-extern "C" __cxa_eh_globals* __cxa_get_globals_fast() noexcept { return &eh_globals; }
-}  // namespace __cxxabiv1

@@ -1,11 +1,13 @@
 // Objects each thread has its own of (its small heap, its parser, the lists a walk reuses), kept
 // in memory the module maps for the thread and reached through one pointer of static TLS.
 //
-//   SmallHeap& small_heap() noexcept {
-//     static memory::PerThread<SmallHeap> heap(memory::Teardown::Last);
-//     return *heap;                       // made on the thread's first use
+//   PerThread<SpareLists>& spare_lists() noexcept {
+//     static memory::PerThread<SpareLists> lists;
+//     return lists;
 //   }
-//   if (!memory::enter_thread()) ...;     // as every call of the module starts: MemoryError
+//   if (!memory::enter_thread()) ...;       // as every call of the module starts: MemoryError
+//   spare_lists().in_call().take(...);      // made on the thread's first use
+//   if (SpareLists* lists = spare_lists().if_made()) lists->clear();  // maps and makes nothing
 //
 // Why not `thread_local`: the module is loaded with dlopen, so the C library would allocate each
 // thread's copy of its thread-locals with malloc at the thread's first use, and register each
@@ -14,7 +16,7 @@
 // in one mapping of kThreadBlockBytes, made as the thread's first call starts (a refusal is an
 // error the call returns) and unmapped as the thread exits, through a pthread key, whose
 // destructor needs no memory. The module's TLS segment holds only the pointer to that mapping and
-// the C++ runtime's exception globals (eh_globals.cpp), both in static TLS, which the C library
+// the C++ runtime's exception globals (exception_globals.cpp), both in static TLS, which the C library
 // sets up with the thread's stack.
 //
 // The objects are made on a thread's first use of each, and destroyed as it exits, newest first;
@@ -64,7 +66,8 @@ std::size_t add_slot(const SlotType& type) noexcept;
 /// The calling thread's block, mapped now if it has none; null when the system refuses.
 ThreadBlock* thread_block() noexcept;
 
-/// Makes the object of `slot` in `block`; null for kNoSlot.
+/// Makes the object of `slot` in `block`. A slot the block had no room for (kNoSlot: more objects
+/// registered than kMaxSlots or kThreadBlockBytes hold) ends the process: the module's own fault.
 void* make_object(ThreadBlock* block, std::size_t slot) noexcept;
 
 /// The object of `slot` in `block`, made now if it is not yet.
@@ -78,7 +81,9 @@ inline void* made_object_in(ThreadBlock* block, std::size_t slot) noexcept {
   return reinterpret_cast<char*>(block) + slot_offsets[slot];
 }
 
-[[noreturn]] void no_thread_block() noexcept;
+/// The calling thread's block for a thread outside any call: mapped now, the process ended when the
+/// system refuses it.
+ThreadBlock* thread_block_outside_a_call() noexcept;
 }  // namespace detail
 
 /// Maps the calling thread's block if it has none: false when the system refuses it. Every call
@@ -98,9 +103,19 @@ class PerThread {
   PerThread(const PerThread&) = delete;
   PerThread& operator=(const PerThread&) = delete;
 
-  /// The calling thread's object, made on first use; null when the thread has no block and the
-  /// system refuses to map one.
-  [[nodiscard]] T* get() noexcept {
+  /// The calling thread's object, within a call, made on first use. Every call maps the thread's
+  /// block as it starts (enter_thread), so this maps nothing there; on a thread outside any call
+  /// (a test's) it maps the block, and the process ends when the system refuses it.
+  [[nodiscard]] T& in_call() noexcept {
+    detail::ThreadBlock* block = detail::this_thread_block;
+    if (block == nullptr) [[unlikely]] block = detail::thread_block_outside_a_call();
+    return *static_cast<T*>(detail::object_in(block, slot_));
+  }
+
+  /// The calling thread's object, made on first use, the thread's block mapped first if it has
+  /// none; null when the system refuses that mapping. For what may run on a thread before its
+  /// first call.
+  [[nodiscard]] T* map_or_null() noexcept {
     detail::ThreadBlock* block = detail::this_thread_block;
     if (block == nullptr) [[unlikely]] {
       block = detail::thread_block();
@@ -109,20 +124,12 @@ class PerThread {
     return static_cast<T*>(detail::object_in(block, slot_));
   }
 
-  /// The calling thread's object if it was made; null otherwise. Maps nothing: for paths that
-  /// free, which must work on any thread.
-  [[nodiscard]] T* made() noexcept {
+  /// The calling thread's object if it was made; null otherwise. Maps and makes nothing: for
+  /// paths that free, which must work on any thread.
+  [[nodiscard]] T* if_made() noexcept {
     detail::ThreadBlock* block = detail::this_thread_block;
     return block == nullptr ? nullptr : static_cast<T*>(detail::made_object_in(block, slot_));
   }
-
-  /// The calling thread's object, within a call (which entered the thread).
-  T& operator*() noexcept {
-    T* object = get();
-    if (object == nullptr) [[unlikely]] detail::no_thread_block();
-    return *object;
-  }
-  T* operator->() noexcept { return &**this; }
 
  private:
   static void make(void* at) noexcept { new (at) T(); }

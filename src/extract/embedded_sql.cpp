@@ -56,7 +56,7 @@ void emit_embedded_sql_refs(TSNode argument, std::string_view content_kind, std:
   // Literals are many and short: one parser and one list of names per thread serve them all.
   TSParser* parser = ts::kept_parser();
   static memory::PerThread<std::vector<SqlEntityRef>> kept_entities;
-  std::vector<SqlEntityRef>& entities = *kept_entities;
+  std::vector<SqlEntityRef>& entities = kept_entities.in_call();
   if (parser == nullptr) return;
   entities.clear();
   {

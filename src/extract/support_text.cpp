@@ -145,7 +145,7 @@ memory::PerThread<std::string_view>& known_valid_sources() noexcept {
 }
 
 bool in_known_valid_source(std::string_view text) noexcept {
-  const std::string_view* known = known_valid_sources().made();
+  const std::string_view* known = known_valid_sources().if_made();
   if (known == nullptr) return false;
   const std::string_view known_valid_source = *known;
   const auto begin = reinterpret_cast<std::uintptr_t>(known_valid_source.data());
@@ -156,11 +156,11 @@ bool in_known_valid_source(std::string_view text) noexcept {
 
 }  // namespace
 
-ValidSourceScope::ValidSourceScope(std::string_view valid_source) noexcept : outer_(*known_valid_sources()) {
-  *known_valid_sources() = valid_source;
+ValidSourceScope::ValidSourceScope(std::string_view valid_source) noexcept : outer_(known_valid_sources().in_call()) {
+  known_valid_sources().in_call() = valid_source;
 }
 
-ValidSourceScope::~ValidSourceScope() { *known_valid_sources() = outer_; }
+ValidSourceScope::~ValidSourceScope() { known_valid_sources().in_call() = outer_; }
 
 std::optional<std::string_view> node_text_if_valid(TSNode node, std::string_view source) {
   const std::size_t start = std::min<std::size_t>(ts_node_start_byte(node), source.size());

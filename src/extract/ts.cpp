@@ -56,11 +56,11 @@ memory::PerThread<ThreadParses>& parses() noexcept {
   return parses;
 }
 
-ThreadParses& this_thread() noexcept { return *parses(); }
+ThreadParses& thread_parses() noexcept { return parses().in_call(); }
 
 // Read on every block the runtime allocates or frees, on any thread: one that never parsed runs none.
 ParseMemory* running_parse() noexcept {
-  const ThreadParses* parses_here = parses().made();
+  const ThreadParses* parses_here = parses().if_made();
   return parses_here == nullptr ? nullptr : parses_here->running_parse;
 }
 
@@ -73,9 +73,9 @@ memory::MemoryReserve& reserve() noexcept { return memory::thread_reserve(); }
 
 // The system refused a block, or the room the process has is spent (core/memory_room.hpp): the
 // block is served all the same, as the runtime cannot do without it, and what asked for it ends.
-[[gnu::cold]] void note_refusal() noexcept {
+[[gnu::cold]] void end_for_memory() noexcept {
   memory::note_refusal();
-  ThreadParses& here = this_thread();
+  ThreadParses& here = thread_parses();
   if (here.running_parse != nullptr) {
     here.running_parse->allocation_failed = true;
   } else {
@@ -86,7 +86,7 @@ memory::MemoryReserve& reserve() noexcept { return memory::thread_reserve(); }
 // The system mapped no memory for a block: the reserve serves it, if it can, and what asked for it
 // ends.
 [[gnu::cold, gnu::noinline]] void* refused_block(std::size_t bytes) noexcept {
-  note_refusal();
+  end_for_memory();
   return reserve().allocate(bytes);
 }
 
@@ -100,7 +100,7 @@ memory::MemoryReserve& reserve() noexcept { return memory::thread_reserve(); }
 
 // Memory the runtime or a scanner maps anew, counted against the room the process has.
 void take(std::size_t bytes) noexcept {
-  if (bytes > 0 && !memory::take(bytes)) note_refusal();
+  if (bytes > 0 && !memory::take(bytes)) end_for_memory();
 }
 
 // A block of the module's memory (core/memory_blocks.hpp), all zero when `zeroed`: a thread's small
@@ -110,7 +110,7 @@ void take(std::size_t bytes) noexcept {
 void* heap_allocate(std::size_t bytes, bool zeroed = false) noexcept {
   if (bytes < memory::kLargeBlock) {
     std::size_t fresh = 0;
-    memory::SmallHeap* heap = memory::small_heap_if_any();
+    memory::SmallHeap* heap = memory::map_small_heap();
     if (heap == nullptr) return nullptr;  // as a chunk the system refuses
     void* block = heap->allocate(bytes, fresh);
     take(fresh);
@@ -150,7 +150,7 @@ void* reserved_realloc(void* block, std::size_t bytes) noexcept {
   const memory::BlockKind kind = memory::kind_of(block);
   const std::size_t usable = usable_size(block);
   if (kind == memory::BlockKind::Small) {
-    if (memory::SmallHeap* heap = memory::made_small_heap(); heap != nullptr && heap->resize_in_place(block, bytes)) {
+    if (memory::SmallHeap* heap = memory::small_heap_if_made(); heap != nullptr && heap->resize_in_place(block, bytes)) {
       return block;
     }
   }
@@ -163,7 +163,7 @@ void* reserved_realloc(void* block, std::size_t bytes) noexcept {
   void* moved = heap_allocate(bytes);
   if (moved == nullptr) {
     if (kind == memory::BlockKind::Reserve) {
-      note_refusal();
+      end_for_memory();
       return reserve().reallocate(block, bytes);
     }
     moved = refused_block(bytes);
@@ -236,7 +236,7 @@ void counted_free(void* block) noexcept {
 // Counts the runtime's memory for one parse on this thread.
 class CountedParse {
  public:
-  explicit CountedParse(ParseMemory& memory) noexcept : here_(this_thread()), outer_(here_.running_parse) {
+  explicit CountedParse(ParseMemory& memory) noexcept : here_(thread_parses()), outer_(here_.running_parse) {
     here_.running_parse = &memory;
   }
   CountedParse(const CountedParse&) = delete;
@@ -357,7 +357,7 @@ struct KeptObjects {
 
 KeptObjects& kept() noexcept {
   static memory::PerThread<KeptObjects> objects;
-  return *objects;
+  return objects.in_call();
 }
 
 ChildCursorPool& child_cursors() noexcept { return kept().child_cursors; }
@@ -429,7 +429,7 @@ std::optional<ParsedTree> parse_text(const TSLanguage* grammar, std::string_view
   if (reserve().resize(kLeastReserve)) parser.reset(ts_parser_new());
   if (!parser) {
     LanguageHandle language(grammar);  // taken over on every path
-    this_thread().last_use = ParseUse{.out_of_memory = true};
+    thread_parses().last_use = ParseUse{.out_of_memory = true};
     return std::nullopt;
   }
   return parse_text_with(parser.get(), grammar, text);
@@ -438,7 +438,7 @@ std::optional<ParsedTree> parse_text(const TSLanguage* grammar, std::string_view
 std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* grammar, std::string_view text,
                                           const ParseLimits& limits) {
   LanguageHandle language(grammar);
-  this_thread().last_use = ParseUse{};
+  thread_parses().last_use = ParseUse{};
   if (!language) return std::nullopt;
   const std::uint32_t abi = ts_language_abi_version(language.get());
   if (abi < kMinAbiVersion || abi > kMaxAbiVersion) return std::nullopt;
@@ -448,7 +448,7 @@ std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* gr
   // allocation fails. The reserve only grows here, as this may be a text inside a tree being
   // walked (embedded SQL).
   if (reserve().size() < kLeastReserve && !reserve().resize(kLeastReserve)) {
-    this_thread().last_use.out_of_memory = true;
+    thread_parses().last_use.out_of_memory = true;
     return std::nullopt;
   }
 
@@ -483,21 +483,21 @@ std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* gr
     // covers it, not at the parser's next text.
     if (!tree) ts_parser_reset(parser);
   }
-  this_thread().last_use = {steps - budget.steps_left, steps, memory.peak, budget.memory_allowed,
+  thread_parses().last_use = {steps - budget.steps_left, steps, memory.peak, budget.memory_allowed,
               !tree && (budget.out_of_memory || memory.allocation_failed)};
   // What the module keeps freed for later calls (and the C library's free memory) goes back to
   // the system after a parse the process had no memory for.
-  if (this_thread().last_use.out_of_memory) memory::give_back();
+  if (thread_parses().last_use.out_of_memory) memory::give_back();
   if (!tree) return std::nullopt;
   return ParsedTree(std::move(language), std::move(tree));
 }
 
-ParseUse last_parse_use() noexcept { return this_thread().last_use; }
+ParseUse last_parse_use() noexcept { return thread_parses().last_use; }
 
 void runtime_free(void* block) noexcept { counted_free(block); }
 
 std::size_t runtime_blocks_in_use() noexcept {
-  const memory::SmallHeap* heap = memory::made_small_heap();
+  const memory::SmallHeap* heap = memory::small_heap_if_made();
   return heap == nullptr ? 0 : heap->blocks_in_use();
 }
 
@@ -513,18 +513,18 @@ RuntimeRoom::~RuntimeRoom() {
   if (reserve().size() > before_) (void)reserve().resize(before_);  // shrinking in place cannot fail
 }
 
-bool memory_ran_out() noexcept { return this_thread().extraction_ran_out; }
+bool memory_ran_out() noexcept { return thread_parses().extraction_ran_out; }
 
-void note_out_of_memory() noexcept { this_thread().extraction_ran_out = true; }
+void note_out_of_memory() noexcept { thread_parses().extraction_ran_out = true; }
 
-MemoryWatch::MemoryWatch() noexcept : outer_(this_thread().extraction_ran_out) {
-  ThreadParses& here = this_thread();
+MemoryWatch::MemoryWatch() noexcept : outer_(thread_parses().extraction_ran_out) {
+  ThreadParses& here = thread_parses();
   here.extraction_ran_out = false;
   ++here.watches;
 }
 
 MemoryWatch::~MemoryWatch() {
-  ThreadParses& here = this_thread();
+  ThreadParses& here = thread_parses();
   here.extraction_ran_out = here.extraction_ran_out || outer_;
   // What the thread kept for the call goes with it, so that its runtime blocks are all freed and
   // their memory goes back to the process's pool (and no block of the reserve outlives the call).

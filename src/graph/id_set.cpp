@@ -42,7 +42,7 @@ memory::PerThread<SpareTables>& spare_tables() noexcept {
 
 // Memory is short: the calling thread's spare tables go (another thread's are its own to touch).
 void drop_spare_tables() noexcept {
-  if (SpareTables* spare = spare_tables().made()) spare->clear();
+  if (SpareTables* spare = spare_tables().if_made()) spare->clear();
 }
 
 constinit memory::GiverBack spare_tables_giver{&drop_spare_tables};
@@ -53,11 +53,11 @@ constinit memory::GiverBack spare_tables_giver{&drop_spare_tables};
 
 }  // namespace
 
-IdSet::IdSet(std::size_t expected) : slots_(spare_tables()->take(std::bit_ceil(std::max<std::size_t>(16, expected * 2)))) {}
+IdSet::IdSet(std::size_t expected) : slots_(spare_tables().in_call().take(std::bit_ceil(std::max<std::size_t>(16, expected * 2)))) {}
 
 void IdSet::give_back() noexcept {
   // A set freed on a thread that made none (or is exiting) keeps nothing for it.
-  if (SpareTables* spare = spare_tables().made(); spare != nullptr && slots_.capacity() > 0) {
+  if (SpareTables* spare = spare_tables().if_made(); spare != nullptr && slots_.capacity() > 0) {
     spare->give(std::move(slots_));
   }
   slots_ = Slots();

@@ -87,7 +87,7 @@ class SharedText {
 /// made one after another for one file share one copy of its path.
 inline const SharedText& shared_last(std::string_view text) {
   static memory::PerThread<SharedText> last_made;
-  SharedText& last = *last_made;
+  SharedText& last = last_made.in_call();
   if (last != text) last = SharedText(text);
   return last;
 }

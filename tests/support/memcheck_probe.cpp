@@ -26,7 +26,7 @@ using namespace vornik::memory;
 
 void* small_block(std::size_t bytes) {
   std::size_t fresh = 0;
-  return small_heap().allocate(bytes, fresh);
+  return map_small_heap()->allocate(bytes, fresh);
 }
 
 // A byte written past a block, one read after the block was freed, a branch on a byte of a block
@@ -35,7 +35,7 @@ void misuse_small() {
   void* kept = small_block(100);  // keeps the heap from emptying
   auto* block = static_cast<unsigned char*>(small_block(40));
   std::memset(block, 1, 40);
-  write_byte(block + SmallHeap::usable_size(block), 1);  // reported: an invalid write
+  write_byte(block + usable_size(block), 1);  // reported: an invalid write
   free_block(block);
   (void)read_byte(block + 16);  // reported: an invalid read
   auto* again = static_cast<unsigned char*>(small_block(40));  // the same slot
@@ -77,7 +77,7 @@ void use_rightly() {
   for (int round = 0; round < 2; ++round) {
     for (std::size_t bytes : {1u, 24u, 100u, 1'000u, 5'000u, 40'000u}) {
       auto* block = static_cast<unsigned char*>(small_block(bytes));
-      std::memset(block, 7, SmallHeap::usable_size(block));
+      std::memset(block, 7, usable_size(block));
       blocks.push_back(block);
     }
     for (void* block : blocks) branch_on(read_byte(block));

@@ -277,7 +277,7 @@ void collect_entity_refs(TSNode root, std::string_view source, std::vector<SqlEn
   // SQL literals are many and short: the walk's cursor and stack stay with the thread.
   ts::Cursor& cursor = ts::kept_cursor(root);
   static memory::PerThread<std::vector<sql::Kind>> kept_ancestors;
-  std::vector<sql::Kind>& ancestors = *kept_ancestors;  // kinds of the nodes above the cursor's
+  std::vector<sql::Kind>& ancestors = kept_ancestors.in_call();  // kinds of the nodes above the cursor's
   ancestors.clear();
   const sql::Syntax& syntax = sql::syntax();
   // Pre-order over the nodes with children: a leaf is no object reference with a name.

@@ -26,8 +26,12 @@ namespace {
 
 bool aligned(const void* block) { return reinterpret_cast<std::uintptr_t>(block) % 16 == 0; }
 
+// The calling thread's heap; each test frees every block it got.
+SmallHeap& heap_here() { return *map_small_heap(); }
+
 TEST(SmallHeap, GivesAlignedBlocksOfTheirOwnKindAndReusesThem) {
-  SmallHeap heap;
+  SmallHeap& heap = heap_here();
+  const std::size_t in_use = heap.blocks_in_use();
   std::size_t fresh = 0;
   std::vector<void*> blocks;
   for (std::size_t bytes : {1u, 8u, 24u, 88u, 100u, 1'000u, 1'017u, 5'000u, 40'000u, 65'535u}) {
@@ -35,36 +39,33 @@ TEST(SmallHeap, GivesAlignedBlocksOfTheirOwnKindAndReusesThem) {
     ASSERT_NE(block, nullptr) << bytes;
     EXPECT_TRUE(aligned(block)) << bytes;
     EXPECT_EQ(kind_of(block), BlockKind::Small) << bytes;
-    EXPECT_EQ(usable_size(block), SmallHeap::usable_size(block)) << bytes;
-    EXPECT_GE(SmallHeap::usable_size(block), bytes);
-    EXPECT_LT(SmallHeap::usable_size(block), bytes + bytes / 4 + 16) << bytes;
-    std::memset(block, 0xab, SmallHeap::usable_size(block));  // neither overlaps another
+    EXPECT_GE(usable_size(block), bytes);
+    EXPECT_LT(usable_size(block), bytes + bytes / 4 + 16) << bytes;
+    std::memset(block, 0xab, usable_size(block));  // neither overlaps another
     blocks.push_back(block);
   }
   void* kept = heap.allocate(96, fresh);  // keeps the heap from emptying
-  EXPECT_EQ(heap.blocks_in_use(), blocks.size() + 1);
+  EXPECT_EQ(heap.blocks_in_use(), in_use + blocks.size() + 1);
   void* freed = blocks[3];
-  heap.free(freed);
+  free_block(freed);
   EXPECT_EQ(heap.allocate(88, fresh), freed);  // the same slot, from its size's list
   EXPECT_EQ(fresh, 0u);
-  for (void* block : blocks) heap.free(block);
-  heap.free(kept);
-  EXPECT_EQ(heap.blocks_in_use(), 0u);
+  for (void* block : blocks) free_block(block);
+  free_block(kept);
+  EXPECT_EQ(heap.blocks_in_use(), in_use);
 }
 
 TEST(SmallHeap, AThreadsChunksServeAnotherOnceItFreedThemAll) {
   std::size_t first_fresh = 0;
   std::thread([&] {
-    SmallHeap heap;
-    void* block = heap.allocate(100, first_fresh);
-    heap.free(block);  // every block free: the chunk goes back to the process's pool
+    void* block = heap_here().allocate(100, first_fresh);
+    free_block(block);  // every block free: the chunk goes back to the process's pool
   }).join();
   std::size_t fresh = 1;
   std::thread([&] {
-    SmallHeap heap;
-    void* block = heap.allocate(100, fresh);
+    void* block = heap_here().allocate(100, fresh);
     EXPECT_NE(block, nullptr);
-    heap.free(block);
+    free_block(block);
   }).join();
   EXPECT_EQ(fresh, 0u);  // no new memory mapped: the pooled chunk served
   give_back_pooled_chunks();
@@ -104,17 +105,19 @@ bool poisoned(const void* at) { return __asan_address_is_poisoned(at) != 0; }
 // would be in the C library's blocks: the word before each block, free slots, a chunk's tail and
 // a large block's header.
 TEST(SmallHeap, PoisonsWhatNoBlockCovers) {
-  SmallHeap heap;
-  std::size_t fresh = 0;
-  auto* kept = static_cast<char*>(heap.allocate(100, fresh));
-  auto* block = static_cast<char*>(heap.allocate(40, fresh));
-  EXPECT_FALSE(poisoned(block));
-  EXPECT_FALSE(poisoned(block + SmallHeap::usable_size(block) - 1));
-  EXPECT_TRUE(poisoned(block - 1));
-  EXPECT_TRUE(poisoned(block + SmallHeap::usable_size(block)));  // the chunk's tail
-  heap.free(block);
-  EXPECT_TRUE(poisoned(block));
-  heap.free(kept);
+  std::thread([] {  // a heap of its own, whose chunk ends after these blocks
+    SmallHeap& heap = heap_here();
+    std::size_t fresh = 0;
+    auto* kept = static_cast<char*>(heap.allocate(100, fresh));
+    auto* block = static_cast<char*>(heap.allocate(40, fresh));
+    EXPECT_FALSE(poisoned(block));
+    EXPECT_FALSE(poisoned(block + usable_size(block) - 1));
+    EXPECT_TRUE(poisoned(block - 1));
+    EXPECT_TRUE(poisoned(block + usable_size(block)));  // the chunk's tail
+    free_block(block);
+    EXPECT_TRUE(poisoned(block));
+    free_block(kept);
+  }).join();
 
   auto* large = static_cast<char*>(large_allocate(kLargeBlock));
   EXPECT_TRUE(poisoned(large - 1));
@@ -139,7 +142,7 @@ TEST(WrappedBlocks, CarryAHeaderOfTheirOwnAtAnyAlignment) {
 }
 
 TEST(SmallHeap, LeavesABlockFreedOnAnotherThreadAlone) {
-  SmallHeap& heap = small_heap();
+  SmallHeap& heap = heap_here();
   std::size_t fresh = 0;
   void* kept = heap.allocate(64, fresh);  // keeps the heap from emptying
   void* block = heap.allocate(64, fresh);
@@ -152,7 +155,7 @@ TEST(SmallHeap, LeavesABlockFreedOnAnotherThreadAlone) {
   void* next = heap.allocate(64, fresh);
   EXPECT_NE(next, block);
   std::thread([&] {
-    void* other = small_heap().allocate(64, fresh);
+    void* other = heap_here().allocate(64, fresh);
     EXPECT_NE(other, block);
     free_block(other);
   }).join();
@@ -166,7 +169,7 @@ TEST(SmallHeap, ForkWhileAnotherThreadUsesThePoolLeavesTheChildAlive) {
   std::thread busy([&] {
     while (!stop.load()) {
       std::size_t fresh = 0;
-      void* block = small_heap().allocate(100, fresh);
+      void* block = heap_here().allocate(100, fresh);
       free_block(block);  // the chunk goes to the pool and comes back: the pool's lock, often
     }
   });
@@ -177,7 +180,7 @@ TEST(SmallHeap, ForkWhileAnotherThreadUsesThePoolLeavesTheChildAlive) {
     if (child == 0) {
       std::size_t fresh = 0;
       give_back_pooled_chunks();
-      void* block = small_heap().allocate(100, fresh);
+      void* block = heap_here().allocate(100, fresh);
       free_block(block);
       _exit(0);
     }

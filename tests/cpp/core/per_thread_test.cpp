@@ -36,20 +36,20 @@ PerThread<Noted<'b'>>& second() {
 }
 
 TEST(PerThread, EachThreadHasItsOwnMadeOnFirstUseAndGoneAtExitHeapsLast) {
-  heap_like()->value = 1;
-  first()->value = 1;
+  heap_like().in_call().value = 1;
+  first().in_call().value = 1;
   teardown.clear();
   const int made_before = made.load();
   std::thread([] {
-    EXPECT_EQ(first().made(), nullptr);  // not made until used
-    EXPECT_EQ(heap_like()->value, 0);  // the heap first, as a parse's first block makes it
-    EXPECT_EQ(first()->value, 0);
-    second()->value = 2;
-    EXPECT_NE(first().made(), nullptr);
+    EXPECT_EQ(first().if_made(), nullptr);  // not made until used
+    EXPECT_EQ(heap_like().in_call().value, 0);  // the heap first, as a parse's first block makes it
+    EXPECT_EQ(first().in_call().value, 0);
+    second().in_call().value = 2;
+    EXPECT_NE(first().if_made(), nullptr);
   }).join();
   EXPECT_EQ(made.load(), made_before + 3);
   EXPECT_EQ(teardown, (std::vector<std::string>{"b", "a", "h"}));
-  EXPECT_EQ(first()->value, 1);  // this thread's own are untouched
+  EXPECT_EQ(first().in_call().value, 1);  // this thread's own are untouched
 }
 
 TEST(PerThread, EveryObjectOfTheModuleFitsTheBlock) {
