@@ -1,18 +1,20 @@
 // The memory this process can still get, from the limits Linux shows in /proc and /sys.
 //
-// A reading allocates nothing and makes a few system calls: the files are found and opened at the
-// first reading and kept open (close-on-exec), each read again from its start with pread, into one
-// buffer; the cgroup's folders are found again only when /proc/self/cgroup says the process moved.
-// A forked child opens them anew (/proc/self named its parent when they were opened).
+// A reading allocates nothing: every file is read into one buffer. Each is opened, read and closed
+// within the reading. Keeping them open between readings would save an open and a close each, but
+// a descriptor number belongs to whoever holds it now: a caller closes every inherited descriptor
+// after a fork (a daemon does), reuses the numbers or dup2s over them, and a kept number would then
+// be read as the room, or closed under the caller's own file. Checking a kept one's identity before
+// each use still leaves the moment between the check and the use to another thread of the caller.
+// The cgroup's folders are kept as paths, found again when /proc/self/cgroup says the process moved.
 #include "core/memory_left.hpp"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <mutex>
@@ -34,8 +36,67 @@ constexpr std::size_t kLevels = 32;
 // A limit this large is no limit (cgroup v1 writes one just under 2^63 for none).
 constexpr std::int64_t kNoLimit = std::int64_t{1} << 60;
 
-constexpr int kNotOpened = -1;
-constexpr int kMissing = -2;
+// What became of a file asked for: read, not there (no such limit), or there and not readable now.
+enum class Got : std::uint8_t { Text, Absent, Unread };
+
+// An error that says the file is not there for this process, or never will be readable by it; any
+// other (no descriptor free, no memory for the kernel's side of an open, an I/O error) may pass.
+bool is_absent(int error) noexcept {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case EPERM:
+    case ELOOP:
+    case ENAMETOOLONG:
+    case ENXIO:
+    case ENODEV:  // a cgroup's file once the cgroup is gone
+      return true;
+    default:
+      return false;
+  }
+}
+
+struct FileText {
+  Got got = Got::Absent;
+  std::string_view text;
+};
+
+// The text of the file at `path`, read whole into `buffer` and the file closed again.
+FileText read_file(const char* path, char* buffer, std::size_t room) noexcept {
+  int fd = -1;
+  do {
+    fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return {is_absent(errno) ? Got::Absent : Got::Unread, {}};
+  FileText file{Got::Text, {}};
+  std::size_t size = 0;
+  while (size < room) {
+    const std::size_t asked = room - size;
+    const ssize_t got = ::read(fd, buffer + size, asked);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      file.got = is_absent(errno) ? Got::Absent : Got::Unread;
+      break;
+    }
+    size += static_cast<std::size_t>(got);
+    // The kernel's files come whole in one read: a short one is the end, which saves a read.
+    if (static_cast<std::size_t>(got) < asked) break;
+  }
+  ::close(fd);  // the descriptor opened above, nobody else's
+  if (file.got == Got::Text) file.text = std::string_view(buffer, size);
+  return file;
+}
+
+// Whether the file at `path` is there, without opening it.
+Got probe(const char* path) noexcept {
+  int result = 0;
+  do {
+    result = ::access(path, R_OK);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return Got::Text;
+  return is_absent(errno) ? Got::Absent : Got::Unread;
+}
 
 std::optional<std::int64_t> leading_number(std::string_view text) noexcept {
   const std::size_t start = text.find_first_not_of(" \t");
@@ -58,9 +119,9 @@ std::optional<std::int64_t> field(std::string_view text, std::string_view key) n
   return std::nullopt;
 }
 
-void take_smaller(std::optional<std::int64_t>& left, std::int64_t candidate) noexcept {
+void take_smaller(MemoryLeft& left, std::int64_t candidate) noexcept {
   candidate = std::max<std::int64_t>(candidate, 0);
-  left = left ? std::min(*left, candidate) : candidate;
+  left.bytes = left.bytes ? std::min(*left.bytes, candidate) : candidate;
 }
 
 // A soft limit of the process (getrlimit): none when it is infinite or cannot be read. Read at each
@@ -71,18 +132,13 @@ std::optional<std::int64_t> soft_limit(int resource) noexcept {
   return static_cast<std::int64_t>(std::min<rlim_t>(limit.rlim_cur, kNoLimit));
 }
 
-// `path` opened to read, close-on-exec; kMissing when it cannot be.
-int open_to_read(const char* path) noexcept {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  return fd < 0 ? kMissing : fd;
-}
-
 // A path built in place, cut short (and so naming nothing) past kPathRoom.
 class Path {
  public:
   Path& add(std::string_view part) noexcept {
     const std::size_t room = sizeof(text_) - 1 - size_;
     if (part.size() > room) {
+      if (!too_long_) whole_up_to_ = size_;
       too_long_ = true;
       part = part.substr(0, room);
     }
@@ -92,113 +148,65 @@ class Path {
     return *this;
   }
   [[nodiscard]] std::string_view view() const noexcept { return {text_, size_}; }
+  [[nodiscard]] const char* c_str() const noexcept { return text_; }
   void cut(std::size_t size) noexcept {
     size_ = std::min(size, size_);
     text_[size_] = '\0';
+    if (too_long_ && size_ <= whole_up_to_) too_long_ = false;
   }
-  /// The file, opened to read; kMissing when it cannot be.
-  [[nodiscard]] int open() const noexcept {
-    return too_long_ ? kMissing : open_to_read(text_);
-  }
+  [[nodiscard]] bool too_long() const noexcept { return too_long_; }
 
  private:
   char text_[kPathRoom]{};
   std::size_t size_ = 0;
   bool too_long_ = false;
-};
-
-struct Level {
-  std::size_t folder = 0;  // the length of its folder's path, a prefix of the first level's
-  int max = kNotOpened;
-  int current = kNotOpened;
-  int stat = kNotOpened;
+  std::size_t whole_up_to_ = 0;  // the length before a part was cut short
 };
 
 // Everything a reading keeps between readings, behind one lock (taken around a fork, so that a
-// child finds it free).
-struct Readings {
+// child finds it free): no descriptor, only the paths of the process's cgroup folders.
+struct ReadingState {
   detail::ShelfLock lock;
-  std::atomic<bool> forked{false};
   char text[kFileRoom]{};  // the file last read
-
-  int meminfo = kNotOpened;
-  int statm = kNotOpened;
-  int status = kNotOpened;
-  int self_cgroup = kNotOpened;
 
   // The text of /proc/self/cgroup the folders below were found for.
   char cgroup_text[kFileRoom]{};
   std::size_t cgroup_size = 0;
   bool folders_found = false;
 
-  Path path;  // scratch for the paths opened
-  Path unified_folder;  // the process's own cgroup v2 folder
-  Level levels[kLevels];
+  Path path;            // scratch for the paths read
+  Path unified_folder;  // the process's own cgroup v2 folder; the levels above it are its prefixes
+  std::size_t levels[kLevels]{};  // the length of each level's folder that has a memory.max
   std::size_t level_count = 0;
-  int v1_stat = kNotOpened;
-  int v1_limit = kNotOpened;
-  int v1_usage = kNotOpened;
+  Path v1_folder;  // the v1 memory controller's folder of the process; empty when none
 };
 
-Readings& readings() noexcept {
-  static Immortal<Readings> kept;
+ReadingState& reading_state() noexcept {
+  static Immortal<ReadingState> kept;
   return *kept;
 }
 
-void close_kept(int& fd) noexcept {
-  if (fd >= 0) ::close(fd);
-  fd = kNotOpened;
+// The text of the file at r.path.
+FileText read_path(ReadingState& r) noexcept {
+  if (r.path.too_long()) return {};
+  return read_file(r.path.c_str(), r.text, sizeof(r.text));
 }
 
-void forget_folders(Readings& r) noexcept {
-  for (std::size_t i = 0; i < r.level_count; ++i) {
-    close_kept(r.levels[i].max);
-    close_kept(r.levels[i].current);
-    close_kept(r.levels[i].stat);
-  }
-  r.level_count = 0;
-  close_kept(r.v1_stat);
-  close_kept(r.v1_limit);
-  close_kept(r.v1_usage);
-  r.folders_found = false;
+FileText read_named(ReadingState& r, std::string_view folder, std::string_view file) noexcept {
+  r.path.cut(0);
+  r.path.add(folder).add(file);
+  return read_path(r);
 }
 
-void forget_all(Readings& r) noexcept {
-  close_kept(r.meminfo);
-  close_kept(r.statm);
-  close_kept(r.status);
-  close_kept(r.self_cgroup);
-  forget_folders(r);
-  r.cgroup_size = 0;
+// A file's text, noting in `left` that it could not be read now.
+std::string_view text_of(FileText file, MemoryLeft& left) noexcept {
+  if (file.got == Got::Unread) left.unread = true;
+  return file.text;
 }
 
-// The text of an open file, read from its start into r.text; empty when it cannot be read.
-std::string_view read_fd(Readings& r, int fd) noexcept {
-  if (fd < 0) return {};
-  // The kernel's files come whole in one read: a short one is the end, which saves a read.
-  std::size_t size = 0;
-  while (size < sizeof(r.text)) {
-    const std::size_t asked = sizeof(r.text) - size;
-    const ssize_t got = ::pread(fd, r.text + size, asked, static_cast<off_t>(size));
-    if (got <= 0) break;
-    size += static_cast<std::size_t>(got);
-    if (static_cast<std::size_t>(got) < asked) break;
-  }
-  return {r.text, size};
-}
-
-// The same of a file kept open from the first reading on.
-std::string_view read_kept(Readings& r, int& fd, const char* path) noexcept {
-  if (fd == kNotOpened) fd = open_to_read(path);
-  return read_fd(r, fd);
-}
-
-std::optional<std::int64_t> number_in(Readings& r, int fd) noexcept { return leading_number(read_fd(r, fd)); }
-
-std::optional<std::int64_t> available_memory(Readings& r) noexcept {
-  const std::optional<std::int64_t> kilobytes = field(read_kept(r, r.meminfo, "/proc/meminfo"), "MemAvailable:");
-  if (!kilobytes) return std::nullopt;
-  return *kilobytes * 1024;
+void available_memory(ReadingState& r, MemoryLeft& left) noexcept {
+  const std::string_view meminfo = text_of(read_named(r, "/proc/meminfo", ""), left);
+  if (std::optional<std::int64_t> kilobytes = field(meminfo, "MemAvailable:")) take_smaller(left, *kilobytes * 1024);
 }
 
 // Under an address-space or data limit the kernel refuses the mapping that would pass it: the
@@ -209,23 +217,22 @@ std::optional<std::int64_t> available_memory(Readings& r) noexcept {
 // The memory the calling thread holds back for the parser (memory_reserve.hpp) is counted as room:
 // it is there to be spent once the rest is, and a thread's first parse maps it after the reading
 // that let the call begin. So a call finds the same room before and after its thread's first.
-std::optional<std::int64_t> mapping_limits_left(Readings& r) noexcept {
+void mapping_limits_left(ReadingState& r, MemoryLeft& left) noexcept {
   const std::optional<std::int64_t> address_space = soft_limit(RLIMIT_AS);
   const std::optional<std::int64_t> data = soft_limit(RLIMIT_DATA);
-  std::optional<std::int64_t> left;
   const MemoryReserve* reserve = thread_reserve_if_made();
   const auto held_back = static_cast<std::int64_t>(reserve == nullptr ? 0 : reserve->mapped_bytes());
   if (data) {
-    const std::string_view status = read_kept(r, r.status, "/proc/self/status");
+    const std::string_view status = text_of(read_named(r, "/proc/self/status", ""), left);
     if (std::optional<std::int64_t> charged = field(status, "VmData:")) take_smaller(left, *data - *charged * 1024 + held_back);
     const std::optional<std::int64_t> mapped = field(status, "VmSize:");
     if (address_space && mapped) take_smaller(left, *address_space - *mapped * 1024 + held_back);
   } else if (address_space) {
-    if (std::optional<std::int64_t> pages = leading_number(read_kept(r, r.statm, "/proc/self/statm"))) {
+    const std::string_view statm = text_of(read_named(r, "/proc/self/statm", ""), left);
+    if (std::optional<std::int64_t> pages = leading_number(statm)) {
       take_smaller(left, *address_space - *pages * ::sysconf(_SC_PAGESIZE) + held_back);
     }
   }
-  return left;
 }
 
 // The cgroup paths of /proc/self/cgroup: the unified hierarchy's ("0::/path") and the v1 memory
@@ -267,123 +274,139 @@ CgroupPaths cgroup_paths(std::string_view text) noexcept {
   return paths;
 }
 
-// Opens `file` in the cgroup's folder under `mount`: the folder /proc/self/cgroup names, or, in a
-// cgroup namespace or with the cgroup's own folder mounted, where that path is not seen, the
-// mount's root, which is then the cgroup. r.path is left naming the folder; kMissing when neither
-// holds the file.
-int open_in_cgroup_folder(Readings& r, std::string_view mount, std::string_view path, std::string_view file) noexcept {
-  r.path.cut(0);
-  r.path.add(mount).add(path == "/" ? "" : path);
+// Whether `file` is in r.path's folder, r.path left naming the folder.
+Got probe_in_folder(ReadingState& r, std::string_view file) noexcept {
   const std::size_t folder = r.path.view().size();
-  int fd = r.path.add("/").add(file).open();
+  r.path.add("/").add(file);
+  const Got got = r.path.too_long() ? Got::Absent : probe(r.path.c_str());
   r.path.cut(folder);
-  if (fd >= 0) return fd;
-  r.path.cut(0);
-  r.path.add(mount);
-  fd = r.path.add("/").add(file).open();
-  r.path.cut(mount.size());
-  return fd;
+  return got;
 }
 
-// cgroup v2: each cgroup from the process's up to the mount's root may have a limit. Each level's
-// memory.max is opened now; its memory.current and memory.stat once it has a limit.
-void find_unified_levels(Readings& r, std::string_view path) noexcept {
+// Finds the cgroup's folder under `mount` that holds `file`: the folder /proc/self/cgroup names, or,
+// in a cgroup namespace or with the cgroup's own folder mounted, where that path is not seen, the
+// mount's root, which is then the cgroup. r.path is left naming the folder.
+Got find_cgroup_folder(ReadingState& r, std::string_view mount, std::string_view path, std::string_view file) noexcept {
+  r.path.cut(0);
+  r.path.add(mount).add(path == "/" ? "" : path);
+  const Got own = probe_in_folder(r, file);
+  if (own != Got::Absent) return own;
+  r.path.cut(0);
+  r.path.add(mount);
+  return probe_in_folder(r, file);
+}
+
+// cgroup v2: each cgroup from the process's up to the mount's root may have a limit: the levels
+// with a memory.max are kept.
+Got find_unified_levels(ReadingState& r, std::string_view path) noexcept {
   for (const std::string_view mount : {std::string_view("/sys/fs/cgroup"), std::string_view("/sys/fs/cgroup/unified")}) {
-    const int first = open_in_cgroup_folder(r, mount, path, "memory.max");
-    if (first < 0) continue;
+    const Got first = find_cgroup_folder(r, mount, path, "memory.max");
+    if (first == Got::Unread) return first;
+    if (first == Got::Absent) continue;
     r.unified_folder.cut(0);
     r.unified_folder.add(r.path.view());
-    r.levels[0] = Level{.folder = r.path.view().size(), .max = first};
+    r.levels[0] = r.path.view().size();
     r.level_count = 1;
     for (std::size_t folder = r.path.view().size(); folder > mount.size() && r.level_count < kLevels;) {
       folder = r.path.view().rfind('/', folder - 1);
       if (folder == std::string_view::npos || folder < mount.size()) break;
       r.path.cut(folder);
-      r.levels[r.level_count++] = Level{.folder = folder, .max = r.path.add("/memory.max").open()};
-      r.path.cut(folder);
+      const Got level = probe_in_folder(r, "memory.max");
+      if (level == Got::Unread) return level;
+      if (level == Got::Text) r.levels[r.level_count++] = folder;
     }
+    return Got::Text;
+  }
+  return Got::Absent;
+}
+
+Got find_v1_folder(ReadingState& r, std::string_view path) noexcept {
+  const Got got = find_cgroup_folder(r, "/sys/fs/cgroup/memory", path, "memory.usage_in_bytes");
+  if (got == Got::Text) r.v1_folder.add(r.path.view());
+  return got;
+}
+
+void forget_folders(ReadingState& r) noexcept {
+  r.folders_found = false;
+  r.level_count = 0;
+  r.unified_folder.cut(0);
+  r.v1_folder.cut(0);
+}
+
+// Finds the folders of the cgroups the process is in, when /proc/self/cgroup differs from what they
+// were found for (the first reading, or the process was moved). Where it cannot be read now, the
+// folders found before stay, and the reading says so.
+void find_cgroup_folders(ReadingState& r, MemoryLeft& left) noexcept {
+  const FileText file = read_named(r, "/proc/self/cgroup", "");
+  if (file.got == Got::Unread) {
+    left.unread = true;
     return;
   }
-}
-
-void find_v1_folder(Readings& r, std::string_view path) noexcept {
-  const int usage = open_in_cgroup_folder(r, "/sys/fs/cgroup/memory", path, "memory.usage_in_bytes");
-  if (usage < 0) return;
-  r.v1_usage = usage;
-  const std::size_t folder = r.path.view().size();
-  r.v1_stat = r.path.add("/memory.stat").open();
-  r.path.cut(folder);
-  r.v1_limit = r.path.add("/memory.limit_in_bytes").open();
-  r.path.cut(folder);
-}
-
-// Opens the files of the cgroups the process is in, when /proc/self/cgroup differs from what they
-// were found for (the first reading, or the process was moved).
-void find_cgroup_files(Readings& r) noexcept {
-  const std::string_view text = read_kept(r, r.self_cgroup, "/proc/self/cgroup");
-  if (r.folders_found && text == std::string_view(r.cgroup_text, r.cgroup_size)) return;
+  if (file.got == Got::Absent) {
+    forget_folders(r);
+    return;
+  }
+  if (r.folders_found && file.text == std::string_view(r.cgroup_text, r.cgroup_size)) return;
   forget_folders(r);
-  r.cgroup_size = std::min(text.size(), sizeof(r.cgroup_text));
-  std::memcpy(r.cgroup_text, text.data(), r.cgroup_size);
-  r.folders_found = true;
+  r.cgroup_size = std::min(file.text.size(), sizeof(r.cgroup_text));
+  std::memcpy(r.cgroup_text, file.text.data(), r.cgroup_size);
   const CgroupPaths paths = cgroup_paths(std::string_view(r.cgroup_text, r.cgroup_size));
-  if (paths.has_unified) find_unified_levels(r, paths.unified);
-  if (paths.has_memory_v1) find_v1_folder(r, paths.memory_v1);
+  const Got unified = paths.has_unified ? find_unified_levels(r, paths.unified) : Got::Absent;
+  const Got v1 = paths.has_memory_v1 ? find_v1_folder(r, paths.memory_v1) : Got::Absent;
+  if (unified == Got::Unread || v1 == Got::Unread) {
+    forget_folders(r);  // found again at the next reading
+    left.unread = true;
+    return;
+  }
+  r.folders_found = true;
 }
 
-// Opens `file` of a level's folder into `fd` if it is not yet.
-void open_level_file(Readings& r, const Level& level, int& fd, std::string_view file) noexcept {
-  if (fd != kNotOpened) return;
-  r.path.cut(0);
-  fd = r.path.add(r.unified_folder.view().substr(0, level.folder)).add(file).open();
+std::optional<std::int64_t> number_in(FileText file, MemoryLeft& left) noexcept {
+  return leading_number(text_of(file, left));
 }
 
 // cgroup v2: a level's room is its limit less the memory charged to it, of which the inactive
 // file cache is reclaimed first.
-std::optional<std::int64_t> unified_cgroup_left(Readings& r) noexcept {
-  std::optional<std::int64_t> left;
+void unified_cgroup_left(ReadingState& r, MemoryLeft& left) noexcept {
   for (std::size_t i = 0; i < r.level_count; ++i) {
-    Level& level = r.levels[i];
-    const std::optional<std::int64_t> limit = number_in(r, level.max);  // "max": none
+    const std::string_view folder = r.unified_folder.view().substr(0, r.levels[i]);
+    const std::optional<std::int64_t> limit = number_in(read_named(r, folder, "/memory.max"), left);  // "max": none
     if (!limit || *limit >= kNoLimit) continue;
-    open_level_file(r, level, level.current, "/memory.current");
-    open_level_file(r, level, level.stat, "/memory.stat");
-    const std::optional<std::int64_t> charged = number_in(r, level.current);
+    const std::optional<std::int64_t> charged = number_in(read_named(r, folder, "/memory.current"), left);
     if (!charged) continue;
-    const std::int64_t cache = field(read_fd(r, level.stat), "inactive_file ").value_or(0);
+    const std::int64_t cache = field(text_of(read_named(r, folder, "/memory.stat"), left), "inactive_file ").value_or(0);
     take_smaller(left, *limit - (*charged - cache));
   }
-  return left;
 }
 
 // cgroup v1: memory.stat gives the limit of the cgroup and those above it in one figure.
-std::optional<std::int64_t> v1_cgroup_left(Readings& r) noexcept {
-  if (r.v1_usage < 0) return std::nullopt;
-  const std::string_view stat = read_fd(r, r.v1_stat);
+void v1_cgroup_left(ReadingState& r, MemoryLeft& left) noexcept {
+  if (r.v1_folder.view().empty()) return;
+  const std::string_view folder = r.v1_folder.view();
+  const std::string_view stat = text_of(read_named(r, folder, "/memory.stat"), left);
   std::optional<std::int64_t> limit = field(stat, "hierarchical_memory_limit ");
   const std::int64_t cache = field(stat, "total_inactive_file ").value_or(0);
-  if (!limit) limit = number_in(r, r.v1_limit);
-  const std::optional<std::int64_t> charged = number_in(r, r.v1_usage);
-  if (!limit || !charged || *limit >= kNoLimit) return std::nullopt;
-  return *limit - (*charged - cache);
+  if (!limit) limit = number_in(read_named(r, folder, "/memory.limit_in_bytes"), left);
+  const std::optional<std::int64_t> charged = number_in(read_named(r, folder, "/memory.usage_in_bytes"), left);
+  if (!limit || !charged || *limit >= kNoLimit) return;
+  take_smaller(left, *limit - (*charged - cache));
 }
-
-void note_fork() noexcept { readings().forked.store(true, std::memory_order_relaxed); }
 
 }  // namespace
 
-std::optional<std::int64_t> memory_left() noexcept {
-  Readings& r = readings();
-  static const bool kForkNoted = pthread_atfork(nullptr, nullptr, &note_fork) == 0;
-  (void)kForkNoted;
-  const std::lock_guard guard(r.lock.mutex);
-  if (r.forked.exchange(false, std::memory_order_relaxed)) forget_all(r);
-  std::optional<std::int64_t> left;
-  if (std::optional<std::int64_t> room = available_memory(r)) take_smaller(left, *room);
-  if (std::optional<std::int64_t> room = mapping_limits_left(r)) take_smaller(left, *room);
-  find_cgroup_files(r);
-  if (std::optional<std::int64_t> room = unified_cgroup_left(r)) take_smaller(left, *room);
-  if (std::optional<std::int64_t> room = v1_cgroup_left(r)) take_smaller(left, *room);
+MemoryLeft memory_left() noexcept {
+  const int caller_errno = errno;
+  ReadingState& r = reading_state();
+  MemoryLeft left;
+  {
+    const std::lock_guard guard(r.lock.mutex);
+    available_memory(r, left);
+    mapping_limits_left(r, left);
+    find_cgroup_folders(r, left);
+    unified_cgroup_left(r, left);
+    v1_cgroup_left(r, left);
+  }
+  errno = caller_errno;
   return left;
 }
 

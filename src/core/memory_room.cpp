@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "core/memory_left.hpp"
@@ -44,17 +45,44 @@ void schedule_after(std::int64_t counted_now, std::int64_t left) noexcept {
   detail::next_reading.store(counted_now + step, std::memory_order_relaxed);
 }
 
+// The room the last reading found, less what was counted at each reading since that could not read
+// every file; kNoLimitSeen where it saw no limit, kNeverRead before the first.
+constexpr std::int64_t kNeverRead = INT64_MIN;
+constexpr std::int64_t kNoLimitSeen = INT64_MAX;
+std::atomic<std::int64_t> last_room{kNeverRead};
+
+// The room now: a reading's, or where a file that holds a limit could not be read (no descriptor
+// free), the least of what the reading did see and what the last one left less all counted since,
+// taken to be spent. Before any reading that is nothing: the process may be in a cgroup whose limit
+// a refused open hid, and the kernel ends a process that passes it.
+std::optional<std::int64_t> room_now(std::int64_t counted_since) noexcept {
+  const MemoryLeft reading = memory_left();
+  if (!reading.unread) return reading.bytes;
+  const std::int64_t last = last_room.load(std::memory_order_relaxed);
+  std::optional<std::int64_t> kept;
+  if (last == kNeverRead) {
+    kept = 0;
+  } else if (last != kNoLimitSeen) {
+    kept = last - counted_since;
+  }
+  if (!reading.bytes) return kept;
+  return kept ? std::min(*kept, *reading.bytes) : reading.bytes;
+}
+
 }  // namespace
 
 bool detail::read_room(std::int64_t bytes) noexcept {
   readings_count.fetch_add(1, std::memory_order_relaxed);
-  std::optional<std::int64_t> left = memory_left();
+  // Counted since the last reading, but for `bytes`, which are not taken yet.
+  const std::int64_t counted_since = detail::counted.load(std::memory_order_relaxed) - bytes;
+  std::optional<std::int64_t> left = room_now(counted_since);
   // What is kept freed or cached goes back before the room is found too small: what earlier calls
   // left behind them must not decide this one.
   if (left && *left < bytes + kMargin) {
     give_back();
-    left = memory_left();
+    left = room_now(counted_since);
   }
+  last_room.store(left.value_or(kNoLimitSeen), std::memory_order_relaxed);
   if (!left) {  // no limit to be seen
     schedule_after(0, kLongestStep * 2 + kMargin);
     return true;
@@ -77,7 +105,10 @@ std::uint64_t readings_made() noexcept { return readings_count.load(std::memory_
 
 bool room_for(std::size_t bytes) noexcept {
   if (bytes > kLargestRequest) return false;
-  return detail::read_room(static_cast<std::int64_t>(bytes));
+  // Counted as take() counts them, so that the reading sees what was counted before them.
+  const auto asked = static_cast<std::int64_t>(bytes);
+  detail::counted.store(detail::counted.load(std::memory_order_relaxed) + asked, std::memory_order_relaxed);
+  return detail::read_room(asked);
 }
 
 void call_starts() noexcept {

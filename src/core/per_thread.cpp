@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -79,15 +80,21 @@ void release_block(void* value) noexcept {
   }
 }
 
-// Made once; without one (the process used up its keys) a thread's block outlives the thread.
-struct BlockKey {
-  pthread_key_t key{};
-  bool made = pthread_key_create(&key, &release_block) == 0;
-};
+// The key whose destructor unmaps a thread's block as it exits (none yet: kNoKey). Made at the first
+// call that finds it missing: where the process has used up its keys, that call is refused (a block
+// without the key would outlive its thread), and the next call tries again. Two threads making it at
+// once keep the first published; no lock, so a fork meanwhile leaves the child nothing held.
+constexpr std::int64_t kNoKey = -1;
+constinit std::atomic<std::int64_t> block_key{kNoKey};
 
-BlockKey& block_key() noexcept {
-  static BlockKey key;
-  return key;
+std::optional<pthread_key_t> the_block_key() noexcept {
+  std::int64_t key = block_key.load(std::memory_order_acquire);
+  if (key != kNoKey) return static_cast<pthread_key_t>(key);
+  pthread_key_t made{};
+  if (pthread_key_create(&made, &release_block) != 0) return std::nullopt;
+  if (block_key.compare_exchange_strong(key, static_cast<std::int64_t>(made), std::memory_order_acq_rel)) return made;
+  (void)pthread_key_delete(made);
+  return static_cast<pthread_key_t>(key);
 }
 
 }  // namespace
@@ -106,13 +113,14 @@ std::size_t detail::add_slot(const SlotType& type) noexcept {
 
 ThreadBlock* detail::thread_block() noexcept {
   if (this_thread_block != nullptr) return this_thread_block;
+  const std::optional<pthread_key_t> key = the_block_key();
+  if (!key) return nullptr;
   void* mapped = ::mmap(nullptr, kThreadBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) return nullptr;
   auto* block = new (mapped) ThreadBlock();
   // A key past the first 32 takes memory of the C library on a thread's first use: its refusal
   // is an error code here, and the call is refused as for the mapping.
-  const BlockKey& key = block_key();
-  if (key.made && pthread_setspecific(key.key, block) != 0) {
+  if (pthread_setspecific(*key, block) != 0) {
     ::munmap(mapped, kThreadBlockBytes);
     return nullptr;
   }

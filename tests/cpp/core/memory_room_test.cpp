@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <ostream>
@@ -77,10 +78,10 @@ class UnderLimit : public testing::TestWithParam<Limit> {};
 // The kernel refuses a mapping past either limit, where the rest of the process would find no
 // room: the room read is what the limit leaves, and changes with the limit.
 TEST_P(UnderLimit, TheRoomReadIsWhatTheLimitLeaves) {
-  const std::optional<std::int64_t> unlimited = memory_left();
+  const std::optional<std::int64_t> unlimited = memory_left().bytes;
   const std::int64_t expected = std::min(unlimited.value_or(INT64_MAX), 64 * kMiB);
   RoomUnderLimit limit(GetParam(), 64 * kMiB);
-  const std::optional<std::int64_t> left = memory_left();
+  const std::optional<std::int64_t> left = memory_left().bytes;
   ASSERT_TRUE(left.has_value());
   // What the process maps changes a little between the two readings of it.
   EXPECT_LE(*left, 66 * kMiB);
@@ -151,23 +152,57 @@ TEST(GiverBack, EveryGiverAddedIsCalledOnce) {
   for (std::size_t idx = 0; idx < calls.size(); ++idx) EXPECT_EQ(calls[idx], before[idx] + 1) << idx;
 }
 
-// A reading opens nothing after the first and allocates nothing: it may run where the process has
-// no memory left, and within a noexcept path.
-TEST(Readings, AReadingAllocatesNothingAndReadsEachFileOnce) {
+// The descriptors the process has open (/proc/self/fd, less the one that lists them).
+std::size_t open_descriptors() {
+  std::size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++count;
+  }
+  return count - 1;
+}
+
+// A reading allocates nothing (it may run where the process has no memory left, and within a
+// noexcept path) and holds no descriptor once made: its files are opened and closed within it.
+TEST(Readings, AReadingAllocatesNothingAndKeepsNoDescriptor) {
   (void)memory_left();
+  const std::size_t descriptors = open_descriptors();
   const std::int64_t reads_before = read_syscalls();
   // Every operator new of the module is counted as it is made.
   const std::int64_t counted_before = detail::counted.load();
   const std::size_t before = mallinfo2().uordblks;
   constexpr int kReadings = 100;
-  for (int reading = 0; reading < kReadings; ++reading) ASSERT_TRUE(memory_left().has_value());
+  for (int reading = 0; reading < kReadings; ++reading) {
+    const MemoryLeft left = memory_left();
+    ASSERT_TRUE(left.bytes.has_value());
+    ASSERT_FALSE(left.unread);
+  }
   const std::size_t after = mallinfo2().uordblks;
   const std::int64_t counted_after = detail::counted.load();
   const std::int64_t reads = read_syscalls() - reads_before - 2;  // less the reads of the figure itself
   EXPECT_EQ(counted_after, counted_before);
   EXPECT_EQ(after, before);
+  EXPECT_EQ(open_descriptors(), descriptors);
   // /proc/meminfo, /proc/self/cgroup and the cgroup's files: a read each.
   EXPECT_LE(reads, kReadings * 8) << reads / kReadings << " reads a reading";
+}
+
+// With no descriptor free, a reading says it could not read its files, and the room is then what
+// the last reading left less all counted since: nothing is let through unseen.
+TEST(Readings, WithNoDescriptorFreeTheRoomIsWhatTheLastReadingLeft) {
+  ASSERT_TRUE(room_for(0));
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  const rlimit before = files;
+  files.rlim_cur = 0;  // every open fails with EMFILE
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+  const MemoryLeft left = memory_left();
+  const bool small_fits = room_for(1 << 20);
+  const bool all_refused = !room_for(std::size_t{1} << 50);
+  ::setrlimit(RLIMIT_NOFILE, &before);
+  EXPECT_TRUE(left.unread);
+  EXPECT_TRUE(small_fits);  // the last reading left room: kept to
+  EXPECT_TRUE(all_refused);
 }
 
 // A call's first 512 KiB are its own: light calls one after another read the room once each few
