@@ -12,6 +12,7 @@
 #include "core/per_thread.hpp"
 #include "core/memory_room.hpp"
 #include "core/memory_shelf.hpp"
+#include "core/memory_system.hpp"
 
 namespace vornik::memory {
 
@@ -28,10 +29,7 @@ using detail::word_before;
 
 constexpr auto kind_bits(BlockKind kind) noexcept { return static_cast<std::uint64_t>(kind); }
 
-void* map(std::size_t bytes) noexcept {
-  void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return mapped == MAP_FAILED ? nullptr : mapped;
-}
+void* map(std::size_t bytes) noexcept { return system_map(bytes); }
 
 // --- small blocks ---------------------------------------------------------------------------
 
@@ -184,8 +182,8 @@ void* large_reallocate(void* block, std::size_t bytes) noexcept {
   // sanitizer's marks do not move with the pages.
   block_freed(block, length - 16, 0);
   lift_marks(base, length);
-  void* moved = ::mremap(base, length, wanted, MREMAP_MAYMOVE);
-  if (moved == MAP_FAILED) {
+  void* moved = system_remap(base, length, wanted);
+  if (moved == nullptr) {
     (void)large_block_in(base, length, length - 16);
     return nullptr;
   }
@@ -205,12 +203,7 @@ std::size_t large_usable_size(const void* block) noexcept { return mapping_lengt
 void* wrapped_allocate(std::size_t bytes, std::size_t alignment) noexcept {
   alignment = std::max<std::size_t>(alignment, 16);
   if (bytes > SIZE_MAX - alignment) return nullptr;
-  void* base = nullptr;
-  if (alignment <= 16) {
-    base = std::malloc(bytes + alignment);
-  } else if (posix_memalign(&base, alignment, bytes + alignment) != 0) {
-    base = nullptr;
-  }
+  void* base = system_malloc(bytes + alignment, alignment);
   if (base == nullptr) return nullptr;
   void* block = static_cast<char*>(base) + alignment;
   detail::with_marks([block, base, alignment](auto marks) {
@@ -241,9 +234,9 @@ SmallHeap::~SmallHeap() {
 }
 
 // The busiest paths ask once whether memcheck is to be told (memory_marks.hpp).
-void* SmallHeap::allocate(std::size_t bytes, std::size_t& fresh) noexcept {
-  return detail::with_marks([this, bytes, &fresh](auto marks) -> void* {
-    fresh = 0;
+void* SmallHeap::allocate(std::size_t bytes, std::size_t& taken) noexcept {
+  return detail::with_marks([this, bytes, &taken](auto marks) -> void* {
+    taken = 0;
     const std::size_t cls = class_of(bytes);
     if (void* block = free_lists_[cls]) {
       free_lists_[cls] = reinterpret_cast<void*>(marks.load_word(block));
@@ -255,11 +248,9 @@ void* SmallHeap::allocate(std::size_t bytes, std::size_t& fresh) noexcept {
     if (static_cast<std::size_t>(end_ - next_) < slot) {
       std::optional<void*> pooled = pool().take([](void*) { return true; });
       void* chunk = pooled.value_or(nullptr);
-      if (chunk == nullptr) {
-        chunk = map(kChunk);
-        if (chunk == nullptr) return nullptr;
-        fresh = kChunk;
-      }
+      if (chunk == nullptr) chunk = map(kChunk);
+      if (chunk == nullptr) return nullptr;
+      taken = kChunk;
       marks.no_access(chunk, kChunk);
       link_chunk(chunk, chunks_);
       chunks_ = chunk;

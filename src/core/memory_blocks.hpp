@@ -1,7 +1,7 @@
 // Blocks the module keeps in memory of its own instead of the C library's, so that what a call
 // allocated goes back to the system once the call has freed it, whatever thread made it.
 //
-//   void* block = memory::map_small_heap()->allocate(96, fresh);  // the parser's small blocks
+//   void* block = memory::map_small_heap()->allocate(96, taken);  // the parser's small blocks
 //   void* table = memory::large_allocate(1 << 20);         // any block of 64 KiB or more
 //   void* object = memory::wrapped_allocate(40, 16);        // the module's C++ (operator new)
 //   ...
@@ -102,8 +102,10 @@ class SmallHeap {
   ~SmallHeap();
 
   /// A block of `bytes` (under kLargeBlock), 16-byte aligned; nullptr when no chunk can be mapped.
-  /// `fresh` is set to the bytes of new memory mapped for it (a chunk the pool did not have).
-  [[nodiscard]] void* allocate(std::size_t bytes, std::size_t& fresh) noexcept;
+  /// `taken` is set to the bytes of a chunk the heap took for it, from the pool or mapped anew: the
+  /// caller counts both alike (memory_room.hpp), so that what earlier calls left pooled never lets
+  /// a call take more than it could in a process that kept nothing.
+  [[nodiscard]] void* allocate(std::size_t bytes, std::size_t& taken) noexcept;
   /// Whether `block` of this heap can hold `bytes` where it is; if so it now does.
   bool resize_in_place(void* block, std::size_t bytes) noexcept;
 

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "core/memory_blocks.hpp"
+#include "core/memory_system.hpp"
 #include "core/per_thread.hpp"
 
 namespace vornik::memory {
@@ -53,8 +54,8 @@ std::size_t usable_for(std::size_t bytes) noexcept { return std::max((bytes + kU
 
 // Mapped for the reserve: nothing in it is a block yet.
 void* map_reserve(std::size_t bytes) noexcept {
-  void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (mapped != MAP_FAILED) detail::no_access(mapped, bytes);
+  void* mapped = system_map(bytes, MAP_NORESERVE);
+  if (mapped != nullptr) detail::no_access(mapped, bytes);
   return mapped;
 }
 
@@ -83,8 +84,8 @@ bool MemoryReserve::resize(std::size_t bytes) noexcept {
     // and the old mapping stays when it fails.
     // The sanitizer's marks do not move with the pages.
     if (newest.base != nullptr) detail::lift_marks(newest.base, newest.size);
-    void* moved = newest.base == nullptr ? map_reserve(bytes) : ::mremap(newest.base, newest.size, bytes, MREMAP_MAYMOVE);
-    if (moved == MAP_FAILED) {
+    void* moved = newest.base == nullptr ? map_reserve(bytes) : system_remap(newest.base, newest.size, bytes);
+    if (moved == nullptr) {
       if (newest.base != nullptr) detail::no_access(newest.base, newest.size);
       return false;
     }
@@ -98,7 +99,7 @@ bool MemoryReserve::resize(std::size_t bytes) noexcept {
                                       [](const Mapping& mapping) { return mapping.base == nullptr; });
   if (free_slot == std::end(mappings_)) return false;
   void* fresh = map_reserve(bytes);
-  if (fresh == MAP_FAILED) return false;
+  if (fresh == nullptr) return false;
   // The old one keeps the pages of its blocks only (shrinking never moves a mapping).
   const std::size_t kept = whole_pages(newest.used);
   if (kept < newest.size) {

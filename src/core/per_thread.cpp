@@ -11,6 +11,8 @@
 #include <mutex>
 #include <optional>
 
+#include "core/memory_system.hpp"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -27,6 +29,8 @@ namespace {
 // The leak checker scans the program's data, stacks and TLS, not the module's own mappings: the
 // blocks a thread's objects hold are reachable through its block, which is registered as a root.
 void watch_block(void* block) noexcept {
+#include "core/memory_system.hpp"
+
 #if defined(__SANITIZE_ADDRESS__)
   __lsan_register_root_region(block, kThreadBlockBytes);
 #else
@@ -35,6 +39,8 @@ void watch_block(void* block) noexcept {
 }
 
 void unwatch_block(void* block) noexcept {
+#include "core/memory_system.hpp"
+
 #if defined(__SANITIZE_ADDRESS__)
   __lsan_unregister_root_region(block, kThreadBlockBytes);
 #else
@@ -115,8 +121,8 @@ ThreadBlock* detail::thread_block() noexcept {
   if (this_thread_block != nullptr) return this_thread_block;
   const std::optional<pthread_key_t> key = the_block_key();
   if (!key) return nullptr;
-  void* mapped = ::mmap(nullptr, kThreadBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return nullptr;
+  void* mapped = system_map(kThreadBlockBytes);
+  if (mapped == nullptr) return nullptr;
   auto* block = new (mapped) ThreadBlock();
   // A key past the first 32 takes memory of the C library on a thread's first use: its refusal
   // is an error code here, and the call is refused as for the mapping.

@@ -19,6 +19,9 @@ class SpareTables {
   Slots take(std::size_t size) {
     Slots slots;
     if (count_ > 0) slots = std::move(tables_[--count_]);
+    // A kept table's room is counted as if it were made now: where the room is then too short for
+    // it, it goes back to the system, as in a process that kept nothing.
+    if (slots.capacity() > 0 && !memory::take(slots.capacity() * sizeof(Slots::value_type))) slots = Slots();
     slots.assign(size, nullptr);
     return slots;
   }

@@ -15,10 +15,10 @@ pytestmark = pytest.mark.skipif(not os.path.exists("/proc/self/status"), reason=
 
 DATA = pathlib.Path(__file__).resolve().parent.parent / "data"
 
-# The repository's source files that give facts (hostile/ holds files made to fail), four times
+# The repository's source files that give facts (hostile/ holds files made to fail), eight times
 # over: enough kept results to pass a limit of 40 MiB.
 FILES = sorted(str(path) for folder in ("dart", "hcl", "memory", "regressions") for path in (DATA / folder).rglob("*.*")
-               if path.suffix not in {".md", ".txt", ".gitattributes"} and "LICENSE" not in path.name) * 4
+               if path.suffix not in {".md", ".txt", ".gitattributes"} and "LICENSE" not in path.name) * 8
 
 # argv = the limit (AS or DATA), the room in MiB, then the files. The caller's own allocation, a
 # list of 2,000 short strings after each call, failed 109 to 191 times in 284 calls: the module

@@ -25,8 +25,8 @@ using namespace vornik::memory;
 }
 
 void* small_block(std::size_t bytes) {
-  std::size_t fresh = 0;
-  return map_small_heap()->allocate(bytes, fresh);
+  std::size_t taken = 0;
+  return map_small_heap()->allocate(bytes, taken);
 }
 
 // A byte written past a block, one read after the block was freed, a branch on a byte of a block

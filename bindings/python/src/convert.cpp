@@ -1,5 +1,6 @@
 // The error table, the texts shown for caller values, and the conversion of plain arguments.
 #include "convert.hpp"
+#include "utf8_copy.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -275,7 +276,7 @@ std::optional<std::string_view> text_argument(PyObject* value, const char* name)
     return std::nullopt;
   }
   Py_ssize_t size = 0;
-  const char* text = PyUnicode_AsUTF8AndSize(value, &size);
+  const char* text = utf8_and_size(value, &size);
   if (text == nullptr) {
     add_note(name);
     return std::nullopt;

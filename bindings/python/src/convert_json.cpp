@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "convert.hpp"
+#include "utf8_copy.hpp"
 #include "graph/json_id.hpp"
 #include "reservation.hpp"
 #include "share_bound.hpp"
@@ -23,7 +24,7 @@ constexpr std::size_t kUnwatchedDepth = 32;
 
 ReadResult<std::string> utf8_text(PyObject* text) {
   Py_ssize_t size = 0;
-  const char* data = PyUnicode_AsUTF8AndSize(text, &size);
+  const char* data = utf8_and_size(text, &size);
   if (data == nullptr) return fail_pending();
   return std::string(data, static_cast<std::size_t>(size));
 }

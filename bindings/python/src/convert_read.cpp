@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "convert.hpp"
+#include "utf8_copy.hpp"
 #include "graph/json_id.hpp"
 #include "graph/record_fields.hpp"
 #include "reservation.hpp"
@@ -33,7 +34,7 @@ ReadResult<bool> is_sequence(PyObject* obj) {
 
 ReadResult<std::string_view> utf8_of(PyObject* text) {
   Py_ssize_t size = 0;
-  const char* data = PyUnicode_AsUTF8AndSize(text, &size);
+  const char* data = utf8_and_size(text, &size);
   if (data == nullptr) return fail_pending();
   return std::string_view(data, static_cast<std::size_t>(size));
 }

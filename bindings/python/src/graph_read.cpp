@@ -3,6 +3,7 @@
 // borrowed reference stays valid to the end. Whatever this access declines, the general road
 // (conversion to a JSON value, then the JSON reader) reads again and reports.
 #include "graph_read.hpp"
+#include "utf8_copy.hpp"
 
 #include <array>
 #include <limits>
@@ -115,7 +116,7 @@ class ObjectAccess {
   static ReadResult<std::string_view> text(PyObject* value) {
     if (Py_TYPE(value) != &PyUnicode_Type) return declined();
     Py_ssize_t size = 0;
-    const char* data = PyUnicode_AsUTF8AndSize(value, &size);
+    const char* data = utf8_and_size(value, &size);
     if (data == nullptr) return declined();  // lone surrogates: the general road names the fault
     return std::string_view(data, static_cast<std::size_t>(size));
   }

@@ -37,7 +37,11 @@ constinit memory::GiverBack spare_lists_giver{&drop_spare_lists};
 }  // namespace
 
 std::vector<graph::Reference> spare_reference_list() {
-  return spare_lists().take([](const References&) { return true; }).value_or(References());
+  std::optional<References> kept = spare_lists().take([](const References&) { return true; });
+  // A kept list's room is counted as if it were made now: where the room is then too short for it,
+  // it goes back to the system, and the walk starts empty, as in a process that kept nothing.
+  if (!kept || !memory::take(bytes_of(*kept))) return References();
+  return std::move(*kept);
 }
 
 void give_back(std::vector<graph::Reference>&& list) noexcept {
