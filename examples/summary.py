@@ -10,32 +10,35 @@ DIR. The paths decide the namespaces, and through them which imports the "scope"
 (docs/GUIDE.md, "Paths and namespaces"). Only regular files are read, each once: symbolic
 links, to files or folders, are not followed. Folders are opened as files are, each from the one
 above it without following a link, so a folder that becomes a link while the run goes is named,
-not followed. What is not read is named with the reason: a link, a FIFO, a folder that cannot be
-listed, a file that cannot be read, that is not UTF-8, whose path is not UTF-8 (the path is the
-file's namespace, as text), that the parser gives up on ("parse error": the module's error also
-when the parser ran out of memory, in the same words) or whose facts do not fit in memory ("out
-of memory"). Paths print with the bytes that are not UTF-8 as \\x escapes.
+not followed. What is not read is named with the reason, but for the folders skipped below: a
+link, a FIFO, a folder that cannot be listed, a file that cannot be read, that is not UTF-8, whose
+path is not UTF-8 (the path is the file's namespace, as text), that the parser gives up on
+("parse error": the module's error also when the parser ran out of memory, in the same words) or
+whose facts do not fit in memory ("out of memory"). Paths print with the bytes that are not UTF-8 as \\x escapes.
 
-Build output is skipped, not the source beside it: the folders build/, dist/, target/, _build/
-and wheelhouse/ directly under DIR, any folder holding a CMakeCache.txt, and, when DIR is in a
-git checkout, whatever git ignores there (without git, that test is left out; when git refuses
-the checkout, as one owned by another user, it is left out with a word why). So are
-node_modules/, __pycache__/ and hidden folders. A folder is never skipped for a name that merely
-begins alike: build_helpers/ and operations/build/ are read.
+Build output is skipped without a word, not the source beside it: the folders build/, dist/,
+target/, _build/ and wheelhouse/ directly under DIR, any folder holding a CMakeCache.txt, and,
+when DIR is in a git checkout, whatever git ignores there (without git, that test is left out;
+when git refuses the checkout, as one owned by another user, it is left out with a word why). So
+are node_modules/, __pycache__/ and hidden folders, wherever they are (a hidden file is read). A
+folder is never skipped for a name that merely begins alike: build_helpers/ and operations/build/
+are read.
 
 --tier picks the graphs to build (default: both). The name tier's graph is by far the largest
 thing built: on a big tree, --tier scope needs much less memory.
 A line on stderr marks the start and end of each stage: extraction, then per tier resolution
-and indexing. Exit status:
+and indexing (the queries of an index, quick, have none). Exit status:
   0  the summary was printed (a folder with no file to read too: "files: 0");
   2  a DIR or ROOT that cannot be summarised (missing, not a folder, or a DIR that cannot be both
      listed and searched), and an empty name given as DIR or ROOT (`""`, which would be the
      current folder), refused as any other bad use of the options;
-  3  a stage ran out of memory (named, with what to do), or, once the summary is printed, files
-     were skipped as out of memory (a MemoryError; a parse error, which may have been one, does
-     not count);
+  3  a stage ran out of memory (a MemoryError of the extraction, build_graph, GraphIndex or a
+     query, named with its stage and what to do), or, once the summary is printed, files were
+     skipped as out of memory (a parse error, which may have been one, does not count);
   4  vornik refused what a stage gave it: a ValueError of build_graph, GraphIndex or a query,
-     named with its stage and the module's words (a fault to report, with the tree).
+     named with its stage and the module's words (a fault to report, with the tree);
+  5  a write to stdout failed (a full device, an I/O error), named in one line, whatever else the
+     run met: output to a file is buffered, so the failure may come only as the run ends.
 A closed output (`summary.py | head -1`) ends the run quietly, as it does other command-line
 tools. A stream closed from the start (`>&-` or `2>&-`, as a cron line may run it) only loses
 what would have been written to it: the run goes on and its status is the same.
@@ -221,7 +224,7 @@ def walk_tree(folder: Path, top: int) -> tuple[list[tuple[tuple[str, ...], str]]
     their own name, and the folders not entered with the reason: one that cannot be opened or
     listed, or a symbolic link (not followed: one into the tree would read its files twice, or
     loop, and one out of it would give its files paths that are not theirs). Build output, hidden
-    folders and node_modules/ are left out without a word."""
+    folders, node_modules/ and __pycache__/ are left out without a word."""
     ignored = git_ignored(folder)
     files: list[tuple[tuple[str, ...], str]] = []
     skipped: list[tuple[Path, str]] = []
@@ -262,16 +265,18 @@ class Refused(Exception):
 
 
 class Stage:
-    """A stage of the run: a line on stderr marks its start, and one its end. A MemoryError in it
-    ends the run as OutOfMemory, with the stage's name and the advice given; a ValueError, which
-    vornik raises for what it refuses, as Refused."""
+    """A stage of the run, the one place that names what fails in it: a MemoryError ends the run as
+    OutOfMemory, with the stage's name and the advice given; a ValueError, which vornik raises for
+    what it refuses, as Refused. A marked stage has a line on stderr at its start and one at its
+    end; the queries, which take little time, have none."""
 
-    def __init__(self, name: str, advice: str) -> None:
-        self.name, self.advice = name, advice
+    def __init__(self, name: str, advice: str, marked: bool = True) -> None:
+        self.name, self.advice, self.marked = name, advice, marked
         self.started = 0.0
 
     def __enter__(self) -> Stage:
-        say(f"{self.name}: started")
+        if self.marked:
+            say(f"{self.name}: started")
         self.started = time.perf_counter()
         return self
 
@@ -287,6 +292,46 @@ class Stage:
             raise OutOfMemory(self.name, self.advice) from error
         if isinstance(error, ValueError):
             raise Refused(self.name, str(error)) from error
+
+
+class OutputFailed(Exception):
+    """A write to stdout failed (a full device, an I/O error); the reason is the argument."""
+
+
+def show(text: str) -> None:
+    """Writes a line of the summary on stdout. Closed from the start (`>&-`), stdout is None and the
+    line is lost, as print would lose it; a write that fails ends the run as OutputFailed. A closed
+    pipe ends the run before that, by its signal."""
+    if sys.stdout is None:
+        return
+    try:
+        print(text, file=sys.stdout)
+    except OSError as error:
+        raise OutputFailed(error.strerror or str(error)) from error
+
+
+def flush_output() -> None:
+    """Writes what stdout still holds: to a file, output is buffered, so a full device may refuse
+    it only now. OutputFailed when it cannot."""
+    if sys.stdout is None:
+        return
+    try:
+        sys.stdout.flush()
+    except OSError as error:
+        raise OutputFailed(error.strerror or str(error)) from error
+
+
+def drop_output() -> None:
+    """Points stdout's descriptor at the null device once a write failed: what the buffer still
+    holds is then dropped at exit, where flushing it again would fail with the interpreter's own
+    words and status."""
+    try:
+        descriptor = sys.stdout.fileno()
+    except (AttributeError, OSError, ValueError):  # none, or no descriptor (a test's capture)
+        return
+    null = os.open(os.devnull, os.O_WRONLY | os.O_CLOEXEC)
+    os.dup2(null, descriptor)
+    os.close(null)
 
 
 class Progress:
@@ -445,21 +490,21 @@ def most_called_name(graph: vornik.Graph, index: vornik.GraphIndex) -> str | Non
 def show_symbol(index: vornik.GraphIndex, tier: vornik.Tier, name: str) -> None:
     symbols = index.symbols_named(name)
     if not symbols:
-        print(f"  tier {tier!r}: no symbol named {name!r}")
+        show(f"  tier {tier!r}: no symbol named {name!r}")
     for symbol in symbols[:3]:
         symbol_id = symbol["id"]
         callers = index.incoming(symbol_id, limit=EDGE_LIMIT, role="Call")
         callees = index.outgoing(symbol_id, limit=EDGE_LIMIT, role="Call")
         impact = index.impact(symbol_id, max_depth=3, limit=10, role="Call")
-        print(f"  tier {tier!r}: {symbol_id['scip']} ({symbol['file']}:{symbol['line']})")
-        print(f"    called from {len(callers)} places, calls {len(callees)}; "
-              f"impact (depth 3, at most 10 rows, truncated: {impact['truncated']}):")
+        show(f"  tier {tier!r}: {symbol_id['scip']} ({symbol['file']}:{symbol['line']})")
+        show(f"    called from {len(callers)} places, calls {len(callees)}; "
+             f"impact (depth 3, at most 10 rows, truncated: {impact['truncated']}):")
         for row in impact["steps"]:
             occ = row["via"]["occ"]
-            print(f"      {row['depth']}  {row['symbol']['scip']}  ({row['path_confidence']}, "
-                  f"{occ['file']}:{occ['line']})")
+            show(f"      {row['depth']}  {row['symbol']['scip']}  ({row['path_confidence']}, "
+                 f"{occ['file']}:{occ['line']})")
     if len(symbols) > 3:
-        print(f"    ... and {len(symbols) - 3} more symbols named {name!r}")
+        show(f"    ... and {len(symbols) - 3} more symbols named {name!r}")
 
 
 def folder_problem(folder: Path) -> str | None:
@@ -501,16 +546,16 @@ def summarise(folder: Path, top: int, root: Path, tiers: tuple[vornik.Tier, ...]
         extracted = extract_tree(folder, top, root)
         facts, skipped = extracted.facts, extracted.skipped
         extract_seconds = extracting.done(f", {len(facts)} files")
-    print(f"vornik summary of {shown(folder)} (paths relative to {shown(root)})")
-    print(f"  files: {len(facts)} extracted in {extract_seconds:.3f}s")
+    show(f"vornik summary of {shown(folder)} (paths relative to {shown(root)})")
+    show(f"  files: {len(facts)} extracted in {extract_seconds:.3f}s")
     for lang, count in sorted(collections.Counter(f["lang"] for f in facts).items()):
-        print(f"    {lang:<12} {count}")
+        show(f"    {lang:<12} {count}")
     if skipped:
-        print(f"  skipped: {len(skipped)}")
+        show(f"  skipped: {len(skipped)}")
     for path, reason in skipped:
-        print(f"    {path}: {reason}")
-    print(f"  symbols: {sum(len(f['symbols']) for f in facts)}, "
-          f"references: {sum(len(f['references']) for f in facts)}")
+        show(f"    {path}: {reason}")
+    show(f"  symbols: {sum(len(f['symbols']) for f in facts)}, "
+         f"references: {sum(len(f['references']) for f in facts)}")
 
     # The name tier's graph is by far the largest thing built: the scope tier alone needs much less.
     advice = more_memory if tiers == ("scope",) else f"try --tier scope, or {more_memory}"
@@ -522,28 +567,43 @@ def summarise(folder: Path, top: int, root: Path, tiers: tuple[vornik.Tier, ...]
         with Stage(f"index ({tier} tier)", advice) as indexing:
             indexes[tier] = vornik.GraphIndex(graph)
             index_seconds = indexing.done()
-            print(f"  tier {tier!r}: {len(graph['symbols'])} symbols, {len(graph['edges'])} edges "
-                  f"(resolved in {resolve_seconds:.3f}s, indexed in {index_seconds:.3f}s)")
+            show(f"  tier {tier!r}: {len(graph['symbols'])} symbols, {len(graph['edges'])} edges "
+                 f"(resolved in {resolve_seconds:.3f}s, indexed in {index_seconds:.3f}s)")
             by_kind = collections.Counter((e["role"], e["provenance"]) for e in graph["edges"])
             for (role, provenance), count in sorted(by_kind.items()):
-                print(f"    {role:<16} {provenance:<14} {count}")
-            if name is None:
+                show(f"    {role:<16} {provenance:<14} {count}")
+        if name is None:
+            with Stage(f"query ({tier} tier)", advice, marked=False):
                 name = most_called_name(graph, indexes[tier])
         # The index holds its own copy; the graph dict is the bulk of the memory (GUIDE.md, 16).
         del graph
 
     if name is None:
-        print("  no call ends at a defined symbol: no symbol to query")
+        show("  no call ends at a defined symbol: no symbol to query")
         return extracted.short_of_memory
     for tier, index in indexes.items():
-        try:
+        with Stage(f"query ({tier} tier)", advice, marked=False):
             show_symbol(index, tier, name)
-        except ValueError as error:
-            raise Refused(f"query ({tier} tier)", str(error)) from error
     return extracted.short_of_memory
 
 
 def main(argv: list[str]) -> int:
+    """The run, and its status once stdout holds all that was written to it: a write that failed,
+    then or at the end (what is buffered for a file is written only then), is named in one line,
+    with status 5."""
+    try:
+        try:
+            status = run(argv)
+        finally:  # also after --help, whose SystemExit passes on
+            flush_output()
+    except OutputFailed as error:
+        say(f"summary.py: the summary cannot be written to stdout: {error}")
+        drop_output()
+        return 5
+    return status
+
+
+def run(argv: list[str]) -> int:
     arguments = parse_arguments(argv)
     # Looked at before they are resolved: resolving a link loop raises on CPython 3.11 and 3.12.
     for given in (arguments.folder, arguments.root):
@@ -574,7 +634,7 @@ def main(argv: list[str]) -> int:
         return 4
     finally:
         os.close(top)
-    print(f"  total {time.perf_counter() - started:.3f}s")
+    show(f"  total {time.perf_counter() - started:.3f}s")
     if short_of_memory:
         say(f"summary.py: out of memory in extract: {short_of_memory} "
             f"file{'s' if short_of_memory > 1 else ''} skipped, run it with more memory")

@@ -35,8 +35,9 @@ def write(root, files):
 
 @pytest.fixture
 def tree(tmp_path):
-    """A package whose helpers live in build_helpers/, beside a build/ folder and a CMake build
-    folder that each hold a stale copy of the helper."""
+    """A package whose helpers live in build_helpers/, beside a build/ folder, a CMake build folder
+    and the folders skipped wherever they are (hidden ones, node_modules/, __pycache__/), that each
+    hold a stale copy of the helper."""
     root = tmp_path / "tree"
     write(root, {
         "app/main.py": "from app.build_helpers.assemble import assemble_all\n\n\ndef run():\n    assemble_all()\n",
@@ -44,6 +45,9 @@ def tree(tmp_path):
         "build/lib/app/build_helpers/assemble.py": DEFINITION,
         "app/cmake-out/CMakeCache.txt": "",
         "app/cmake-out/generated.py": DEFINITION,
+        ".venv/lib/generated.py": DEFINITION,
+        "app/node_modules/pkg/generated.js": "function assemble_all() { return 1; }\n",
+        "app/build_helpers/__pycache__/generated.py": DEFINITION,
         "app/not_utf8.py": "",
     })
     (root / "app/not_utf8.py").write_bytes(b"name = '\xe9'\n")
@@ -52,10 +56,12 @@ def tree(tmp_path):
 
 @pytest.mark.parametrize("tier, built", [("scope", ["scope"]), ("name", ["name"]), ("both", ["name", "scope"])])
 def test_reads_build_helpers_skips_build_output_and_builds_the_tiers_asked(tree, capsys, tier, built):
+    """Build output and the folders skipped wherever they are are left out without a word: the
+    guide said every folder not read was named."""
     assert summary.main([str(tree), "--tier", tier, "--symbol", "assemble_all"]) == 0
     out, err = capsys.readouterr()
     assert "files: 2 extracted" in out
-    assert "skipped: 1\n    app/not_utf8.py: not UTF-8\n" in out
+    assert "  skipped: 1\n    app/not_utf8.py: not UTF-8\n  symbols" in out
     for name in built:
         assert f"tier {name!r}: vornik . . . app/build_helpers/assemble/assemble_all(). " in out
         assert "called from 1 places" in out
@@ -236,39 +242,52 @@ def test_files_named_with_a_leading_dot_are_summarised(tmp_path, capsys):
         assert f"tier {tier!r}: vornik . . . helper(). (.rs:1)" in out
 
 
-# What vornik may refuse, where: the stage named, and the call that raises.
-REFUSALS = [
+# Every call of vornik that a stage makes, with the stage it is named in: the module's functions, and
+# the methods of the index (the symbol to query is looked up with ids_with_scip and symbol, then
+# shown with the rest).
+STAGE_CALLS = [
     ("resolve (scope tier)", "build_graph"),
     ("index (scope tier)", "GraphIndex"),
-    ("query (scope tier)", "GraphIndex"),
+    *(("query (scope tier)", method)
+      for method in ["ids_with_scip", "symbol", "symbols_named", "incoming", "outgoing", "impact"]),
 ]
+REFUSAL = "invalid SCIP symbol: malformed symbol header: not enough tokens"
+# What a failing call raises: the status, and the last line on stderr.
+FAILURES = {
+    "MemoryError": (MemoryError("out of memory in vornik"), 3, "summary.py: out of memory in {stage}: "
+                                                               "run it with more memory"),
+    "ValueError": (ValueError(REFUSAL), 4, f"summary.py: {{stage}} failed: {REFUSAL}"),
+}
 
 
-@pytest.mark.parametrize("stage, call", REFUSALS, ids=[stage.split()[0] for stage, _ in REFUSALS])
-def test_what_vornik_refuses_is_named_with_its_stage_and_status_4(tree, capsys, monkeypatch, stage, call):
-    """A ValueError of build_graph ended the run in its traceback and status 1, the stage unnamed."""
-    real = getattr(summary.vornik, call)
+@pytest.mark.parametrize("failure", FAILURES)
+@pytest.mark.parametrize("stage, call", STAGE_CALLS, ids=[call for _, call in STAGE_CALLS])
+def test_a_stage_that_fails_is_named_with_its_status(tree, capsys, monkeypatch, stage, call, failure):
+    """A ValueError of build_graph ended the run in its traceback and status 1, the stage unnamed; so
+    did a MemoryError of a query (200,000 callers under `ulimit -v`)."""
+    error, status, last_line = FAILURES[failure]
+    index_type = summary.vornik.GraphIndex
 
-    def refusing(*arguments, **keywords):
-        if stage.startswith("query"):  # the index is built; its queries refuse
-            return Refusing(real(*arguments, **keywords))
-        raise ValueError("invalid SCIP symbol: malformed symbol header: not enough tokens")
+    def failing(*arguments, **keywords):
+        raise error
 
-    class Refusing:
-        def __init__(self, index):
-            self.index = index
+    class Failing:
+        """The index, whose method `call` fails."""
+
+        def __init__(self, *arguments, **keywords):
+            self.index = index_type(*arguments, **keywords)
 
         def __getattr__(self, name):
-            if name == "symbols_named":
-                raise ValueError("invalid SCIP symbol: malformed symbol header: not enough tokens")
-            return getattr(self.index, name)
+            return failing if name == call else getattr(self.index, name)
 
-    monkeypatch.setattr(summary.vornik, call, refusing)
-    assert summary.main([str(tree), "--tier", "scope", "--symbol", "assemble_all"]) == 4
+    if call in summary.vornik.__all__:
+        monkeypatch.setattr(summary.vornik, call, failing)
+    else:
+        monkeypatch.setattr(summary.vornik, "GraphIndex", Failing)
+    assert summary.main([str(tree), "--tier", "scope"]) == status
     out, err = capsys.readouterr()
     assert "files: 2 extracted" in out
-    assert err.splitlines()[-1] == (f"summary.py: {stage} failed: "
-                                    "invalid SCIP symbol: malformed symbol header: not enough tokens")
+    assert err.splitlines()[-1] == last_line.format(stage=stage)
 
 
 @pytest.mark.parametrize("swapped_when", ["walked", "read"])
@@ -334,6 +353,28 @@ def test_a_stream_closed_from_the_start_loses_its_lines_only(tree, closed):
         assert "files: 2 extracted" in child.stdout
         assert "called from 1 places" in child.stdout
         assert "started" not in child.stdout
+
+
+@pytest.mark.skipif(not os.path.exists("/dev/full"), reason="needs /dev/full")
+@pytest.mark.parametrize("arguments, unbuffered", [
+    (["--tier", "scope"], False),  # the summary fits the buffer: the write fails at the end
+    (["--tier", "scope"], True),  # the first line fails, mid-run
+    (["--help"], False),
+], ids=["at-the-end", "mid-run", "help"])
+def test_a_write_to_a_full_device_is_named_with_status_5(tree, arguments, unbuffered):
+    """`summary.py DIR > /dev/full` ended in an OSError and its traceback, with status 1, or in the
+    interpreter's "Exception ignored" and status 120 where the failure came at exit."""
+    env = dict(child_env(), LC_ALL="C")
+    env.pop("PYTHONUNBUFFERED", None)
+    if unbuffered:
+        env["PYTHONUNBUFFERED"] = "1"
+    with open("/dev/full", "w") as full:
+        child = subprocess.run([sys.executable, str(REPO / "examples" / "summary.py"), str(tree), *arguments],
+                               stdout=full, stderr=subprocess.PIPE, env=env, text=True, timeout=300)
+    assert child.returncode == 5, child.stderr
+    assert child.stderr.splitlines()[-1] == (
+        "summary.py: the summary cannot be written to stdout: No space left on device")
+    assert "Traceback" not in child.stderr and "Exception ignored" not in child.stderr
 
 
 @pytest.mark.skipif(not os.path.exists("/proc/self/statm"), reason="reads the address space from /proc")
