@@ -14,10 +14,10 @@
 // malloc is asked first, as the library does, so that the slots are free for the moments it
 // refuses: an exception that outlives its moment (an exception_ptr a caller keeps) takes malloc's
 // memory, not a slot. A slot holds one exception of up to 1 KiB with its header; the module
-// throws std::bad_alloc and the C++ library's errors, tens of bytes. A thread holds up to three at
-// once (one thrown, one thrown and caught as the first unwinds, one rethrown), and the interpreter's
-// lock lets one thread at a time run the module: 64 slots leave its own paths far from the end of
-// them. Past it, with malloc refusing and every slot taken, std::terminate, as the library does.
+// throws std::bad_alloc and the C++ library's errors, tens of bytes, a thread one or two at once (a
+// bad_alloc, and another thrown and caught while it unwinds), and the interpreter's lock lets one
+// thread at a time run the module: 64 slots leave its own paths far from the end of them. Past it,
+// with malloc refusing and every slot taken, std::terminate, as the library does.
 //
 // These are asked for as the link starts, and the core's archive comes before the C++ library
 // (CMakeLists.txt): the library's eh_alloc.o is never pulled in, and if anything needed it, its
