@@ -75,7 +75,9 @@ void stop_refusing() {
 }
 
 // Each thread holds three exceptions at once: the bad_alloc, one thrown while it is caught, and
-// that one rethrown from an exception_ptr (a record of its own, allocated by the C++ library).
+// that one rethrown from an exception_ptr (a record of its own, allocated by the C++ library). The
+// shim's counts are plain, for one thread: refusing every block, it only adds to its count of
+// refusals, which nothing here reads.
 int threads() {
   constexpr int kThreads = 8;
   std::latch go(1);
