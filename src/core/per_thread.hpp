@@ -16,7 +16,7 @@
 // in one mapping of kThreadBlockBytes, made as the thread's first call starts (a refusal is an
 // error the call returns) and unmapped as the thread exits, through a pthread key, whose
 // destructor needs no memory. The module's TLS segment holds only the pointer to that mapping and
-// the C++ runtime's exception globals (exception_globals.cpp), both in static TLS, which the C library
+// the C++ runtime's exception globals (exception_state.cpp), both in static TLS, which the C library
 // sets up with the thread's stack.
 //
 // The objects are made on a thread's first use of each, and destroyed as it exits, newest first;

@@ -227,3 +227,77 @@ def test_every_mapping_refused_in_turn_in_a_fresh_process(shim, tmp_path, name):
         if result["got"] not in {"parse error", "MemoryError", clean} or result["after"] != clean:
             wrong.append([point, result])
     assert point > 10 and not wrong, (point, wrong)
+
+
+# Every block of the C library the module asks for refused, from the import on or from after it,
+# its mappings given (the import's, or none). The C++ library's fallback for the memory of a thrown exception was a pool it
+# allocated with malloc as the module loaded: with that malloc refused the import went on, and the
+# first exception thrown ended the process. Each call, made more times than the module has slots of
+# its own for exceptions, gives its result (the one a clean call gives) or MemoryError.
+BLOCKS_REFUSED = r"""
+import ctypes, json, sys
+when, facts, graph = sys.argv[1], *json.load(open(sys.argv[2]))
+libc = ctypes.CDLL(None)
+libc.vornik_fail_aim.argtypes = [ctypes.c_size_t, ctypes.c_size_t, ctypes.c_int]
+libc.vornik_fail_aim_library.argtypes = [ctypes.c_char_p, ctypes.c_int]
+libc.vornik_fail_from.argtypes = [ctypes.c_long, ctypes.c_long]
+libc.vornik_fail_refused.restype = ctypes.c_long
+BLOCKS_ONLY = 2
+if when == "import":
+    libc.vornik_fail_aim_library(b"/vornik.abi3.so", BLOCKS_ONLY)
+    libc.vornik_fail_from(0, -1)
+try:
+    import vornik
+except (ImportError, MemoryError) as error:
+    print(json.dumps({"import": type(error).__name__, "refused": libc.vornik_fail_refused()}))
+    raise SystemExit(0)
+# The index a query asks is made with nothing refused; the refusals go on after it.
+libc.vornik_fail_off()
+some_id = graph["symbols"][0]["id"]
+index = vornik.GraphIndex(graph)
+for line in open("/proc/self/maps"):
+    fields = line.split()
+    if len(fields) >= 6 and fields[5] == vornik.__file__ and "x" in fields[1]:
+        libc.vornik_fail_aim(*[int(bound, 16) for bound in fields[0].split("-")], BLOCKS_ONLY)
+libc.vornik_fail_from(0, -1)
+calls = {
+    "extract": lambda: vornik.extract("a.py", "def f():\n    g()\n"),
+    "extract_with_bindings": lambda: vornik.extract_with_bindings("a.rb", "class A\n  def f; g; end\nend\n"),
+    "build_graph": lambda: vornik.build_graph(facts, tier="scope"),
+    "GraphIndex": lambda: vornik.GraphIndex(graph) is not None,
+    "query": lambda: index.incoming(some_id, limit=5),
+    "symbols_named": lambda: index.symbols_named("main"),
+}
+outcomes = {}
+for name, call in calls.items():
+    for _ in range(100):
+        try:
+            got = call()
+        except MemoryError:
+            got = "MemoryError"
+        except Exception as error:
+            got = f"{type(error).__name__}: {error}"
+        outcomes.setdefault(name, []).append(got)
+libc.vornik_fail_off()
+refused = libc.vornik_fail_refused()
+wrong = {name: sorted({str(got) for got in seen if got != "MemoryError" and got != call()})
+         for name, call in calls.items() for seen in [outcomes[name]]}
+print(json.dumps({"import": "imported", "refused": refused,
+                  "MemoryError": sum(seen.count("MemoryError") for seen in outcomes.values()),
+                  "wrong": {name: got for name, got in wrong.items() if got}}))
+"""
+
+
+@pytest.mark.parametrize("when", ["import", "after"], ids=["from-the-import", "after-the-import"])
+def test_every_block_refused_with_mappings_given(shim, tmp_path, when):
+    facts = [vornik.extract(name, (DATA / name).read_text(encoding="utf-8")) for name in ("cache.cpp", "orders.py")]
+    inputs = tmp_path / "inputs.json"
+    inputs.write_text(json.dumps([facts, vornik.build_graph(facts, tier="scope")]), encoding="utf-8")
+    env = dict(child_env(), LD_PRELOAD=str(shim))
+    child = subprocess.run([sys.executable, "-c", BLOCKS_REFUSED, when, str(inputs)], capture_output=True, text=True,
+                           env=env, timeout=300)
+    assert child.returncode == 0, f"exit {child.returncode}: {child.stderr[-2000:]}"
+    result = json.loads(child.stdout)
+    assert result["refused"] > 0, result
+    if result["import"] == "imported":
+        assert result["wrong"] == {} and result["MemoryError"] > 0, result

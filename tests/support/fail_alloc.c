@@ -4,7 +4,8 @@
 // that has run out of memory does. Blocks come from the C library's own entry points, so no lookup
 // of the next definition (which may itself allocate) is needed.
 //
-//   vornik_fail_aim(text_start, text_end, 0);  // whose allocations count (1: only its mappings)
+//   vornik_fail_aim(text_start, text_end, 0);  // whose allocations count (1: only its mappings,
+//                                              // 2: only its blocks of the C library, malloc and kin)
 //   vornik_fail_from(n, -1);                // the nth counted allocation on fails (0: the first)
 //   ... the call under test ...
 //   vornik_fail_off();                      // vornik_fail_refused(): how many were refused
@@ -44,12 +45,14 @@ static long countdown = -1;  // counted allocations still allowed; -1: not armed
 static long to_refuse;       // refusals still to make; -1: every allocation from the nth on
 static long refusals;
 static long held;
-static int mappings_only;  // only mmap and mremap are counted and refused
+// Which of the aimed code's allocations are counted and refused.
+enum { EVERY_ALLOCATION, MAPPINGS_ONLY, BLOCKS_ONLY };
+static int kinds;
 
-void vornik_fail_aim(uintptr_t start, uintptr_t end, int only_mappings) {
+void vornik_fail_aim(uintptr_t start, uintptr_t end, int counted_kinds) {
   text_start = start;
   text_end = end;
-  mappings_only = only_mappings;
+  kinds = counted_kinds;
 }
 
 void vornik_fail_from(long n, long count) {
@@ -84,10 +87,10 @@ static int find_library(struct dl_phdr_info *info, size_t size, void *data) {
   return 0;
 }
 
-void vornik_fail_aim_library(const char *suffix, int only_mappings) {
+void vornik_fail_aim_library(const char *suffix, int counted_kinds) {
   library_suffix = suffix;
   text_start = text_end = 0;
-  mappings_only = only_mappings;
+  kinds = counted_kinds;
 }
 
 static int aimed(void *caller) {
@@ -101,7 +104,8 @@ static int aimed(void *caller) {
 
 // Whether the aimed code's allocation is refused.
 static int refuse_any(void *caller, int mapping) {
-  if (countdown < 0 || !aimed(caller) || (mappings_only && !mapping)) return 0;
+  if (countdown < 0 || !aimed(caller)) return 0;
+  if ((kinds == MAPPINGS_ONLY && !mapping) || (kinds == BLOCKS_ONLY && mapping)) return 0;
   if (countdown > 0) {
     countdown--;
     return 0;
