@@ -149,7 +149,7 @@ void* large_block_in(void* base, std::size_t length, std::size_t written) noexce
   void* block = static_cast<char*>(base) + 16;
   no_access(base, 16);
   set_word_before(block, length | kind_bits(BlockKind::Large));
-  block_made(block, length - 16, 0, written);
+  block_made(block, length - 16, 0, {.bytes = written});
   return block;
 }
 }  // namespace
@@ -247,7 +247,7 @@ void* SmallHeap::allocate(std::size_t bytes, std::size_t& fresh) noexcept {
     const std::size_t cls = class_of(bytes);
     if (void* block = free_lists_[cls]) {
       free_lists_[cls] = reinterpret_cast<void*>(marks.load_word(block));
-      marks.block_made(block, kSlots.size[cls] - 8, kSmallRedzone, 0);
+      marks.block_made(block, kSlots.size[cls] - 8, kSmallRedzone, {});
       ++live_;
       return block;
     }
@@ -269,7 +269,7 @@ void* SmallHeap::allocate(std::size_t bytes, std::size_t& fresh) noexcept {
     void* block = next_ + 8;
     next_ += slot;
     set_word_before(block, small_word(id_, cls), marks);
-    marks.block_made(block, slot - 8, kSmallRedzone, 0);
+    marks.block_made(block, slot - 8, kSmallRedzone, {});
     ++live_;
     return block;
   });

@@ -134,7 +134,7 @@ void* MemoryReserve::allocate(std::size_t bytes) noexcept {
     newest.used += kUnit + usable;
     newest.touched = std::max(newest.touched, newest.used);
   }
-  detail::block_made(block, usable_of(block), 0, 0);  // no redzone: the last block may end its mapping
+  detail::block_made(block, usable_of(block), 0, {});  // no redzone: the last block may end its mapping
   ++newest.blocks;
   ++blocks_;
   return block;
