@@ -70,14 +70,19 @@ std::size_t class_of(std::size_t bytes) noexcept {
   return cls;
 }
 
-// A small block's word: its heap, its size class, its kind.
+// A small block's word: its heap, the size asked (kept only where a checker is told), its size
+// class, its kind.
 constexpr unsigned kHeapShift = 32;
+constexpr unsigned kAskedShift = 12;
+constexpr std::uint64_t kAskedMask = 0xffff'f000;
 constexpr std::uint64_t kClassMask = 0xff0;
+static_assert(kLargeBlock - 1 <= kAskedMask >> kAskedShift);
 
-std::uint64_t small_word(std::uint64_t heap, std::size_t cls) noexcept {
-  return heap << kHeapShift | cls << 4 | kind_bits(BlockKind::Small);
+std::uint64_t small_word(std::uint64_t heap, std::size_t cls, std::size_t asked) noexcept {
+  return heap << kHeapShift | asked << kAskedShift | cls << 4 | kind_bits(BlockKind::Small);
 }
 std::size_t class_in(std::uint64_t word) noexcept { return (word & kClassMask) >> 4; }
+std::size_t asked_in(std::uint64_t word) noexcept { return (word & kAskedMask) >> kAskedShift; }
 
 constexpr std::size_t kChunk = std::size_t{256} << 10;
 constexpr std::size_t kFirstSlot = 24;  // past the chunk's link, 8 bytes short of a multiple of 16
@@ -247,7 +252,8 @@ void* SmallHeap::allocate(std::size_t bytes, std::size_t& fresh) noexcept {
     const std::size_t cls = class_of(bytes);
     if (void* block = free_lists_[cls]) {
       free_lists_[cls] = reinterpret_cast<void*>(marks.load_word(block));
-      marks.block_made(block, kSlots.size[cls] - 8, kSmallRedzone, {});
+      if constexpr (marks.kChecked) set_word_before(block, small_word(id_, cls, bytes), marks);
+      marks.block_made(block, bytes, kSmallRedzone, {});
       ++live_;
       return block;
     }
@@ -268,8 +274,8 @@ void* SmallHeap::allocate(std::size_t bytes, std::size_t& fresh) noexcept {
     }
     void* block = next_ + 8;
     next_ += slot;
-    set_word_before(block, small_word(id_, cls), marks);
-    marks.block_made(block, slot - 8, kSmallRedzone, {});
+    set_word_before(block, small_word(id_, cls, marks.kChecked ? bytes : 0), marks);
+    marks.block_made(block, bytes, kSmallRedzone, {});
     ++live_;
     return block;
   });
@@ -290,7 +296,13 @@ bool SmallHeap::free_with(void* block, std::uint64_t word, Marks marks) noexcept
 bool SmallHeap::resize_in_place(void* block, std::size_t bytes) noexcept {
   return detail::with_marks([this, block, bytes](auto marks) {
     const std::uint64_t word = word_before(block, marks);
-    return bytes <= kSlots.size[class_in(word)] - 8 && word >> kHeapShift == id_;
+    const std::size_t cls = class_in(word);
+    if (bytes > kSlots.size[cls] - 8 || word >> kHeapShift != id_) return false;
+    if constexpr (marks.kChecked) {
+      marks.block_resized(block, asked_in(word), bytes, kSmallRedzone);
+      set_word_before(block, small_word(id_, cls, bytes), marks);
+    }
+    return true;
   });
 }
 
@@ -347,6 +359,18 @@ std::size_t usable_size(const void* block) noexcept {
     }
     return 0;
   });
+}
+
+// Where a checker is told, every small block's word holds its size asked.
+std::size_t detail::checked_contents_size(const void* block, std::size_t usable) noexcept {
+  const std::uint64_t word = word_before(block);
+  switch (static_cast<BlockKind>(word & detail::kKindBits)) {
+    case BlockKind::Small: return asked_in(word);
+    case BlockKind::Large: return usable;
+    case BlockKind::Reserve: return MemoryReserve::asked_size(block);
+    case BlockKind::Wrapped: return usable;  // never moved: the module's C++ knows its sizes
+  }
+  return usable;
 }
 
 void give_back_pooled_chunks() noexcept {

@@ -104,7 +104,8 @@ class SmallHeap {
   /// A block of `bytes` (under kLargeBlock), 16-byte aligned; nullptr when no chunk can be mapped.
   /// `fresh` is set to the bytes of new memory mapped for it (a chunk the pool did not have).
   [[nodiscard]] void* allocate(std::size_t bytes, std::size_t& fresh) noexcept;
-  /// Whether `block` of this heap can hold `bytes` where it is; if so it now does.
+  /// Whether `block` of this heap can hold `bytes` where it is; if so it now does, and the checkers
+  /// are told so.
   bool resize_in_place(void* block, std::size_t bytes) noexcept;
 
   /// Blocks allocated and not yet freed.
@@ -136,8 +137,21 @@ class SmallHeap {
 /// Frees a block of any of the module's heaps (nothing for null): a small block on the thread that
 /// got it (elsewhere it is left alone), a reserve's block on its thread.
 void free_block(void* block) noexcept;
-/// The bytes a block of any of the module's heaps can hold.
+/// The bytes a block of any of the module's heaps can hold, all of which it holds of the process's
+/// memory; its caller uses only the bytes it asked for (the checkers are told no more).
 [[nodiscard]] std::size_t usable_size(const void* block) noexcept;
+
+namespace detail {
+[[nodiscard]] std::size_t checked_contents_size(const void* block, std::size_t usable) noexcept;
+}
+
+/// The bytes of `block`, of `usable` bytes, that a move copies: the size asked where a checker is
+/// told, as it would report a copy of more; elsewhere all of them, as the small heap keeps the
+/// size asked only for the checkers.
+[[nodiscard]] inline std::size_t contents_size(const void* block, std::size_t usable) noexcept {
+  if (detail::marks_wanted()) [[unlikely]] return detail::checked_contents_size(block, usable);
+  return usable;
+}
 
 /// Drops the chunks the pool keeps for later calls: memory is short.
 void give_back_pooled_chunks() noexcept;

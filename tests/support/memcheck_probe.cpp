@@ -77,7 +77,7 @@ void use_rightly() {
   for (int round = 0; round < 2; ++round) {
     for (std::size_t bytes : {1u, 24u, 100u, 1'000u, 5'000u, 40'000u}) {
       auto* block = static_cast<unsigned char*>(small_block(bytes));
-      std::memset(block, 7, usable_size(block));
+      std::memset(block, 7, bytes);
       blocks.push_back(block);
     }
     for (void* block : blocks) branch_on(read_byte(block));

@@ -34,15 +34,20 @@ TEST(SmallHeap, GivesAlignedBlocksOfTheirOwnKindAndReusesThem) {
   const std::size_t in_use = heap.blocks_in_use();
   std::size_t fresh = 0;
   std::vector<void*> blocks;
-  for (std::size_t bytes : {1u, 8u, 24u, 88u, 100u, 1'000u, 1'017u, 5'000u, 40'000u, 65'535u}) {
+  const std::size_t sizes[] = {1, 8, 24, 88, 100, 1'000, 1'017, 5'000, 40'000, 65'535};
+  for (std::size_t bytes : sizes) {
     void* block = heap.allocate(bytes, fresh);
     ASSERT_NE(block, nullptr) << bytes;
     EXPECT_TRUE(aligned(block)) << bytes;
     EXPECT_EQ(kind_of(block), BlockKind::Small) << bytes;
     EXPECT_GE(usable_size(block), bytes);
     EXPECT_LT(usable_size(block), bytes + bytes / 4 + 16) << bytes;
-    std::memset(block, 0xab, usable_size(block));  // neither overlaps another
+    std::memset(block, static_cast<int>(blocks.size()), bytes);
     blocks.push_back(block);
+  }
+  for (std::size_t i = 0; i < blocks.size(); ++i) {  // neither overlaps another
+    const auto* bytes = static_cast<const unsigned char*>(blocks[i]);
+    EXPECT_TRUE(std::all_of(bytes, bytes + sizes[i], [i](unsigned char byte) { return byte == i; })) << sizes[i];
   }
   void* kept = heap.allocate(96, fresh);  // keeps the heap from emptying
   EXPECT_EQ(heap.blocks_in_use(), in_use + blocks.size() + 1);
