@@ -141,20 +141,24 @@ void unmap(void* base, std::size_t bytes) noexcept {
   ::munmap(base, bytes);
 }
 
-// --- large blocks: [word][block...] at 16 bytes into a mapping of their own --------------------
+// --- large blocks: [size asked][word][block...] at 16 bytes into a mapping of their own ---------
 
 namespace {
 constexpr std::uint64_t kPageBits = 12;  // mappings are whole pages of at least 4 KiB
 
 std::size_t mapping_length(const void* block) noexcept { return word_before(block) >> kPageBits << kPageBits; }
+std::size_t large_asked(const void* block) noexcept { return load_word(static_cast<const char*>(block) - 16); }
 
-// The large block at 16 bytes into `length` mapped at `base`, its first `written` bytes holding
-// what was written there (or zero). Its redzone is its header only: the mapping ends with it.
-void* large_block_in(void* base, std::size_t length, std::size_t written) noexcept {
-  void* block = static_cast<char*>(base) + 16;
+// The large block of `bytes` at 16 bytes into `length` mapped at `base`, holding what `held` says.
+// Its redzone is its header only: the mapping ends with it, the rest of its last page past the
+// size asked no access.
+void* large_block_in(void* base, std::size_t length, std::size_t bytes, detail::Held held) noexcept {
+  auto* block = static_cast<char*>(base) + 16;
   no_access(base, 16);
+  store_word(base, bytes);
   set_word_before(block, length | kind_bits(BlockKind::Large));
-  block_made(block, length - 16, 0, {.bytes = written});
+  no_access(block + bytes, length - 16 - bytes);
+  block_made(block, bytes, 0, held);
   return block;
 }
 }  // namespace
@@ -175,7 +179,7 @@ void* large_allocate(std::size_t bytes, bool zeroed) noexcept {
   }
   if (mapped == nullptr) mapped = map(length);
   if (mapped == nullptr) return nullptr;
-  return large_block_in(mapped, length, zeroed ? length - 16 : 0);
+  return large_block_in(mapped, length, bytes, {.bytes = zeroed ? bytes : 0});
 }
 
 void* large_reallocate(void* block, std::size_t bytes) noexcept {
@@ -183,18 +187,22 @@ void* large_reallocate(void* block, std::size_t bytes) noexcept {
   const std::size_t length = mapping_length(block);
   const std::size_t wanted = whole_pages(bytes + 16);
   void* base = static_cast<char*>(block) - 16;
-  if (wanted == length) return block;
-  // Freed and made again where it lands, what it held kept (to memcheck, written: its marks of
-  // unwritten bytes go with the old block), told before the old pages can be another's. The
-  // sanitizer's marks do not move with the pages.
-  block_freed(block, length - 16, 0);
+  const std::size_t asked = large_asked(block);
+  if (wanted == length) {
+    detail::block_resized(block, asked, bytes, 0);
+    store_word(base, bytes);
+    return block;
+  }
+  // Freed and made again where it lands, what it held kept (to memcheck, as written or not),
+  // told before the old pages can be another's. The sanitizer's marks do not move with the pages.
+  const detail::Held held = detail::block_moving(block, asked, length - 16, 0);
   lift_marks(base, length);
   void* moved = ::mremap(base, length, wanted, MREMAP_MAYMOVE);
   if (moved == MAP_FAILED) {
-    (void)large_block_in(base, length, length - 16);
+    (void)large_block_in(base, length, asked, held);
     return nullptr;
   }
-  return large_block_in(moved, wanted, std::min(length, wanted) - 16);
+  return large_block_in(moved, wanted, bytes, held);
 }
 
 void large_free(void* block) noexcept {
@@ -366,7 +374,7 @@ std::size_t detail::checked_contents_size(const void* block, std::size_t usable)
   const std::uint64_t word = word_before(block);
   switch (static_cast<BlockKind>(word & detail::kKindBits)) {
     case BlockKind::Small: return asked_in(word);
-    case BlockKind::Large: return usable;
+    case BlockKind::Large: return large_asked(block);
     case BlockKind::Reserve: return MemoryReserve::asked_size(block);
     case BlockKind::Wrapped: return usable;  // never moved: the module's C++ knows its sizes
   }
