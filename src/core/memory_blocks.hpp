@@ -25,10 +25,11 @@
 // nothing is ever read of the C library's layout: any malloc the process runs with (jemalloc,
 // tcmalloc, mimalloc, a debugging one) serves them alike.
 //
-// Under AddressSanitizer and valgrind's memcheck the words, the free slots and the parts of the
-// module's mappings that no block covers are out of bounds, and each block is a block to them
-// (memory_marks.hpp), so that a scanner writing past its block, or reading one freed, is seen as
-// in the C library's blocks; the module reads its own words through accessors they leave alone.
+// Under AddressSanitizer and valgrind's memcheck the words, the free slots, what follows each block
+// past the size asked and the parts of the module's mappings that no block covers are out of
+// bounds, and each block is a block to them of the size asked (memory_marks.hpp), so that a scanner
+// writing past its block, or reading one freed, is seen as in the C library's blocks; the module
+// reads its own words through accessors they leave alone.
 #pragma once
 
 #include <cstddef>

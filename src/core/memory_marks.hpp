@@ -4,18 +4,20 @@
 // (<valgrind/memcheck.h>, Debian's package `valgrind`; without it the requests are left out).
 //
 //   store_word(word_at, word);                 // the module's own words, read and written past the checks
-//   block_made(block, usable, 8, {});          // handed out: addressable, its bytes unwritten
-//   block_resized(block, usable, grown, 8);    // where it is
-//   Held held = block_moving(block, usable, usable, 0);  // freed, to be made again where the kernel moves it
-//   block_made(moved, usable, 0, held);        // what it held as it was, the rest unwritten
+//   block_made(block, asked, 8, {});           // handed out: addressable, its bytes unwritten
+//   block_resized(block, asked, now_asked, 8); // where it is
+//   Held held = block_moving(block, asked, usable, 0);  // freed, to be made again where the kernel moves it
+//   block_made(moved, now_asked, 0, held);     // what it held as it was, the rest unwritten
 //   block_freed(block, usable, 8);             // no access, until handed out again
 //   no_access(chunk, bytes);                   // what no block covers
 //   lift_marks(mapping, bytes);                // before the pages are unmapped or moved
 //
-// Blocks are told at their usable size, as the module's callers may use all of it: an access
-// past it meets the next block's word or a part no block covers. Memcheck also tracks what a
-// block holds: a new block's bytes are unwritten until written, a block mapped anew and asked to
-// read as zero is written. A `redzone` is the bytes on either side of a block that no block
+// Blocks are told at the size asked, as the C library's are under the checkers: the rest of a
+// block's slot is no access, so a write one byte past what was asked is reported, as is a copy
+// that reads past it (what moves a block copies only what it was asked to hold). Memcheck also
+// tracks what a block holds: a new block's bytes are unwritten until written, a block mapped anew
+// and asked to read as zero is written, and a block moved keeps its marks of written and unwritten
+// bytes up to the size it had. A `redzone` is the bytes on either side of a block that no block
 // covers (a small block's word, and the next one's): memcheck describes an access there as just
 // outside the block.
 //
@@ -26,7 +28,8 @@
 //   return with_marks([this, block](auto marks) { return word_before(block, marks) ...; });
 //
 // The captures are copies: the marked work runs out of line, and the plain one keeps them in
-// registers.
+// registers. Where no checker is told the small heap does not keep the size asked (`kChecked`):
+// nothing else needs it, and keeping it would cost a store on each block served from a free slot.
 #pragma once
 
 #include <atomic>
