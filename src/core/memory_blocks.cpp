@@ -68,14 +68,19 @@ std::size_t class_of(std::size_t bytes) noexcept {
   return cls;
 }
 
-// A small block's word: its heap, its size class, its kind.
+// A small block's word: its heap, the size asked (kept only where a checker is told), its size
+// class, its kind.
 constexpr unsigned kHeapShift = 32;
+constexpr unsigned kAskedShift = 12;
+constexpr std::uint64_t kAskedMask = 0xffff'f000;
 constexpr std::uint64_t kClassMask = 0xff0;
+static_assert(kLargeBlock - 1 <= kAskedMask >> kAskedShift);
 
-std::uint64_t small_word(std::uint64_t heap, std::size_t cls) noexcept {
-  return heap << kHeapShift | cls << 4 | kind_bits(BlockKind::Small);
+std::uint64_t small_word(std::uint64_t heap, std::size_t cls, std::size_t asked) noexcept {
+  return heap << kHeapShift | asked << kAskedShift | cls << 4 | kind_bits(BlockKind::Small);
 }
 std::size_t class_in(std::uint64_t word) noexcept { return (word & kClassMask) >> 4; }
+std::size_t asked_in(std::uint64_t word) noexcept { return (word & kAskedMask) >> kAskedShift; }
 
 constexpr std::size_t kChunk = std::size_t{256} << 10;
 constexpr std::size_t kFirstSlot = 24;  // past the chunk's link, 8 bytes short of a multiple of 16
@@ -134,20 +139,24 @@ void unmap(void* base, std::size_t bytes) noexcept {
   ::munmap(base, bytes);
 }
 
-// --- large blocks: [word][block...] at 16 bytes into a mapping of their own --------------------
+// --- large blocks: [size asked][word][block...] at 16 bytes into a mapping of their own ---------
 
 namespace {
 constexpr std::uint64_t kPageBits = 12;  // mappings are whole pages of at least 4 KiB
 
 std::size_t mapping_length(const void* block) noexcept { return word_before(block) >> kPageBits << kPageBits; }
+std::size_t large_asked(const void* block) noexcept { return load_word(static_cast<const char*>(block) - 16); }
 
-// The large block at 16 bytes into `length` mapped at `base`, its first `written` bytes holding
-// what was written there (or zero). Its redzone is its header only: the mapping ends with it.
-void* large_block_in(void* base, std::size_t length, std::size_t written) noexcept {
-  void* block = static_cast<char*>(base) + 16;
+// The large block of `bytes` at 16 bytes into `length` mapped at `base`, holding what `held` says.
+// Its redzone is its header only: the mapping ends with it, the rest of its last page past the
+// size asked no access.
+void* large_block_in(void* base, std::size_t length, std::size_t bytes, detail::Held held) noexcept {
+  auto* block = static_cast<char*>(base) + 16;
   no_access(base, 16);
+  store_word(base, bytes);
   set_word_before(block, length | kind_bits(BlockKind::Large));
-  block_made(block, length - 16, 0, written);
+  no_access(block + bytes, length - 16 - bytes);
+  block_made(block, bytes, 0, held);
   return block;
 }
 }  // namespace
@@ -168,7 +177,7 @@ void* large_allocate(std::size_t bytes, bool zeroed) noexcept {
   }
   if (mapped == nullptr) mapped = map(length);
   if (mapped == nullptr) return nullptr;
-  return large_block_in(mapped, length, zeroed ? length - 16 : 0);
+  return large_block_in(mapped, length, bytes, {.bytes = zeroed ? bytes : 0});
 }
 
 void* large_reallocate(void* block, std::size_t bytes) noexcept {
@@ -176,18 +185,22 @@ void* large_reallocate(void* block, std::size_t bytes) noexcept {
   const std::size_t length = mapping_length(block);
   const std::size_t wanted = whole_pages(bytes + 16);
   void* base = static_cast<char*>(block) - 16;
-  if (wanted == length) return block;
-  // Freed and made again where it lands, what it held kept (to memcheck, written: its marks of
-  // unwritten bytes go with the old block), told before the old pages can be another's. The
-  // sanitizer's marks do not move with the pages.
-  block_freed(block, length - 16, 0);
+  const std::size_t asked = large_asked(block);
+  if (wanted == length) {
+    detail::block_resized(block, asked, bytes, 0);
+    store_word(base, bytes);
+    return block;
+  }
+  // Freed and made again where it lands, what it held kept (to memcheck, as written or not),
+  // told before the old pages can be another's. The sanitizer's marks do not move with the pages.
+  const detail::Held held = detail::block_moving(block, asked, length - 16, 0);
   lift_marks(base, length);
   void* moved = system_remap(base, length, wanted);
   if (moved == nullptr) {
-    (void)large_block_in(base, length, length - 16);
+    (void)large_block_in(base, length, asked, held);
     return nullptr;
   }
-  return large_block_in(moved, wanted, std::min(length, wanted) - 16);
+  return large_block_in(moved, wanted, bytes, held);
 }
 
 void large_free(void* block) noexcept {
@@ -240,7 +253,8 @@ void* SmallHeap::allocate(std::size_t bytes, std::size_t& taken) noexcept {
     const std::size_t cls = class_of(bytes);
     if (void* block = free_lists_[cls]) {
       free_lists_[cls] = reinterpret_cast<void*>(marks.load_word(block));
-      marks.block_made(block, kSlots.size[cls] - 8, kSmallRedzone, 0);
+      if constexpr (marks.kChecked) set_word_before(block, small_word(id_, cls, bytes), marks);
+      marks.block_made(block, bytes, kSmallRedzone, {});
       ++live_;
       return block;
     }
@@ -259,8 +273,8 @@ void* SmallHeap::allocate(std::size_t bytes, std::size_t& taken) noexcept {
     }
     void* block = next_ + 8;
     next_ += slot;
-    set_word_before(block, small_word(id_, cls), marks);
-    marks.block_made(block, slot - 8, kSmallRedzone, 0);
+    set_word_before(block, small_word(id_, cls, marks.kChecked ? bytes : 0), marks);
+    marks.block_made(block, bytes, kSmallRedzone, {});
     ++live_;
     return block;
   });
@@ -281,7 +295,13 @@ bool SmallHeap::free_with(void* block, std::uint64_t word, Marks marks) noexcept
 bool SmallHeap::resize_in_place(void* block, std::size_t bytes) noexcept {
   return detail::with_marks([this, block, bytes](auto marks) {
     const std::uint64_t word = word_before(block, marks);
-    return bytes <= kSlots.size[class_in(word)] - 8 && word >> kHeapShift == id_;
+    const std::size_t cls = class_in(word);
+    if (bytes > kSlots.size[cls] - 8 || word >> kHeapShift != id_) return false;
+    if constexpr (marks.kChecked) {
+      marks.block_resized(block, asked_in(word), bytes, kSmallRedzone);
+      set_word_before(block, small_word(id_, cls, bytes), marks);
+    }
+    return true;
   });
 }
 
@@ -338,6 +358,18 @@ std::size_t usable_size(const void* block) noexcept {
     }
     return 0;
   });
+}
+
+// Where a checker is told, every small block's word holds its size asked.
+std::size_t detail::checked_contents_size(const void* block, std::size_t usable) noexcept {
+  const std::uint64_t word = word_before(block);
+  switch (static_cast<BlockKind>(word & detail::kKindBits)) {
+    case BlockKind::Small: return asked_in(word);
+    case BlockKind::Large: return large_asked(block);
+    case BlockKind::Reserve: return MemoryReserve::asked_size(block);
+    case BlockKind::Wrapped: return usable;  // never moved: the module's C++ knows its sizes
+  }
+  return usable;
 }
 
 void give_back_pooled_chunks() noexcept {

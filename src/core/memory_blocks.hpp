@@ -25,10 +25,11 @@
 // nothing is ever read of the C library's layout: any malloc the process runs with (jemalloc,
 // tcmalloc, mimalloc, a debugging one) serves them alike.
 //
-// Under AddressSanitizer and valgrind's memcheck the words, the free slots and the parts of the
-// module's mappings that no block covers are out of bounds, and each block is a block to them
-// (memory_marks.hpp), so that a scanner writing past its block, or reading one freed, is seen as
-// in the C library's blocks; the module reads its own words through accessors they leave alone.
+// Under AddressSanitizer and valgrind's memcheck the words, the free slots, what follows each block
+// past the size asked and the parts of the module's mappings that no block covers are out of
+// bounds, and each block is a block to them of the size asked (memory_marks.hpp), so that a scanner
+// writing past its block, or reading one freed, is seen as in the C library's blocks; the module
+// reads its own words through accessors they leave alone.
 #pragma once
 
 #include <cstddef>
@@ -106,7 +107,8 @@ class SmallHeap {
   /// caller counts both alike (memory_room.hpp), so that what earlier calls left pooled never lets
   /// a call take more than it could in a process that kept nothing.
   [[nodiscard]] void* allocate(std::size_t bytes, std::size_t& taken) noexcept;
-  /// Whether `block` of this heap can hold `bytes` where it is; if so it now does.
+  /// Whether `block` of this heap can hold `bytes` where it is; if so it now does, and the checkers
+  /// are told so.
   bool resize_in_place(void* block, std::size_t bytes) noexcept;
 
   /// Blocks allocated and not yet freed.
@@ -138,8 +140,21 @@ class SmallHeap {
 /// Frees a block of any of the module's heaps (nothing for null): a small block on the thread that
 /// got it (elsewhere it is left alone), a reserve's block on its thread.
 void free_block(void* block) noexcept;
-/// The bytes a block of any of the module's heaps can hold.
+/// The bytes a block of any of the module's heaps can hold, all of which it holds of the process's
+/// memory; its caller uses only the bytes it asked for (the checkers are told no more).
 [[nodiscard]] std::size_t usable_size(const void* block) noexcept;
+
+namespace detail {
+[[nodiscard]] std::size_t checked_contents_size(const void* block, std::size_t usable) noexcept;
+}
+
+/// The bytes of `block`, of `usable` bytes, that a move copies: the size asked where a checker is
+/// told, as it would report a copy of more; elsewhere all of them, as the small heap keeps the
+/// size asked only for the checkers.
+[[nodiscard]] inline std::size_t contents_size(const void* block, std::size_t usable) noexcept {
+  if (detail::marks_wanted()) [[unlikely]] return detail::checked_contents_size(block, usable);
+  return usable;
+}
 
 /// Drops the chunks the pool keeps for later calls: memory is short.
 void give_back_pooled_chunks() noexcept;

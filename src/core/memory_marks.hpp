@@ -4,16 +4,20 @@
 // (<valgrind/memcheck.h>, Debian's package `valgrind`; without it the requests are left out).
 //
 //   store_word(word_at, word);                 // the module's own words, read and written past the checks
-//   block_made(block, usable, 8, 0);           // handed out: addressable, its bytes unwritten
-//   block_resized(block, usable, grown, 8);    // where it is
+//   block_made(block, asked, 8, {});           // handed out: addressable, its bytes unwritten
+//   block_resized(block, asked, now_asked, 8); // where it is
+//   Held held = block_moving(block, asked, usable, 0);  // freed, to be made again where the kernel moves it
+//   block_made(moved, now_asked, 0, held);     // what it held as it was, the rest unwritten
 //   block_freed(block, usable, 8);             // no access, until handed out again
 //   no_access(chunk, bytes);                   // what no block covers
 //   lift_marks(mapping, bytes);                // before the pages are unmapped or moved
 //
-// Blocks are told at their usable size, as the module's callers may use all of it: an access
-// past it meets the next block's word or a part no block covers. Memcheck also tracks what a
-// block holds: a new block's bytes are unwritten until written, a block mapped anew and asked to
-// read as zero is written. A `redzone` is the bytes on either side of a block that no block
+// Blocks are told at the size asked, as the C library's are under the checkers: the rest of a
+// block's slot is no access, so a write one byte past what was asked is reported, as is a copy
+// that reads past it (what moves a block copies only what it was asked to hold). Memcheck also
+// tracks what a block holds: a new block's bytes are unwritten until written, a block mapped anew
+// and asked to read as zero is written, and a block moved keeps its marks of written and unwritten
+// bytes up to the size it had. A `redzone` is the bytes on either side of a block that no block
 // covers (a small block's word, and the next one's): memcheck describes an access there as just
 // outside the block.
 //
@@ -24,7 +28,8 @@
 //   return with_marks([this, block](auto marks) { return word_before(block, marks) ...; });
 //
 // The captures are copies: the marked work runs out of line, and the plain one keeps them in
-// registers.
+// registers. Where no checker is told the small heap does not keep the size asked (`kChecked`):
+// nothing else needs it, and keeping it would cost a store on each block served from a free slot.
 #pragma once
 
 #include <atomic>
@@ -38,6 +43,14 @@
 #endif
 
 namespace vornik::memory::detail {
+
+// What the first `bytes` of a block hold as it is made: written (a zeroed block), or, where
+// `validity` is set, written or not as memcheck's marks of them say, kept by block_moving from
+// the block it was (the marks do not survive its free and remaking where the kernel moved it).
+struct Held {
+  std::size_t bytes = 0;
+  unsigned char* validity = nullptr;
+};
 
 // The word is the allocator's, outside the block as the compiler knows it: the barrier keeps the
 // compiler from taking the access for one out of the block's bounds.
@@ -54,24 +67,28 @@ inline void plain_store_word(void* at, std::uint64_t word) noexcept {
 
 // No checker to tell.
 struct PlainMarks {
+  static constexpr bool kChecked = false;
   static std::uint64_t load_word(const void* at) noexcept { return plain_load_word(at); }
   static void store_word(void* at, std::uint64_t word) noexcept { plain_store_word(at, word); }
   static void no_access(const void*, std::size_t) noexcept {}
   static void lift_marks(const void*, std::size_t) noexcept {}
-  static void block_made(void*, std::size_t, std::size_t, std::size_t) noexcept {}
+  static void block_made(void*, std::size_t, std::size_t, Held) noexcept {}
   static void block_resized(void*, std::size_t, std::size_t, std::size_t) noexcept {}
+  static Held block_moving(void*, std::size_t, std::size_t, std::size_t) noexcept { return {}; }
   static void block_freed(void*, std::size_t, std::size_t) noexcept {}
 };
 
 #if defined(__SANITIZE_ADDRESS__)
 // The words are poisoned: read and written past the sanitizer's checks.
 struct AsanMarks {
+  static constexpr bool kChecked = true;
   [[gnu::no_sanitize_address, gnu::noinline]] static std::uint64_t load_word(const void* at) noexcept;
   [[gnu::no_sanitize_address, gnu::noinline]] static void store_word(void* at, std::uint64_t word) noexcept;
   static void no_access(const void* at, std::size_t bytes) noexcept;
   static void lift_marks(const void* at, std::size_t bytes) noexcept;
-  static void block_made(void* block, std::size_t bytes, std::size_t redzone, std::size_t written) noexcept;
+  static void block_made(void* block, std::size_t bytes, std::size_t redzone, Held held) noexcept;
   static void block_resized(void* block, std::size_t bytes, std::size_t resized, std::size_t redzone) noexcept;
+  static Held block_moving(void* block, std::size_t bytes, std::size_t usable, std::size_t redzone) noexcept;
   static void block_freed(void* block, std::size_t bytes, std::size_t redzone) noexcept;
 };
 
@@ -87,14 +104,17 @@ inline std::atomic<std::uint8_t> memcheck_state{2};
 // Under memcheck the words are no access: made readable around the module's own access. Each
 // request does nothing where memcheck is found not to run.
 struct MemcheckMarks {
+  static constexpr bool kChecked = true;
   [[gnu::cold, gnu::noinline]] static std::uint64_t load_word(const void* at) noexcept;
   [[gnu::cold, gnu::noinline]] static void store_word(void* at, std::uint64_t word) noexcept;
   [[gnu::cold, gnu::noinline]] static void no_access(const void* at, std::size_t bytes) noexcept;
   static void lift_marks(const void*, std::size_t) noexcept {}  // memcheck's marks go and move with the pages
   [[gnu::cold, gnu::noinline]] static void block_made(void* block, std::size_t bytes, std::size_t redzone,
-                                                      std::size_t written) noexcept;
+                                                      Held held) noexcept;
   [[gnu::cold, gnu::noinline]] static void block_resized(void* block, std::size_t bytes, std::size_t resized,
                                                          std::size_t redzone) noexcept;
+  [[gnu::cold, gnu::noinline]] static Held block_moving(void* block, std::size_t bytes, std::size_t usable,
+                                                        std::size_t redzone) noexcept;
   [[gnu::cold, gnu::noinline]] static void block_freed(void* block, std::size_t bytes, std::size_t redzone) noexcept;
 };
 
@@ -135,11 +155,15 @@ inline void no_access(const void* at, std::size_t bytes) noexcept {
 inline void lift_marks(const void* at, std::size_t bytes) noexcept {
   if (marks_wanted()) [[unlikely]] CheckedMarks::lift_marks(at, bytes);
 }
-inline void block_made(void* block, std::size_t bytes, std::size_t redzone, std::size_t written) noexcept {
-  if (marks_wanted()) [[unlikely]] CheckedMarks::block_made(block, bytes, redzone, written);
+inline void block_made(void* block, std::size_t bytes, std::size_t redzone, Held held) noexcept {
+  if (marks_wanted()) [[unlikely]] CheckedMarks::block_made(block, bytes, redzone, held);
 }
 inline void block_resized(void* block, std::size_t bytes, std::size_t resized, std::size_t redzone) noexcept {
   if (marks_wanted()) [[unlikely]] CheckedMarks::block_resized(block, bytes, resized, redzone);
+}
+inline Held block_moving(void* block, std::size_t bytes, std::size_t usable, std::size_t redzone) noexcept {
+  if (marks_wanted()) [[unlikely]] return CheckedMarks::block_moving(block, bytes, usable, redzone);
+  return {};
 }
 inline void block_freed(void* block, std::size_t bytes, std::size_t redzone) noexcept {
   if (marks_wanted()) [[unlikely]] CheckedMarks::block_freed(block, bytes, redzone);

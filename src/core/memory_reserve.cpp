@@ -18,19 +18,39 @@ namespace {
 
 // Each block follows a header of two words: the distance back to the block before it (none for
 // the first) with the block's free mark, and the word that tells its kind (memory_blocks.hpp)
-// with its usable size. Both sizes are multiples of this, so every block is aligned for any type.
+// with its usable size and, in its top bits, how much of that is past the size asked. Both sizes
+// are multiples of this, so every block is aligned for any type.
 constexpr std::size_t kUnit = 16;
 constexpr std::uint64_t kFreeMark = 1;
 constexpr std::uint64_t kLowBits = 0xf;
+// No mapping comes near 2^48 bytes (a process's address space is 2^47 unless it asks for more).
+constexpr unsigned kSlackShift = 48;
+constexpr std::uint64_t kSizeBits = (std::uint64_t{1} << kSlackShift) - 1;
+// A slack this large or larger (a block shrunk where it is) leaves room for the size asked in the
+// block's last word.
+constexpr std::uint64_t kSlackInLastWord = 0xffff;
 
 using detail::load_word;
 using detail::store_word;
 
 std::uint64_t tag_of(const char* block) noexcept { return load_word(block - kUnit); }
 void set_tag(char* block, std::uint64_t tag) noexcept { store_word(block - kUnit, tag); }
-std::size_t usable_of(const void* block) noexcept { return detail::word_before(block) & ~kLowBits; }
+std::size_t usable_of(const void* block) noexcept { return detail::word_before(block) & kSizeBits & ~kLowBits; }
+// All of it asked, as a free block is.
 void set_usable(char* block, std::size_t usable) noexcept {
   detail::set_word_before(block, usable | static_cast<std::uint64_t>(BlockKind::Reserve));
+}
+std::size_t asked_of(const char* block) noexcept {
+  const std::uint64_t word = detail::word_before(block);
+  const std::size_t usable = word & kSizeBits & ~kLowBits;
+  const std::uint64_t slack = word >> kSlackShift;
+  return slack == kSlackInLastWord ? load_word(block + usable - 8) : usable - slack;
+}
+void set_asked(char* block, std::size_t asked) noexcept {
+  const std::size_t usable = usable_of(block);
+  const std::uint64_t slack = std::min<std::uint64_t>(usable - asked, kSlackInLastWord);
+  if (slack == kSlackInLastWord) store_word(block + usable - 8, asked);
+  detail::set_word_before(block, slack << kSlackShift | usable | static_cast<std::uint64_t>(BlockKind::Reserve));
 }
 bool is_free(const char* block) noexcept { return (tag_of(block) & kFreeMark) != 0; }
 void mark(char* block, bool free) noexcept { set_tag(block, (tag_of(block) & ~kLowBits) | (free ? kFreeMark : 0)); }
@@ -135,7 +155,8 @@ void* MemoryReserve::allocate(std::size_t bytes) noexcept {
     newest.used += kUnit + usable;
     newest.touched = std::max(newest.touched, newest.used);
   }
-  detail::block_made(block, usable_of(block), 0, 0);  // no redzone: the last block may end its mapping
+  set_asked(block, bytes);
+  detail::block_made(block, bytes, 0, {});  // no redzone: the last block may end its mapping
   ++newest.blocks;
   ++blocks_;
   return block;
@@ -187,24 +208,30 @@ void* MemoryReserve::reallocate(void* block, std::size_t bytes) noexcept {
   if (mapping == nullptr) return nullptr;
   char* at = static_cast<char*>(block);
   const std::size_t usable = usable_of(block);
+  const std::size_t asked = asked_of(at);
   // The last block cut from the newest mapping grows or shrinks where it is.
   if (mapping == &mappings_[newest_] && at == mapping->last) {
     const std::size_t start = static_cast<std::size_t>(at - mapping->base);
     const std::size_t room = mapping->size - start;
     const std::size_t wanted = usable_for(bytes);
     if (bytes <= room && wanted <= room) {
+      detail::block_resized(at, asked, bytes, 0);
       set_usable(at, wanted);
-      detail::block_resized(at, usable, wanted, 0);
+      set_asked(at, bytes);
       mapping->used = start + wanted;
       mapping->touched = std::max(mapping->touched, mapping->used);
       return block;
     }
     return nullptr;
   }
-  if (bytes <= usable) return block;
+  if (bytes <= usable) {
+    detail::block_resized(at, asked, bytes, 0);
+    set_asked(at, bytes);
+    return block;
+  }
   void* moved = allocate(bytes);
   if (moved == nullptr) return nullptr;
-  std::memcpy(moved, block, usable);
+  std::memcpy(moved, block, asked);  // past it, the checkers would report the copy
   free(block);
   return moved;
 }
@@ -248,6 +275,8 @@ bool MemoryReserve::holds(const void* block) const noexcept {
 }
 
 std::size_t MemoryReserve::usable_size(const void* block) noexcept { return usable_of(block); }
+
+std::size_t MemoryReserve::asked_size(const void* block) noexcept { return asked_of(static_cast<const char*>(block)); }
 
 std::size_t MemoryReserve::blocks_in_use() const noexcept { return blocks_; }
 

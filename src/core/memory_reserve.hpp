@@ -59,6 +59,8 @@ class MemoryReserve {
 
   /// The usable size of one of this reserve's blocks.
   [[nodiscard]] static std::size_t usable_size(const void* block) noexcept;
+  /// The bytes asked for one of this reserve's blocks, in its allocation or its latest reallocation.
+  [[nodiscard]] static std::size_t asked_size(const void* block) noexcept;
 
   /// Blocks served and not yet freed.
   [[nodiscard]] std::size_t blocks_in_use() const noexcept;

@@ -169,7 +169,7 @@ void* reserved_realloc(void* block, std::size_t bytes) noexcept {
     moved = refused_block(bytes);
     if (moved == nullptr) return nullptr;
   }
-  std::memcpy(moved, block, std::min(usable, bytes));
+  std::memcpy(moved, block, std::min(memory::contents_size(block, usable), bytes));
   memory::free_block(block);
   return moved;
 }

@@ -29,13 +29,17 @@ void* small_block(std::size_t bytes) {
   return map_small_heap()->allocate(bytes, taken);
 }
 
-// A byte written past a block, one read after the block was freed, a branch on a byte of a block
-// served again that nobody wrote.
+// A byte written past a block, one past the size asked in the rest of its slot, one read after the
+// block was freed, a branch on a byte of a block served again that nobody wrote.
 void misuse_small() {
   void* kept = small_block(100);  // keeps the heap from emptying
   auto* block = static_cast<unsigned char*>(small_block(40));
   std::memset(block, 1, 40);
   write_byte(block + usable_size(block), 1);  // reported: an invalid write
+  auto* short_block = static_cast<unsigned char*>(small_block(33));  // a slot of 40
+  std::memset(short_block, 1, 33);
+  write_byte(short_block + 33, 1);  // reported
+  free_block(short_block);
   free_block(block);
   (void)read_byte(block + 16);  // reported: an invalid read
   auto* again = static_cast<unsigned char*>(small_block(40));  // the same slot
@@ -53,14 +57,31 @@ void misuse_reserve() {
   write_byte(past, read_byte(past));  // reported: a read and a write, leaving the header whole
   reserve.free(first);
   (void)read_byte(first);  // reported
+  auto* short_block = static_cast<unsigned char*>(reserve.allocate(20));  // 32 usable
+  write_byte(short_block + 20, 1);  // reported
+  reserve.free(short_block);
   reserve.free(second);
 }
 
+// The header, the rest of the last page past the size asked, a freed block, and unwritten bytes of a
+// block moved: those it held unwritten and those it grew by.
 void misuse_large() {
   auto* block = static_cast<unsigned char*>(large_allocate(kLargeBlock));
   (void)read_byte(block - 1);  // reported: the header
+  write_byte(block + kLargeBlock, 1);  // reported: the page holds 4,080 bytes more
+  write_byte(block + kLargeBlock + 4'000, 1);  // reported
   large_free(block);           // kept for the next large block
   (void)read_byte(block + 100);  // reported
+
+  auto* moving = static_cast<unsigned char*>(large_allocate(kLargeBlock));
+  std::memset(moving, 1, kLargeBlock / 2);
+  void* after = large_allocate(kLargeBlock);  // so that the kernel moves it, most likely
+  moving = static_cast<unsigned char*>(large_reallocate(moving, 4 * kLargeBlock));
+  branch_on(read_byte(moving + kLargeBlock / 2 - 1));  // written
+  branch_on(read_byte(moving + kLargeBlock / 2));  // reported: never written
+  branch_on(read_byte(moving + 3 * kLargeBlock));  // reported: grown
+  large_free(after);
+  large_free(moving);
 }
 
 // As operator new makes them in the module (valgrind puts its own in place of the program's).
@@ -70,20 +91,30 @@ void misuse_wrapped() {
   free_block(object);
 }
 
-// Every kind allocated, written, read, resized, freed and served again, the words read and
-// written by the module meanwhile: memcheck reports nothing.
+// Every kind allocated, written up to the size asked, read, resized, moved, freed and served again,
+// the words read and written by the module meanwhile: memcheck reports nothing. A resize told at
+// another size than the block had is reported too (as an invalid free), and so is a move that
+// copies past the size asked.
 void use_rightly() {
   std::vector<void*> blocks;
   for (int round = 0; round < 2; ++round) {
     for (std::size_t bytes : {1u, 24u, 100u, 1'000u, 5'000u, 40'000u}) {
       auto* block = static_cast<unsigned char*>(small_block(bytes));
-      std::memset(block, 7, usable_size(block));
+      std::memset(block, 7, bytes);
       blocks.push_back(block);
     }
     for (void* block : blocks) branch_on(read_byte(block));
     for (void* block : blocks) free_block(block);  // the chunks back to the pool, then served again
     blocks.clear();
   }
+  void* kept = small_block(100);  // keeps the heap from emptying
+  free_block(small_block(20));
+  auto* resized = static_cast<unsigned char*>(small_block(12));  // the same slot, of 24
+  std::memset(resized, 7, 12);
+  if (map_small_heap()->resize_in_place(resized, 24)) write_byte(resized + 23, 7);
+  if (map_small_heap()->resize_in_place(resized, 10)) branch_on(read_byte(resized + 9));
+  free_block(resized);
+  free_block(kept);
 
   auto* large = static_cast<unsigned char*>(large_allocate(kLargeBlock));
   std::memset(large, 3, kLargeBlock);
@@ -92,6 +123,12 @@ void use_rightly() {
   std::memset(large, 4, 8 * kLargeBlock);
   large = static_cast<unsigned char*>(large_reallocate(large, 2 * kLargeBlock));
   branch_on(read_byte(large + 2 * kLargeBlock - 1));
+  free_block(large);
+  large = static_cast<unsigned char*>(large_allocate(kLargeBlock, true));  // mapped anew, not a kept one
+  large = static_cast<unsigned char*>(large_reallocate(large, kLargeBlock + 100));  // in its last page
+  write_byte(large + kLargeBlock + 99, 3);
+  large = static_cast<unsigned char*>(large_reallocate(large, kLargeBlock - 50));
+  branch_on(read_byte(large + kLargeBlock - 51));
   free_block(large);
   auto* zeroed = static_cast<unsigned char*>(large_allocate(3 * kLargeBlock, true));
   branch_on(read_byte(zeroed + 5));
@@ -113,6 +150,19 @@ void use_rightly() {
     auto* again = static_cast<unsigned char*>(reserve.allocate(200));  // from the freed blocks
     std::memset(again, 6, 200);
     reserve.free(again);
+    // Not the last block: shrunk far where it is (its size asked kept past it), grown again, shrunk,
+    // and moved, copying what it was asked to hold.
+    auto* shrunk = static_cast<unsigned char*>(reserve.allocate(70'000));
+    void* last = reserve.allocate(5'000);
+    shrunk = static_cast<unsigned char*>(reserve.reallocate(shrunk, 100));
+    std::memset(shrunk, 5, 100);
+    shrunk = static_cast<unsigned char*>(reserve.reallocate(shrunk, 60'000));
+    std::memset(shrunk, 5, 60'000);
+    shrunk = static_cast<unsigned char*>(reserve.reallocate(shrunk, 100));
+    shrunk = static_cast<unsigned char*>(reserve.reallocate(shrunk, 80'000));
+    branch_on(read_byte(shrunk + 99));
+    reserve.free(last);
+    reserve.free(shrunk);
     reserve.free(served[0]);
     reserve.free(served[4]);
   }

@@ -1,7 +1,8 @@
-// Valgrind's memcheck sees into the module's heaps as into the C library's: an access past a
-// block, one after it was freed, a branch on bytes never written, each reported as of the block
-// it concerns; and the module's own reading and writing of its words is never reported. The
-// program tests/support/memcheck_probe.cpp does each, under memcheck.
+// Valgrind's memcheck sees into the module's heaps as into the C library's: an access past the
+// size a block was asked for (in the rest of its slot or last page too), one after it was freed, a
+// branch on bytes never written (in a block moved as well), each reported as of the block it
+// concerns; and the module's own reading and writing of its words is never reported. The program
+// tests/support/memcheck_probe.cpp does each, under memcheck.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -61,17 +62,21 @@ TEST_P(UnderMemcheck, ReportsEachMisuseOfAModuleBlock) {
 
 const Misuse kMisuses[] = {
     {"small",
-     {"Invalid write of size 1", "0 bytes after a block of size 40 alloc'd", "Invalid read of size 1",
-      "16 bytes inside a block of size 40 free'd", "Conditional jump or move depends on uninitialised value"},
-     3},
+     {"Invalid write of size 1", "0 bytes after a block of size 40 alloc'd", "Invalid write of size 1",
+      "0 bytes after a block of size 33 alloc'd", "Invalid read of size 1", "16 bytes inside a block of size 40 free'd",
+      "Conditional jump or move depends on uninitialised value"},
+     4},
     {"reserve",
      {"Invalid read of size 1", "0 bytes after a block of size 32 alloc'd", "Invalid write of size 1",
-      "Invalid read of size 1", "0 bytes inside a block of size 32 free'd"},
-     3},
+      "Invalid read of size 1", "0 bytes inside a block of size 32 free'd", "Invalid write of size 1",
+      "block of size 20 alloc'd"},
+     4},
     {"large",
-     {"Invalid read of size 1", "1 bytes before a block of size", "Invalid read of size 1",
-      "100 bytes inside a block of size"},
-     2},
+     {"Invalid read of size 1", "1 bytes before a block of size 65,536 alloc'd", "Invalid write of size 1",
+      "0 bytes after a block of size 65,536 alloc'd", "Invalid write of size 1", "Invalid read of size 1",
+      "100 bytes inside a block of size 65,536 free'd", "Conditional jump or move depends on uninitialised value",
+      "Conditional jump or move depends on uninitialised value"},
+     6},
     {"wrapped", {"Invalid read of size 1", "15 bytes inside a block of size 56 alloc'd"}, 1},
     {"clean", {}, 0},
 };

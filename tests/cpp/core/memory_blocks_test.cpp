@@ -34,15 +34,20 @@ TEST(SmallHeap, GivesAlignedBlocksOfTheirOwnKindAndReusesThem) {
   const std::size_t in_use = heap.blocks_in_use();
   std::size_t taken = 0;
   std::vector<void*> blocks;
-  for (std::size_t bytes : {1u, 8u, 24u, 88u, 100u, 1'000u, 1'017u, 5'000u, 40'000u, 65'535u}) {
+  const std::size_t sizes[] = {1, 8, 24, 88, 100, 1'000, 1'017, 5'000, 40'000, 65'535};
+  for (std::size_t bytes : sizes) {
     void* block = heap.allocate(bytes, taken);
     ASSERT_NE(block, nullptr) << bytes;
     EXPECT_TRUE(aligned(block)) << bytes;
     EXPECT_EQ(kind_of(block), BlockKind::Small) << bytes;
     EXPECT_GE(usable_size(block), bytes);
     EXPECT_LT(usable_size(block), bytes + bytes / 4 + 16) << bytes;
-    std::memset(block, 0xab, usable_size(block));  // neither overlaps another
+    std::memset(block, static_cast<int>(blocks.size()), bytes);
     blocks.push_back(block);
+  }
+  for (std::size_t i = 0; i < blocks.size(); ++i) {  // neither overlaps another
+    const auto* bytes = static_cast<const unsigned char*>(blocks[i]);
+    EXPECT_TRUE(std::all_of(bytes, bytes + sizes[i], [i](unsigned char byte) { return byte == i; })) << sizes[i];
   }
   void* kept = heap.allocate(96, taken);  // keeps the heap from emptying
   EXPECT_EQ(heap.blocks_in_use(), in_use + blocks.size() + 1);
@@ -127,7 +132,65 @@ TEST(SmallHeap, PoisonsWhatNoBlockCovers) {
   EXPECT_TRUE(poisoned(large));  // kept for the next large block
   give_back_pooled_chunks();
 }
+
+// Past the size asked, the rest of a block's slot or last page is poisoned, through every resize,
+// as it is in the C library's blocks.
+TEST(MemoryBlocks, PoisonPastTheSizeAskedFollowsResizes) {
+  const auto asked_is = [](const char* block, std::size_t bytes) {
+    return !poisoned(block + bytes - 1) && poisoned(block + bytes) && poisoned(block + usable_size(block) - 1);
+  };
+  std::thread([&] {
+    SmallHeap& heap = heap_here();
+    std::size_t taken = 0;
+    void* kept = heap.allocate(100, taken);
+    free_block(heap.allocate(40, taken));
+    auto* block = static_cast<char*>(heap.allocate(33, taken));  // the freed slot, of 40
+    EXPECT_TRUE(asked_is(block, 33));
+    ASSERT_TRUE(heap.resize_in_place(block, 39));
+    EXPECT_TRUE(asked_is(block, 39));
+    ASSERT_TRUE(heap.resize_in_place(block, 20));
+    EXPECT_TRUE(asked_is(block, 20));
+    free_block(block);
+    free_block(kept);
+  }).join();
+
+  auto* large = static_cast<char*>(large_allocate(kLargeBlock + 1));
+  EXPECT_TRUE(asked_is(large, kLargeBlock + 1));
+  for (std::size_t bytes : {kLargeBlock + 100, kLargeBlock - 50, 9 * kLargeBlock + 3, 2 * kLargeBlock + 5}) {
+    large = static_cast<char*>(large_reallocate(large, bytes));
+    ASSERT_NE(large, nullptr);
+    EXPECT_TRUE(asked_is(large, bytes)) << bytes;
+  }
+  large_free(large);
+  give_back_pooled_chunks();
+}
 #endif
+
+// A move copies what a block holds for its caller: where a checker is told, the size asked (it
+// would report a copy of more), through resizes and slots served again.
+TEST(MemoryBlocks, AMoveCopiesTheSizeAskedWhereACheckerIsTold) {
+  if (!detail::marks_wanted()) GTEST_SKIP() << "no checker is told: a move copies all the block can hold";
+  const auto contents = [](const void* block) { return contents_size(block, usable_size(block)); };
+  std::thread([&] {
+    SmallHeap& heap = heap_here();
+    std::size_t taken = 0;
+    void* kept = heap.allocate(100, taken);
+    free_block(heap.allocate(40, taken));
+    void* block = heap.allocate(33, taken);  // the freed slot
+    EXPECT_EQ(contents(block), 33u);
+    ASSERT_TRUE(heap.resize_in_place(block, 36));
+    EXPECT_EQ(contents(block), 36u);
+    free_block(block);
+    free_block(kept);
+  }).join();
+
+  void* large = large_allocate(kLargeBlock + 1);
+  EXPECT_EQ(contents(large), kLargeBlock + 1);
+  large = large_reallocate(large, 3 * kLargeBlock + 7);
+  EXPECT_EQ(contents(large), 3 * kLargeBlock + 7);
+  large_free(large);
+  give_back_pooled_chunks();
+}
 
 TEST(WrappedBlocks, CarryAHeaderOfTheirOwnAtAnyAlignment) {
   for (std::size_t alignment : {8u, 16u, 64u, 4'096u}) {
