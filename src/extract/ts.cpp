@@ -248,13 +248,14 @@ class CountedParse {
   ParseMemory* outer_;
 };
 
-// The reserve's size. What the runtime allocates after a failed allocation, until the parse ends
-// and is cleaned up, is its small blocks of at most one parse action and 100 steps (a few
-// kilobytes), the failed block itself and the doubling of an array or two: at most 1.25 times
-// the largest block allocated before, at any of 30 failures made at points through each parse
-// of the hostile inputs and of files of a hundred thousand lines (tests/python/
-// test_refused_allocations.py refuses every allocation in turn). The reserve holds the most of the
-// least below, 4 times the largest block, and what a walk of the tree asks (kWalkPerLevel).
+// The reserve's size. What the runtime allocates after a failed allocation, until the parse ends,
+// is its small blocks of at most one parse action and 100 steps (a few kilobytes), the failed
+// block itself and the doubling of an array or two (giving back its stack and trees after that
+// asks for nothing: grammars/patches/tree-sitter/09): at most 1.25 times the largest block
+// allocated before, at any of 30 failures made at points through each parse of the hostile inputs
+// and of files of a hundred thousand lines (tests/python/test_refused_allocations.py refuses every
+// allocation in turn). The reserve holds the most of the least below, 4 times the largest block,
+// and what a walk of the tree asks (kWalkPerLevel).
 constexpr std::size_t kLeastReserve = 2 << 20;
 constexpr std::int64_t kLargestBlocksInReserve = 4;
 // A tree cursor holds 32 bytes for each level below its node, in an array that doubles: one
@@ -479,8 +480,8 @@ std::optional<ParsedTree> parse_text_with(TSParser* parser, const TSLanguage* gr
         budget.out_of_memory = true;
       }
     }
-    // A parse that gave no tree leaves the parser holding its stack: freed now, while the reserve
-    // covers it, not at the parser's next text.
+    // A parse that gave no tree leaves the parser holding its stack: freed now, before the memory
+    // the module keeps is given back, not at the parser's next text.
     if (!tree) ts_parser_reset(parser);
   }
   thread_parses().last_use = {steps - budget.steps_left, steps, memory.peak, budget.memory_allowed,

@@ -227,6 +227,63 @@ def test_a_thread_started_under_an_address_space_limit_gets_an_error(name, text)
         assert not wrong, run
 
 
+# --- a deep parse refused part-way: SQL queries nested in IN lists, whose parse ran out of memory
+# among the closing parentheses, with the parser's stack holding the inner queries as one tall
+# subtree. Giving that back asked for an array as long as the tree is tall (8 MiB at 150,000 deep),
+# where the memory held back for the parser was spent: the process aborted ("tree-sitter failed to
+# allocate 8388608 bytes: the reserve is spent"), on the main thread and on a thread, at rooms of
+# about 522-540 MiB for 150,000 deep and 664-712 for 200,000 (below, the parse runs out before the
+# nest is closed; above, with the tree whole). Each room in a process forked afresh; a small call after
+# it, with the limit lifted, gives its facts.
+DEEP_NEST_UNDER_ROOMS = """
+depth, rooms, on_thread = int(sys.argv[1]), json.loads(sys.argv[2]), sys.argv[3] == "thread"
+text = "SELECT * FROM t WHERE a IN " + "(SELECT a FROM t WHERE a IN " * depth + "(1)" + ")" * depth + ";"
+deep = lambda: "facts" if vornik.extract("a.sql", text)["references"] else "no references"
+small = lambda: "facts" if vornik.extract("a.sql", "SELECT a FROM t;")["references"] else "no references"
+small()  # the queries compiled before any limit
+seen = {}
+for room in rooms:
+    read_end, write_end = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        try:
+            answers = []
+            if on_thread:  # its stack, arena and state made before the limit
+                ready, go = threading.Event(), threading.Event()
+                def work():
+                    small(); ready.set(); go.wait()
+                    answers.append(outcome(deep))
+                worker = threading.Thread(target=work)
+                worker.start(); ready.wait()
+                limit(room << 20)
+                go.set(); worker.join()
+            else:
+                limit(room << 20)
+                answers.append(outcome(deep))
+            limit(None)
+            answers.append(outcome(small))
+            os.write(write_end, json.dumps(answers).encode())
+        finally:
+            os._exit(0)
+    os.close(write_end)
+    _, status = os.waitpid(pid, 0)
+    with os.fdopen(read_end) as answer:
+        got = answer.read()
+    seen[room] = json.loads(got) if got else f"signal {os.WTERMSIG(status)}" if os.WIFSIGNALED(status) else "exit"
+print(json.dumps(seen))
+"""
+
+
+@pytest.mark.parametrize("depth,rooms_mib", [(150_000, [526, 531, 536]), (200_000, [670, 690, 710])],
+                         ids=["150000", "200000"])
+@pytest.mark.parametrize("where", ["main", "thread"])
+def test_a_deep_parse_refused_part_way_gives_an_error_not_a_signal(depth, rooms_mib, where):
+    seen = run_child(DEEP_NEST_UNDER_ROOMS, depth, json.dumps(rooms_mib), where)
+    wrong = {room: got for room, got in seen.items()
+             if not isinstance(got, list) or got[0] not in {"facts", "parse error", "MemoryError"} or got[1] != "facts"}
+    assert not wrong, wrong
+
+
 # --- a memory cgroup: the kernel ends a process that passes its limit, with no failed allocation to
 # see. The module counts what it allocates and reads the room the cgroup leaves as it goes; memory
 # a call freed must not stay where the next call, on this thread or another, cannot use it.
