@@ -247,9 +247,9 @@ SmallHeap::~SmallHeap() {
 }
 
 // The busiest paths ask once whether memcheck is to be told (memory_marks.hpp).
-void* SmallHeap::allocate(std::size_t bytes, std::size_t& taken) noexcept {
-  return detail::with_marks([this, bytes, &taken](auto marks) -> void* {
-    taken = 0;
+void* SmallHeap::allocate(std::size_t bytes, std::size_t& fresh) noexcept {
+  return detail::with_marks([this, bytes, &fresh](auto marks) -> void* {
+    fresh = 0;
     const std::size_t cls = class_of(bytes);
     if (void* block = free_lists_[cls]) {
       free_lists_[cls] = reinterpret_cast<void*>(marks.load_word(block));
@@ -262,9 +262,11 @@ void* SmallHeap::allocate(std::size_t bytes, std::size_t& taken) noexcept {
     if (static_cast<std::size_t>(end_ - next_) < slot) {
       std::optional<void*> pooled = pool().take([](void*) { return true; });
       void* chunk = pooled.value_or(nullptr);
-      if (chunk == nullptr) chunk = map(kChunk);
-      if (chunk == nullptr) return nullptr;
-      taken = kChunk;
+      if (chunk == nullptr) {
+        chunk = map(kChunk);
+        if (chunk == nullptr) return nullptr;
+        fresh = kChunk;
+      }
       marks.no_access(chunk, kChunk);
       link_chunk(chunk, chunks_);
       chunks_ = chunk;

@@ -1,7 +1,7 @@
 // Blocks the module keeps in memory of its own instead of the C library's, so that what a call
 // allocated goes back to the system once the call has freed it, whatever thread made it.
 //
-//   void* block = memory::map_small_heap()->allocate(96, taken);  // the parser's small blocks
+//   void* block = memory::map_small_heap()->allocate(96, fresh);  // the parser's small blocks
 //   void* table = memory::large_allocate(1 << 20);         // any block of 64 KiB or more
 //   void* object = memory::wrapped_allocate(40, 16);        // the module's C++ (operator new)
 //   ...
@@ -103,10 +103,10 @@ class SmallHeap {
   ~SmallHeap();
 
   /// A block of `bytes` (under kLargeBlock), 16-byte aligned; nullptr when no chunk can be mapped.
-  /// `taken` is set to the bytes of a chunk the heap took for it, from the pool or mapped anew: the
-  /// caller counts both alike (memory_room.hpp), so that what earlier calls left pooled never lets
-  /// a call take more than it could in a process that kept nothing.
-  [[nodiscard]] void* allocate(std::size_t bytes, std::size_t& taken) noexcept;
+  /// `fresh` is set to the bytes of new memory mapped for it (a chunk the pool did not have). A
+  /// pooled chunk is memory the process holds already, and one a process that kept nothing would
+  /// map all the same: the caller counts only what is mapped anew (memory_room.hpp).
+  [[nodiscard]] void* allocate(std::size_t bytes, std::size_t& fresh) noexcept;
   /// Whether `block` of this heap can hold `bytes` where it is; if so it now does, and the checkers
   /// are told so.
   bool resize_in_place(void* block, std::size_t bytes) noexcept;

@@ -109,11 +109,11 @@ void take(std::size_t bytes) noexcept {
 // or data limit, strict overcommit).
 void* heap_allocate(std::size_t bytes, bool zeroed = false) noexcept {
   if (bytes < memory::kLargeBlock) {
-    std::size_t taken = 0;
+    std::size_t fresh = 0;
     memory::SmallHeap* heap = memory::map_small_heap();
     if (heap == nullptr) return nullptr;  // as a chunk the system refuses
-    void* block = heap->allocate(bytes, taken);
-    take(taken);
+    void* block = heap->allocate(bytes, fresh);
+    take(fresh);
     if (block != nullptr && zeroed) std::memset(block, 0, bytes);
     return block;
   }

@@ -25,8 +25,8 @@ using namespace vornik::memory;
 }
 
 void* small_block(std::size_t bytes) {
-  std::size_t taken = 0;
-  return map_small_heap()->allocate(bytes, taken);
+  std::size_t fresh = 0;
+  return map_small_heap()->allocate(bytes, fresh);
 }
 
 // A byte written past a block, one past the size asked in the rest of its slot, one read after the

@@ -32,11 +32,11 @@ SmallHeap& heap_here() { return *map_small_heap(); }
 TEST(SmallHeap, GivesAlignedBlocksOfTheirOwnKindAndReusesThem) {
   SmallHeap& heap = heap_here();
   const std::size_t in_use = heap.blocks_in_use();
-  std::size_t taken = 0;
+  std::size_t fresh = 0;
   std::vector<void*> blocks;
   const std::size_t sizes[] = {1, 8, 24, 88, 100, 1'000, 1'017, 5'000, 40'000, 65'535};
   for (std::size_t bytes : sizes) {
-    void* block = heap.allocate(bytes, taken);
+    void* block = heap.allocate(bytes, fresh);
     ASSERT_NE(block, nullptr) << bytes;
     EXPECT_TRUE(aligned(block)) << bytes;
     EXPECT_EQ(kind_of(block), BlockKind::Small) << bytes;
@@ -49,31 +49,30 @@ TEST(SmallHeap, GivesAlignedBlocksOfTheirOwnKindAndReusesThem) {
     const auto* bytes = static_cast<const unsigned char*>(blocks[i]);
     EXPECT_TRUE(std::all_of(bytes, bytes + sizes[i], [i](unsigned char byte) { return byte == i; })) << sizes[i];
   }
-  void* kept = heap.allocate(96, taken);  // keeps the heap from emptying
+  void* kept = heap.allocate(96, fresh);  // keeps the heap from emptying
   EXPECT_EQ(heap.blocks_in_use(), in_use + blocks.size() + 1);
   void* freed = blocks[3];
   free_block(freed);
-  EXPECT_EQ(heap.allocate(88, taken), freed);  // the same slot, from its size's list
-  EXPECT_EQ(taken, 0u);
+  EXPECT_EQ(heap.allocate(88, fresh), freed);  // the same slot, from its size's list
+  EXPECT_EQ(fresh, 0u);
   for (void* block : blocks) free_block(block);
   free_block(kept);
   EXPECT_EQ(heap.blocks_in_use(), in_use);
 }
 
 TEST(SmallHeap, AThreadsChunksServeAnotherOnceItFreedThemAll) {
-  std::size_t taken = 0;
+  std::size_t first_fresh = 0;
   std::thread([&] {
-    void* block = heap_here().allocate(100, taken);
+    void* block = heap_here().allocate(100, first_fresh);
     free_block(block);  // every block free: the chunk goes back to the process's pool
   }).join();
-  EXPECT_GT(taken, 0u);
-  const std::size_t pooled = kept_bytes();
+  std::size_t fresh = 1;
   std::thread([&] {
-    void* block = heap_here().allocate(100, taken);
+    void* block = heap_here().allocate(100, fresh);
     EXPECT_NE(block, nullptr);
-    EXPECT_EQ(kept_bytes(), pooled - taken);  // the pooled chunk served, counted as taken all the same
     free_block(block);
   }).join();
+  EXPECT_EQ(fresh, 0u);  // no new memory mapped: the pooled chunk served
   give_back_pooled_chunks();
 }
 
@@ -113,9 +112,9 @@ bool poisoned(const void* at) { return __asan_address_is_poisoned(at) != 0; }
 TEST(SmallHeap, PoisonsWhatNoBlockCovers) {
   std::thread([] {  // a heap of its own, whose chunk ends after these blocks
     SmallHeap& heap = heap_here();
-    std::size_t taken = 0;
-    auto* kept = static_cast<char*>(heap.allocate(100, taken));
-    auto* block = static_cast<char*>(heap.allocate(40, taken));
+    std::size_t fresh = 0;
+    auto* kept = static_cast<char*>(heap.allocate(100, fresh));
+    auto* block = static_cast<char*>(heap.allocate(40, fresh));
     EXPECT_FALSE(poisoned(block));
     EXPECT_FALSE(poisoned(block + usable_size(block) - 1));
     EXPECT_TRUE(poisoned(block - 1));
@@ -141,10 +140,10 @@ TEST(MemoryBlocks, PoisonPastTheSizeAskedFollowsResizes) {
   };
   std::thread([&] {
     SmallHeap& heap = heap_here();
-    std::size_t taken = 0;
-    void* kept = heap.allocate(100, taken);
-    free_block(heap.allocate(40, taken));
-    auto* block = static_cast<char*>(heap.allocate(33, taken));  // the freed slot, of 40
+    std::size_t fresh = 0;
+    void* kept = heap.allocate(100, fresh);
+    free_block(heap.allocate(40, fresh));
+    auto* block = static_cast<char*>(heap.allocate(33, fresh));  // the freed slot, of 40
     EXPECT_TRUE(asked_is(block, 33));
     ASSERT_TRUE(heap.resize_in_place(block, 39));
     EXPECT_TRUE(asked_is(block, 39));
@@ -173,10 +172,10 @@ TEST(MemoryBlocks, AMoveCopiesTheSizeAskedWhereACheckerIsTold) {
   const auto contents = [](const void* block) { return contents_size(block, usable_size(block)); };
   std::thread([&] {
     SmallHeap& heap = heap_here();
-    std::size_t taken = 0;
-    void* kept = heap.allocate(100, taken);
-    free_block(heap.allocate(40, taken));
-    void* block = heap.allocate(33, taken);  // the freed slot
+    std::size_t fresh = 0;
+    void* kept = heap.allocate(100, fresh);
+    free_block(heap.allocate(40, fresh));
+    void* block = heap.allocate(33, fresh);  // the freed slot
     EXPECT_EQ(contents(block), 33u);
     ASSERT_TRUE(heap.resize_in_place(block, 36));
     EXPECT_EQ(contents(block), 36u);
@@ -207,19 +206,19 @@ TEST(WrappedBlocks, CarryAHeaderOfTheirOwnAtAnyAlignment) {
 
 TEST(SmallHeap, LeavesABlockFreedOnAnotherThreadAlone) {
   SmallHeap& heap = heap_here();
-  std::size_t taken = 0;
-  void* kept = heap.allocate(64, taken);  // keeps the heap from emptying
-  void* block = heap.allocate(64, taken);
+  std::size_t fresh = 0;
+  void* kept = heap.allocate(64, fresh);  // keeps the heap from emptying
+  void* block = heap.allocate(64, fresh);
   const std::size_t in_use = heap.blocks_in_use();
   const std::size_t strays_before = strays();
   std::thread([&] { free_block(block); }).join();
   EXPECT_EQ(strays(), strays_before + 1);
   EXPECT_EQ(heap.blocks_in_use(), in_use);
   // The slot was never put on any list: neither thread gets it again.
-  void* next = heap.allocate(64, taken);
+  void* next = heap.allocate(64, fresh);
   EXPECT_NE(next, block);
   std::thread([&] {
-    void* other = heap_here().allocate(64, taken);
+    void* other = heap_here().allocate(64, fresh);
     EXPECT_NE(other, block);
     free_block(other);
   }).join();
@@ -232,8 +231,8 @@ TEST(SmallHeap, ForkWhileAnotherThreadUsesThePoolLeavesTheChildAlive) {
   std::atomic<bool> stop{false};
   std::thread busy([&] {
     while (!stop.load()) {
-      std::size_t taken = 0;
-      void* block = heap_here().allocate(100, taken);
+      std::size_t fresh = 0;
+      void* block = heap_here().allocate(100, fresh);
       free_block(block);  // the chunk goes to the pool and comes back: the pool's lock, often
     }
   });
@@ -242,9 +241,9 @@ TEST(SmallHeap, ForkWhileAnotherThreadUsesThePoolLeavesTheChildAlive) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      std::size_t taken = 0;
+      std::size_t fresh = 0;
       give_back_pooled_chunks();
-      void* block = heap_here().allocate(100, taken);
+      void* block = heap_here().allocate(100, fresh);
       free_block(block);
       _exit(0);
     }
