@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/command_output.hpp"
+
 namespace vornik::memory {
 namespace {
 
@@ -115,13 +117,7 @@ std::string probe(const std::string& mode) {
 #if defined(VORNIK_EXCEPTION_PROBE)
   const std::string command =
       "LD_PRELOAD=" VORNIK_FAIL_ALLOC " " VORNIK_EXCEPTION_PROBE " " + mode + " 2>/dev/null; echo exit $?";
-  std::FILE* child = ::popen(command.c_str(), "r");
-  if (child == nullptr) return {};
-  std::string out;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, child)) > 0;) out.append(buffer, got);
-  ::pclose(child);
-  return out;
+  return testing_support::command_output(command);
 #else
   (void)mode;
   return {};

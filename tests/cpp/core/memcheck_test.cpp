@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/command_output.hpp"
 #include "core/memory_marks.hpp"
 
 namespace {
@@ -18,12 +19,7 @@ namespace {
 std::string memcheck(const std::string& mode) {
   const std::string command = "command -v valgrind >/dev/null && valgrind --tool=memcheck --log-fd=1 "
                               "--error-exitcode=99 " VORNIK_MEMCHECK_PROBE " " + mode + " 2>&1; echo exit $?";
-  std::FILE* child = ::popen(command.c_str(), "r");
-  if (child == nullptr) return {};
-  std::string out;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, child)) > 0;) out.append(buffer, got);
-  ::pclose(child);
+  const std::string out = vornik::testing_support::command_output(command);
   return out.find("ERROR SUMMARY") == std::string::npos ? std::string() : out;
 }
 
