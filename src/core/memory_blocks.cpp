@@ -29,8 +29,6 @@ using detail::word_before;
 
 constexpr auto kind_bits(BlockKind kind) noexcept { return static_cast<std::uint64_t>(kind); }
 
-void* map(std::size_t bytes) noexcept { return system_map(bytes); }
-
 // --- small blocks ---------------------------------------------------------------------------
 
 // A slot is the word before its block and the block: 16 bytes and more, in steps of 16 up to 1 KiB,
@@ -175,7 +173,7 @@ void* large_allocate(std::size_t bytes, bool zeroed) noexcept {
       length = kept->length;
     }
   }
-  if (mapped == nullptr) mapped = map(length);
+  if (mapped == nullptr) mapped = system_map(length);
   if (mapped == nullptr) return nullptr;
   return large_block_in(mapped, length, bytes, {.bytes = zeroed ? bytes : 0});
 }
@@ -263,7 +261,7 @@ void* SmallHeap::allocate(std::size_t bytes, std::size_t& fresh) noexcept {
       std::optional<void*> pooled = pool().take([](void*) { return true; });
       void* chunk = pooled.value_or(nullptr);
       if (chunk == nullptr) {
-        chunk = map(kChunk);
+        chunk = system_map(kChunk);
         if (chunk == nullptr) return nullptr;
         fresh = kChunk;
       }

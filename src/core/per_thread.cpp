@@ -29,8 +29,6 @@ namespace {
 // The leak checker scans the program's data, stacks and TLS, not the module's own mappings: the
 // blocks a thread's objects hold are reachable through its block, which is registered as a root.
 void watch_block(void* block) noexcept {
-#include "core/memory_system.hpp"
-
 #if defined(__SANITIZE_ADDRESS__)
   __lsan_register_root_region(block, kThreadBlockBytes);
 #else
@@ -39,8 +37,6 @@ void watch_block(void* block) noexcept {
 }
 
 void unwatch_block(void* block) noexcept {
-#include "core/memory_system.hpp"
-
 #if defined(__SANITIZE_ADDRESS__)
   __lsan_unregister_root_region(block, kThreadBlockBytes);
 #else

@@ -1,12 +1,12 @@
 // The error table, the texts shown for caller values, and the conversion of plain arguments.
 #include "convert.hpp"
-#include "utf8_copy.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <limits>
 
 #include "symbol/descriptor.hpp"
+#include "utf8_copy.hpp"
 
 namespace vornik::py {
 

@@ -5,10 +5,10 @@
 #include <unordered_set>
 
 #include "convert.hpp"
-#include "utf8_copy.hpp"
 #include "graph/json_id.hpp"
 #include "reservation.hpp"
 #include "share_bound.hpp"
+#include "utf8_copy.hpp"
 
 namespace vornik::py {
 

@@ -8,10 +8,10 @@
 #include <limits>
 
 #include "convert.hpp"
-#include "utf8_copy.hpp"
 #include "graph/json_id.hpp"
 #include "graph/record_fields.hpp"
 #include "reservation.hpp"
+#include "utf8_copy.hpp"
 
 namespace vornik::py {
 

@@ -3,7 +3,6 @@
 // borrowed reference stays valid to the end. Whatever this access declines, the general road
 // (conversion to a JSON value, then the JSON reader) reads again and reports.
 #include "graph_read.hpp"
-#include "utf8_copy.hpp"
 
 #include <array>
 #include <limits>
@@ -15,6 +14,7 @@
 #include "graph/json_id.hpp"
 #include "py_ref.hpp"
 #include "share_bound.hpp"
+#include "utf8_copy.hpp"
 
 namespace vornik::py {
 
